@@ -1,0 +1,46 @@
+#include "models/ProcessEntry.h"
+
+#include <QHashFunctions>
+#include <QStringList>
+#include <limits>
+
+size_t qHash(const ListeningPort& port, size_t seed) { return qHashMulti(seed, port.proto, port.port); }
+
+QString ProcessEntry::portsText() const {
+  QStringList parts;
+  parts.reserve(listeningPorts.size());
+  for (const auto& port : listeningPorts) {
+    QString text = QString::number(port.port);
+    if (port.proto == QLatin1String("UDP")) text += QLatin1String("/udp");
+    parts << text;
+  }
+  return parts.join(QLatin1String(", "));
+}
+
+qint64 ProcessEntry::portsSortKey() const {
+  if (listeningPorts.isEmpty()) return std::numeric_limits<qint64>::max();
+  return listeningPorts.first().port;
+}
+
+QString ProcessEntry::signatureSortKey() const {
+  if (!signature) return QStringLiteral("~");
+  switch (signature->kind) {
+    case SigningKind::apple: return QStringLiteral("Apple");
+    case SigningKind::appStore: return QStringLiteral("App Store");
+    case SigningKind::developerID: return signature->teamID.value_or(QStringLiteral("Developer ID"));
+    case SigningKind::development: return QStringLiteral("Development");
+    case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
+    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
+    case SigningKind::unknown: return QStringLiteral("Unknown");
+  }
+  return QStringLiteral("Unknown");
+}
+
+size_t qHash(const ProcessEntry& e, size_t seed) {
+  seed = qHashMulti(seed, e.pid, e.ppid, e.uid, e.user, e.name, e.path.value_or(QString()), e.path.has_value(),
+                    e.startTime);
+  seed = qHashMulti(seed, e.cpu.value_or(-1.0), e.cpu.has_value(), e.rss.value_or(0), e.rss.has_value(),
+                    e.listeningPorts, e.isAccessible, e.signature.has_value());
+  if (e.signature) seed = qHash(*e.signature, seed);
+  return seed;
+}

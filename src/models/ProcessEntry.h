@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "models/SignatureInfo.h"
+
+struct ListeningPort {
+  QString proto;  // "TCP" or "UDP"
+  quint16 port = 0;
+
+  bool operator==(const ListeningPort&) const = default;
+  // By port, then by protocol text: "TCP" before "UDP" on the same port.
+  bool operator<(const ListeningPort& other) const {
+    if (port != other.port) return port < other.port;
+    return proto < other.proto;
+  }
+};
+
+size_t qHash(const ListeningPort& port, size_t seed = 0);
+
+struct ProcessEntry {
+  qint32 pid = 0;
+  qint32 ppid = 0;
+  quint32 uid = 0;
+  QString user;
+  QString name;
+  std::optional<QString> path;
+  QDateTime startTime;
+  std::optional<double> cpu;  // percent; above 100 on several cores
+  std::optional<quint64> rss;  // bytes
+  QList<ListeningPort> listeningPorts;  // distinct, ascending
+  bool isAccessible = false;
+  std::optional<SignatureInfo> signature;
+
+  qint32 id() const { return pid; }
+
+  QString portsText() const;
+  double cpuSortKey() const { return cpu.value_or(-1.0); }
+  quint64 rssSortKey() const { return rss.value_or(0); }
+  qint64 portsSortKey() const;
+  QString signatureSortKey() const;
+
+  bool operator==(const ProcessEntry&) const = default;
+};
+
+size_t qHash(const ProcessEntry& entry, size_t seed = 0);

@@ -1,0 +1,40 @@
+#include "models/SignatureInfo.h"
+
+#include <QHashFunctions>
+#include <array>
+
+namespace {
+struct KindName {
+  SigningKind kind;
+  const char* raw;
+};
+constexpr std::array<KindName, 7> kKindNames{{
+    {SigningKind::apple, "apple"},
+    {SigningKind::appStore, "appStore"},
+    {SigningKind::developerID, "developerID"},
+    {SigningKind::development, "development"},
+    {SigningKind::adhoc, "adhoc"},
+    {SigningKind::unsigned_, "unsigned"},
+    {SigningKind::unknown, "unknown"},
+}};
+}  // namespace
+
+QString toRaw(SigningKind kind) {
+  for (const auto& entry : kKindNames)
+    if (entry.kind == kind) return QString::fromLatin1(entry.raw);
+  return QStringLiteral("unknown");
+}
+
+template <>
+std::optional<SigningKind> fromRaw<SigningKind, QString>(const QString& raw) {
+  for (const auto& entry : kKindNames)
+    if (raw == QLatin1String(entry.raw)) return entry.kind;
+  return std::nullopt;
+}
+
+size_t qHash(const SignatureInfo& info, size_t seed) {
+  return qHashMulti(seed, static_cast<int>(info.kind), info.identifier.value_or(QString()),
+                    info.identifier.has_value(), info.teamID.value_or(QString()), info.teamID.has_value(),
+                    info.authorities, info.hardenedRuntime, info.isPlatformBinary,
+                    info.error.value_or(QString()), info.error.has_value());
+}

@@ -1,0 +1,243 @@
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSequentialIterable>
+
+#include <cmath>
+
+#include "platform/PrivateFiles.h"
+
+namespace {
+
+// JSON keeps bools, texts, lists and numbers; the rest is tagged: {"$date": ISO-8601},
+// {"$data": base64}, {"$real": n} for a floating-point number with an integral value,
+// and {"$dict": {...}} for a dictionary that would look like a tag.
+constexpr int kVersion = 1;
+
+bool looksLikeTag(const QVariantMap& map) {
+  return map.size() == 1 && map.firstKey().startsWith(QLatin1Char('$'));
+}
+
+QVariant normalize(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+      return value;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+      return QVariant(value.toLongLong());
+    case QMetaType::Float:
+      return QVariant(value.toDouble());
+    case QMetaType::QDateTime:
+      return QVariant(value.toDateTime().toUTC());
+    case QMetaType::QVariantMap: {
+      QVariantMap out;
+      const QVariantMap in = value.toMap();
+      for (auto it = in.cbegin(); it != in.cend(); ++it) out.insert(it.key(), normalize(it.value()));
+      return out;
+    }
+    default:
+      break;
+  }
+  if (value.canConvert<QVariantList>() && value.typeId() != QMetaType::QString) {
+    QVariantList out;
+    const QSequentialIterable items = value.value<QSequentialIterable>();
+    for (const QVariant& item : items) out.append(normalize(item));
+    return out;
+  }
+  return QVariant(value.toString());
+}
+
+QJsonValue encode(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::LongLong: return value.toLongLong();
+    case QMetaType::Double: {
+      const double d = value.toDouble();
+      if (std::isfinite(d) && d == std::trunc(d)) return QJsonObject{{QStringLiteral("$real"), d}};
+      return d;
+    }
+    case QMetaType::QString: return value.toString();
+    case QMetaType::QDateTime:
+      return QJsonObject{{QStringLiteral("$date"), value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
+    case QMetaType::QByteArray:
+      return QJsonObject{{QStringLiteral("$data"), QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QVariantList: {
+      QJsonArray array;
+      for (const QVariant& item : value.toList()) array.append(encode(item));
+      return array;
+    }
+    case QMetaType::QVariantMap: {
+      const QVariantMap map = value.toMap();
+      QJsonObject object;
+      for (auto it = map.cbegin(); it != map.cend(); ++it) object.insert(it.key(), encode(it.value()));
+      if (looksLikeTag(map)) return QJsonObject{{QStringLiteral("$dict"), object}};
+      return object;
+    }
+    default: return value.toString();
+  }
+}
+
+QVariant decode(const QJsonValue& value) {
+  switch (value.type()) {
+    case QJsonValue::Bool: return value.toBool();
+    case QJsonValue::Double: {
+      const double d = value.toDouble();
+      if (d == std::trunc(d) && std::fabs(d) < 9.007e15) return QVariant(static_cast<qlonglong>(d));
+      return d;
+    }
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Array: {
+      QVariantList list;
+      for (const QJsonValue& item : value.toArray()) list.append(decode(item));
+      return list;
+    }
+    case QJsonValue::Object: {
+      const QJsonObject object = value.toObject();
+      if (object.size() == 1) {
+        const QString tag = object.begin().key();
+        const QJsonValue inner = object.begin().value();
+        if (tag == QLatin1String("$date")) {
+          QDateTime date = QDateTime::fromString(inner.toString(), Qt::ISODateWithMs);
+          if (date.isValid()) return date.toUTC();
+        } else if (tag == QLatin1String("$data")) {
+          return QByteArray::fromBase64(inner.toString().toLatin1());
+        } else if (tag == QLatin1String("$real")) {
+          return inner.toDouble();
+        } else if (tag == QLatin1String("$dict")) {
+          QVariantMap map;
+          const QJsonObject dict = inner.toObject();
+          for (auto it = dict.begin(); it != dict.end(); ++it) map.insert(it.key(), decode(it.value()));
+          return map;
+        }
+      }
+      QVariantMap map;
+      for (auto it = object.begin(); it != object.end(); ++it) map.insert(it.key(), decode(it.value()));
+      return map;
+    }
+    default: return {};
+  }
+}
+
+// NSString-style Boolean reading of a text: leading white space, an optional sign and
+// zeros skipped; true when the next character is Y, T or a digit 1-9.
+bool textBool(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && text.at(i).isSpace()) ++i;
+  if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) ++i;
+  while (i < text.size() && text.at(i) == QLatin1Char('0')) ++i;
+  if (i >= text.size()) return false;
+  const QChar c = text.at(i).toUpper();
+  return c == QLatin1Char('Y') || c == QLatin1Char('T') || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(const QString& domain, const QString& folder, QObject* parent)
+    : QObject(parent), m_path(folder + QLatin1Char('/') + domain + QStringLiteral(".json")) {
+  load();
+}
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults* instance =
+      new UserDefaults(QString::fromLatin1(kAppDomain), PrivateFiles::configDirectory());
+  return *instance;
+}
+
+void UserDefaults::load() {
+  QMutexLocker lock(&m_mutex);
+  m_values.clear();
+  QFile file(m_path);
+  if (!file.exists()) return;
+  bool ok = false;
+  if (file.open(QIODevice::ReadOnly)) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+      const QJsonObject root = doc.object();
+      if (root.value(QStringLiteral("version")).toInt(-1) == kVersion && root.value(QStringLiteral("values")).isObject()) {
+        const QJsonObject values = root.value(QStringLiteral("values")).toObject();
+        for (auto it = values.begin(); it != values.end(); ++it) m_values.insert(it.key(), decode(it.value()));
+        ok = true;
+      }
+    }
+  }
+  // Keep what could not be read; the next save starts a fresh file.
+  if (!ok) PrivateFiles::moveAside(m_path);
+}
+
+void UserDefaults::reload() { load(); }
+
+void UserDefaults::save() {
+  QJsonObject values;
+  for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) values.insert(it.key(), encode(it.value()));
+  const QJsonObject root{{QStringLiteral("version"), kVersion}, {QStringLiteral("values"), values}};
+  PrivateFiles::writeAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+QVariant UserDefaults::object(const QString& key) const {
+  QMutexLocker lock(&m_mutex);
+  return m_values.value(key);
+}
+
+bool UserDefaults::contains(const QString& key) const {
+  QMutexLocker lock(&m_mutex);
+  return m_values.contains(key);
+}
+
+QStringList UserDefaults::keys() const {
+  QMutexLocker lock(&m_mutex);
+  return m_values.keys();
+}
+
+void UserDefaults::setObject(const QVariant& value, const QString& key) {
+  if (!value.isValid()) {
+    removeObject(key);
+    return;
+  }
+  const QVariant stored = normalize(value);
+  bool changed;
+  {
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_values.constFind(key);
+    changed = it == m_values.cend() || it->typeId() != stored.typeId() || *it != stored;
+    m_values.insert(key, stored);
+    save();
+  }
+  if (changed) Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::removeObject(const QString& key) {
+  bool changed;
+  {
+    QMutexLocker lock(&m_mutex);
+    changed = m_values.remove(key) > 0;
+    if (changed) save();
+  }
+  if (changed) Q_EMIT valueChanged(key);
+}
+
+bool UserDefaults::boolForKey(const QString& key) const {
+  const QVariant value = object(key);
+  switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::LongLong: return value.toLongLong() != 0;
+    case QMetaType::Double: return value.toDouble() != 0.0;
+    case QMetaType::QString: return textBool(value.toString());
+    default: return false;
+  }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+// Byte counts, counts, rates, durations and ages as text. Every function is total.
+namespace Format {
+
+// 1024-based, memory style: "512 bytes", "12 KB", "1.2 GB", "16 GB".
+QString bytes(quint64 bytes);
+QString count(quint64 count);
+QString bytesPerSecond(double bytesPerSecond);
+QString rate(double value);
+QString duration(double seconds);
+QString relative(const QDateTime& date, const QDateTime& now);
+
+}  // namespace Format

@@ -1,0 +1,35 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace testsupport {
+
+QString fixture(const QString& relative) {
+  return QStringLiteral(QUORVANE_FIXTURES) + QLatin1Char('/') + relative;
+}
+
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!predicate()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+void pinEnvironment() {
+  qputenv("TZ", "UTC");
+  tzset();
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QStandardPaths::setTestModeEnabled(true);
+}
+
+}  // namespace testsupport
