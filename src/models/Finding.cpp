@@ -1,0 +1,17 @@
+#include "models/Finding.h"
+
+#include <QHashFunctions>
+
+QString Finding::id() const { return toRaw(rule) + QLatin1Char('#') + key; }
+
+QString Finding::title() const { return titleOverride.value_or(::title(rule)); }
+
+size_t qHash(const Finding& f, size_t seed) {
+  seed = qHashMulti(seed, static_cast<int>(f.rule), f.key, f.processName, f.path.value_or(QString()),
+                    f.path.has_value(), f.pids, f.subtitle, f.titleOverride.value_or(QString()),
+                    f.titleOverride.has_value());
+  seed = qHashMulti(seed, f.evidence, f.timestamp.value_or(QDateTime()), f.timestamp.has_value(),
+                    f.timestampLabel.value_or(QString()), f.timestampLabel.has_value(),
+                    f.firstSeen.value_or(QDateTime()), f.firstSeen.has_value());
+  return seed;
+}

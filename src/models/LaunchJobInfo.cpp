@@ -1,0 +1,7 @@
+#include "models/LaunchJobInfo.h"
+
+#include <QHashFunctions>
+
+size_t qHash(const LaunchJobInfo& job, size_t seed) {
+  return qHashMulti(seed, job.label, job.plistPath, job.modified.value_or(QDateTime()), job.modified.has_value());
+}
