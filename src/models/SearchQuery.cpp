@@ -52,6 +52,23 @@ QString expandedPath(const QString& value) {
   return home + value.mid(1);
 }
 
+// The owners of a finding's pids that are still running; a pid without a process is passed over.
+template <typename Test>
+bool anyOwner(const QList<qint32>& pids, const SearchContext& context, Test test) {
+  for (qint32 pid : pids)
+    if (const ProcessEntry* owner = context.owner(pid); owner && test(*owner)) return true;
+  return false;
+}
+
+QString severityWord(Severity severity) {
+  switch (severity) {
+    case Severity::critical: return QStringLiteral("critical");
+    case Severity::medium: return QStringLiteral("medium");
+    case Severity::low: return QStringLiteral("low");
+  }
+  return {};
+}
+
 bool yesNo(const SearchTerm& term, bool condition) {
   const auto wanted = term.boolValue();
   return wanted && *wanted == condition;
@@ -186,6 +203,64 @@ bool SearchQuery::matches(const SearchTerm& term, const PortEntry& port, const S
     case SearchField::root: return yesNo(term, port.uid == 0);
     case SearchField::rule:
     case SearchField::severity: return false;
+  }
+  return false;
+}
+
+bool SearchQuery::matches(const SearchTerm& term, const Finding& finding, const SearchContext& context) {
+  const QString& v = term.value;
+  auto anyPid = [&](const QString& value) {
+    for (qint32 pid : finding.pids)
+      if (pidEquals(pid, value)) return true;
+    return false;
+  };
+  if (!term.field)
+    return contains(finding.title(), v) || contains(finding.processName, v) || anyPid(v) ||
+           contains(finding.path, v);
+  switch (*term.field) {
+    case SearchField::pid: return anyPid(v);
+    case SearchField::user:
+      return anyOwner(finding.pids, context, [&](const ProcessEntry& p) { return contains(p.user, v); });
+    case SearchField::name: return contains(finding.processName, v);
+    case SearchField::path: return contains(finding.path, expandedPath(v));
+    case SearchField::sig:
+      return anyOwner(finding.pids, context, [&](const ProcessEntry& p) { return signature(p.signature, v); });
+    case SearchField::rule: return beginsWith(toRaw(finding.rule), v);
+    case SearchField::severity: return beginsWith(severityWord(severity(finding.rule)), v);
+    case SearchField::root:
+      return yesNo(term, anyOwner(finding.pids, context, [](const ProcessEntry& p) { return p.uid == 0; }));
+    case SearchField::port:
+    case SearchField::proto:
+    case SearchField::state:
+    case SearchField::exposed:
+    case SearchField::listening: return false;
+  }
+  return false;
+}
+
+bool SearchQuery::matches(const SearchTerm& term, const LaunchItem& item, const SearchContext& context) {
+  const QString& v = term.value;
+  if (!term.field)
+    return contains(item.label, v) || contains(item.program, v) || contains(item.plistPath, v) ||
+           (item.pid && pidEquals(*item.pid, v));
+  const ProcessEntry* owner = item.pid ? context.owner(*item.pid) : nullptr;
+  switch (*term.field) {
+    case SearchField::pid: return item.pid && pidEquals(*item.pid, v);
+    case SearchField::user: return owner && contains(owner->user, v);
+    case SearchField::name: return contains(item.label, v);
+    case SearchField::path: {
+      const QString expanded = expandedPath(v);
+      return contains(item.program, expanded) || contains(item.plistPath, expanded);
+    }
+    case SearchField::port: return owner && anyPortEquals(owner->listeningPorts, v);
+    case SearchField::sig: return signature(item.signature, v);
+    case SearchField::state: return beginsWith(toRaw(item.status()), v);
+    case SearchField::root: return yesNo(term, item.kind == LaunchItemKind::daemon);
+    case SearchField::proto:
+    case SearchField::rule:
+    case SearchField::severity:
+    case SearchField::exposed:
+    case SearchField::listening: return false;
   }
   return false;
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "models/Finding.h"
+#include "models/LaunchItem.h"
 #include "models/PortEntry.h"
 #include "models/ProcessEntry.h"
 #include "models/SearchContext.h"
@@ -31,6 +33,8 @@ struct SearchQuery {
   // The field test of a term on a row; negation is not applied here.
   static bool matches(const SearchTerm& term, const ProcessEntry& process, const SearchContext& context);
   static bool matches(const SearchTerm& term, const PortEntry& port, const SearchContext& context);
+  static bool matches(const SearchTerm& term, const Finding& finding, const SearchContext& context);
+  static bool matches(const SearchTerm& term, const LaunchItem& item, const SearchContext& context);
 
   // A term holds when its field test differs from its negation.
   template <typename Row>

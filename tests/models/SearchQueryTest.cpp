@@ -189,6 +189,8 @@ TEST(SearchQueryTest, SignatureTest) {
 struct Fixture {
   QList<ProcessEntry> processes;
   QList<PortEntry> ports;
+  QList<Finding> findings;
+  QList<LaunchItem> items;
   SearchContext context;
 };
 
@@ -234,6 +236,55 @@ const Fixture& fixture() {
         PortEntry{9999, s("gone"), 0, s("root"), s("TCP"), s("::1"), 7, s("*"), 0, s("LISTEN"), true},
     };
     f.context.exposedPids = {4100, 80};
+
+    auto finding = [](FindingRule rule, const char* name, std::optional<QString> path, QList<qint32> pids) {
+      Finding finding;
+      finding.rule = rule;
+      finding.processName = s(name);
+      finding.path = path;
+      finding.key = path ? s("path:") + *path : s("name:") + finding.processName;
+      finding.pids = pids;
+      return finding;
+    };
+    f.findings = {
+        finding(FindingRule::exposedListener, "Code Helper", *helper.path, {4100}),
+        finding(FindingRule::newLaunchJob, "python3", s("/tmp/python3"), {80, 9999}),  // 9999 is gone
+        finding(FindingRule::signatureUnverified, "cupsd", std::nullopt, {812}),
+        finding(FindingRule::adhocSigned, "ghost", s("/opt/ghost"), {7777}),  // no current process
+    };
+    f.findings[1].titleOverride = s("Launch job com.example.sync written");
+
+    auto item = [](const char* label, LaunchItemKind kind, QString plist, std::optional<QString> program) {
+      LaunchItem item;
+      item.label = s(label);
+      item.kind = kind;
+      item.plistPath = plist;
+      item.program = program;
+      return item;
+    };
+    LaunchItem sync = item("com.example.sync", LaunchItemKind::agent,
+                           home + s("/Library/LaunchAgents/com.example.sync.plist"), s("/tmp/python3"));
+    sync.pid = 80;
+    sync.isLoaded = true;
+    sync.signature = python.signature;
+    LaunchItem cups = item("org.cups.cupsd", LaunchItemKind::daemon, s("/Library/LaunchDaemons/org.cups.cupsd.plist"),
+                           s("/usr/sbin/cupsd"));
+    cups.pid = 812;
+    cups.isLoaded = true;
+    cups.signature = cupsd.signature;
+    LaunchItem idle = item("com.example.idle", LaunchItemKind::agent,
+                           s("/Library/LaunchAgents/com.example.idle.plist"), std::nullopt);
+    idle.isLoaded = true;
+    LaunchItem off = item("com.example.off", LaunchItemKind::daemon, s("/Library/LaunchDaemons/com.example.off.plist"),
+                          s("/opt/off/bin"));
+    off.isDisabled = true;
+    off.signature = helper.signature;
+    LaunchItem stale = item("com.example.stale", LaunchItemKind::agent,
+                            s("/Library/LaunchAgents/com.example.stale.plist"), s("/usr/local/bin/stale"));
+    stale.pid = 5555;  // running, but not in the process list
+    LaunchItem never = item("com.example.never", LaunchItemKind::agent,
+                            s("/Library/LaunchAgents/com.example.never.plist"), s("/usr/local/bin/never"));
+    f.items = {sync, cups, idle, off, stale, never};
     return f;
   }();
   return f;
@@ -352,6 +403,107 @@ TEST(SearchQueryTest, PortRowMatrix) {
       {"-colour:red", {0, 1, 2, 3, 4, 5}},
   };
   for (const auto& c : cases) EXPECT_EQ(passing(s(c.query), fixture().ports), c.rows) << c.query;
+}
+
+TEST(SearchQueryTest, FindingMatrix) {
+  // 0 exposedListener (low) Code Helper ~/Downloads pid 4100; 1 newLaunchJob (medium) python3 /tmp
+  // pids 80 + gone 9999, title overridden; 2 signatureUnverified (critical) cupsd, no path, pid 812;
+  // 3 adhocSigned (low) ghost /opt/ghost, pid 7777 without a process
+  const MatrixCase cases[] = {
+      {"", {0, 1, 2, 3}},
+      {"pid:80", {1}},
+      {"pid:9999", {1}},
+      {"pid:+0812", {2}},
+      {"pid:7777", {3}},
+      {"-pid:80", {0, 2, 3}},
+      {"user:alice", {0}},
+      {"user:bob", {1}},
+      {"user:root", {2}},
+      {"-user:root", {0, 1, 3}},
+      {"name:\"code helper\"", {0}},
+      {"name:CUPS", {2}},
+      {"path:~/Downloads", {0}},
+      {"path:/", {0, 1, 3}},
+      {"-path:/", {2}},
+      {"port:631", {}},
+      {"-port:631", {0, 1, 2, 3}},
+      {"sig:signed", {0, 2}},  // through the owners of its pids
+      {"sig:uns", {1}},
+      {"-sig:signed", {1, 3}},
+      {"proto:tcp", {}},
+      {"state:listen", {}},
+      {"exposed:yes", {}},
+      {"-listening:yes", {0, 1, 2, 3}},
+      {"rule:exposed", {0}},
+      {"rule:EXPOSEDL", {0}},
+      {"rule:ad", {3}},
+      {"-rule:new", {0, 2, 3}},
+      {"severity:crit", {2}},
+      {"severity:M", {1}},
+      {"severity:low", {0, 3}},
+      {"-severity:low", {1, 2}},
+      {"root:yes", {2}},
+      {"root:no", {0, 1, 3}},
+      {"root:maybe", {}},
+      {"reachable", {0}},  // the rule's title
+      {"com.example.sync", {1}},  // the title override
+      {"\"launch job added\"", {}},  // the rule's title is replaced
+      {"ad-hoc", {3}},
+      {"ghost", {3}},
+      {"9999", {1}},
+      {"/opt", {3}},
+      {"colour:red", {}},
+      {"-colour:red", {0, 1, 2, 3}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(passing(s(c.query), fixture().findings), c.rows) << c.query;
+}
+
+TEST(SearchQueryTest, LaunchItemMatrix) {
+  // 0 com.example.sync agent ~/Library/LaunchAgents, /tmp/python3, pid 80, unsigned; 1 org.cups.cupsd
+  // daemon, pid 812, apple; 2 com.example.idle agent, loaded, no program; 3 com.example.off daemon,
+  // disabled, adhoc; 4 com.example.stale agent, pid 5555 without a process; 5 com.example.never, unloaded
+  const MatrixCase cases[] = {
+      {"", {0, 1, 2, 3, 4, 5}},
+      {"pid:80", {0}},
+      {"pid:5555", {4}},
+      {"-pid:80", {1, 2, 3, 4, 5}},
+      {"user:bob", {0}},
+      {"user:root", {1}},
+      {"-user:root", {0, 2, 3, 4, 5}},
+      {"name:CUPS", {1}},
+      {"name:example", {0, 2, 3, 4, 5}},
+      {"path:/tmp", {0}},  // the program
+      {"path:~/Library", {0}},  // else the property list
+      {"path:LaunchDaemons", {1, 3}},
+      {"path:/usr/sbin", {1}},
+      {"port:631", {1}},  // the listening ports of its process
+      {"port:08080", {0}},
+      {"-port:631", {0, 2, 3, 4, 5}},
+      {"sig:app", {1}},
+      {"sig:signed", {1, 3}},
+      {"-sig:signed", {0, 2, 4, 5}},
+      {"state:run", {0, 1, 4}},
+      {"state:Loaded", {2}},
+      {"state:dis", {3}},
+      {"state:unl", {5}},
+      {"-state:run", {2, 3, 5}},
+      {"proto:tcp", {}},
+      {"rule:new", {}},
+      {"severity:low", {}},
+      {"exposed:no", {}},
+      {"listening:yes", {}},
+      {"root:yes", {1, 3}},
+      {"root:no", {0, 2, 4, 5}},
+      {"root:maybe", {}},
+      {"cupsd", {1}},
+      {"/tmp", {0}},
+      {"LaunchAgents", {0, 2, 4, 5}},
+      {"812", {1}},
+      {"+5555", {4}},
+      {"colour:red", {}},
+      {"-colour:red", {0, 1, 2, 3, 4, 5}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(passing(s(c.query), fixture().items), c.rows) << c.query;
 }
 
 }  // namespace
