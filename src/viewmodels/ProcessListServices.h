@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/CPUSnapshot.h"
+#include "models/DiskSnapshot.h"
+#include "models/ElevationResult.h"
+#include "models/FindingHistory.h"
+#include "models/LaunchItem.h"
+#include "models/LaunchJobInfo.h"
+#include "models/MemorySnapshot.h"
+#include "models/PrivilegedResult.h"
+#include "models/ProcessDetail.h"
+#include "models/ProcessEntry.h"
+#include "models/SignatureInfo.h"
+#include "models/SocketInfo.h"
+#include "services/LaunchItemScanner.h"
+#include "platform/Notifier.h"
+
+class UserDefaults;
+
+// One scan of the machine: processes in scanner order and their sockets.
+struct ScanResult {
+  QList<ProcessEntry> processes;
+  QHash<qint32, QList<SocketInfo>> sockets;
+};
+
+// What identifies the file a signature was read from: a replaced executable reads again.
+struct FileIdentity {
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct CachedSignature {
+  SignatureInfo signature;
+  std::optional<FileIdentity> identity;
+  qint64 readAtMs = 0;  // steady clock
+};
+
+// Everything the store asks of the machine, so tests drive it with canned scans, fake runners
+// and an injected clock. `live()` gives the real services.
+struct ProcessListServices {
+  // Run on a background thread.
+  std::function<ScanResult()> scan;
+  std::function<SignatureInfo(const QString& path)> readSignature;
+  std::function<std::optional<FileIdentity>(const QString& path)> fileIdentity;
+  std::function<ProcessDetail(const ProcessEntry& entry, const std::optional<QString>& parentName)> loadDetail;
+  std::function<QList<LaunchItem>()> launchDefinitions;
+  std::function<LaunchItemScanner::LiveState()> launchLiveState;
+  std::function<PrivilegedResult(LaunchItemAction action, const LaunchItem& item)> runUnprivileged;
+  std::function<PrivilegedResult(const LaunchItem& item)> removeUnprivileged;
+  // These two may show the administrator prompt; they too run off the GUI thread.
+  std::function<PrivilegedResult(LaunchItemAction action, const LaunchItem& item)> runPrivileged;
+  std::function<PrivilegedResult(const LaunchItem& item)> removePrivileged;
+  std::function<ElevationResult()> relaunchAsRoot;
+
+  // Run right after the scan, on the same background thread.
+  std::function<MemorySnapshot()> sampleMemory;
+  std::function<CPUSnapshot(const QList<qint32>& pids)> sampleCPU;
+  std::function<DiskSnapshot()> sampleDisk;
+
+  // Run on the GUI thread; cheap.
+  std::function<std::optional<LaunchJobInfo>(const QString& executable)> jobForExecutable;
+  std::function<std::optional<QDateTime>(const QString& path)> modificationDate;
+  // 0 on success, else the error number. The start time, when given, must still match.
+  std::function<int(qint32 pid, int signal, const QDateTime& startTime)> sendSignal;
+  std::function<bool()> isApplicationActive;
+  std::function<void()> terminateApplication;
+  std::function<QDateTime()> now;     // wall clock, for what is shown and stored
+  std::function<qint64()> steadyMs;   // monotonic, for cache ages
+
+  std::shared_ptr<Notifier> notifier;
+  std::function<FindingHistory()> loadHistory;
+  std::function<void(const FindingHistory&)> saveHistory;
+
+  UserDefaults* defaults = nullptr;
+  quint32 uid = 0;
+  qint32 pid = 0;
+
+  // Delays the store waits before a rescan or a refresh (ms); tests shorten them.
+  int actionDelayMs = 400;
+
+  static ProcessListServices live();
+};

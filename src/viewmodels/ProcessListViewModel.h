@@ -1,0 +1,351 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QtConcurrent>
+#include <functional>
+#include <optional>
+
+#include "models/CPUSnapshot.h"
+#include "models/DiskSnapshot.h"
+#include "models/Finding.h"
+#include "models/FindingHistory.h"
+#include "models/GroupMode.h"
+#include "models/LaunchItem.h"
+#include "models/MemorySnapshot.h"
+#include "models/MenuBarLabel.h"
+#include "models/PortEntry.h"
+#include "models/PortGroup.h"
+#include "models/ProcessDetail.h"
+#include "models/ProcessEntry.h"
+#include "models/ProcessGroup.h"
+#include "models/ProcessSamples.h"
+#include "models/ProcessSearchDiagnosis.h"
+#include "models/SearchQuery.h"
+#include "models/Severity.h"
+#include "viewmodels/ProcessListServices.h"
+#include "viewmodels/SortOrders.h"
+#include "viewmodels/StoreTypes.h"
+
+class QThreadPool;
+
+// The one observable model of the monitor: every list, selection, filter and setting, the
+// refresh loop, and the confirmed actions. Lives on the GUI thread.
+//
+// Each observed field has a getter, a setter and a …Changed signal. Writing an equal value
+// stores it silently, except for detail, memory, cpu, disk, pendingLaunchAction and pendingKill,
+// which notify on every write.
+class ProcessListViewModel : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kHistoryLimit = 120;
+  static constexpr double kDiskScaleFloor = 10485760.0;
+
+  explicit ProcessListViewModel(ProcessListServices services, QObject* parent = nullptr);
+  ~ProcessListViewModel() override;
+
+  // --- Observed fields ---
+  const QList<ProcessEntry>& processes() const { return m_processes; }
+  const QHash<qint32, ProcessEntry>& byPid() const { return m_byPid; }
+  const QList<PortEntry>& ports() const { return m_ports; }
+  int inaccessibleCount() const { return m_inaccessibleCount; }
+  const QList<Finding>& findings() const { return m_findings; }
+  int launchJobCount() const { return m_launchJobCount; }
+  const QSet<QString>& mutedFindings() const { return m_mutedFindings; }
+  const QSet<Severity>& severityFilter() const { return m_severityFilter; }
+  QDateTime lastRefresh() const { return m_lastRefresh; }
+  const std::optional<ProcessDetail>& detail() const { return m_detail; }
+  bool isLoadingDetail() const { return m_isLoadingDetail; }
+  const MemorySnapshot& memory() const { return m_memory; }
+  const QList<double>& memoryHistory() const { return m_memoryHistory; }
+  const CPUSnapshot& cpu() const { return m_cpu; }
+  const QList<double>& cpuHistory() const { return m_cpuHistory; }
+  const DiskSnapshot& disk() const { return m_disk; }
+  const QList<double>& diskHistory() const { return m_diskHistory; }
+  const QList<LaunchItem>& launchItems() const { return m_launchItems; }
+  bool isRunningLaunchAction() const { return m_isRunningLaunchAction; }
+  StatsTab statsTab() const { return m_statsTab; }
+  AppMode mode() const { return m_mode; }
+  GroupMode groupMode() const { return m_groupMode; }
+  const QSet<QString>& expandedGroups() const { return m_expandedGroups; }
+  const QString& searchText() const { return m_searchText; }
+  int searchFocusRequest() const { return m_searchFocusRequest; }
+  bool onlyMine() const { return m_onlyMine; }
+  bool onlyListening() const { return m_onlyListening; }
+  RefreshInterval interval() const { return m_interval; }
+  const ProcessSortOrder& sortOrder() const { return m_sortOrder; }
+  std::optional<qint32> selection() const { return m_selection; }
+  PortFilter portFilter() const { return m_portFilter; }
+  bool showMenuBarExtra() const { return m_showMenuBarExtra; }
+  MenuBarLabelStyle menuBarLabelStyle() const { return m_menuBarLabelStyle; }
+  bool notifyOnMedium() const { return m_notifyOnMedium; }
+  bool notifyOnlyInBackground() const { return m_notifyOnlyInBackground; }
+  bool notifyOnCritical() const { return m_notifyOnCritical; }
+  const PortSortOrder& portSortOrder() const { return m_portSortOrder; }
+  const std::optional<QString>& portSelection() const { return m_portSelection; }
+  const std::optional<QString>& findingSelection() const { return m_findingSelection; }
+  bool showAppleLaunchItems() const { return m_showAppleLaunchItems; }
+  const LaunchSortOrder& launchSortOrder() const { return m_launchSortOrder; }
+  const std::optional<QString>& launchSelection() const { return m_launchSelection; }
+  const std::optional<LaunchActionRequest>& pendingLaunchAction() const { return m_pendingLaunchAction; }
+  const std::optional<KillRequest>& pendingKill() const { return m_pendingKill; }
+  const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+
+  void setProcessesField(const QList<ProcessEntry>& value);
+  void setFindings(const QList<Finding>& value);
+  void setLaunchItems(const QList<LaunchItem>& value);
+  void setDetail(const std::optional<ProcessDetail>& value);
+  void setStatsTab(StatsTab value);
+  void setMode(AppMode value);
+  void setGroupMode(GroupMode value);
+  void setExpandedGroups(const QSet<QString>& value);
+  void setSearchText(const QString& value);
+  void setSearchFocusRequest(int value);
+  void requestSearchFocus() { setSearchFocusRequest(m_searchFocusRequest + 1); }
+  void setOnlyMine(bool value);
+  void setOnlyListening(bool value);
+  void setInterval(RefreshInterval value);
+  void setSortOrder(const ProcessSortOrder& value);
+  void setSelection(std::optional<qint32> value);
+  void setPortFilter(PortFilter value);
+  void setShowMenuBarExtra(bool value);
+  void setMenuBarLabelStyle(MenuBarLabelStyle value);
+  void setNotifyOnMedium(bool value);
+  void setNotifyOnlyInBackground(bool value);
+  void setNotifyOnCritical(bool value);
+  void setPortSortOrder(const PortSortOrder& value);
+  void setPortSelection(const std::optional<QString>& value);
+  void setFindingSelection(const std::optional<QString>& value);
+  void setShowAppleLaunchItems(bool value);
+  void setLaunchSortOrder(const LaunchSortOrder& value);
+  void setLaunchSelection(const std::optional<QString>& value);
+  void setPendingLaunchAction(const std::optional<LaunchActionRequest>& value);
+  void setPendingKill(const std::optional<KillRequest>& value);
+  void setErrorMessage(const std::optional<QString>& value);
+
+  quint32 myUID() const { return m_myUID; }
+  qint32 myPID() const { return m_myPID; }
+
+  // --- Refresh loop and pipeline ---
+  void start();
+  // Runs one refresh; `done` runs when it has finished, or at once when another refresh runs.
+  void refresh(std::function<void()> done = {});
+  bool isLive() const { return m_interval != RefreshInterval::paused; }
+  void togglePause();
+  ProcessSamples samples(qint32 pid) const;
+  bool isRefreshing() const { return m_isRefreshing; }
+
+  // --- Visible lists and search ---
+  SearchContext searchContext(const SearchQuery& query) const;
+  QList<ProcessEntry> visibleProcesses() const;
+  QList<PortEntry> visiblePorts() const;
+  QList<Finding> unmutedFindings() const;
+  QList<Finding> visibleFindings() const;
+  QList<LaunchItem> visibleLaunchItems() const;
+  ProcessSearchDiagnosis processSearchDiagnosis() const;
+  void setFilter(ProcessFilter filter, bool on);
+  void openPorts(const ProcessSearchDiagnosis::PortStatus& status);
+  void toggleSeverity(Severity severity);
+
+  // --- Groups and expansion ---
+  QString groupKey(const ProcessEntry& process) const;
+  QString portGroupKey(const PortEntry& port) const;
+  QList<ProcessGroup> groups(const QList<ProcessEntry>& rows) const;
+  QList<PortGroup> portGroups(const QList<PortEntry>& rows) const;
+  bool isGroupExpanded(const QString& key) const;
+  void setGroup(const QString& key, bool expanded);
+  void setAllGroups(const QStringList& keys, bool expanded);
+  int portCount(PortFilter filter) const;
+
+  // --- Actions ---
+  void requestKill(qint32 pid, bool force);
+  void confirmKill(const KillRequest& request);
+  void confirmElevation();
+  void requestLaunchAction(LaunchItemAction action, const LaunchItem& item);
+  void performLaunchAction(LaunchItemAction action, const LaunchItem& item);
+  void mute(const QString& findingId);
+  void unmute(const QString& findingId);
+  void unmuteAll();
+
+  // --- Selection, details and launch items ---
+  std::optional<Finding> selectedFinding() const;
+  std::optional<LaunchItem> selectedLaunchItem() const;
+  std::optional<PortEntry> selectedPort() const;
+  QList<ProcessEntry> parentChain(qint32 pid) const;
+  QList<PortEntry> peers(const PortEntry& row) const;
+  void loadDetail(bool clearing);
+  void refreshLaunchItems(bool force, std::function<void()> done = {});
+
+  // --- Menu-bar summaries ---
+  MenuBarLabelState menuBarLabel() const;
+  QString sampleSpanLabel() const;
+  QList<Finding> findingPreview() const;
+
+ Q_SIGNALS:
+  void processesChanged();
+  void byPidChanged();
+  void portsChanged();
+  void inaccessibleCountChanged();
+  void findingsChanged();
+  void launchJobCountChanged();
+  void mutedFindingsChanged();
+  void severityFilterChanged();
+  void lastRefreshChanged();
+  void detailChanged();
+  void isLoadingDetailChanged();
+  void memoryChanged();
+  void memoryHistoryChanged();
+  void cpuChanged();
+  void cpuHistoryChanged();
+  void diskChanged();
+  void diskHistoryChanged();
+  void launchItemsChanged();
+  void isRunningLaunchActionChanged();
+  void statsTabChanged();
+  void modeChanged();
+  void groupModeChanged();
+  void expandedGroupsChanged();
+  void searchTextChanged();
+  void searchFocusRequestChanged();
+  void onlyMineChanged();
+  void onlyListeningChanged();
+  void intervalChanged();
+  void sortOrderChanged();
+  void selectionChanged();
+  void portFilterChanged();
+  void showMenuBarExtraChanged();
+  void menuBarLabelStyleChanged();
+  void notifyOnMediumChanged();
+  void notifyOnlyInBackgroundChanged();
+  void notifyOnCriticalChanged();
+  void portSortOrderChanged();
+  void portSelectionChanged();
+  void findingSelectionChanged();
+  void showAppleLaunchItemsChanged();
+  void launchSortOrderChanged();
+  void launchSelectionChanged();
+  void pendingLaunchActionChanged();
+  void pendingKillChanged();
+  void errorMessageChanged();
+  // One refresh has stored its scan and findings (after lastRefreshChanged).
+  void refreshed();
+
+ private:
+  template <typename T, typename Signal>
+  bool assign(T& field, const T& value, Signal signal) {
+    if (field == value) return false;
+    field = value;
+    Q_EMIT(this->*signal)();
+    return true;
+  }
+
+  void startLoop();
+  void loopIteration(quint64 generation);
+  void setProcesses(const QList<ProcessEntry>& list);
+  void setPorts(const QHash<qint32, QList<SocketInfo>>& socketsByPid);
+  void sampleStats(const MemorySnapshot& memory, const CPUSnapshot& cpu, const DiskSnapshot& disk);
+  void sampleProcessHistory();
+  void resolveSignatures();
+  void applySignatures(const QList<QPair<QString, SignatureInfo>>& read);
+  std::optional<SignatureInfo> cachedSignature(const QString& path) const;
+  void rebuildFindings();
+  std::optional<QDateTime> modified(const QString& plistPath);
+  void requestNotificationAuthorization();
+  void writeMuted();
+  void scheduleAfter(int ms, std::function<void()> work);
+  void runLaunchRefresh(bool force, std::function<void()> done);
+  void resolveLaunchSignatures();
+  QList<LaunchItem> withCachedSignatures(QList<LaunchItem> items) const;
+  template <typename Row>
+  QList<Row> searched(const QList<Row>& rows) const;
+
+  ProcessListServices m_services;
+  UserDefaults& m_defaults;
+
+  // Observed.
+  QList<ProcessEntry> m_processes;
+  QHash<qint32, ProcessEntry> m_byPid;
+  QList<PortEntry> m_ports;
+  int m_inaccessibleCount = 0;
+  QList<Finding> m_findings;
+  int m_launchJobCount = 0;
+  QSet<QString> m_mutedFindings;
+  QSet<Severity> m_severityFilter{Severity::critical, Severity::medium};
+  QDateTime m_lastRefresh;
+  std::optional<ProcessDetail> m_detail;
+  bool m_isLoadingDetail = false;
+  MemorySnapshot m_memory;
+  QList<double> m_memoryHistory;
+  CPUSnapshot m_cpu;
+  QList<double> m_cpuHistory;
+  DiskSnapshot m_disk;
+  QList<double> m_diskHistory;
+  QList<LaunchItem> m_launchItems;
+  bool m_isRunningLaunchAction = false;
+  StatsTab m_statsTab = StatsTab::memory;
+  AppMode m_mode = AppMode::processes;
+  GroupMode m_groupMode = GroupMode::none;
+  QSet<QString> m_expandedGroups;
+  QString m_searchText;
+  int m_searchFocusRequest = 0;
+  bool m_onlyMine = false;
+  bool m_onlyListening = false;
+  RefreshInterval m_interval = RefreshInterval::two;
+  ProcessSortOrder m_sortOrder{{ProcessSortKey::cpu, SortOrder::reverse}};
+  std::optional<qint32> m_selection;
+  PortFilter m_portFilter = PortFilter::listening;
+  bool m_showMenuBarExtra = true;
+  MenuBarLabelStyle m_menuBarLabelStyle = MenuBarLabelStyle::cpu;
+  bool m_notifyOnMedium = false;
+  bool m_notifyOnlyInBackground = true;
+  bool m_notifyOnCritical = false;
+  PortSortOrder m_portSortOrder{{PortSortKey::localPort, SortOrder::forward}};
+  std::optional<QString> m_portSelection;
+  std::optional<QString> m_findingSelection;
+  bool m_showAppleLaunchItems = false;
+  LaunchSortOrder m_launchSortOrder{{LaunchSortKey::label, SortOrder::forward}};
+  std::optional<QString> m_launchSelection;
+  std::optional<LaunchActionRequest> m_pendingLaunchAction;
+  std::optional<KillRequest> m_pendingKill;
+  std::optional<QString> m_errorMessage;
+
+  // Private state.
+  RefreshInterval m_resumeInterval = RefreshInterval::two;
+  quint64 m_loopGeneration = 0;
+  bool m_loopRunning = false;
+  bool m_hasStarted = false;
+  quint64 m_detailGeneration = 0;
+  bool m_signatureTaskRunning = false;
+  bool m_isRefreshing = false;
+  // By path; an entry also remembers the file it was read from, so a replaced executable is
+  // read again.
+  QHash<QString, CachedSignature> m_signatureCache;
+  QList<double> m_diskThroughput;
+  QHash<QString, std::optional<LaunchJobInfo>> m_jobCache;
+  QHash<QString, std::optional<QDateTime>> m_plistDates;
+  std::optional<qint64> m_jobCacheAt;  // steady milliseconds
+  FindingHistory m_history;
+  ProcessSampleHistory m_processSamples;
+  quint64 m_processGeneration = 0;
+  struct DiagnosisKey {
+    quint64 generation = 0;
+    QString text;
+    ProcessFilters filters;
+    bool operator==(const DiagnosisKey&) const = default;
+  };
+  mutable std::optional<std::pair<DiagnosisKey, ProcessSearchDiagnosis>> m_diagnosisCache;
+  QList<LaunchItem> m_launchDefinitions;
+  std::optional<qint64> m_launchDefinitionsAt;  // steady milliseconds
+  bool m_isRefreshingLaunch = false;
+  bool m_launchRefreshPending = false;  // a forced rescan that arrived while one ran
+  std::function<void()> m_pendingLaunchDone;
+  bool m_baselineDone = false;  // the first complete rebuild is never notified
+  bool m_firstScanDone = false;
+  quint32 m_myUID = 0;
+  qint32 m_myPID = 0;
+};

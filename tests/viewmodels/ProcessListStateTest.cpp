@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "viewmodels/StoreFixture.h"
+
+using namespace storetest;
+
+namespace {
+
+TEST(StoreSettingsTest, FreshDomainEndsCreationWithExactlyTheWrittenBackKeys) {
+  StoreHarness h;
+  h.make();
+  QStringList keys = h.defaults->keys();
+  keys.sort();
+  EXPECT_EQ(keys, (QStringList{"GroupMode", "LaunchShowAppleItems", "MenuBarLabelStyle", "NotifyMediumFindings",
+                               "NotifyOnlyInBackground", "PortFilter", "ShowMenuBarExtra", "StatsTab"}));
+  EXPECT_EQ(h.defaults->object("GroupMode").toString(), QStringLiteral("None"));
+  EXPECT_EQ(h.defaults->object("StatsTab").toString(), QStringLiteral("Memory"));
+  EXPECT_EQ(h.defaults->object("PortFilter").toString(), QStringLiteral("Listening"));
+  EXPECT_EQ(h.defaults->object("MenuBarLabelStyle").toString(), QStringLiteral("cpu"));
+  EXPECT_TRUE(h.defaults->object("ShowMenuBarExtra").toBool());
+  EXPECT_TRUE(h.defaults->object("NotifyOnlyInBackground").toBool());
+  EXPECT_EQ(h.store->interval(), RefreshInterval::two);
+  EXPECT_EQ(h.machine->scans.load(), 0);  // nothing samples before start()
+}
+
+TEST(StoreSettingsTest, StoredValuesAreReadByTheirExactForms) {
+  struct Case {
+    const char* key;
+    QVariant stored;
+    std::function<bool(const ProcessListViewModel&)> check;
+  };
+  const QList<Case> cases{
+      {"StatsTab", QStringLiteral("Disk"), [](auto& s) { return s.statsTab() == StatsTab::disk; }},
+      {"StatsTab", QStringLiteral("disk"), [](auto& s) { return s.statsTab() == StatsTab::memory; }},
+      {"GroupMode", QStringLiteral("By app"), [](auto& s) { return s.groupMode() == GroupMode::none; }},
+      {"GroupMode", QStringLiteral("By Ancestor"), [](auto& s) { return s.groupMode() == GroupMode::ancestor; }},
+      {"PortFilter", QStringLiteral("Localhost only"), [](auto& s) { return s.portFilter() == PortFilter::localhost; }},
+      {"MenuBarLabelStyle", QStringLiteral("memory"),
+       [](auto& s) { return s.menuBarLabelStyle() == MenuBarLabelStyle::memory; }},
+      {"MenuBarLabelStyle", QStringLiteral("Memory"),
+       [](auto& s) { return s.menuBarLabelStyle() == MenuBarLabelStyle::cpu; }},
+      {"TriageSeverityFilter", QVariantList{0, 7, 2},
+       [](auto& s) { return s.severityFilter() == QSet<Severity>{Severity::critical, Severity::low}; }},
+      {"TriageSeverityFilter", QVariantList{}, [](auto& s) { return s.severityFilter().isEmpty(); }},
+      {"TriageSeverityFilter", QVariantList{QStringLiteral("0")},
+       [](auto& s) { return s.severityFilter() == QSet<Severity>{Severity::critical, Severity::medium}; }},
+      {"TriageMutedFindings",
+       QVariantList{QStringLiteral("unsignedExposed#path:/x"), QStringLiteral("word"),
+                    QStringLiteral("rootInbound#pid:5")},
+       [](auto& s) { return s.mutedFindings() == QSet<QString>{QStringLiteral("unsignedExposed#path:/x")}; }},
+      {"RefreshInterval", 3, [](auto& s) { return s.interval() == RefreshInterval::two; }},
+      {"RefreshInterval", QStringLiteral("5"), [](auto& s) { return s.interval() == RefreshInterval::two; }},
+  };
+  for (const Case& c : cases) {
+    StoreHarness h;
+    h.defaults->setObject(c.stored, QString::fromLatin1(c.key));
+    h.make();
+    EXPECT_TRUE(c.check(*h.store)) << c.key << " " << c.stored.toString().toStdString();
+  }
+}
+
+TEST(StoreSettingsTest, StoredIntervalOfFiveStartsTheLoopAtCreation) {
+  StoreHarness h;
+  h.defaults->setObject(5, QStringLiteral("RefreshInterval"));
+  h.defaults->setObject(0, QStringLiteral("RefreshIntervalResume"));
+  h.make();
+  EXPECT_EQ(h.store->interval(), RefreshInterval::five);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->scans.load() == 1; }));
+  EXPECT_EQ(h.defaults->object("RefreshIntervalResume").toDouble(), 5.0);
+}
+
+TEST(StoreSettingsTest, WriteRules) {
+  StoreHarness h;
+  h.make();
+  auto& s = *h.store;
+  QSignalSpy tab(&s, &ProcessListViewModel::statsTabChanged);
+  h.defaults->removeObject("StatsTab");
+  s.setStatsTab(StatsTab::memory);
+  EXPECT_EQ(tab.count(), 0);
+  EXPECT_TRUE(h.defaults->contains("StatsTab"));  // written again, no notification
+
+  QSignalSpy interval(&s, &ProcessListViewModel::intervalChanged);
+  s.setInterval(RefreshInterval::two);
+  EXPECT_EQ(interval.count(), 0);
+  EXPECT_FALSE(h.defaults->contains("RefreshInterval"));
+
+  s.setInterval(RefreshInterval::paused);
+  EXPECT_EQ(h.defaults->object("RefreshInterval").toDouble(), 0.0);
+  EXPECT_FALSE(h.defaults->contains("RefreshIntervalResume"));
+
+  QSignalSpy kill(&s, &ProcessListViewModel::pendingKillChanged);
+  s.setPendingKill(std::nullopt);
+  s.setPendingKill(std::nullopt);
+  EXPECT_EQ(kill.count(), 2);  // always notifies
+}
+
+TEST(StoreLoopTest, OverlappingRefreshIsSkipped) {
+  StoreHarness h;
+  h.setScan({process(10, "a")});
+  h.make();
+  h.machine->scanDelayMs = 100;
+  int finished = 0;
+  h.store->refresh([&] { ++finished; });
+  h.store->refresh([&] { ++finished; });
+  EXPECT_EQ(finished, 1);  // the second returned at once
+  EXPECT_TRUE(testsupport::waitUntil([&] { return finished == 2; }));
+  EXPECT_EQ(h.machine->scans.load(), 1);
+}
+
+TEST(StoreLoopTest, PausedStartRefreshesOnceAndResumeRestoresTheInterval) {
+  StoreHarness h;
+  h.defaults->setObject(0, QStringLiteral("RefreshInterval"));
+  h.defaults->setObject(1, QStringLiteral("RefreshIntervalResume"));
+  h.setScan({process(10, "a")});
+  h.make();
+  h.store->start();
+  h.store->start();
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->scans.load() == 1; }));
+  h.settle(300);
+  EXPECT_EQ(h.machine->scans.load(), 1);
+  EXPECT_FALSE(h.store->isLive());
+
+  h.store->togglePause();
+  EXPECT_EQ(h.store->interval(), RefreshInterval::one);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->scans.load() >= 2; }));
+  h.store->togglePause();
+  const int scans = h.machine->scans.load();
+  h.settle(1500);
+  EXPECT_LE(h.machine->scans.load(), scans + 1);  // at most the refresh in flight finishes
+}
+
+TEST(StorePipelineTest, PortsSortByIdTextAndSkipUnknownPids) {
+  StoreHarness h;
+  h.setScan({process(9, "nine"), process(10, "ten")},
+            {{9, {listener(3, 80)}}, {10, {listener(4, 80)}}, {77, {listener(5, 22)}}});
+  h.make();
+  ASSERT_TRUE(h.refreshNow());
+  ASSERT_EQ(h.store->ports().size(), 2);
+  EXPECT_EQ(h.store->ports()[0].pid, 10);  // "10/…" < "9/…"
+  EXPECT_EQ(h.store->ports()[1].pid, 9);
+}
+
+TEST(StorePipelineTest, MachineHistoriesScaleAndStayBounded) {
+  StoreHarness h;
+  h.setScan({process(10, "a")});
+  h.machine->cpu.user = 70;
+  h.machine->cpu.system = 60;
+  h.machine->disk.bytesReadPerSecond = 5242880;
+  h.make();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(h.store->cpuHistory().last(), 1.0);
+  EXPECT_EQ(h.store->memoryHistory().last(), 0.0);  // physical 0
+  EXPECT_EQ(h.store->diskHistory(), (QList<double>{0.5, 0.5, 0.5}));
+  h.machine->disk.bytesReadPerSecond = 41943040;
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(h.store->diskHistory(), (QList<double>{0.125, 0.125, 0.125, 1.0}));
+  for (int i = 0; i < 120; ++i) ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(h.store->cpuHistory().size(), 120);
+  EXPECT_EQ(h.store->diskHistory().size(), 120);
+}
+
+TEST(StorePipelineTest, ProcessHistoriesFillAndPrune) {
+  StoreHarness h;
+  ProcessEntry a = process(10, "a");
+  a.cpu = 50;
+  a.rss = 100;
+  h.setScan({a, process(11, "b")});
+  h.make();
+  ASSERT_TRUE(h.refreshNow());
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(h.store->samples(10).cpu, (QList<double>{0.5, 0.5}));
+  EXPECT_EQ(h.store->samples(11).rss, (QList<double>{0, 0}));
+  h.setScan({a});
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(h.store->samples(11).cpu.isEmpty());
+}
+
+TEST(StorePipelineTest, SignaturesAreReadOncePerPathAndMergedIntoFindings) {
+  StoreHarness h;
+  const QString path = QStringLiteral("/opt/tool/bin/server");
+  SignatureInfo unsignedSig;
+  unsignedSig.kind = SigningKind::unsigned_;
+  h.machine->signatures.insert(path, unsignedSig);
+  h.setScan({process(10, "server", 501, path), process(11, "server", 501, path), process(12, "nopath")},
+            {{10, {listener(3, 8080)}}});
+  h.make();
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(10).signature.has_value(); }));
+  EXPECT_EQ(h.machine->signatureReads.load(), 1);
+  EXPECT_EQ(h.store->byPid().value(11).signature->kind, SigningKind::unsigned_);
+  // The rebuild after the batch sees the unsigned listener on all interfaces.
+  bool found = false;
+  for (const Finding& f : h.store->findings()) found = found || f.rule == FindingRule::unsignedExposed;
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(h.machine->signatureReads.load(), 1);
+}
+
+}  // namespace
