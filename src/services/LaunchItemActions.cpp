@@ -71,9 +71,11 @@ QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& origin
                                                        QStringLiteral("%d:%i:%f"), QStringLiteral("--"), path}) +
                            QStringLiteral(" 2>/dev/null)\" = ") + SystemActions::shellQuoted({original.text()}) +
                            QStringLiteral(" ]");
-  const QString remove = SystemActions::shellQuoted({QStringLiteral("/bin/rm"), QStringLiteral("-f"), QStringLiteral("--"), path});
+  const QString remove =
+      SystemActions::shellQuoted({QStringLiteral("/bin/rm"), QStringLiteral("-f"), QStringLiteral("--"), path});
   const QString refuse = SystemActions::shellQuoted(
-      {QStringLiteral("printf"), QStringLiteral("%s\\n"), path + QStringLiteral(" changed after it was copied to the Trash; it was not removed.")});
+      {QStringLiteral("printf"), QStringLiteral("%s\\n"),
+       path + QStringLiteral(" changed after it was copied to the Trash; it was not removed.")});
   // Plain concatenation: the path may hold "%1" and must reach the line untouched.
   const QString notRemoved = QString::number(kNotRemoved);
   const QString removal = QStringLiteral("if ") + sameFile + QStringLiteral("; then ") + remove +

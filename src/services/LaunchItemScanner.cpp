@@ -37,7 +37,8 @@ QStringList nonEmptyLines(const QString& text) { return text.split(QLatin1Char('
 std::optional<qint32> parseInt32(const QString& text) {
   qsizetype i = 0;
   bool negative = false;
-  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) negative = text[i++] == QLatin1Char('-');
+  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+    negative = text[i++] == QLatin1Char('-');
   if (i == text.size()) return std::nullopt;
   qint64 value = 0;
   for (; i < text.size(); ++i) {
@@ -92,8 +93,9 @@ QList<Folder> directories() {
 QList<LaunchItem> definitions() {
   QList<LaunchItem> items;
   for (const Folder& folder : directories()) {
-    const QStringList names = QDir(folder.path).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList names =
+        QDir(folder.path)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
       if (!name.endsWith(QLatin1String(".plist"))) continue;
       const QString path = folder.path + QLatin1Char('/') + name;

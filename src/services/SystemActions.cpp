@@ -78,9 +78,11 @@ AdministratorRun runLineAsAdministrator(const QString& line) {
   if (line.contains(QChar(u'\0')))
     return {PrivilegedResult::failed(QStringLiteral("Quorvane could not build the authorization request.")), {}, {}};
   if (!QFileInfo(env.pkexec).isExecutable())
-    return {PrivilegedResult::failed(
-                QStringLiteral("Administrator access needs pkexec (polkit), which was not found at %1.").arg(env.pkexec)),
-            {}, {}};
+    return {
+        PrivilegedResult::failed(
+            QStringLiteral("Administrator access needs pkexec (polkit), which was not found at %1.").arg(env.pkexec)),
+        {},
+        {}};
 
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
@@ -88,14 +90,16 @@ AdministratorRun runLineAsAdministrator(const QString& line) {
   process.start(env.pkexec, {QStringLiteral("/bin/sh"), QStringLiteral("-c"), kWrapper, QStringLiteral("sh"), line},
                 QIODevice::ReadOnly);
   if (!process.waitForStarted(30000))
-    return {PrivilegedResult::failed(QStringLiteral("pkexec could not be started: %1").arg(process.errorString())),
-            {}, {}};
+    return {
+        PrivilegedResult::failed(QStringLiteral("pkexec could not be started: %1").arg(process.errorString())), {}, {}};
   if (!process.waitForFinished(env.timeoutMs)) {
     process.kill();
     process.waitForFinished(1000);
-    return {PrivilegedResult::failed(
-                QStringLiteral("The administrator request did not finish within %1 seconds.").arg(env.timeoutMs / 1000.0)),
-            {}, QString::fromUtf8(process.readAll())};
+    return {
+        PrivilegedResult::failed(
+            QStringLiteral("The administrator request did not finish within %1 seconds.").arg(env.timeoutMs / 1000.0)),
+        {},
+        QString::fromUtf8(process.readAll())};
   }
   const QString output = QString::fromUtf8(process.readAll());
   const QString message = output.trimmed();
@@ -141,7 +145,8 @@ bool bundleMatchesRunningCode() {
   const QString executable = executablePath();
   if (executable.isEmpty() || !executable.startsWith(QLatin1Char('/'))) return false;
 
-  struct stat file {}, image {};
+  struct stat file {
+  }, image{};
   if (!statOf(executable, &file, true) || !statOf(environment().runningImage, &image, true)) return false;
   if (!S_ISREG(file.st_mode) || file.st_dev != image.st_dev || file.st_ino != image.st_ino) return false;
 
@@ -158,10 +163,11 @@ bool bundleMatchesRunningCode() {
 
 ElevationResult relaunchAsRoot() {
   const QString executable = executablePath();
-  if (executable.isEmpty()) return ElevationResult::failed(QStringLiteral("Quorvane could not locate its own executable."));
+  if (executable.isEmpty())
+    return ElevationResult::failed(QStringLiteral("Quorvane could not locate its own executable."));
   if (!bundleMatchesRunningCode())
-    return ElevationResult::failed(QStringLiteral(
-        "Quorvane's app bundle was modified on disk. Reinstall it before using administrator mode."));
+    return ElevationResult::failed(
+        QStringLiteral("Quorvane's app bundle was modified on disk. Reinstall it before using administrator mode."));
   if (executable.contains(QChar(u'\0')))
     return ElevationResult::failed(QStringLiteral("Quorvane could not build the elevation request."));
   const PrivilegedResult result = runAsAdministrator(elevationScript(executable));

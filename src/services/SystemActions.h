@@ -14,7 +14,7 @@ namespace SystemActions {
 struct Environment {
   QString pkexec = QStringLiteral("/usr/bin/pkexec");
   QString runningImage = QStringLiteral("/proc/self/exe");
-  QString executable;  // empty: the file the running image was started from
+  QString executable;             // empty: the file the running image was started from
   int timeoutMs = 5 * 60 * 1000;  // the prompt plus the line; then pkexec is killed
 };
 Environment environment();

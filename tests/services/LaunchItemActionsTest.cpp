@@ -83,7 +83,8 @@ class LaunchItemActionsTest : public ::testing::Test {
 
 TEST_F(LaunchItemActionsTest, CommandLists) {
   const QString p = QStringLiteral("/L/job.plist");
-  LaunchItem agent({{QStringLiteral("Label"), QStringLiteral("-w")}}, p, LaunchItemKind::agent, LaunchItemScope::global);
+  LaunchItem agent({{QStringLiteral("Label"), QStringLiteral("-w")}}, p, LaunchItemKind::agent,
+                   LaunchItemScope::global);
   LaunchItem daemon({{QStringLiteral("Label"), QStringLiteral("d")}}, p, LaunchItemKind::daemon, LaunchItemScope::user);
   using L = QList<QStringList>;
   const auto s = [](const char* text) { return QString::fromLatin1(text); };
@@ -176,8 +177,9 @@ TEST_F(LaunchItemActionsTest, UnprivilegedRemovalMovesToTheTrash) {
   // loaded, and the unload fails: the file still goes, and the answer says what stayed
   LaunchItem loaded = job(QStringLiteral("com.example.job.plist"), LaunchItemKind::agent, true, "second");
   answer("bootout", "Boot-out failed: 5: Input/output error\n", 5);
-  EXPECT_EQ(LaunchItemActions::removeUnprivileged(loaded),
-            R::failed(QStringLiteral("moved to the Trash, but could not unload: Boot-out failed: 5: Input/output error")));
+  EXPECT_EQ(
+      LaunchItemActions::removeUnprivileged(loaded),
+      R::failed(QStringLiteral("moved to the Trash, but could not unload: Boot-out failed: 5: Input/output error")));
   EXPECT_EQ(launchctlCalls(), QStringLiteral("[bootout][gui/501/com.example.job]\n"));
   EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/com.example.job 2.plist")), QByteArray("second"));
 
@@ -185,7 +187,8 @@ TEST_F(LaunchItemActionsTest, UnprivilegedRemovalMovesToTheTrash) {
 }
 
 TEST_F(LaunchItemActionsTest, UnprivilegedRemovalAcrossFileSystems) {
-  struct stat home {}, shm {};
+  struct stat home {
+  }, shm{};
   ASSERT_EQ(::stat(QFile::encodeName(root.path()).constData(), &home), 0);
   if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == home.st_dev) GTEST_SKIP() << "no second file system";
   QTemporaryDir other(QStringLiteral("/dev/shm/quorvane-XXXXXX"));
@@ -211,13 +214,15 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalCopiesAsUserAndDeletesAsRoot) {
   EXPECT_EQ(launchctlCalls(), QString());  // not loaded: the line is only the removal
   const QStringList args = pkexecArguments();
   ASSERT_EQ(args.size(), 5);
-  EXPECT_TRUE(args[4].startsWith(QStringLiteral("if [ \"$(/usr/bin/stat -c %d:%i:%f -- ") + item.plistPath)) << args[4].toStdString();
+  EXPECT_TRUE(args[4].startsWith(QStringLiteral("if [ \"$(/usr/bin/stat -c %d:%i:%f -- ") + item.plistPath))
+      << args[4].toStdString();
 
   // a third copy of the same name, and a failing unload
   const LaunchItem loaded = job(QStringLiteral("com.example.job.plist"), LaunchItemKind::daemon, true, "third");
   answer("bootout", "Boot-out failed: 5: Input/output error\n", 5);
-  EXPECT_EQ(LaunchItemActions::removePrivileged(loaded),
-            R::failed(QStringLiteral("moved to the Trash, but could not unload: Boot-out failed: 5: Input/output error")));
+  EXPECT_EQ(
+      LaunchItemActions::removePrivileged(loaded),
+      R::failed(QStringLiteral("moved to the Trash, but could not unload: Boot-out failed: 5: Input/output error")));
   EXPECT_FALSE(QFile::exists(loaded.plistPath));
   EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/com.example.job 3.plist")), QByteArray("third"));
   EXPECT_EQ(launchctlCalls(), QStringLiteral("[bootout][system/com.example.job]\n"));
@@ -255,12 +260,14 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalKeepsTheOriginalWhenNotDone) {
   const QString target = root.filePath(QStringLiteral("precious"));
   writeFile(target, "precious");
   qputenv("FAKE_PKEXEC_BEFORE",
-          SystemActions::shellQuoted({QStringLiteral("/bin/rm"), QStringLiteral("--"), item.plistPath}).toUtf8() + " && " +
-              SystemActions::shellQuoted({QStringLiteral("/bin/ln"), QStringLiteral("-s"), QStringLiteral("--"), target,
-                                          item.plistPath})
+          SystemActions::shellQuoted({QStringLiteral("/bin/rm"), QStringLiteral("--"), item.plistPath}).toUtf8() +
+              " && " +
+              SystemActions::shellQuoted(
+                  {QStringLiteral("/bin/ln"), QStringLiteral("-s"), QStringLiteral("--"), target, item.plistPath})
                   .toUtf8());
   const auto refused = LaunchItemActions::removePrivileged(item);
-  EXPECT_EQ(refused, R::failed(item.plistPath + QStringLiteral(" changed after it was copied to the Trash; it was not removed.")));
+  EXPECT_EQ(refused, R::failed(item.plistPath +
+                               QStringLiteral(" changed after it was copied to the Trash; it was not removed.")));
   EXPECT_TRUE(QFileInfo(item.plistPath).isSymLink());
   EXPECT_EQ(readAll(target), QByteArray("precious"));
   EXPECT_TRUE(trashIsEmpty());

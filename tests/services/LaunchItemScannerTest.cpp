@@ -124,7 +124,8 @@ TEST_F(LaunchItemScannerTest, MissingFoldersGiveNothing) {
 
 TEST_F(LaunchItemScannerTest, RawPlistAsXml) {
   const auto env = fixtureEnvironment();
-  const auto binary = LaunchItemScanner::rawPlist(env.folders.globalAgents + QStringLiteral("/com.example.binary.plist"));
+  const auto binary =
+      LaunchItemScanner::rawPlist(env.folders.globalAgents + QStringLiteral("/com.example.binary.plist"));
   ASSERT_TRUE(binary.has_value());
   EXPECT_TRUE(binary->startsWith(QStringLiteral("<?xml")));
   EXPECT_TRUE(binary->contains(QStringLiteral("<string>com.example.binary</string>")));
@@ -141,8 +142,8 @@ TEST_F(LaunchItemScannerTest, RawPlistAsXml) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("<plist><string>") + QByteArray(1 << 20, 'a') + QByteArray("</string></plist>"));
   }
-  for (const QString& path : {env.folders.userAgents + QStringLiteral("/broken.plist"), link, fifo, big,
-                              dir.path(), dir.filePath(QStringLiteral("missing.plist"))})
+  for (const QString& path : {env.folders.userAgents + QStringLiteral("/broken.plist"), link, fifo, big, dir.path(),
+                              dir.filePath(QStringLiteral("missing.plist"))})
     EXPECT_FALSE(LaunchItemScanner::rawPlist(path).has_value()) << path.toStdString();
 }
 
@@ -262,7 +263,8 @@ TEST_F(LaunchItemScannerTest, RunReportsWhatLaunchctlCouldNotDo) {
   };
   write("bootstrap.out", "Bootstrap failed: 5: Input/output error\n");
   write("bootstrap.status", "5");
-  const auto failed = LaunchItemScanner::run({QStringLiteral("bootstrap"), QStringLiteral("system"), QStringLiteral("/p")});
+  const auto failed =
+      LaunchItemScanner::run({QStringLiteral("bootstrap"), QStringLiteral("system"), QStringLiteral("/p")});
   EXPECT_EQ(failed.status, 5);
   EXPECT_EQ(failed.output, QStringLiteral("Bootstrap failed: 5: Input/output error\n"));
 

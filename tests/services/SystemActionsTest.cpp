@@ -46,7 +46,8 @@ TEST(ShellQuotedTest, Table) {
       {{QStringLiteral("/Users/u/My Jobs/a.plist")}, QStringLiteral("'/Users/u/My Jobs/a.plist'")},
       {{QStringLiteral("it's")}, QStringLiteral("'it'\\''s'")},
       {{QString()}, QStringLiteral("''")},
-      {{QStringLiteral("a=b"), QStringLiteral("="), QStringLiteral("-x"), QStringLiteral("%d:%i"), QStringLiteral("u@h,+")},
+      {{QStringLiteral("a=b"), QStringLiteral("="), QStringLiteral("-x"), QStringLiteral("%d:%i"),
+        QStringLiteral("u@h,+")},
        QStringLiteral("a=b = -x %d:%i u@h,+")},
       {{QStringLiteral("!")}, QStringLiteral("'!'")},
       {{QStringLiteral("Résumé"), QStringLiteral("日本語"), QStringLiteral("e\u0301")},
@@ -121,9 +122,10 @@ TEST_F(SystemActionsTest, NoPkexecOrUnsendableLine) {
   SystemActions::Environment env;
   env.pkexec = log.filePath(QStringLiteral("no-pkexec"));
   SystemActions::setEnvironment(env);
-  EXPECT_EQ(SystemActions::runAsAdministrator(QStringLiteral("true")),
-            PrivilegedResult::failed(
-                QStringLiteral("Administrator access needs pkexec (polkit), which was not found at %1.").arg(env.pkexec)));
+  EXPECT_EQ(
+      SystemActions::runAsAdministrator(QStringLiteral("true")),
+      PrivilegedResult::failed(
+          QStringLiteral("Administrator access needs pkexec (polkit), which was not found at %1.").arg(env.pkexec)));
   EXPECT_TRUE(pkexecArguments().isEmpty());
 }
 
@@ -200,8 +202,9 @@ TEST_F(RelaunchTest, ChecksTheRunningImage) {
     ASSERT_EQ(change.apply(), 0) << change.name;
     EXPECT_FALSE(SystemActions::bundleMatchesRunningCode()) << change.name;
     const ElevationResult refused = SystemActions::relaunchAsRoot();
-    EXPECT_EQ(refused, ElevationResult::failed(QStringLiteral(
-                           "Quorvane's app bundle was modified on disk. Reinstall it before using administrator mode.")))
+    EXPECT_EQ(refused,
+              ElevationResult::failed(QStringLiteral(
+                  "Quorvane's app bundle was modified on disk. Reinstall it before using administrator mode.")))
         << change.name;
     ASSERT_EQ(change.undo(), 0) << change.name;
   }

@@ -88,8 +88,8 @@ std::optional<Entry> reserveAndPlace(const QString& home, const QString& origina
     const QByteArray fileName = native(candidate);
     const QByteArray infoName = native(candidate + QStringLiteral(".trashinfo"));
     if (existsAt(folders.files, fileName)) continue;
-    const int infoFd = ::openat(folders.info, infoName.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int infoFd =
+        ::openat(folders.info, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (infoFd < 0) {
       if (errno == EEXIST) continue;
       *error = QStringLiteral("Could not write to the Trash: %1").arg(errnoText());
@@ -142,7 +142,8 @@ std::optional<Snapshot> snapshot(const QString& path, QString* error) {
     target.truncate(n);
     snap.isLink = true;
     snap.bytes = target;
-    snap.identity = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<quint32>(st.st_mode)};
+    snap.identity = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino),
+                     static_cast<quint32>(st.st_mode)};
     return snap;
   }
   Fd fd(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -205,8 +206,9 @@ std::optional<Entry> copyToTrash(const QString& path, const QString& home, FileI
   if (files.fd < 0) return std::nullopt;
   Fd info(openFolder(infoDirectory(home), error));
   if (info.fd < 0) return std::nullopt;
-  auto entry = reserveAndPlace(home, path, {files.fd, info.fd},
-                               [&](const QByteArray& name) { return placeSnapshot(files.fd, name, *snap); }, error);
+  auto entry = reserveAndPlace(
+      home, path, {files.fd, info.fd}, [&](const QByteArray& name) { return placeSnapshot(files.fd, name, *snap); },
+      error);
   if (entry && original) *original = snap->identity;
   return entry;
 }
