@@ -358,6 +358,7 @@ QList<Finding> collapse(const QList<Finding>& findings) {
 QList<Evidence> mergeEvidence(const QList<Finding>& members) {
   QStringList labels;
   QHash<QString, QStringList> values;
+  QSet<Evidence> seen;  // a program with many processes repeats most values
   for (const auto& member : members) {
     for (const auto& evidence : member.evidence) {
       auto found = values.find(evidence.label);
@@ -365,7 +366,10 @@ QList<Evidence> mergeEvidence(const QList<Finding>& members) {
         labels << evidence.label;
         found = values.insert(evidence.label, {});
       }
-      if (!found->contains(evidence.value)) *found << evidence.value;
+      if (!seen.contains(evidence)) {
+        seen.insert(evidence);
+        *found << evidence.value;
+      }
     }
   }
 
