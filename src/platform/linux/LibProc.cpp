@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -42,6 +43,7 @@ QList<qint32> pids(const KernelRoot& root) {
     if (parseNumber(QByteArrayView(entry->d_name), pid) && pid >= 0) result.append(pid);
   }
   ::closedir(dir);
+  std::sort(result.begin(), result.end());  // /proc lists in ascending order; a canned tree may not
   return result;
 }
 
