@@ -30,7 +30,7 @@ void writePlist(const QString& path, const QVariantMap& value) {
 }
 
 TEST(LaunchOriginResolverTest, ReadsTheFoldersInOrder) {
-  const QString root = testsupport::fixture(QStringLiteral("launchd"));
+  const QString root = testsupport::fixture(QStringLiteral("launchorigin"));
   const LaunchOriginResolver resolver(foldersUnder(root));
   const QString bin = QStringLiteral("/opt/quorvane-fixture/bin/");
   const QString home = root + QStringLiteral("/home/Library/LaunchAgents/");
@@ -57,7 +57,7 @@ TEST(LaunchOriginResolverTest, ReadsTheFoldersInOrder) {
 }
 
 TEST(LaunchOriginResolverTest, FindsTheJobOfAnExecutable) {
-  const QString root = testsupport::fixture(QStringLiteral("launchd"));
+  const QString root = testsupport::fixture(QStringLiteral("launchorigin"));
   LaunchOriginResolver resolver(foldersUnder(root));
   const QString bin = QStringLiteral("/opt/quorvane-fixture/bin/");
   struct Case {

@@ -291,9 +291,9 @@ TEST(ProcessDetailLoaderTest, CannedProcessTree) {
 }
 
 TEST(ProcessDetailLoaderTest, LaunchOrigins) {
-  LaunchOriginResolver resolver(foldersUnder(testsupport::fixture(QStringLiteral("launchd"))));
+  LaunchOriginResolver resolver(foldersUnder(testsupport::fixture(QStringLiteral("launchorigin"))));
   const QString daemon = QStringLiteral("/opt/quorvane-fixture/bin/daemon");
-  const QString daemonPlist = testsupport::fixture(QStringLiteral("launchd/Library/LaunchDaemons/com.example.daemon.plist"));
+  const QString daemonPlist = testsupport::fixture(QStringLiteral("launchorigin/Library/LaunchDaemons/com.example.daemon.plist"));
   struct Case {
     const char* what;
     ProcessEntry process;
