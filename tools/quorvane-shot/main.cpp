@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<QWidget> widget(view->make());
+  if (!widget) {
+    err << "quorvane-shot: the view " << view->name << " could not be made\n";
+    return 1;
+  }
   widget->resize(*size);
   widget->show();
   // Let layouts, polish and deferred updates settle before grabbing.

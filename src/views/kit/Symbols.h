@@ -11,7 +11,7 @@ class QPainter;
 
 // System symbols by their names ("checkmark.shield", "arrow.clockwise", …): an icon of
 // the installed icon theme where it has a fitting one, otherwise a shape painted here.
-// Every image is a single-colour glyph tinted with the requested colour.
+// Every image is a single-colour glyph tinted with the requested colour. GUI thread only.
 namespace Symbols {
 
 // Makes the freedesktop icon folders searchable (the offscreen platform adds none)
