@@ -239,8 +239,8 @@ size_t qHash(const LaunchItem& item, size_t seed) {
   seed = qHashMulti(seed, item.label, static_cast<int>(item.kind), static_cast<int>(item.scope), item.plistPath,
                     item.program.value_or(QString()), item.program.has_value(), item.arguments, item.runAtLoad);
   seed = qHashMulti(seed, item.keepAlive.value_or(QString()), item.keepAlive.has_value(),
-                    item.schedule.value_or(QString()), item.schedule.has_value(), item.disabledInPlist,
-                    item.isDisabled, item.isLoaded, item.pid.value_or(-1), item.pid.has_value());
+                    item.schedule.value_or(QString()), item.schedule.has_value(), item.disabledInPlist, item.isDisabled,
+                    item.isLoaded, item.pid.value_or(-1), item.pid.has_value());
   seed = qHashMulti(seed, item.lastExitStatus.value_or(QString()), item.lastExitStatus.has_value(),
                     item.signature.has_value());
   if (item.signature) seed = qHash(*item.signature, seed);

@@ -20,8 +20,8 @@ TEST(LaunchItemTest, RawValuesRoundTrip) {
     EXPECT_EQ(fromRaw<LaunchItemKind>(toRaw(kind)), kind);
   for (auto scope : {LaunchItemScope::user, LaunchItemScope::global, LaunchItemScope::apple})
     EXPECT_EQ(fromRaw<LaunchItemScope>(toRaw(scope)), scope);
-  for (auto status : {LaunchItemStatus::running, LaunchItemStatus::loaded, LaunchItemStatus::unloaded,
-                      LaunchItemStatus::disabled})
+  for (auto status :
+       {LaunchItemStatus::running, LaunchItemStatus::loaded, LaunchItemStatus::unloaded, LaunchItemStatus::disabled})
     EXPECT_EQ(fromRaw<LaunchItemStatus>(toRaw(status)), status);
   EXPECT_EQ(toRaw(LaunchItemKind::daemon), QStringLiteral("Daemon"));
   EXPECT_EQ(toRaw(LaunchItemScope::apple), QStringLiteral("Apple"));
@@ -42,15 +42,23 @@ TEST(LaunchItemTest, FieldsFromThePropertyList) {
   const std::vector<Case> cases{
       {"no label", {}, QStringLiteral("com.example.tool"), std::nullopt, {}},
       {"label not text", map({{QStringLiteral("Label"), 7}}), QStringLiteral("com.example.tool"), std::nullopt, {}},
-      {"program wins", map({{QStringLiteral("Label"), QStringLiteral("L")}, {QStringLiteral("Program"), QStringLiteral("/p")},
-                            {QStringLiteral("ProgramArguments"), QVariant(args).toList()}}),
+      {"program wins",
+       map({{QStringLiteral("Label"), QStringLiteral("L")},
+            {QStringLiteral("Program"), QStringLiteral("/p")},
+            {QStringLiteral("ProgramArguments"), QVariant(args).toList()}}),
        QStringLiteral("L"), QStringLiteral("/p"), args},
       {"arguments only", map({{QStringLiteral("ProgramArguments"), QVariant(args).toList()}}),
        QStringLiteral("com.example.tool"), QStringLiteral("/usr/bin/tool"), args},
-      {"bundle program", map({{QStringLiteral("BundleProgram"), QStringLiteral("Contents/MacOS/x")}}),
-       QStringLiteral("com.example.tool"), QStringLiteral("Contents/MacOS/x"), {}},
-      {"mixed arguments", map({{QStringLiteral("ProgramArguments"), QVariantList{QStringLiteral("/a"), 3}}}),
-       QStringLiteral("com.example.tool"), std::nullopt, {}},
+      {"bundle program",
+       map({{QStringLiteral("BundleProgram"), QStringLiteral("Contents/MacOS/x")}}),
+       QStringLiteral("com.example.tool"),
+       QStringLiteral("Contents/MacOS/x"),
+       {}},
+      {"mixed arguments",
+       map({{QStringLiteral("ProgramArguments"), QVariantList{QStringLiteral("/a"), 3}}}),
+       QStringLiteral("com.example.tool"),
+       std::nullopt,
+       {}},
   };
   for (const auto& c : cases) {
     const LaunchItem item(c.plist, path, LaunchItemKind::agent, LaunchItemScope::user);
@@ -69,8 +77,9 @@ TEST(LaunchItemTest, BooleansOnlyWhenBooleans) {
   EXPECT_TRUE(typed.isDisabled);
   EXPECT_FALSE(typed.isLoaded);
   EXPECT_EQ(typed.status(), LaunchItemStatus::disabled);
-  const LaunchItem mistyped(map({{QStringLiteral("RunAtLoad"), 1}, {QStringLiteral("Disabled"), QStringLiteral("true")}}),
-                            QStringLiteral("/a.plist"), LaunchItemKind::agent, LaunchItemScope::user);
+  const LaunchItem mistyped(
+      map({{QStringLiteral("RunAtLoad"), 1}, {QStringLiteral("Disabled"), QStringLiteral("true")}}),
+      QStringLiteral("/a.plist"), LaunchItemKind::agent, LaunchItemScope::user);
   EXPECT_FALSE(mistyped.runAtLoad);
   EXPECT_FALSE(mistyped.disabledInPlist);
   EXPECT_EQ(mistyped.status(), LaunchItemStatus::unloaded);
@@ -114,7 +123,8 @@ TEST(LaunchItemTest, ScheduleSummary) {
       {"calendar dict", map({{QStringLiteral("StartCalendarInterval"), hour}}), QStringLiteral("Hour 3 Minute 30")},
       {"calendar list",
        map({{QStringLiteral("StartCalendarInterval"),
-             QVariantList{hour, map({{QStringLiteral("Weekday"), 1}, {QStringLiteral("Month"), 2},
+             QVariantList{hour, map({{QStringLiteral("Weekday"), 1},
+                                     {QStringLiteral("Month"), 2},
                                      {QStringLiteral("Day"), QStringLiteral("x")}})}}}),
        QStringLiteral("Hour 3 Minute 30; Month 2 Weekday 1")},
       {"calendar list with non-dictionary", map({{QStringLiteral("StartCalendarInterval"), QVariantList{hour, 5}}}),
@@ -126,7 +136,8 @@ TEST(LaunchItemTest, ScheduleSummary) {
        map({{QStringLiteral("WatchPaths"), 1}, {QStringLiteral("QueueDirectories"), QVariantList{}}}),
        QStringLiteral("On path change")},
       {"all three",
-       map({{QStringLiteral("StartInterval"), 5}, {QStringLiteral("StartCalendarInterval"), QVariantMap{}},
+       map({{QStringLiteral("StartInterval"), 5},
+            {QStringLiteral("StartCalendarInterval"), QVariantMap{}},
             {QStringLiteral("QueueDirectories"), QStringLiteral("/q")}}),
        QStringLiteral("Every 5s") + dot + QStringLiteral("Every minute") + dot + QStringLiteral("On path change")},
   };
@@ -134,7 +145,8 @@ TEST(LaunchItemTest, ScheduleSummary) {
 }
 
 TEST(LaunchItemTest, DomainFollowsKind) {
-  LaunchItem daemon({}, QStringLiteral("/Library/LaunchDaemons/d.plist"), LaunchItemKind::daemon, LaunchItemScope::global);
+  LaunchItem daemon({}, QStringLiteral("/Library/LaunchDaemons/d.plist"), LaunchItemKind::daemon,
+                    LaunchItemScope::global);
   LaunchItem agent({}, QStringLiteral("/Library/LaunchAgents/a.plist"), LaunchItemKind::agent, LaunchItemScope::global);
   LaunchItem appleAgent({}, QStringLiteral("/System/Library/LaunchAgents/a.plist"), LaunchItemKind::agent,
                         LaunchItemScope::apple);

@@ -1,0 +1,47 @@
+#include <benchmark/benchmark.h>
+
+#include "platform/CPUStats.h"
+#include "platform/DiskStats.h"
+#include "platform/LibProc.h"
+#include "platform/MemoryStats.h"
+#include "platform/SocketReader.h"
+#include "services/ProcessScanner.h"
+
+// The first step of every refresh, on this machine, with the user names already cached.
+static void BM_WarmScan(benchmark::State& state) {
+  PSSampler::History history;
+  ProcessScanner::scan(KernelRoot{}, history);
+  qsizetype processes = 0;
+  for (auto _ : state) {
+    const auto result = ProcessScanner::scan(KernelRoot{}, history);
+    processes = result.processes.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["processes"] = double(processes);
+}
+BENCHMARK(BM_WarmScan)->Unit(benchmark::kMillisecond);
+
+// The one socket dump of a scan.
+static void BM_SocketTable(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(SocketReader::table());
+}
+BENCHMARK(BM_SocketTable)->Unit(benchmark::kMicrosecond);
+
+static void BM_CPUStats(benchmark::State& state) {
+  const QList<qint32> pids = LibProc::pids();
+  CPUStats::State previous;
+  for (auto _ : state) benchmark::DoNotOptimize(CPUStats::sample(pids, KernelRoot{}, previous));
+}
+BENCHMARK(BM_CPUStats)->Unit(benchmark::kMicrosecond);
+
+static void BM_MemoryStats(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(MemoryStats::sample());
+}
+BENCHMARK(BM_MemoryStats)->Unit(benchmark::kMicrosecond);
+
+static void BM_DiskStats(benchmark::State& state) {
+  DiskStats::State previous;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DiskStats::sample(KernelRoot{}, previous, std::chrono::steady_clock::now()));
+}
+BENCHMARK(BM_DiskStats)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QList>
+
+struct CPUSnapshot {
+  double user = 0;  // percent, nice included
+  double system = 0;
+  double idle = 100;
+  QList<double> loadAverage{0, 0, 0};  // 1, 5 and 15 minutes
+  int threads = 0;
+  bool threadsArePartial = true;  // the sum covers only the processes that could be read
+
+  bool operator==(const CPUSnapshot&) const = default;
+};

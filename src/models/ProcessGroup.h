@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "models/ProcessEntry.h"
+
+// A folded set of process rows with its shown title, the member standing for it and a summary
+// row that is shown and sorted like a process row.
+struct ProcessGroup {
+  QString key;
+  QString title;
+  QList<ProcessEntry> members;  // never empty, in the caller's order
+  ProcessEntry representative;
+  ProcessEntry aggregate;
+  bool isMixedSignature = false;
+
+  // Callers build groups from non-empty buckets only.
+  ProcessGroup(const QString& key, const QList<ProcessEntry>& members);
+
+  QString id() const { return key; }
+
+  // "bundle:/A/Example.app" gives "Example"; "name:launchd" gives "launchd".
+  static QString titleForKey(const QString& key);
+
+  bool operator==(const ProcessGroup&) const = default;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "models/DiskSnapshot.h"
+#include "platform/KernelRoot.h"
+
+// Block-device traffic of the whole disks (those with <sys>/block/<name>/device), from /proc/diskstats.
+namespace DiskStats {
+
+// The previous sample; whoever samples owns one.
+struct State {
+  std::optional<std::pair<DiskSnapshot, std::chrono::steady_clock::time_point>> previous;
+};
+
+// Counters with zero rates.
+DiskSnapshot totals(const KernelRoot& root = {});
+// The live machine, against a state shared by the callers of this function.
+DiskSnapshot sample();
+DiskSnapshot sample(const KernelRoot& root, State& state, std::chrono::steady_clock::time_point now);
+
+}  // namespace DiskStats

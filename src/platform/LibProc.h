@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "platform/KernelRoot.h"
+
+// What a descriptor refers to, from the target of its /proc/<pid>/fd link.
+enum class FdKind { socket, vnode, other };
+
+struct FdInfo {
+  qint32 fd = 0;
+  FdKind kind = FdKind::other;
+  quint64 inode = 0;  // the socket's inode for "socket:[inode]", else 0
+
+  bool operator==(const FdInfo&) const = default;
+};
+
+// The fields of /proc/<pid>/stat that the scan and the samplers use.
+struct ProcStat {
+  qint32 pid = 0;
+  QString comm;
+  qint32 ppid = 0;
+  quint64 utime = 0;  // clock ticks
+  quint64 stime = 0;
+  qint32 nice = 0;
+  qint32 threads = 0;
+  quint64 startTicks = 0;  // clock ticks after boot
+  quint64 rssPages = 0;
+};
+
+struct ExecutablePath {
+  QString path;
+  bool deleted = false;  // the kernel marked the link " (deleted)": the file was replaced or removed
+};
+
+// The per-process readers over /proc (the Linux counterpart of the libproc calls).
+// Every reader gives an absent value when the process is gone or not readable.
+namespace LibProc {
+
+// Numeric entries of <proc>, in directory order.
+QList<qint32> pids(const KernelRoot& root = {});
+
+// Parsed after the last ")", so a command name holding ") (" cannot shift the fields.
+std::optional<ProcStat> parseStat(QByteArrayView text);
+// The effective uid: the second number of the "Uid:" line.
+std::optional<quint32> parseEffectiveUid(QByteArrayView status);
+
+std::optional<ProcStat> stat(qint32 pid, const KernelRoot& root = {});
+std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root = {});
+std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root = {});
+// The first argument of the command line (up to its first zero byte); empty for kernel threads.
+std::optional<QString> firstArgument(qint32 pid, const KernelRoot& root = {});
+// True while <proc>/<pid> still exists.
+bool exists(qint32 pid, const KernelRoot& root = {});
+
+// The descriptor table; absent when it cannot be read.
+std::optional<QList<FdInfo>> fileDescriptors(qint32 pid, const KernelRoot& root = {});
+std::optional<QString> workingDirectory(qint32 pid, const KernelRoot& root = {});
+std::optional<QString> vnodePath(qint32 pid, qint32 fd, const KernelRoot& root = {});
+
+// Seconds per unit of the CPU times in stat (one clock tick).
+double machTimeToSeconds();
+quint64 pageSize();
+
+}  // namespace LibProc

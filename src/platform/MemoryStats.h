@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include "models/MemorySnapshot.h"
+#include "platform/KernelRoot.h"
+
+// Memory use from /proc/meminfo and the pressure level from /proc/pressure/memory. Keeps nothing.
+namespace MemoryStats {
+
+MemorySnapshot sample(const KernelRoot& root = {});
+// The sizes of one meminfo text; the pressure is left normal.
+MemorySnapshot fromMeminfo(QByteArrayView meminfo);
+// The level of one pressure-stall text.
+MemoryPressureLevel pressureLevel(QByteArrayView psi);
+
+}  // namespace MemoryStats

@@ -1,0 +1,42 @@
+#include "platform/Notifications.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QPointer>
+
+#include "platform/linux/DBusNotifier.h"
+
+namespace Notifications {
+
+namespace {
+QMutex mutex;
+std::shared_ptr<Notifier> replacement;
+}  // namespace
+
+Content content(const Finding& finding) {
+  const QString separator = QStringLiteral(" \u00B7 ");
+  QString body;
+  if (finding.pids.size() < 2)
+    body = finding.processName + separator + QStringLiteral("PID ") + QString::number(finding.pids.value(0, 0));
+  else
+    body = finding.processName + separator + QString::number(finding.pids.size()) + QStringLiteral(" processes");
+  return {finding.title(), body};
+}
+
+Notifier& shared() {
+  QMutexLocker lock(&mutex);
+  if (replacement) return *replacement;
+  // Lives as long as the application; the D-Bus connection outlives no event loop.
+  static QPointer<DBusNotifier> desktop;
+  if (!desktop) desktop = new DBusNotifier(QDBusConnection::sessionBus(), QCoreApplication::instance());
+  return *desktop;
+}
+
+void setShared(std::shared_ptr<Notifier> notifier) {
+  QMutexLocker lock(&mutex);
+  replacement = std::move(notifier);
+}
+
+void postNewFinding(const Finding& finding) { shared().postNewFinding(finding); }
+
+}  // namespace Notifications

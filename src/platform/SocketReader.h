@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <netinet/in.h>
+
+#include "models/ProcessEntry.h"
+#include "models/SocketInfo.h"
+#include "platform/KernelRoot.h"
+#include "platform/LibProc.h"
+
+// The machine's Internet sockets by inode (fd left 0), to be joined with the
+// "socket:[inode]" descriptors of each process.
+using SocketTable = QHash<quint64, SocketInfo>;
+
+namespace SocketReader {
+
+// Live: one NETLINK_SOCK_DIAG dump for TCP, UDP and RAW over IPv4 and IPv6; a dump the kernel
+// refuses is read from the matching /proc/net file instead. Canned: <proc>/net/* only.
+SocketTable table(const KernelRoot& root = {});
+// The /proc/net/{tcp,udp,raw}{,6} tables alone.
+SocketTable procNetTable(const KernelRoot& root = {});
+// One /proc/net table's text; `proto` is "TCP", "UDP" or "RAW".
+void parseProcNet(QByteArrayView text, const QString& proto, bool v6, SocketTable& into);
+
+// The process's sockets in descriptor order, read from a fresh table.
+QList<SocketInfo> sockets(qint32 pid, const QList<FdInfo>& fds);
+// The same from a table read once for a whole scan.
+QList<SocketInfo> sockets(qint32 pid, const QList<FdInfo>& fds, const SocketTable& table);
+
+// Distinct listening (protocol, port) pairs, ascending.
+QList<ListeningPort> listeningPorts(const QList<SocketInfo>& sockets);
+
+// Linux TCP state numbers to the words shown everywhere.
+QString tcpStateName(int state);
+
+// "*" for the all-zero address, the IPv4 text of a v4-mapped IPv6 address, "?" when unformattable.
+QString address(const in_addr& v4, const in6_addr& v6, bool isV4);
+
+// One socket record from the kernel's numbers (addresses in network order, ports in host order).
+SocketInfo describe(const QString& proto, bool v6, const quint32 local[4], quint16 localPort,
+                    const quint32 remote[4], quint16 remotePort, int tcpState);
+
+}  // namespace SocketReader

@@ -1,0 +1,198 @@
+#include "platform/LibProc.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace {
+
+template <typename T>
+bool parseNumber(QByteArrayView text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && !text.isEmpty();
+}
+
+QByteArray pidPath(qint32 pid, const char* name) {
+  return QByteArray::number(pid) + '/' + name;
+}
+
+std::optional<QByteArray> readLink(const QByteArray& path) {
+  std::array<char, 4096> buffer;
+  const ssize_t n = ::readlink(path.constData(), buffer.data(), buffer.size());
+  if (n <= 0) return std::nullopt;
+  return QByteArray(buffer.data(), n);
+}
+
+}  // namespace
+
+namespace LibProc {
+
+QList<qint32> pids(const KernelRoot& root) {
+  QList<qint32> result;
+  DIR* dir = ::opendir(QFile::encodeName(root.proc).constData());
+  if (!dir) return result;
+  while (dirent* entry = ::readdir(dir)) {
+    qint32 pid = 0;
+    if (parseNumber(QByteArrayView(entry->d_name), pid) && pid >= 0) result.append(pid);
+  }
+  ::closedir(dir);
+  std::sort(result.begin(), result.end());  // /proc lists in ascending order; a canned tree may not
+  return result;
+}
+
+std::optional<ProcStat> parseStat(QByteArrayView text) {
+  const qsizetype open = text.indexOf('(');
+  const qsizetype close = text.lastIndexOf(')');
+  if (open < 0 || close < open) return std::nullopt;
+  ProcStat stat;
+  if (!parseNumber(text.first(open).trimmed(), stat.pid)) return std::nullopt;
+  stat.comm = QString::fromUtf8(text.sliced(open + 1, close - open - 1));
+
+  // Fields from 3 (state) on; index 0 is field 3.
+  std::array<QByteArrayView, 22> fields;
+  qsizetype count = 0;
+  QByteArrayView rest = text.sliced(close + 1);
+  while (count < qsizetype(fields.size())) {
+    qsizetype start = 0;
+    while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\n')) ++start;
+    if (start == rest.size()) break;
+    qsizetype end = start;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\n') ++end;
+    fields[count++] = rest.sliced(start, end - start);
+    rest = rest.sliced(end);
+  }
+  if (count < qsizetype(fields.size())) return std::nullopt;
+  qint64 rss = 0;
+  if (!parseNumber(fields[1], stat.ppid) || !parseNumber(fields[11], stat.utime) ||
+      !parseNumber(fields[12], stat.stime) || !parseNumber(fields[16], stat.nice) ||
+      !parseNumber(fields[17], stat.threads) || !parseNumber(fields[19], stat.startTicks) ||
+      !parseNumber(fields[21], rss))
+    return std::nullopt;
+  stat.rssPages = rss > 0 ? quint64(rss) : 0;
+  return stat;
+}
+
+std::optional<quint32> parseEffectiveUid(QByteArrayView status) {
+  const qsizetype at = status.indexOf("\nUid:");
+  if (at < 0) return std::nullopt;
+  QByteArrayView line = status.sliced(at + 5);
+  const qsizetype end = line.indexOf('\n');
+  if (end >= 0) line = line.first(end);
+  int field = 0;
+  qsizetype i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    qsizetype j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    if (j > i && ++field == 2) {
+      quint32 uid = 0;
+      if (parseNumber(line.sliced(i, j - i), uid)) return uid;
+      return std::nullopt;
+    }
+    i = j;
+  }
+  return std::nullopt;
+}
+
+std::optional<ProcStat> stat(qint32 pid, const KernelRoot& root) {
+  const auto text = root.readProc(pidPath(pid, "stat"));
+  if (!text) return std::nullopt;
+  return parseStat(*text);
+}
+
+std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root) {
+  const auto text = root.readProc(pidPath(pid, "status"));
+  if (!text) return std::nullopt;
+  return parseEffectiveUid(*text);
+}
+
+std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root) {
+  auto target = readLink(root.procPath(pidPath(pid, "exe")));
+  if (!target) return std::nullopt;
+  static constexpr QByteArrayView kDeleted(" (deleted)");
+  ExecutablePath result;
+  if (target->endsWith(kDeleted)) {
+    target->chop(kDeleted.size());
+    result.deleted = true;
+  }
+  result.path = QString::fromUtf8(*target);
+  return result;
+}
+
+std::optional<QString> firstArgument(qint32 pid, const KernelRoot& root) {
+  const auto text = root.readProc(pidPath(pid, "cmdline"));
+  if (!text) return std::nullopt;
+  const qsizetype end = text->indexOf('\0');
+  return QString::fromUtf8(end < 0 ? QByteArrayView(*text) : QByteArrayView(*text).first(end));
+}
+
+bool exists(qint32 pid, const KernelRoot& root) {
+  struct stat info{};
+  return ::stat(root.procPath(QByteArray::number(pid)).constData(), &info) == 0;
+}
+
+std::optional<QList<FdInfo>> fileDescriptors(qint32 pid, const KernelRoot& root) {
+  const int dirFd = ::open(root.procPath(pidPath(pid, "fd")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return std::nullopt;
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return std::nullopt;
+  }
+  QList<FdInfo> result;
+  std::array<char, 256> target;
+  while (dirent* entry = ::readdir(dir)) {
+    FdInfo info;
+    if (!parseNumber(QByteArrayView(entry->d_name), info.fd)) continue;
+    const ssize_t n = ::readlinkat(dirFd, entry->d_name, target.data(), target.size());
+    if (n <= 0) continue;  // closed meanwhile
+    const QByteArrayView text(target.data(), n);
+    if (text.startsWith("socket:[") && text.endsWith(']')) {
+      info.kind = FdKind::socket;
+      if (!parseNumber(text.sliced(8, text.size() - 9), info.inode)) info.kind = FdKind::other;
+    } else if (text.startsWith('/')) {
+      info.kind = FdKind::vnode;
+    }
+    result.append(info);
+  }
+  ::closedir(dir);
+  std::sort(result.begin(), result.end(), [](const FdInfo& a, const FdInfo& b) { return a.fd < b.fd; });
+  return result;
+}
+
+std::optional<QString> workingDirectory(qint32 pid, const KernelRoot& root) {
+  const auto target = readLink(root.procPath(pidPath(pid, "cwd")));
+  if (!target || target->isEmpty()) return std::nullopt;
+  return QString::fromUtf8(*target);
+}
+
+std::optional<QString> vnodePath(qint32 pid, qint32 fd, const KernelRoot& root) {
+  const auto target = readLink(root.procPath(QByteArray::number(pid) + "/fd/" + QByteArray::number(fd)));
+  if (!target || !target->startsWith('/')) return std::nullopt;
+  return QString::fromUtf8(*target);
+}
+
+double machTimeToSeconds() {
+  static const double seconds = [] {
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? 1.0 / double(ticks) : 0.01;
+  }();
+  return seconds;
+}
+
+quint64 pageSize() {
+  static const quint64 size = [] {
+    const long bytes = ::sysconf(_SC_PAGESIZE);
+    return bytes > 0 ? quint64(bytes) : quint64(4096);
+  }();
+  return size;
+}
+
+}  // namespace LibProc

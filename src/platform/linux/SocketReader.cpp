@@ -1,0 +1,267 @@
+#include "platform/SocketReader.h"
+
+#include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+const QString kTCP = QStringLiteral("TCP");
+const QString kUDP = QStringLiteral("UDP");
+const QString kRAW = QStringLiteral("RAW");
+
+constexpr int kTcpListen = 10;  // TCP_LISTEN in the kernel's numbering
+
+struct Source {
+  int family;
+  int protocol;
+  const QString& proto;
+  const char* procFile;
+};
+
+const std::array<Source, 6>& sources() {
+  static const std::array<Source, 6> all{{{AF_INET, IPPROTO_TCP, kTCP, "net/tcp"},
+                                          {AF_INET6, IPPROTO_TCP, kTCP, "net/tcp6"},
+                                          {AF_INET, IPPROTO_UDP, kUDP, "net/udp"},
+                                          {AF_INET6, IPPROTO_UDP, kUDP, "net/udp6"},
+                                          {AF_INET, IPPROTO_RAW, kRAW, "net/raw"},
+                                          {AF_INET6, IPPROTO_RAW, kRAW, "net/raw6"}}};
+  return all;
+}
+
+// One dump request on an open sock_diag socket; false when the kernel refuses it.
+bool dump(int sock, const Source& source, quint32 seq, SocketTable& into) {
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof(message);
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.header.nlmsg_seq = seq;
+  message.request.sdiag_family = quint8(source.family);
+  message.request.sdiag_protocol = quint8(source.protocol);
+  message.request.idiag_states = ~0u;
+  // Raw sockets are matched by their own protocol in this field; IPPROTO_RAW asks for all.
+  if (source.protocol == IPPROTO_RAW) message.request.pad = IPPROTO_RAW;
+
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(sock, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) < 0)
+    return false;
+
+  alignas(nlmsghdr) static thread_local std::array<char, 32768> buffer;
+  SocketTable found;
+  for (;;) {
+    const ssize_t n = ::recv(sock, buffer.data(), buffer.size(), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    int left = int(n);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
+         header = NLMSG_NEXT(header, left)) {
+      if (header->nlmsg_seq != seq) continue;
+      if (header->nlmsg_type == NLMSG_DONE) {
+        // A dump the kernel cannot serve (no raw_diag, say) ends at once with a negative errno.
+        if (header->nlmsg_len >= NLMSG_LENGTH(sizeof(int)) && *static_cast<const int*>(NLMSG_DATA(header)) < 0)
+          return false;
+        into.insert(found);
+        return true;
+      }
+      if (header->nlmsg_type == NLMSG_ERROR) return false;
+      if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        continue;
+      const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+      if (msg->idiag_inode == 0) continue;  // time-wait and request sockets belong to no descriptor
+      found.insert(msg->idiag_inode,
+                   SocketReader::describe(source.proto, msg->idiag_family == AF_INET6, msg->id.idiag_src,
+                                          ntohs(msg->id.idiag_sport), msg->id.idiag_dst, ntohs(msg->id.idiag_dport),
+                                          msg->idiag_state));
+    }
+  }
+}
+
+template <typename T>
+bool parseHex(QByteArrayView text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return ec == std::errc() && end == text.data() + text.size() && !text.isEmpty();
+}
+
+// "0100007F:0277": the address as the kernel's 32-bit words in host order, the port in hex.
+bool parseEndpoint(QByteArrayView text, bool v6, quint32 address[4], quint16& port) {
+  const qsizetype colon = text.indexOf(':');
+  const int words = v6 ? 4 : 1;
+  if (colon != words * 8) return false;
+  for (int i = 0; i < words; ++i)
+    if (!parseHex(text.sliced(i * 8, 8), address[i])) return false;
+  return parseHex(text.sliced(colon + 1), port);
+}
+
+}  // namespace
+
+namespace SocketReader {
+
+SocketTable table(const KernelRoot& root) {
+  if (!root.live) return procNetTable(root);
+  SocketTable result;
+  const int sock = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  quint32 seq = 0;
+  for (const Source& source : sources()) {
+    if (sock >= 0 && dump(sock, source, ++seq, result)) continue;
+    if (const auto text = root.readProc(source.procFile))
+      parseProcNet(*text, source.proto, source.family == AF_INET6, result);
+  }
+  if (sock >= 0) ::close(sock);
+  return result;
+}
+
+SocketTable procNetTable(const KernelRoot& root) {
+  SocketTable result;
+  for (const Source& source : sources())
+    if (const auto text = root.readProc(source.procFile))
+      parseProcNet(*text, source.proto, source.family == AF_INET6, result);
+  return result;
+}
+
+void parseProcNet(QByteArrayView text, const QString& proto, bool v6, SocketTable& into) {
+  // Lines after the header: "sl local remote st tx:rx tr:when retrnsmt uid timeout inode ...".
+  qsizetype lineStart = text.indexOf('\n');
+  while (lineStart >= 0 && lineStart < text.size()) {
+    qsizetype lineEnd = text.indexOf('\n', lineStart + 1);
+    if (lineEnd < 0) lineEnd = text.size();
+    const QByteArrayView line = text.sliced(lineStart + 1, lineEnd - lineStart - 1);
+    lineStart = lineEnd;
+
+    std::array<QByteArrayView, 10> fields;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < line.size() && count < qsizetype(fields.size());) {
+      while (i < line.size() && line[i] == ' ') ++i;
+      qsizetype j = i;
+      while (j < line.size() && line[j] != ' ') ++j;
+      if (j > i) fields[count++] = line.sliced(i, j - i);
+      i = j;
+    }
+    if (count < qsizetype(fields.size())) continue;
+    quint32 local[4]{}, remote[4]{};
+    quint16 localPort = 0, remotePort = 0;
+    int state = 0;
+    quint64 inode = 0;
+    if (!parseEndpoint(fields[1], v6, local, localPort) || !parseEndpoint(fields[2], v6, remote, remotePort) ||
+        !parseHex(fields[3], state))
+      continue;
+    const auto [end, ec] = std::from_chars(fields[9].data(), fields[9].data() + fields[9].size(), inode);
+    if (ec != std::errc() || end != fields[9].data() + fields[9].size() || inode == 0) continue;
+    into.insert(inode, describe(proto, v6, local, localPort, remote, remotePort, state));
+  }
+}
+
+QList<SocketInfo> sockets(qint32 pid, const QList<FdInfo>& fds) {
+  return sockets(pid, fds, table());
+}
+
+QList<SocketInfo> sockets(qint32, const QList<FdInfo>& fds, const SocketTable& table) {
+  QList<SocketInfo> result;
+  for (const FdInfo& fd : fds) {
+    if (fd.kind != FdKind::socket) continue;
+    const auto found = table.constFind(fd.inode);
+    if (found == table.constEnd()) continue;  // not an Internet socket, or one of another network namespace
+    SocketInfo info = *found;
+    info.fd = fd.fd;
+    result.append(info);
+  }
+  return result;
+}
+
+QList<ListeningPort> listeningPorts(const QList<SocketInfo>& sockets) {
+  QList<ListeningPort> ports;
+  for (const SocketInfo& socket : sockets) {
+    if (!socket.isListening) continue;
+    const ListeningPort port{socket.proto, socket.localPort};
+    if (!ports.contains(port)) ports.append(port);
+  }
+  std::sort(ports.begin(), ports.end());
+  return ports;
+}
+
+QString tcpStateName(int state) {
+  switch (state) {
+    case 1: return QStringLiteral("ESTABLISHED");
+    case 2: return QStringLiteral("SYN_SENT");
+    case 3:   // SYN_RECV
+    case 12:  // NEW_SYN_RECV, a connection request not yet accepted
+      return QStringLiteral("SYN_RECEIVED");
+    case 4: return QStringLiteral("FIN_WAIT_1");
+    case 5: return QStringLiteral("FIN_WAIT_2");
+    case 6: return QStringLiteral("TIME_WAIT");
+    case 7:   // CLOSE
+    case 13:  // BOUND_INACTIVE: bound, neither listening nor connecting
+      return QStringLiteral("CLOSED");
+    case 8: return QStringLiteral("CLOSE_WAIT");
+    case 9: return QStringLiteral("LAST_ACK");
+    case kTcpListen: return QStringLiteral("LISTEN");
+    case 11: return QStringLiteral("CLOSING");
+    default: return QStringLiteral("UNKNOWN(%1)").arg(state);
+  }
+}
+
+QString address(const in_addr& v4, const in6_addr& v6, bool isV4) {
+  in_addr plain = v4;
+  if (!isV4 && IN6_IS_ADDR_V4MAPPED(&v6)) {
+    std::memcpy(&plain.s_addr, v6.s6_addr + 12, 4);
+    isV4 = true;
+  }
+  if (isV4) {
+    if (plain.s_addr == 0) return QStringLiteral("*");
+    std::array<char, INET_ADDRSTRLEN> text{};
+    if (!::inet_ntop(AF_INET, &plain, text.data(), text.size())) return QStringLiteral("?");
+    return QString::fromLatin1(text.data());
+  }
+  if (IN6_IS_ADDR_UNSPECIFIED(&v6)) return QStringLiteral("*");
+  std::array<char, INET6_ADDRSTRLEN> text{};
+  if (!::inet_ntop(AF_INET6, &v6, text.data(), text.size())) return QStringLiteral("?");
+  return QString::fromLatin1(text.data());
+}
+
+SocketInfo describe(const QString& proto, bool v6, const quint32 local[4], quint16 localPort,
+                    const quint32 remote[4], quint16 remotePort, int tcpState) {
+  auto text = [v6](const quint32 words[4]) {
+    in_addr v4{};
+    in6_addr v6addr{};
+    if (v6)
+      std::memcpy(&v6addr, words, sizeof(v6addr));
+    else
+      v4.s_addr = words[0];
+    return address(v4, v6addr, !v6);
+  };
+  SocketInfo info;
+  info.proto = proto;
+  info.localAddress = text(local);
+  info.remoteAddress = text(remote);
+  if (proto == kRAW) {
+    // The kernel puts a raw socket's protocol number where the port goes; a raw socket has no port.
+    info.state = QStringLiteral("—");
+    return info;
+  }
+  info.localPort = localPort;
+  info.remotePort = remotePort;
+  if (proto == kTCP) {
+    info.state = tcpStateName(tcpState);
+    info.isListening = tcpState == kTcpListen;
+  } else {
+    info.state = remotePort != 0 ? QStringLiteral("CONNECTED") : QStringLiteral("BOUND");
+    info.isListening = remotePort == 0 && localPort != 0;
+  }
+  return info;
+}
+
+}  // namespace SocketReader

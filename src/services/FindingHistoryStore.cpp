@@ -1,0 +1,155 @@
+#include "services/FindingHistoryStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/PrivateFiles.h"
+
+namespace FindingHistoryStore {
+
+namespace {
+
+QMutex directoryMutex;
+std::optional<QString> directoryOverride;
+
+const QString kFileName = QStringLiteral("findings.json");
+
+// The escaping of the usual JSON encoders, "/" included.
+QByteArray quoted(const QString& text) {
+  QByteArray out = "\"";
+  for (const char32_t c : text.toUcs4()) {
+    switch (c) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'/': out += "\\/"; break;
+      case U'\b': out += "\\b"; break;
+      case U'\f': out += "\\f"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\t': out += "\\t"; break;
+      default:
+        if (c < 0x20)
+          out += "\\u00" + QByteArray::number(uint(c), 16).rightJustified(2, '0');
+        else
+          out += QString::fromUcs4(&c, 1).toUtf8();
+    }
+  }
+  return out + '"';
+}
+
+QByteArray dateText(const QDateTime& date) { return quoted(date.toUTC().toString(Qt::ISODate)); }
+
+std::optional<QDateTime> parseDate(const QJsonValue& value) {
+  static const QRegularExpression form(
+      QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"));
+  if (!value.isString()) return std::nullopt;
+  const QString text = value.toString();
+  if (!form.match(text).hasMatch()) return std::nullopt;
+  const QDateTime date = QDateTime::fromString(text, Qt::ISODate);
+  if (!date.isValid()) return std::nullopt;
+  return date.toUTC();
+}
+
+// The file's state as load() sees it: none when it is missing.
+enum class OnDisk { missing, accepted, rejected };
+
+OnDisk inspect(const QString& path, FindingHistory* history) {
+  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return OnDisk::missing;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return OnDisk::rejected;
+  const auto decoded = decode(file.readAll());
+  if (!decoded || decoded->version != currentVersion) return OnDisk::rejected;
+  if (history) history->records = decoded->records;
+  return OnDisk::accepted;
+}
+
+}  // namespace
+
+std::optional<QString> directory() {
+  {
+    QMutexLocker lock(&directoryMutex);
+    if (directoryOverride) return directoryOverride;
+  }
+  if (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).isEmpty()) return std::nullopt;
+  return PrivateFiles::dataDirectory();
+}
+
+void setDirectory(const std::optional<QString>& folder) {
+  QMutexLocker lock(&directoryMutex);
+  directoryOverride = folder;
+}
+
+std::optional<QString> filePath() {
+  const auto folder = directory();
+  if (!folder) return std::nullopt;
+  return *folder + QLatin1Char('/') + kFileName;
+}
+
+QByteArray encode(const File& file) {
+  QStringList ids = file.records.keys();
+  std::sort(ids.begin(), ids.end());
+  QByteArray out = "{\n  \"records\" : {\n";
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    const FindingRecord& record = file.records[ids[i]];
+    out += "    " + quoted(ids[i]) + " : {\n";
+    out += "      \"firstSeen\" : " + dateText(record.firstSeen) + ",\n";
+    out += "      \"lastSeen\" : " + dateText(record.lastSeen) + "\n";
+    out += i + 1 < ids.size() ? "    },\n" : "    }\n";
+  }
+  if (ids.isEmpty()) out += "\n";
+  out += "  },\n  \"version\" : " + QByteArray::number(file.version) + "\n}";
+  return out;
+}
+
+std::optional<File> decode(const QByteArray& bytes) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject root = document.object();
+
+  const QJsonValue version = root.value(QLatin1String("version"));
+  const double number = version.toDouble(NAN);
+  if (!version.isDouble() || std::floor(number) != number || std::fabs(number) > 1e9) return std::nullopt;
+  const QJsonValue records = root.value(QLatin1String("records"));
+  if (!records.isObject()) return std::nullopt;
+
+  File file;
+  file.version = static_cast<int>(number);
+  const QJsonObject map = records.toObject();
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    if (!it.value().isObject()) return std::nullopt;
+    const QJsonObject record = it.value().toObject();
+    const auto firstSeen = parseDate(record.value(QLatin1String("firstSeen")));
+    const auto lastSeen = parseDate(record.value(QLatin1String("lastSeen")));
+    if (!firstSeen || !lastSeen) return std::nullopt;
+    file.records.insert(it.key(), FindingRecord{*firstSeen, *lastSeen});
+  }
+  return file;
+}
+
+FindingHistory load() {
+  FindingHistory history;
+  if (const auto path = filePath()) inspect(*path, &history);
+  return history;
+}
+
+void save(const FindingHistory& history) {
+  const auto path = filePath();
+  if (!path) return;
+  const QByteArray bytes = encode(File{currentVersion, history.records});
+  PrivateFiles::ensureDirectory(*directory());  // an existing folder is the usual case
+  // Keep a file we cannot use rather than overwrite the first-seen dates it may hold.
+  if (inspect(*path, nullptr) == OnDisk::rejected && PrivateFiles::moveAside(*path).isEmpty()) return;
+  PrivateFiles::writeAtomically(*path, bytes);
+}
+
+}  // namespace FindingHistoryStore

@@ -1,0 +1,135 @@
+#include "services/ProcessDetailLoader.h"
+
+#include <QVariant>
+
+#include "models/BundlePaths.h"
+#include "platform/CodeSignatureReader.h"
+#include "platform/LibProc.h"
+#include "platform/PropertyList.h"
+#include "platform/SocketReader.h"
+
+namespace ProcessDetailLoader {
+
+namespace {
+
+// Zero-terminated strings; a missing final terminator still ends the last one.
+QStringList splitStrings(const QByteArray& data) {
+  QStringList strings;
+  qsizetype start = 0;
+  while (start < data.size()) {
+    qsizetype end = data.indexOf('\0', start);
+    if (end < 0) end = data.size();
+    strings.append(QString::fromUtf8(QByteArrayView(data).sliced(start, end - start)));
+    start = end + 1;
+  }
+  return strings;
+}
+
+std::optional<QString> text(const QVariantMap& map, const QString& key) {
+  const auto it = map.constFind(key);
+  if (it == map.cend() || it->typeId() != QMetaType::QString) return std::nullopt;
+  return it->toString();
+}
+
+}  // namespace
+
+std::optional<CommandLine> arguments(qint32 pid, const KernelRoot& root) {
+  if (pid <= 0) return std::nullopt;
+  const QByteArray dir = QByteArray::number(pid);
+  const auto cmdline = root.readProc(dir + "/cmdline");
+  if (!cmdline || cmdline->isEmpty()) return std::nullopt;
+
+  CommandLine result;
+  result.arguments = splitStrings(*cmdline);
+  if (const auto environ = root.readProc(dir + "/environ")) {
+    QStringList environment;
+    for (const QString& entry : splitStrings(*environ)) {
+      if (entry.isEmpty()) break;
+      environment.append(entry);
+    }
+    result.environment = environment;
+  }
+  return result;
+}
+
+LaunchOrigin launchOrigin(const ProcessEntry& entry, const std::optional<QString>& parentName) {
+  return launchOrigin(entry, parentName, LaunchOriginResolver::shared());
+}
+
+LaunchOrigin launchOrigin(const ProcessEntry& entry, const std::optional<QString>& parentName,
+                          LaunchOriginResolver& resolver) {
+  if (entry.pid <= 1 || entry.ppid == 0) return LaunchOrigin::kernel();
+  if (entry.ppid == 1) {
+    if (!entry.path) return LaunchOrigin::launchd(false);
+    if (const auto job = resolver.job(*entry.path)) return LaunchOrigin::launchdJob(job->label, job->plistPath);
+    return LaunchOrigin::launchd(entry.path->contains(QLatin1String(".app/")));
+  }
+  if (parentName) return LaunchOrigin::parent(*parentName, entry.ppid);
+  return LaunchOrigin::unknown();
+}
+
+std::optional<BundleInfo> bundleInfo(const ProcessEntry& entry) {
+  if (!entry.path) return std::nullopt;
+  const auto path = innermostBundlePath(*entry.path);
+  if (!path) return std::nullopt;
+  BundleInfo bundle;
+  bundle.path = *path;
+  const auto info = PropertyList::readFile(*path + QStringLiteral("/Contents/Info.plist"));
+  if (info && info->typeId() == QMetaType::QVariantMap) {
+    const QVariantMap map = info->toMap();
+    bundle.name = text(map, QStringLiteral("CFBundleDisplayName"));
+    if (!bundle.name) bundle.name = text(map, QStringLiteral("CFBundleName"));
+    bundle.identifier = text(map, QStringLiteral("CFBundleIdentifier"));
+  }
+  return bundle;
+}
+
+ProcessDetail load(const ProcessEntry& entry, const std::optional<QString>& parentName) {
+  return load(entry, parentName, KernelRoot{}, LaunchOriginResolver::shared());
+}
+
+ProcessDetail load(const ProcessEntry& entry, const std::optional<QString>& parentName, const KernelRoot& root,
+                   LaunchOriginResolver& resolver) {
+  const qint32 pid = entry.pid;
+  ProcessDetail detail;
+  detail.pid = pid;
+
+  if (pid > 0) {
+    if (const auto stat = LibProc::stat(pid, root)) {
+      detail.threadCount = stat->threads;
+      detail.cpuTime = double(stat->utime + stat->stime) * LibProc::machTimeToSeconds();
+      detail.nice = stat->nice;
+    }
+  }
+
+  if (auto commandLine = arguments(pid, root)) {
+    detail.arguments = std::move(commandLine->arguments);
+    detail.environment = std::move(commandLine->environment);
+  }
+
+  if (pid != 0) {
+    if (const auto fds = LibProc::fileDescriptors(pid, root)) {
+      // Pipes, sockets and other kernel objects count as descriptors but have no path.
+      detail.openFileCount = int(fds->size());
+      QStringList paths;
+      bool hasSocket = false;
+      for (qsizetype i = 0; i < fds->size(); ++i) {
+        const FdInfo& fd = fds->at(i);
+        if (fd.kind == FdKind::socket) hasSocket = true;
+        if (i >= kMaxOpenFilePaths || fd.kind != FdKind::vnode) continue;
+        if (auto path = LibProc::vnodePath(pid, fd.fd, root)) paths.append(std::move(*path));
+      }
+      detail.openFiles = paths;
+      // Zero-port sockets are kept here, unlike in the scan.
+      detail.sockets = hasSocket ? SocketReader::sockets(pid, *fds, SocketReader::table(root)) : QList<SocketInfo>{};
+    }
+    detail.workingDirectory = LibProc::workingDirectory(pid, root);
+  }
+
+  detail.signature = pid == 0 ? SignatureInfo::unknown() : CodeSignatureReader::read(pid, entry.path);
+  detail.launchOrigin = launchOrigin(entry, parentName, resolver);
+  detail.bundle = bundleInfo(entry);
+  return detail;
+}
+
+}  // namespace ProcessDetailLoader

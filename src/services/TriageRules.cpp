@@ -1,0 +1,418 @@
+#include "services/TriageRules.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "models/Loopback.h"
+#include "models/SocketInfo.h"
+#include "platform/HomeFolder.h"
+
+namespace TriageRules {
+
+namespace {
+
+constexpr double kNewJobWindowSeconds = 1209600.0;  // 14 days
+constexpr double kSecondsPerDay = 86400.0;
+constexpr int kListedEndpoints = 6;
+constexpr int kListedEvidenceValues = 4;
+constexpr int kListedPids = 3;
+
+const QString kSeparator = QStringLiteral(" \u00B7 ");
+
+QMutex prefixMutex;
+std::optional<QString> homeOverride;
+std::optional<QStringList> prefixCache;
+
+QStringList buildPrefixes(const QString& home) {
+  return {home + QStringLiteral("/Downloads/"), QStringLiteral("/tmp/"),         QStringLiteral("/private/tmp/"),
+          QStringLiteral("/private/var/folders/"), QStringLiteral("/var/tmp/"), QStringLiteral("/dev/shm/")};
+}
+
+QString endpoint(const PortEntry& row) { return SocketInfo::endpoint(row.localAddress, row.localPort); }
+
+// Abbreviated date and standard time in the user's locale, e.g. "Mar 1, 2026, 9:15:00 AM".
+QString writtenText(const QDateTime& moment) {
+  static const QRegularExpression weekday(QStringLiteral("\\s*dddd[,.]?\\s*"));
+  static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+  const QLocale locale;
+  QString dateFormat = locale.dateFormat(QLocale::LongFormat);
+  dateFormat.remove(weekday).replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(zone);
+  const QDateTime local = moment.toLocalTime();
+  return locale.toString(local.date(), dateFormat) + QStringLiteral(", ") +
+         locale.toString(local.time(), timeFormat);
+}
+
+QString orNone(const std::optional<QString>& text) { return text.value_or(QStringLiteral("None")); }
+
+bool isUnsignedOrAdhoc(SigningKind kind) { return kind == SigningKind::adhoc || kind == SigningKind::unsigned_; }
+
+// Not Apple's own code: neither kind apple nor a platform binary.
+bool isThirdParty(const SignatureInfo& signature) {
+  return signature.kind != SigningKind::apple && !signature.isPlatformBinary;
+}
+
+QString lastPathComponent(const QString& path) {
+  QString trimmed = path;
+  while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
+  return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+class Builder {
+ public:
+  Builder(const ProcessEntry& process, QList<Finding>& out) : process_(process), out_(out) {}
+
+  void add(FindingRule rule, const std::optional<QString>& detail, QList<Evidence> evidence,
+           std::optional<QDateTime> timestamp = std::nullopt, std::optional<QString> timestampLabel = std::nullopt,
+           std::optional<QString> titleOverride = std::nullopt) {
+    Finding f;
+    f.rule = rule;
+    f.key = process_.path ? QStringLiteral("path:") + *process_.path : QStringLiteral("name:") + process_.name;
+    f.processName = process_.name;
+    f.path = process_.path;
+    f.pids = {process_.pid};
+    f.subtitle = subtitle(process_, detail);
+    f.titleOverride = std::move(titleOverride);
+    f.evidence = std::move(evidence);
+    if (timestamp) {
+      f.timestamp = std::move(timestamp);
+      f.timestampLabel = std::move(timestampLabel);
+    } else {
+      f.timestamp = process_.startTime;
+      f.timestampLabel = QStringLiteral("Process started");
+    }
+    out_ << f;
+  }
+
+ private:
+  const ProcessEntry& process_;
+  QList<Finding>& out_;
+};
+
+void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, const QHash<qint32, LaunchJobInfo>& jobs,
+                     const QDateTime& now, const QStringList& prefixes, QList<Finding>& out) {
+  QList<PortEntry> offHost;
+  QList<PortEntry> exposed;
+  for (const auto& row : listening) {
+    if (isLoopback(row.localAddress)) continue;
+    offHost << row;
+    if (row.proto == QLatin1String("UDP") && discoveryPorts().contains(row.localPort)) continue;
+    exposed << row;
+  }
+
+  Builder make(p, out);
+  const std::optional<SignatureInfo>& sig = p.signature;
+  const QString user = p.user;
+  bool raisedUnsignedExposed = false;
+  bool raisedDebugPort = false;
+
+  // 1. Unsigned or ad-hoc code reachable from the network.
+  if (sig && isUnsignedOrAdhoc(sig->kind) && !exposed.isEmpty()) {
+    raisedUnsignedExposed = true;
+    make.add(FindingRule::unsignedExposed, endpoint(exposed.first()),
+             {{QStringLiteral("Signature"),
+               sig->kind == SigningKind::unsigned_ ? QStringLiteral("Unsigned") : QStringLiteral("Ad-hoc")},
+              {QStringLiteral("Team ID"), orNone(sig->teamID)},
+              {QStringLiteral("Listening on"), list(exposed)},
+              {QStringLiteral("User"), user}});
+  }
+
+  // 2. A signature that could not be read; a file written after the start means it was replaced.
+  if (sig && sig->error) {
+    std::optional<QDateTime> replaced;
+    const std::optional<QDateTime> modified = executableModified(p.path);
+    if (modified && *modified > p.startTime) replaced = modified;
+    QList<Evidence> evidence{{QStringLiteral("Reported"), *sig->error}};
+    if (replaced) evidence << Evidence{QStringLiteral("Executable Written"), writtenText(*replaced)};
+    evidence << Evidence{QStringLiteral("Signature"), signingEvidence(sig->kind)}
+             << Evidence{QStringLiteral("User"), user};
+    if (replaced)
+      make.add(FindingRule::binaryReplacedWhileRunning, std::nullopt, evidence, replaced,
+               QStringLiteral("Executable written"));
+    else
+      make.add(FindingRule::signatureUnverified, std::nullopt, evidence);
+  }
+
+  // 3. A debugger port off the loopback interface.
+  for (const auto& row : exposed) {
+    if (!debugPorts().contains(row.localPort)) continue;
+    raisedDebugPort = true;
+    make.add(FindingRule::debugPortExposed, endpoint(row),
+             {{QStringLiteral("Debug port"), QString::number(row.localPort)},
+              {QStringLiteral("Bound to"), endpoint(row)},
+              {QStringLiteral("Protocol"), row.proto},
+              {QStringLiteral("User"), user}});
+    break;
+  }
+
+  // 4. Third-party code running as root with off-host listeners (discovery ports included).
+  if (p.uid == 0 && sig && isThirdParty(*sig) && !offHost.isEmpty()) {
+    make.add(FindingRule::rootInbound, endpoint(offHost.first()),
+             {{QStringLiteral("User"), user + QStringLiteral(" (0)")},
+              {QStringLiteral("Listening on"), list(offHost)},
+              {QStringLiteral("Signature"), signingEvidence(sig->kind)}});
+  }
+
+  // 5. A launch job for this executable written within the last 14 days.
+  const auto job = jobs.constFind(p.pid);
+  if (job != jobs.constEnd() && job->modified && sig && isThirdParty(*sig) &&
+      !job->plistPath.startsWith(QLatin1String("/System/Library/"))) {
+    const double age = job->modified->msecsTo(now) / 1000.0;
+    if (age < kNewJobWindowSeconds) {
+      const auto days = static_cast<qint64>(std::trunc(age / kSecondsPerDay));
+      const QString noun = job->plistPath.contains(QLatin1String("/LaunchDaemons/")) ? QStringLiteral("Launch daemon")
+                                                                                     : QStringLiteral("Launch agent");
+      const QString when = days < 1 ? QStringLiteral("today")
+                                    : QString::number(days) + QStringLiteral(" day") +
+                                          (days == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" ago");
+      make.add(FindingRule::newLaunchJob, job->label,
+               {{QStringLiteral("Job Label"), job->label},
+                {QStringLiteral("Kind"), noun},
+                {QStringLiteral("Property List"), job->plistPath},
+                {QStringLiteral("Signature"), signingEvidence(sig->kind)}},
+               job->modified, QStringLiteral("Launch job written"), noun + QStringLiteral(" added ") + when);
+    }
+  }
+
+  // 6. Running from Downloads or a temporary folder.
+  if (p.path) {
+    for (const auto& prefix : prefixes) {
+      if (!p.path->startsWith(prefix)) continue;
+      make.add(FindingRule::volatileLocation, lastPathComponent(*p.path),
+               {{QStringLiteral("Location"), prefix.chopped(1)},
+                {QStringLiteral("Signature"), sig ? signingEvidence(sig->kind) : QStringLiteral("Unknown")},
+                {QStringLiteral("User"), user}});
+      break;
+    }
+  }
+
+  // 7. Unsigned or ad-hoc code that is not a developer's own toolchain.
+  if (sig && isUnsignedOrAdhoc(sig->kind) && exposed.isEmpty() && !isToolchain(p.path)) {
+    make.add(FindingRule::adhocSigned, std::nullopt,
+             {{QStringLiteral("Signature"), signingEvidence(sig->kind)},
+              {QStringLiteral("Team ID"), orNone(sig->teamID)},
+              {QStringLiteral("Identifier"), orNone(sig->identifier)}});
+  }
+
+  // 8. Developer ID without the hardened runtime.
+  if (sig && sig->kind == SigningKind::developerID && !sig->hardenedRuntime) {
+    make.add(FindingRule::noHardenedRuntime, std::nullopt,
+             {{QStringLiteral("Signature"), QStringLiteral("Developer ID")},
+              {QStringLiteral("Team ID"), orNone(sig->teamID)},
+              {QStringLiteral("Hardened Runtime"), QStringLiteral("No")}});
+  }
+
+  // 9. Any other third-party listener on every interface.
+  if (!raisedUnsignedExposed && !raisedDebugPort && sig && isThirdParty(*sig) && !exposed.isEmpty()) {
+    make.add(FindingRule::exposedListener, endpoint(exposed.first()),
+             {{QStringLiteral("Listening on"), list(exposed)},
+              {QStringLiteral("Signature"), signingEvidence(sig->kind)},
+              {QStringLiteral("User"), user}});
+  }
+}
+
+}  // namespace
+
+const QSet<quint16>& debugPorts() {
+  static const QSet<quint16> ports{9229, 5858, 5005, 2345};
+  return ports;
+}
+
+const QSet<quint16>& discoveryPorts() {
+  static const QSet<quint16> ports{5353, 5355, 1900, 137, 138};
+  return ports;
+}
+
+QStringList volatilePrefixes() {
+  QMutexLocker lock(&prefixMutex);
+  if (!prefixCache) prefixCache = buildPrefixes(homeOverride.value_or(realHomeDirectory()));
+  return *prefixCache;
+}
+
+void setHomeDirectory(const std::optional<QString>& home) {
+  QMutexLocker lock(&prefixMutex);
+  homeOverride = home;
+  prefixCache.reset();
+}
+
+const QStringList& toolchainMarkers() {
+  static const QStringList markers{
+      QStringLiteral("/.cargo/"),        QStringLiteral("/.rustup/"),      QStringLiteral("/.nvm/"),
+      QStringLiteral("/.bun/"),          QStringLiteral("/go/bin/"),       QStringLiteral("/node_modules/"),
+      QStringLiteral("/opt/homebrew/"),  QStringLiteral("/usr/local/Cellar/"), QStringLiteral("/.local/bin/"),
+      QStringLiteral("/.pyenv/"),        QStringLiteral("/.asdf/"),        QStringLiteral("/.volta/"),
+      QStringLiteral("/Python.framework/"), QStringLiteral("/.local/share/uv/python/")};
+  return markers;
+}
+
+bool isToolchain(const std::optional<QString>& path) {
+  if (!path) return false;
+  return std::any_of(toolchainMarkers().begin(), toolchainMarkers().end(),
+                     [&](const QString& marker) { return path->contains(marker); });
+}
+
+QString signingEvidence(SigningKind kind) {
+  switch (kind) {
+    case SigningKind::apple: return QStringLiteral("Apple (platform)");
+    case SigningKind::appStore: return QStringLiteral("Mac App Store");
+    case SigningKind::developerID: return QStringLiteral("Developer ID");
+    case SigningKind::development: return QStringLiteral("Apple Development");
+    case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
+    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
+    case SigningKind::unknown: return QStringLiteral("Unknown");
+  }
+  return QStringLiteral("Unknown");
+}
+
+QString subtitle(const ProcessEntry& process, const std::optional<QString>& detail) {
+  QStringList parts{process.name};
+  if (detail) parts << *detail;
+  parts << QStringLiteral("PID ") + QString::number(process.pid);
+  return parts.join(kSeparator);
+}
+
+QString list(const QList<PortEntry>& rows) {
+  QStringList endpoints;
+  endpoints.reserve(rows.size());
+  for (const auto& row : rows) endpoints << endpoint(row);
+  std::sort(endpoints.begin(), endpoints.end());
+  if (endpoints.size() <= kListedEndpoints) return endpoints.join(QStringLiteral(", "));
+  return endpoints.first(kListedEndpoints).join(QStringLiteral(", ")) + QStringLiteral(" +") +
+         QString::number(endpoints.size() - kListedEndpoints) + QStringLiteral(" more");
+}
+
+std::optional<QDateTime> executableModified(const std::optional<QString>& path) {
+  if (!path) return std::nullopt;
+  QString file = *path;
+  // A replaced executable reads back from /proc with this suffix; the new file keeps the path.
+  static const QString deleted = QStringLiteral(" (deleted)");
+  if (file.endsWith(deleted)) file.chop(deleted.size());
+  struct stat info {};
+  if (::lstat(QFile::encodeName(file).constData(), &info) != 0) return std::nullopt;
+  const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,
+                        const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping) {
+  QHash<qint32, QList<PortEntry>> listeningByPid;
+  for (const auto& row : ports)
+    if (row.isListening) listeningByPid[row.pid] << row;
+
+  const QStringList prefixes = volatilePrefixes();
+  const QList<PortEntry> none;
+  QList<Finding> raised;
+  for (const auto& process : processes) {
+    if (process.pid == skipping) continue;
+    const auto rows = listeningByPid.constFind(process.pid);
+    evaluateProcess(process, rows == listeningByPid.constEnd() ? none : *rows, jobs, now, prefixes, raised);
+  }
+  return sorted(collapse(raised));
+}
+
+QList<Finding> collapse(const QList<Finding>& findings) {
+  QHash<QString, qsizetype> groupOf;
+  QList<QList<Finding>> groups;
+  for (const auto& finding : findings) {
+    const QString id = finding.id();
+    const auto found = groupOf.constFind(id);
+    if (found == groupOf.constEnd()) {
+      groupOf.insert(id, groups.size());
+      groups.append({finding});
+    } else {
+      groups[*found] << finding;
+    }
+  }
+
+  QList<Finding> result;
+  result.reserve(groups.size());
+  for (const auto& members : groups) {
+    if (members.size() == 1) {
+      result << members.first();
+      continue;
+    }
+    Finding merged = members.first();
+    merged.pids.clear();
+    std::optional<QDateTime> earliest;
+    for (const auto& member : members) {
+      merged.pids << member.pids;
+      if (member.timestamp && (!earliest || *member.timestamp < *earliest)) earliest = member.timestamp;
+    }
+    std::sort(merged.pids.begin(), merged.pids.end());
+    merged.timestamp = earliest;
+    merged.evidence = mergeEvidence(members);
+    merged.subtitle = summary(merged.processName, merged.pids);
+    result << merged;
+  }
+  return result;
+}
+
+QList<Evidence> mergeEvidence(const QList<Finding>& members) {
+  QStringList labels;
+  QHash<QString, QStringList> values;
+  QSet<Evidence> seen;  // a program with many processes repeats most values
+  for (const auto& member : members) {
+    for (const auto& evidence : member.evidence) {
+      auto found = values.find(evidence.label);
+      if (found == values.end()) {
+        labels << evidence.label;
+        found = values.insert(evidence.label, {});
+      }
+      if (!seen.contains(evidence)) {
+        seen.insert(evidence);
+        *found << evidence.value;
+      }
+    }
+  }
+
+  QList<Evidence> result;
+  result.reserve(labels.size());
+  for (const auto& label : labels) {
+    const QStringList& all = values[label];
+    QString value;
+    if (all.size() <= kListedEvidenceValues)
+      value = all.join(QStringLiteral(", "));
+    else
+      value = all.first(kListedEvidenceValues).join(QStringLiteral(", ")) + QStringLiteral(" +") +
+              QString::number(all.size() - kListedEvidenceValues) + QStringLiteral(" more");
+    result << Evidence{label, value};
+  }
+  return result;
+}
+
+QString summary(const QString& name, const QList<qint32>& pids) {
+  QStringList shown;
+  for (qsizetype i = 0; i < pids.size() && i < kListedPids; ++i) shown << QString::number(pids[i]);
+  QString listed = shown.join(QStringLiteral(", "));
+  if (pids.size() > kListedPids) listed += QStringLiteral(", \u2026");
+  return name + kSeparator + QString::number(pids.size()) + QStringLiteral(" processes \u00B7 PIDs ") + listed;
+}
+
+QList<Finding> sorted(QList<Finding> findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    const Severity sa = severity(a.rule);
+    const Severity sb = severity(b.rule);
+    if (sa != sb) return sa < sb;
+    // Later first; no timestamp counts as the most distant past.
+    if (a.timestamp != b.timestamp) {
+      if (!a.timestamp) return false;
+      if (!b.timestamp) return true;
+      if (*a.timestamp != *b.timestamp) return *a.timestamp > *b.timestamp;
+    }
+    const QString na = a.processName.toLower();
+    const QString nb = b.processName.toLower();
+    if (na != nb) return na < nb;
+    return a.pids.value(0, 0) < b.pids.value(0, 0);
+  });
+  return findings;
+}
+
+}  // namespace TriageRules

@@ -1,0 +1,16 @@
+#include "views/kit/SigningKindColor.h"
+
+#include "views/kit/Theme.h"
+
+QColor color(SigningKind kind) {
+  switch (kind) {
+    case SigningKind::apple: return Theme::textSecondary();
+    case SigningKind::appStore: return Theme::info();
+    case SigningKind::developerID: return Theme::accent();
+    case SigningKind::development: return Theme::accent();
+    case SigningKind::adhoc: return Theme::warn();
+    case SigningKind::unsigned_: return Theme::danger();
+    case SigningKind::unknown: return Theme::textTertiary();
+  }
+  return Theme::textTertiary();
+}

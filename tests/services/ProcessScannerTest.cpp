@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/LibProc.h"
+#include "services/ProcessScanner.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QString kFixture = QStringLiteral("kernel");
+
+const ProcessEntry* find(const QList<ProcessEntry>& processes, qint32 pid) {
+  for (const ProcessEntry& p : processes)
+    if (p.pid == pid) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(ProcessScanner, DisplayName) {
+  struct Case {
+    std::optional<QString> path;
+    QString comm;
+    std::optional<QString> argv0;
+    const char* expected;
+  };
+  const auto s = [](const char* text) { return QString::fromUtf8(text); };
+  const Case cases[] = {
+      {s("/bin/zsh"), s("zsh"), s("-zsh"), "zsh"},
+      {s("/Applications/Example.app/Contents/MacOS/Example Helper (Renderer)"), s("Example Helper"),
+       s("Example Helper"), "Example Helper (Renderer)"},
+      {s("/usr/local/bin/node"), s("node"), s("node-server"), "node-server"},
+      {s("/usr/local/bin/pg"), s("pg"), s("postgres: writer"), "postgres: writer"},
+      {std::nullopt, QString(), std::nullopt, "pid 4242"},
+      {std::nullopt, s("kworker/0:1"), s(""), "kworker/0:1"},
+      {std::nullopt, s("comm"), s("/usr/bin/tool"), "tool"},
+      {s("/usr/bin/python3.11"), s("python3"), s("/usr/bin/python3"), "python3.11"},
+      {s("/usr/bin/python3.11"), s("python3"), std::nullopt, "python3.11"},
+      {s("/"), s("odd"), s("--"), "odd"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProcessScanner::displayName(c.path, c.comm, c.argv0, 4242), QString::fromUtf8(c.expected))
+        << c.expected;
+}
+
+TEST(ProcessScanner, ScansACannedTree) {
+  PSSampler::History history;
+  const auto result = ProcessScanner::scan(KernelRoot::canned(testsupport::fixture(kFixture)), history);
+
+  QList<qint32> pids;
+  for (const ProcessEntry& p : result.processes) pids.append(p.pid);
+  EXPECT_EQ(pids, (QList<qint32>{1, 812, 4242, 5001}));  // 5000 exited before its stat was read
+
+  const double tick = LibProc::machTimeToSeconds();
+  const ProcessEntry* init = find(result.processes, 1);
+  ASSERT_TRUE(init);
+  EXPECT_EQ(init->name, QStringLiteral("init"));
+  EXPECT_EQ(init->user, QStringLiteral("root"));
+  EXPECT_EQ(init->startTime, QDateTime::fromMSecsSinceEpoch(1700000000000 + qint64(2 * tick * 1000), Qt::UTC));
+  EXPECT_TRUE(init->isAccessible);
+  EXPECT_FALSE(result.sockets.contains(1));  // its only socket has no ports
+
+  const ProcessEntry* cupsd = find(result.processes, 812);
+  ASSERT_TRUE(cupsd);
+  EXPECT_EQ(cupsd->ppid, 1);
+  EXPECT_EQ(cupsd->path, QStringLiteral("/usr/sbin/cupsd"));
+  EXPECT_EQ(result.deletedExecutables, QSet<qint32>{812});
+  EXPECT_EQ(cupsd->name, QStringLiteral("cupsd"));
+  EXPECT_EQ(cupsd->rss, 512 * LibProc::pageSize());
+  ASSERT_TRUE(cupsd->cpu.has_value());
+  EXPECT_NEAR(*cupsd->cpu, 300 * tick / (1000.0 - 5000 * tick) * 100.0, 1e-9);
+  EXPECT_EQ(cupsd->listeningPorts,
+            (QList<ListeningPort>{{QStringLiteral("TCP"), 631}, {QStringLiteral("UDP"), 631}}));
+  QList<qint32> fds;
+  for (const SocketInfo& s : result.sockets.value(812)) fds.append(s.fd);
+  EXPECT_EQ(fds, (QList<qint32>{3, 4, 5, 8}));  // fd 6 has neither port
+
+  const ProcessEntry* odd = find(result.processes, 4242);
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->uid, 3999999u);
+  EXPECT_EQ(odd->user, QStringLiteral("3999999"));
+  EXPECT_EQ(odd->ppid, 812);
+  EXPECT_EQ(odd->name, QStringLiteral("postgres: writer"));
+  EXPECT_FALSE(odd->isAccessible);
+  EXPECT_TRUE(odd->listeningPorts.isEmpty());
+
+  const ProcessEntry* client = find(result.processes, 5001);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->name, QStringLiteral("client"));
+  const QList<SocketInfo> sockets = result.sockets.value(5001);
+  ASSERT_EQ(sockets.size(), 2);  // the raw socket has no ports
+  EXPECT_EQ(sockets[1].localAddress, QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(sockets[1].state, QStringLiteral("ESTABLISHED"));
+}
+
+TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  namespace fs = std::filesystem;
+  const fs::path copy = dir.path().toStdString();
+  fs::copy(testsupport::fixture(kFixture).toStdString(), copy,
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const KernelRoot root = KernelRoot::canned(dir.path());
+  const double tick = LibProc::machTimeToSeconds();
+
+  PSSampler::History history;
+  ProcessScanner::scan(root, history);
+
+  // One second later pid 4242 has used one more second of CPU and cupsd none.
+  const auto write = [&](const char* file, const std::string& text) { std::ofstream(copy / file) << text; };
+  write("proc/uptime", "1001.00 7000.00\n");
+  write("proc/4242/stat", "4242 (we ) (ird) R 812 4242 4242 0 -1 4194304 10 0 0 0 " +
+                              std::to_string(9000 + qint64(1 / tick)) +
+                              " 1000 0 0 20 0 8 0 10000 50000000 2048 0 0 0 0 0 0 0\n");
+  const auto second = ProcessScanner::scan(root, history);
+  EXPECT_NEAR(*find(second.processes, 4242)->cpu, 100.0, 1e-6);
+  EXPECT_NEAR(*find(second.processes, 812)->cpu, 0.0, 1e-6);
+}

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "services/TriageRules.h"
+#include "services/TriageWorld.h"
+
+using testsupport::TriageWorld;
+using R = FindingRule;
+
+namespace {
+
+QList<R> rulesOf(const QList<Finding>& findings) {
+  QList<R> rules;
+  for (const auto& f : findings) rules << f.rule;
+  std::sort(rules.begin(), rules.end());
+  return rules;
+}
+
+const Finding* find(const QList<Finding>& findings, R rule) {
+  for (const auto& f : findings)
+    if (f.rule == rule) return &f;
+  return nullptr;
+}
+
+QString evidence(const Finding& f, const char* label) {
+  for (const auto& e : f.evidence)
+    if (e.label == QLatin1String(label)) return e.value;
+  return QStringLiteral("<missing>");
+}
+
+QStringList labels(const Finding& f) {
+  QStringList out;
+  for (const auto& e : f.evidence) out << e.label;
+  return out;
+}
+
+class TriageRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TriageRules::setHomeDirectory(QStringLiteral("/home/alice")); }
+  void TearDown() override { TriageRules::setHomeDirectory(std::nullopt); }
+};
+
+const QString kSvc = QStringLiteral("/usr/lib/svc/svcd");
+constexpr auto kUnsigned = SigningKind::unsigned_;
+constexpr auto kDevID = SigningKind::developerID;
+
+TEST_F(TriageRulesTest, WhichRulesFire) {
+  struct Case {
+    const char* what;
+    std::function<void(TriageWorld&)> setup;
+    QList<R> rules;
+  };
+  const qint32 p = 100;
+  const Case cases[] = {
+      {"loopback-only listeners",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kUnsigned, 0);
+         w.listen(p, "TCP", "127.0.0.1", 8080).listen(p, "TCP", "::1", 8080).listen(p, "TCP", "localhost", 81);
+       },
+       {R::adhocSigned}},
+      {"local resolver on 127.0.0.53 is loopback",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kUnsigned, 0);
+         w.listen(p, "UDP", "127.0.0.53", 53).listen(p, "TCP", "::ffff:127.0.0.53", 53);
+       },
+       {R::adhocSigned}},
+      {"UDP 5353 is off-host but not exposed",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kUnsigned);
+         w.listen(p, "UDP", "*", 5353);
+       },
+       {R::adhocSigned}},
+      {"UDP 5353 as root counts for root inbound",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kUnsigned, 0);
+         w.listen(p, "UDP", "*", 5353);
+       },
+       {R::rootInbound, R::adhocSigned}},
+      {"TCP 5353 is exposed",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kUnsigned);
+         w.listen(p, "TCP", "*", 5353);
+       },
+       {R::unsignedExposed}},
+      {"toolchain path is not ad-hoc worthy",
+       [&](TriageWorld& w) {
+         w.process(p, "rust-analyzer", QStringLiteral("/home/alice/.cargo/bin/rust-analyzer"), SigningKind::adhoc);
+         w.listen(p, "UDP", "*", 5353);
+       },
+       {}},
+      {"a connected socket is not a listener",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.listen(p, "TCP", "*", 8080, false);
+       },
+       {}},
+      {"developer ID on a debug port",
+       [&](TriageWorld& w) {
+         w.process(p, "node", kSvc, kDevID);
+         w.listen(p, "TCP", "*", 9229);
+       },
+       {R::debugPortExposed}},
+      {"debug port needs no signature",
+       [&](TriageWorld& w) {
+         w.process(p, "node", kSvc, std::nullopt);
+         w.listen(p, "TCP", "0.0.0.0", 5005);
+       },
+       {R::debugPortExposed}},
+      {"root plus ad hoc",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, SigningKind::adhoc, 0);
+         w.listen(p, "TCP", "*", 8080);
+       },
+       {R::unsignedExposed, R::rootInbound}},
+      {"developer ID exposed",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.listen(p, "TCP", "*", 8080);
+       },
+       {R::exposedListener}},
+      {"unknown signature without error (this platform) exposed as root",
+       [&](TriageWorld& w) {
+         w.process(p, "sshd", kSvc, SigningKind::unknown, 0);
+         w.listen(p, "TCP", "*", 22);
+       },
+       {R::rootInbound, R::exposedListener}},
+      {"Apple code as root is left alone",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, SigningKind::apple, 0);
+         w.listen(p, "TCP", "*", 8080);
+       },
+       {}},
+      {"platform binary as root is left alone",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID, 0).signature->isPlatformBinary = true;
+         w.listen(p, "TCP", "*", 8080);
+       },
+       {}},
+      {"developer ID without hardened runtime",
+       [&](TriageWorld& w) { w.process(p, "svcd", kSvc, kDevID).signature->hardenedRuntime = false; },
+       {R::noHardenedRuntime}},
+      {"signature error",
+       [&](TriageWorld& w) {
+         auto& e = w.process(p, "svcd", QStringLiteral("/nonexistent/svcd"), SigningKind::unknown);
+         e.signature->error = QStringLiteral("code object is not signed at all");
+       },
+       {R::signatureUnverified}},
+      {"Downloads without signature",
+       [&](TriageWorld& w) { w.process(p, "tool", QStringLiteral("/home/alice/Downloads/tool"), std::nullopt); },
+       {R::volatileLocation}},
+      {"another user's Downloads is not ours",
+       [&](TriageWorld& w) { w.process(p, "tool", QStringLiteral("/home/bob/Downloads/tool"), std::nullopt); },
+       {}},
+      {"/tmp ad hoc",
+       [&](TriageWorld& w) { w.process(p, "x", QStringLiteral("/tmp/x"), SigningKind::adhoc); },
+       {R::volatileLocation, R::adhocSigned}},
+      {"/var/tmp", [&](TriageWorld& w) { w.process(p, "x", QStringLiteral("/var/tmp/x"), std::nullopt); },
+       {R::volatileLocation}},
+      {"/dev/shm", [&](TriageWorld& w) { w.process(p, "x", QStringLiteral("/dev/shm/x"), std::nullopt); },
+       {R::volatileLocation}},
+      {"a folder named tmp elsewhere",
+       [&](TriageWorld& w) { w.process(p, "x", QStringLiteral("/opt/tmp/x"), std::nullopt); },
+       {}},
+      {"recent agent",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.job(p, QStringLiteral("/home/alice/Library/LaunchAgents/a.plist"), w.now.addSecs(-23 * 3600));
+       },
+       {R::newLaunchJob}},
+      {"job written exactly 14 days ago",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.job(p, QStringLiteral("/Library/LaunchAgents/a.plist"), w.now.addSecs(-1209600));
+       },
+       {}},
+      {"job in the system folder",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.job(p, QStringLiteral("/System/Library/LaunchDaemons/a.plist"), w.now.addSecs(-60));
+       },
+       {}},
+      {"job without a date",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.job(p, QStringLiteral("/Library/LaunchAgents/a.plist"), std::nullopt);
+       },
+       {}},
+      {"job of a process without signature",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, std::nullopt);
+         w.job(p, QStringLiteral("/Library/LaunchAgents/a.plist"), w.now.addSecs(-60));
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    TriageWorld w;
+    c.setup(w);
+    EXPECT_EQ(rulesOf(w.evaluate()), c.rules) << c.what;
+  }
+}
+
+TEST_F(TriageRulesTest, UnsignedExposedEvidenceAndSubtitle) {
+  TriageWorld w;
+  auto& e = w.process(812, "node", kSvc, kUnsigned);
+  e.signature->teamID = std::nullopt;
+  w.listen(812, "TCP", "::", 3000).listen(812, "TCP", "*", 3000).listen(812, "UDP", "*", 5353);
+  const auto findings = w.evaluate();
+  ASSERT_EQ(findings.size(), 1);
+  const Finding& f = findings.first();
+  EXPECT_EQ(f.rule, R::unsignedExposed);
+  EXPECT_EQ(f.id(), QStringLiteral("unsignedExposed#path:/usr/lib/svc/svcd"));
+  EXPECT_EQ(f.subtitle, QStringLiteral("node \u00B7 [::]:3000 \u00B7 PID 812"));
+  EXPECT_EQ(labels(f), (QStringList{"Signature", "Team ID", "Listening on", "User"}));
+  EXPECT_EQ(evidence(f, "Signature"), QStringLiteral("Unsigned"));
+  EXPECT_EQ(evidence(f, "Team ID"), QStringLiteral("None"));
+  EXPECT_EQ(evidence(f, "Listening on"), QStringLiteral("*:3000, [::]:3000"));  // sorted as text
+  EXPECT_EQ(f.timestamp, w.now.addSecs(-3600));
+  EXPECT_EQ(f.timestampLabel, QStringLiteral("Process started"));
+  EXPECT_FALSE(f.firstSeen.has_value());
+  EXPECT_FALSE(f.titleOverride.has_value());
+}
+
+TEST_F(TriageRulesTest, DebugPortRootInboundAndListLimit) {
+  TriageWorld w;
+  w.process(7, "debugd", std::nullopt, kDevID, 0);
+  w.listen(7, "TCP", "127.0.0.1", 9229);  // loopback: not examined
+  for (quint16 port : {8001, 5858, 8003, 2345, 8005, 8006, 8007}) w.listen(7, "TCP", "*", port);
+  const auto findings = w.evaluate();
+
+  const Finding* debug = find(findings, R::debugPortExposed);
+  ASSERT_TRUE(debug);
+  EXPECT_EQ(debug->key, QStringLiteral("name:debugd"));
+  EXPECT_FALSE(debug->path.has_value());
+  EXPECT_EQ(debug->subtitle, QStringLiteral("debugd \u00B7 *:5858 \u00B7 PID 7"));
+  EXPECT_EQ(labels(*debug), (QStringList{"Debug port", "Bound to", "Protocol", "User"}));
+  EXPECT_EQ(evidence(*debug, "Debug port"), QStringLiteral("5858"));
+  EXPECT_EQ(evidence(*debug, "Protocol"), QStringLiteral("TCP"));
+
+  const Finding* root = find(findings, R::rootInbound);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(evidence(*root, "User"), QStringLiteral("root (0)"));
+  EXPECT_EQ(evidence(*root, "Listening on"),
+            QStringLiteral("*:2345, *:5858, *:8001, *:8003, *:8005, *:8006 +1 more"));
+  EXPECT_EQ(evidence(*root, "Signature"), QStringLiteral("Developer ID"));
+  EXPECT_EQ(find(findings, R::exposedListener), nullptr);
+}
+
+TEST_F(TriageRulesTest, ListJoinsUpToSixEndpoints) {
+  QList<PortEntry> rows;
+  for (int i = 0; i < 6; ++i) rows << PortEntry{1, {}, 0, {}, "TCP", "*", quint16(9000 + i), "*", 0, "LISTEN", true};
+  EXPECT_EQ(TriageRules::list(rows), QStringLiteral("*:9000, *:9001, *:9002, *:9003, *:9004, *:9005"));
+  rows << rows.first();  // duplicates are kept
+  EXPECT_EQ(TriageRules::list(rows), QStringLiteral("*:9000, *:9000, *:9001, *:9002, *:9003, *:9004 +1 more"));
+  EXPECT_EQ(TriageRules::list({}), QString());
+}
+
+TEST_F(TriageRulesTest, SignatureErrorAgainstModificationTime) {
+  // Not under /tmp, which would raise the temporary-location rule as well.
+  QTemporaryDir dir(QStringLiteral(QUORVANE_BINARY_DIR "/triage-XXXXXX"));
+  ASSERT_TRUE(dir.isValid());
+  const QString exe = dir.filePath(QStringLiteral("svcd"));
+  QFile file(exe);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+
+  TriageWorld w;
+  const QDateTime start = w.now.addSecs(-3600);
+  struct Case {
+    const char* what;
+    QDateTime written;
+    QString path;
+    R rule;
+  };
+  const Case cases[] = {
+      {"written at the start", start, exe, R::signatureUnverified},
+      {"written before the start", start.addSecs(-60), exe, R::signatureUnverified},
+      {"written after the start", start.addSecs(600), exe, R::binaryReplacedWhileRunning},
+      {"replaced image read back with the deleted suffix", start.addSecs(600), exe + QStringLiteral(" (deleted)"),
+       R::binaryReplacedWhileRunning},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(file.setFileTime(c.written, QFileDevice::FileModificationTime));
+    TriageWorld world;
+    auto& e = world.process(5, "svcd", c.path, SigningKind::unknown);
+    e.signature->error = QStringLiteral("invalid signature");
+    const auto findings = world.evaluate();
+    ASSERT_EQ(findings.size(), 1) << c.what;
+    const Finding& f = findings.first();
+    EXPECT_EQ(f.rule, c.rule) << c.what;
+    EXPECT_EQ(f.subtitle, QStringLiteral("svcd \u00B7 PID 5"));
+    if (c.rule == R::binaryReplacedWhileRunning) {
+      EXPECT_EQ(labels(f), (QStringList{"Reported", "Executable Written", "Signature", "User"})) << c.what;
+      EXPECT_EQ(evidence(f, "Executable Written"), QStringLiteral("Mar 1, 2026, 8:25:00 AM"));
+      EXPECT_EQ(f.timestamp, c.written);
+      EXPECT_EQ(f.timestampLabel, QStringLiteral("Executable written"));
+    } else {
+      EXPECT_EQ(labels(f), (QStringList{"Reported", "Signature", "User"})) << c.what;
+      EXPECT_EQ(f.timestamp, start);
+      EXPECT_EQ(f.timestampLabel, QStringLiteral("Process started"));
+    }
+    EXPECT_EQ(evidence(f, "Reported"), QStringLiteral("invalid signature"));
+    EXPECT_EQ(evidence(f, "Signature"), QStringLiteral("Unknown"));
+  }
+  EXPECT_EQ(TriageRules::executableModified(std::nullopt), std::nullopt);
+  EXPECT_EQ(TriageRules::executableModified(dir.filePath(QStringLiteral("missing"))), std::nullopt);
+}
+
+TEST_F(TriageRulesTest, NewLaunchJobTitles) {
+  struct Case {
+    const char* plist;
+    qint64 ageSeconds;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"/Library/LaunchAgents/a.plist", 23 * 3600, "Launch agent added today"},
+      {"/Library/LaunchAgents/a.plist", 36 * 3600, "Launch agent added 1 day ago"},
+      {"/Library/LaunchAgents/a.plist", 50 * 3600, "Launch agent added 2 days ago"},
+      {"/Library/LaunchDaemons/d.plist", 1209599, "Launch daemon added 13 days ago"},
+      {"/Library/LaunchAgents/a.plist", -7200, "Launch agent added today"},  // a date after now
+  };
+  for (const auto& c : cases) {
+    TriageWorld w;
+    w.process(40, "agent", kSvc, kDevID);
+    const QDateTime written = w.now.addSecs(-c.ageSeconds);
+    w.job(40, QString::fromLatin1(c.plist), written, QStringLiteral("com.example.agent"));
+    const auto findings = w.evaluate();
+    ASSERT_EQ(findings.size(), 1) << c.title;
+    const Finding& f = findings.first();
+    EXPECT_EQ(f.title(), QString::fromLatin1(c.title));
+    EXPECT_EQ(f.subtitle, QStringLiteral("agent \u00B7 com.example.agent \u00B7 PID 40"));
+    EXPECT_EQ(labels(f), (QStringList{"Job Label", "Kind", "Property List", "Signature"}));
+    EXPECT_EQ(evidence(f, "Kind"), QString::fromLatin1(c.title).section(QLatin1Char(' '), 0, 1));
+    EXPECT_EQ(evidence(f, "Property List"), QString::fromLatin1(c.plist));
+    EXPECT_EQ(f.timestamp, written);
+    EXPECT_EQ(f.timestampLabel, QStringLiteral("Launch job written"));
+  }
+}
+
+TEST_F(TriageRulesTest, VolatileLocationEvidence) {
+  struct Case {
+    const char* path;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"/home/alice/Downloads/tool", "/home/alice/Downloads"},
+      {"/tmp/tool", "/tmp"},
+      {"/private/tmp/tool", "/private/tmp"},
+      {"/private/var/folders/xy/T/tool", "/private/var/folders"},
+      {"/var/tmp/tool", "/var/tmp"},
+      {"/dev/shm/tool", "/dev/shm"},
+  };
+  for (const auto& c : cases) {
+    TriageWorld w;
+    w.process(9, "tool", QString::fromLatin1(c.path), std::nullopt);
+    const auto findings = w.evaluate();
+    ASSERT_EQ(findings.size(), 1) << c.path;
+    const Finding& f = findings.first();
+    EXPECT_EQ(f.rule, R::volatileLocation);
+    EXPECT_EQ(f.subtitle, QStringLiteral("tool \u00B7 tool \u00B7 PID 9"));
+    EXPECT_EQ(evidence(f, "Location"), QString::fromLatin1(c.location));
+    EXPECT_EQ(evidence(f, "Signature"), QStringLiteral("Unknown"));
+    EXPECT_EQ(evidence(f, "User"), QStringLiteral("alice"));
+  }
+  EXPECT_EQ(TriageRules::volatilePrefixes().first(), QStringLiteral("/home/alice/Downloads/"));
+}
+
+TEST_F(TriageRulesTest, AdhocAndHardenedRuntimeEvidence) {
+  TriageWorld w;
+  auto& a = w.process(1, "a", QStringLiteral("/usr/bin/a"), SigningKind::adhoc);
+  a.signature->identifier = QStringLiteral("a-5555");
+  auto& d = w.process(2, "d", QStringLiteral("/usr/bin/d"), kDevID);
+  d.signature->teamID = QStringLiteral("ABCDE12345");
+  d.signature->hardenedRuntime = false;
+  const auto findings = w.evaluate();
+  const Finding* adhoc = find(findings, R::adhocSigned);
+  ASSERT_TRUE(adhoc);
+  EXPECT_EQ(adhoc->subtitle, QStringLiteral("a \u00B7 PID 1"));
+  EXPECT_EQ(adhoc->evidence, (QList<Evidence>{{"Signature", "Ad-hoc"}, {"Team ID", "None"}, {"Identifier", "a-5555"}}));
+  const Finding* hardened = find(findings, R::noHardenedRuntime);
+  ASSERT_TRUE(hardened);
+  EXPECT_EQ(hardened->evidence,
+            (QList<Evidence>{{"Signature", "Developer ID"}, {"Team ID", "ABCDE12345"}, {"Hardened Runtime", "No"}}));
+}
+
+TEST_F(TriageRulesTest, SkippedPidAndHelpers) {
+  TriageWorld w;
+  w.process(50, "me", QStringLiteral("/tmp/me"), kUnsigned);
+  w.process(51, "other", QStringLiteral("/tmp/other"), kUnsigned);
+  for (const auto& f : w.evaluate(50)) EXPECT_FALSE(f.pids.contains(50));
+  EXPECT_EQ(w.evaluate(50).size(), 2);
+
+  EXPECT_FALSE(TriageRules::isToolchain(std::nullopt));
+  EXPECT_TRUE(TriageRules::isToolchain(QStringLiteral("/Users/a/.local/share/uv/python/bin/python3")));
+  EXPECT_FALSE(TriageRules::isToolchain(QStringLiteral("/Users/a/.CARGO/bin/x")));
+
+  ProcessEntry e;
+  e.name = QStringLiteral("node");
+  e.pid = 812;
+  EXPECT_EQ(TriageRules::subtitle(e, QStringLiteral("*:9229")), QStringLiteral("node \u00B7 *:9229 \u00B7 PID 812"));
+  EXPECT_EQ(TriageRules::subtitle(e, QString()), QStringLiteral("node \u00B7  \u00B7 PID 812"));
+  EXPECT_EQ(TriageRules::subtitle(e, std::nullopt), QStringLiteral("node \u00B7 PID 812"));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// One subcommand of quorvane-probe. Each lives in its own file and registers itself with a
+// file-level `static const ProbeRegistration`, so adding one touches no other file.
+struct ProbeCommand {
+  QString name;
+  QString usage;  // the arguments, for the help text
+  std::function<int(const QStringList& args)> run;  // the arguments after the name; gives the exit status
+};
+
+struct ProbeRegistration {
+  explicit ProbeRegistration(ProbeCommand command);
+};
+
+// The registered commands, in name order.
+QList<ProbeCommand> probeCommands();
+
+// Options every command reads the same way: --json, --repeat N; the rest in order.
+struct ProbeOptions {
+  bool json = false;
+  int repeat = 1;
+  QStringList positional;
+  QString error;  // set when the arguments do not parse
+};
+
+ProbeOptions parseProbeOptions(const QStringList& args);
+
+// Writes text to standard output or standard error.
+void probeOut(const QByteArray& text);
+void probeErr(const QString& text);

@@ -1,0 +1,76 @@
+// quorvane-probe: prints what the application would see on this machine, for checking the
+// platform layer by hand and in scripts. Usage: quorvane-probe <command> [options].
+#include <QCoreApplication>
+#include <QMap>
+
+#include <cstdio>
+
+#include "ProbeCommand.h"
+
+namespace {
+
+QMap<QString, ProbeCommand>& registry() {
+  static QMap<QString, ProbeCommand> commands;
+  return commands;
+}
+
+int usage(int status) {
+  QString text = QStringLiteral("usage: quorvane-probe <command> [options]\ncommands:\n");
+  for (const ProbeCommand& command : probeCommands())
+    text += QStringLiteral("  %1 %2\n").arg(command.name, command.usage);
+  probeErr(text);
+  return status;
+}
+
+}  // namespace
+
+ProbeRegistration::ProbeRegistration(ProbeCommand command) {
+  registry().insert(command.name, std::move(command));
+}
+
+QList<ProbeCommand> probeCommands() {
+  return registry().values();
+}
+
+ProbeOptions parseProbeOptions(const QStringList& args) {
+  ProbeOptions options;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    if (arg == QLatin1String("--json")) {
+      options.json = true;
+    } else if (arg == QLatin1String("--repeat")) {
+      bool ok = false;
+      options.repeat = i + 1 < args.size() ? args[++i].toInt(&ok) : 0;
+      if (!ok || options.repeat < 1) options.error = QStringLiteral("--repeat needs a count of at least 1");
+    } else if (arg.startsWith(QLatin1String("--"))) {
+      options.error = QStringLiteral("unknown option %1").arg(arg);
+    } else {
+      options.positional.append(arg);
+    }
+  }
+  return options;
+}
+
+void probeOut(const QByteArray& text) {
+  std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+  std::fflush(stdout);
+}
+
+void probeErr(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
+    return usage(args.isEmpty() ? 2 : 0);
+  const QString name = args.takeFirst();
+  const auto found = registry().constFind(name);
+  if (found == registry().constEnd()) {
+    probeErr(QStringLiteral("quorvane-probe: unknown command %1\n").arg(name));
+    return usage(2);
+  }
+  return found->run(args);
+}
