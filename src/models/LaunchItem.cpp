@@ -246,3 +246,12 @@ size_t qHash(const LaunchItem& item, size_t seed) {
   if (item.signature) seed = qHash(*item.signature, seed);
   return seed;
 }
+
+QString toRaw(LaunchItemAction action) {
+  switch (action) {
+    case LaunchItemAction::load: return QStringLiteral("Load");
+    case LaunchItemAction::unload: return QStringLiteral("Unload");
+    case LaunchItemAction::remove: return QStringLiteral("Remove");
+  }
+  return {};
+}

@@ -29,6 +29,8 @@ template <>
 std::optional<LaunchItemStatus> fromRaw<LaunchItemStatus, QString>(const QString& raw);
 
 enum class LaunchItemAction { load, unload, remove };
+// "Load", "Unload", "Remove".
+QString toRaw(LaunchItemAction action);
 
 // One launchd job definition: ten fields from its property list, then the live state.
 struct LaunchItem {

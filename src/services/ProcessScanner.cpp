@@ -55,6 +55,13 @@ QList<KinfoProc> kinfoList(const KernelRoot& root) {
   return table;
 }
 
+std::optional<QDateTime> startTime(qint32 pid, const KernelRoot& root) {
+  const auto stat = LibProc::stat(pid, root);
+  if (!stat) return std::nullopt;
+  return QDateTime::fromMSecsSinceEpoch(
+      bootTime(root) * 1000 + qint64(double(stat->startTicks) * LibProc::machTimeToSeconds() * 1000), Qt::UTC);
+}
+
 QString displayName(const std::optional<QString>& path, const QString& comm, const std::optional<QString>& argv0,
                     qint32 pid) {
   QString command = lastComponent(argv0.value_or(QString()));

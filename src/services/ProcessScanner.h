@@ -42,6 +42,9 @@ Result scan(const KernelRoot& root, PSSampler::History& history);
 // The process table; processes that exit while it is read are left out.
 QList<KinfoProc> kinfoList(const KernelRoot& root = {});
 
+// When the process now holding the pid started, computed exactly as the scan does; none when gone.
+std::optional<QDateTime> startTime(qint32 pid, const KernelRoot& root = {});
+
 // The name a process is shown by.
 QString displayName(const std::optional<QString>& path, const QString& comm, const std::optional<QString>& argv0,
                     qint32 pid);

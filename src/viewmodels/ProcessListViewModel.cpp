@@ -601,8 +601,8 @@ void ProcessListViewModel::rebuildFindings() {
   if (m_notifyOnlyInBackground && m_services.isApplicationActive && m_services.isApplicationActive()) return;
   if (!m_services.notifier) return;
   for (const Finding& f : std::as_const(m_findings)) {
-    const Severity severity = severity(f.rule);
-    const bool notified = severity == Severity::critical || (severity == Severity::medium && m_notifyOnMedium);
+    const Severity level = severity(f.rule);
+    const bool notified = level == Severity::critical || (level == Severity::medium && m_notifyOnMedium);
     if (notified && observation.newIDs.contains(f.id()) && !m_mutedFindings.contains(f.id()))
       m_services.notifier->postNewFinding(f);
   }
@@ -1132,9 +1132,9 @@ MenuBarLabelState ProcessListViewModel::menuBarLabel() const {
   int inFilter = 0;
   for (const Finding& f : m_findings) {
     if (m_mutedFindings.contains(f.id())) continue;
-    const Severity severity = severity(f.rule);
-    if (severity == Severity::critical) ++critical;
-    if (m_severityFilter.contains(severity)) ++inFilter;
+    const Severity level = severity(f.rule);
+    if (level == Severity::critical) ++critical;
+    if (m_severityFilter.contains(level)) ++inFilter;
   }
   switch (m_menuBarLabelStyle) {
     case MenuBarLabelStyle::findings: return MenuBarLabelState::findingsCount(inFilter, critical > 0);

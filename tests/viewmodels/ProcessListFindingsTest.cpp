@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "services/TriageRules.h"
 #include "viewmodels/StoreFixture.h"
 
 using namespace storetest;
@@ -172,7 +173,7 @@ TEST(StoreListsTest, FiltersSearchAndSorts) {
   }
   s.setPortFilter(PortFilter::listening);
   s.setSearchText(QStringLiteral("exposed:yes"));
-  EXPECT_EQ(s.visiblePorts().size(), 3);  // rows of the exposed pid
+  EXPECT_EQ(s.visiblePorts().size(), 1);  // on ports the row itself must listen beyond loopback
 }
 
 TEST(StoreListsTest, DiagnosisIsMemoizedOnGenerationTextAndFilters) {
@@ -233,10 +234,14 @@ TEST(StoreGroupsTest, GroupsExpansionAndConnectionCounts) {
   ASSERT_TRUE(h.refreshNow());
   auto& s = *h.store;
   s.setGroupMode(GroupMode::app);
-  const auto groups = s.groups(s.processes());
+  s.setSortOrder({{ProcessSortKey::pid, SortOrder::reverse}});
+  auto groups = s.groups(s.processes());
   ASSERT_EQ(groups.size(), 2);
-  EXPECT_EQ(groups[0].key, QStringLiteral("name:solo"));  // by title without an aggregate sort key
+  EXPECT_EQ(groups[0].key, QStringLiteral("name:solo"));  // by title: pid is no aggregate key
   EXPECT_EQ(groups[1].members.size(), 2);
+  s.setSortOrder({{ProcessSortKey::name, SortOrder::reverse}});
+  groups = s.groups(s.processes());
+  EXPECT_EQ(groups[0].key, QStringLiteral("name:web"));  // by the aggregate rows, in the comparator's direction
 
   s.setPortFilter(PortFilter::all);
   const auto portGroups = s.portGroups(s.visiblePorts());

@@ -1,0 +1,99 @@
+#include "viewmodels/ProcessListServices.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/CPUStats.h"
+#include "platform/CodeSignatureReader.h"
+#include "platform/DiskStats.h"
+#include "platform/MemoryStats.h"
+#include "platform/Notifications.h"
+#include "services/ProcessSignals.h"
+#include "platform/UserDefaults.h"
+#include "services/FindingHistoryStore.h"
+#include "services/LaunchItemActions.h"
+#include "services/LaunchItemScanner.h"
+#include "services/LaunchOriginResolver.h"
+#include "services/ProcessDetailLoader.h"
+#include "services/ProcessScanner.h"
+#include "services/SystemActions.h"
+
+namespace {
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
+                      static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// The shared notifier, held without owning it.
+std::shared_ptr<Notifier> sharedNotifier() { return std::shared_ptr<Notifier>(&Notifications::shared(), [](Notifier*) {}); }
+
+}  // namespace
+
+ProcessListServices ProcessListServices::live() {
+  ProcessListServices s;
+  s.scan = [] {
+    ProcessScanner::Result result = ProcessScanner::scan();
+    return ScanResult{std::move(result.processes), std::move(result.sockets)};
+  };
+  s.readSignature = [](const QString& path) { return CodeSignatureReader::read(path); };
+  s.fileIdentity = identityOf;
+  s.loadDetail = [](const ProcessEntry& entry, const std::optional<QString>& parentName) {
+    return ProcessDetailLoader::load(entry, parentName);
+  };
+  s.launchDefinitions = [] { return LaunchItemScanner::definitions(); };
+  s.launchLiveState = [] { return LaunchItemScanner::liveState(); };
+  s.runUnprivileged = [](LaunchItemAction action, const LaunchItem& item) {
+    return LaunchItemActions::runUnprivileged(action, item);
+  };
+  s.runPrivileged = [](LaunchItemAction action, const LaunchItem& item) {
+    return LaunchItemActions::runPrivileged(action, item);
+  };
+  s.removeUnprivileged = [](const LaunchItem& item) { return LaunchItemActions::removeUnprivileged(item); };
+  s.removePrivileged = [](const LaunchItem& item) { return LaunchItemActions::removePrivileged(item); };
+  s.relaunchAsRoot = [] { return SystemActions::relaunchAsRoot(); };
+  s.sampleMemory = [] { return MemoryStats::sample(); };
+  s.sampleCPU = [](const QList<qint32>& pids) { return CPUStats::sample(pids); };
+  s.sampleDisk = [] { return DiskStats::sample(); };
+  s.jobForExecutable = [](const QString& executable) -> std::optional<LaunchJobInfo> {
+    const auto job = LaunchOriginResolver::shared().job(executable);
+    if (!job) return std::nullopt;
+    LaunchJobInfo info;
+    info.label = job->label;
+    info.plistPath = job->plistPath;
+    return info;
+  };
+  s.modificationDate = [](const QString& path) -> std::optional<QDateTime> {
+    const QFileInfo info(path);
+    if (!info.exists()) return std::nullopt;
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid()) return std::nullopt;
+    return modified.toUTC();
+  };
+  s.sendSignal = [](qint32 pid, int signal, const QDateTime& startTime) {
+    return ProcessSignals::send(pid, signal, startTime);
+  };
+  s.terminateApplication = [] { QCoreApplication::quit(); };
+  s.now = [] { return QDateTime::currentDateTimeUtc(); };
+  s.steadyMs = [] {
+    static QElapsedTimer timer = [] {
+      QElapsedTimer t;
+      t.start();
+      return t;
+    }();
+    return timer.elapsed();
+  };
+  s.notifier = sharedNotifier();
+  s.loadHistory = [] { return FindingHistoryStore::load(); };
+  s.saveHistory = [](const FindingHistory& history) { FindingHistoryStore::save(history); };
+  s.defaults = &UserDefaults::standard();
+  s.uid = static_cast<quint32>(::getuid());
+  s.pid = static_cast<qint32>(::getpid());
+  return s;
+}
