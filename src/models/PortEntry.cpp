@@ -6,15 +6,22 @@
 namespace {
 QString makeId(qint32 pid, const QString& proto, const QString& localAddress, quint16 localPort,
                const QString& remoteAddress, quint16 remotePort) {
-  return QString::number(pid) + QLatin1Char('/') + proto + QLatin1Char('/') +
-         SocketInfo::endpoint(localAddress, localPort) + QLatin1Char('/') +
-         SocketInfo::endpoint(remoteAddress, remotePort);
+  QString id;
+  id.reserve(12 + proto.size() + localAddress.size() + remoteAddress.size() + 18);
+  id.append(QString::number(pid));
+  id.append(QLatin1Char('/'));
+  id.append(proto);
+  id.append(QLatin1Char('/'));
+  SocketInfo::appendEndpoint(id, localAddress, localPort);
+  id.append(QLatin1Char('/'));
+  SocketInfo::appendEndpoint(id, remoteAddress, remotePort);
+  return id;
 }
 }  // namespace
 
 QString PortEntry::id() const { return makeId(pid, proto, localAddress, localPort, remoteAddress, remotePort); }
 
-QList<PortEntry> PortEntry::rows(const ProcessEntry& process, const QList<SocketInfo>& sockets) {
+QList<PortEntry> PortEntry::rows(const ProcessEntry& process, const QList<SocketInfo>& sockets, QStringList* ids) {
   QList<PortEntry> result;
   if (sockets.isEmpty()) return result;
   QSet<QString> seen;
@@ -23,6 +30,7 @@ QList<PortEntry> PortEntry::rows(const ProcessEntry& process, const QList<Socket
     const QString id = makeId(process.pid, s.proto, s.localAddress, s.localPort, s.remoteAddress, s.remotePort);
     if (seen.contains(id)) continue;
     seen.insert(id);
+    if (ids) ids->append(id);
     result.append(PortEntry{process.pid, process.name, process.uid, process.user, s.proto, s.localAddress,
                             s.localPort, s.remoteAddress, s.remotePort, s.state, s.isListening});
   }

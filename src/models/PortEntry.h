@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "models/ProcessEntry.h"
 #include "models/SocketInfo.h"
@@ -24,7 +25,9 @@ struct PortEntry {
   QString processSortKey() const { return processName.toLower(); }
 
   // One row per distinct id, in socket order; the first socket of each id wins.
-  static QList<PortEntry> rows(const ProcessEntry& process, const QList<SocketInfo>& sockets);
+  // `ids`, when given, receives each row's id in row order.
+  static QList<PortEntry> rows(const ProcessEntry& process, const QList<SocketInfo>& sockets,
+                               QStringList* ids = nullptr);
 
   bool operator==(const PortEntry&) const = default;
 };

@@ -17,6 +17,7 @@ struct SocketInfo {
 
   // "addr:port", IPv6 in brackets, port 0 as "*".
   static QString endpoint(const QString& address, quint16 port);
+  static void appendEndpoint(QString& out, const QString& address, quint16 port);
 
   bool operator==(const SocketInfo&) const = default;
 };

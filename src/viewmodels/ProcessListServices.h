@@ -31,6 +31,14 @@ struct ScanResult {
   QHash<qint32, QList<SocketInfo>> sockets;
 };
 
+// A scan together with the load samples taken right after it.
+struct RefreshSample {
+  ScanResult scan;
+  MemorySnapshot memory;
+  CPUSnapshot cpu;
+  DiskSnapshot disk;
+};
+
 // What identifies the file a signature was read from: a replaced executable reads again.
 struct FileIdentity {
   quint64 device = 0;

@@ -353,17 +353,11 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
   }
   m_isRefreshing = true;
   // The load samplers read a file per process too, so they run with the scan, off the GUI
-  // thread; their results are applied in the pipeline's order below.
-  struct Sampled {
-    ScanResult scan;
-    MemorySnapshot memory;
-    CPUSnapshot cpu;
-    DiskSnapshot disk;
-  };
+  // thread; their results are applied in the pipeline's order.
   const ProcessListServices& s = m_services;
   QtConcurrent::run(QThreadPool::globalInstance(),
                     [scan = s.scan, memory = s.sampleMemory, cpu = s.sampleCPU, disk = s.sampleDisk] {
-                      Sampled out;
+                      RefreshSample out;
                       out.scan = scan();
                       QList<qint32> pids;
                       pids.reserve(out.scan.processes.size());
@@ -373,20 +367,8 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
                       out.disk = disk();
                       return out;
                     })
-      .then(this, [this, done = std::move(done)](Sampled sampled) {
-        ScanResult& result = sampled.scan;
-        // No source of running-application names on Linux: names stay as scanned.
-        for (ProcessEntry& entry : result.processes) {
-          if (entry.path) entry.signature = cachedSignature(*entry.path);
-        }
-        setProcesses(result.processes);
-        setPorts(result.sockets);
-        m_firstScanDone = true;
-        rebuildFindings();
-        assign(m_lastRefresh, m_services.now(), &ProcessListViewModel::lastRefreshChanged);
-        sampleStats(sampled.memory, sampled.cpu, sampled.disk);
-        resolveSignatures();
-        Q_EMIT refreshed();
+      .then(this, [this, done = std::move(done)](RefreshSample sample) {
+        applySample(std::move(sample));
         auto finish = [this, done] {
           m_isRefreshing = false;
           if (done) done();
@@ -396,6 +378,22 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
         else
           finish();
       });
+}
+
+void ProcessListViewModel::applySample(RefreshSample sample) {
+  ScanResult& result = sample.scan;
+  // No source of running-application names on Linux: names stay as scanned.
+  for (ProcessEntry& entry : result.processes) {
+    if (entry.path) entry.signature = cachedSignature(*entry.path);
+  }
+  setProcesses(result.processes);
+  setPorts(result.sockets);
+  m_firstScanDone = true;
+  rebuildFindings();
+  assign(m_lastRefresh, m_services.now(), &ProcessListViewModel::lastRefreshChanged);
+  sampleStats(sample.memory, sample.cpu, sample.disk);
+  resolveSignatures();
+  Q_EMIT refreshed();
 }
 
 ProcessSamples ProcessListViewModel::samples(qint32 pid) const { return m_processSamples.samples.value(pid); }
@@ -412,16 +410,16 @@ void ProcessListViewModel::setProcesses(const QList<ProcessEntry>& list) {
 
 void ProcessListViewModel::setPorts(const QHash<qint32, QList<SocketInfo>>& socketsByPid) {
   QList<PortEntry> rows;
-  QList<QString> ids;
+  QStringList ids;
   for (auto it = socketsByPid.cbegin(); it != socketsByPid.cend(); ++it) {
     const auto process = m_byPid.constFind(it.key());
     if (process == m_byPid.cend()) continue;
-    rows.append(PortEntry::rows(*process, it.value()));
+    rows.append(PortEntry::rows(*process, it.value(), &ids));
   }
   // By id as plain text: pid 10 before pid 9.
   std::vector<std::pair<QString, qsizetype>> keyed;
   keyed.reserve(rows.size());
-  for (qsizetype i = 0; i < rows.size(); ++i) keyed.emplace_back(rows[i].id(), i);
+  for (qsizetype i = 0; i < rows.size(); ++i) keyed.emplace_back(ids[i], i);
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QList<PortEntry> sorted;
   sorted.reserve(rows.size());

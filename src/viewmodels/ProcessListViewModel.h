@@ -139,6 +139,9 @@ class ProcessListViewModel : public QObject {
   void togglePause();
   ProcessSamples samples(qint32 pid) const;
   bool isRefreshing() const { return m_isRefreshing; }
+  // The GUI-thread half of a refresh: stores a finished scan and load sample (steps after the
+  // background scan). Public for the benchmark.
+  void applySample(RefreshSample sample);
 
   // --- Visible lists and search ---
   SearchContext searchContext(const SearchQuery& query) const;

@@ -156,7 +156,7 @@ TEST(StorePipelineTest, MachineHistoriesScaleAndStayBounded) {
   h.machine->disk.bytesReadPerSecond = 41943040;
   ASSERT_TRUE(h.refreshNow());
   EXPECT_EQ(h.store->diskHistory(), (QList<double>{0.125, 0.125, 0.125, 1.0}));
-  for (int i = 0; i < 120; ++i) ASSERT_TRUE(h.refreshNow());
+  for (int i = 0; i < 120; ++i) ASSERT_TRUE(h.refreshNow(0));
   EXPECT_EQ(h.store->cpuHistory().size(), 120);
   EXPECT_EQ(h.store->diskHistory().size(), 120);
 }

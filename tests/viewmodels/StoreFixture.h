@@ -184,15 +184,16 @@ struct StoreHarness {
   }
 
   // One refresh, waited for, with its signature batch.
-  bool refreshNow() {
+  bool refreshNow(int settleMs = 50) {
     bool finished = false;
     store->refresh([&finished] { finished = true; });
-    return testsupport::waitUntil([&] { return finished; }) && settle();
+    return testsupport::waitUntil([&] { return finished; }) && settle(settleMs);
   }
 
   // Lets background continuations land.
   bool settle(int ms = 50) {
-    return testsupport::waitUntil([] { return false; }, ms) || true;
+    if (ms > 0) testsupport::waitUntil([] { return false; }, ms);
+    return true;
   }
 };
 

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <csignal>
+#include <sys/wait.h>
+
+#include "services/ProcessScanner.h"
+#include "services/ProcessSignals.h"
+#include "viewmodels/StoreFixture.h"
+
+using namespace storetest;
+
+namespace {
+
+// A child that sleeps until signalled; reaped by waitpid to read how it ended.
+struct Sleeper {
+  pid_t pid = -1;
+  Sleeper() {
+    pid = ::fork();
+    if (pid == 0) {
+      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  // The signal that ended it, or 0 when it is still running after the wait.
+  int endedBy(int timeoutMs = 3000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+      }
+      QThread::msleep(10);
+    }
+    return 0;
+  }
+  ~Sleeper() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+ProcessEntry entryFor(qint32 pid, const QString& name) {
+  ProcessEntry e = process(pid, name);
+  if (auto started = ProcessScanner::startTime(pid)) e.startTime = *started;
+  return e;
+}
+
+TEST(StoreKillTest, ConfirmedKillsSignalTheChildWithTheRightSignal) {
+  for (const bool force : {false, true}) {
+    Sleeper child;
+    ASSERT_GT(child.pid, 0);
+    QThread::msleep(20);  // let exec finish so the start time is settled
+    StoreHarness h;
+    h.setScan({entryFor(child.pid, QStringLiteral("sleep"))});
+    h.make();
+    ASSERT_TRUE(h.refreshNow());
+    ProcessListServices live = ProcessListServices::live();
+    // The real signal, pinned to the process the store listed.
+    auto store = std::make_unique<ProcessListViewModel>([&] {
+      ProcessListServices s = h.services();
+      s.sendSignal = live.sendSignal;
+      return s;
+    }());
+    h.store = std::move(store);
+    ASSERT_TRUE(h.refreshNow());
+    h.store->requestKill(child.pid, force);
+    ASSERT_TRUE(h.store->pendingKill().has_value());
+    EXPECT_EQ(h.store->pendingKill()->name, QStringLiteral("sleep"));
+    const KillRequest request = *h.store->pendingKill();
+    h.store->confirmKill(request);
+    EXPECT_FALSE(h.store->pendingKill().has_value());
+    EXPECT_EQ(child.endedBy(), force ? SIGKILL : SIGTERM);
+    EXPECT_FALSE(h.store->errorMessage().has_value());
+    // The refresh 0.4 s later (shortened here).
+    const int scans = h.machine->scans.load();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->scans.load() > scans; }));
+  }
+}
+
+TEST(StoreKillTest, RefusalsAndFailureTexts) {
+  StoreHarness h;
+  h.setScan({process(1, QStringLiteral("init")), process(h.pid, QStringLiteral("quorvane")),
+             process(300, QStringLiteral("gone")), process(301, QStringLiteral("other"))});
+  h.make();
+  ASSERT_TRUE(h.refreshNow());
+  auto& s = *h.store;
+
+  s.requestKill(999, false);  // not listed: nothing at all
+  EXPECT_FALSE(s.pendingKill().has_value());
+  EXPECT_FALSE(s.errorMessage().has_value());
+
+  s.requestKill(1, false);
+  EXPECT_EQ(s.errorMessage().value_or(QString()), QStringLiteral("Quorvane refuses to signal init (PID 1)."));
+  EXPECT_FALSE(s.pendingKill().has_value());
+  s.requestKill(h.pid, true);
+  EXPECT_EQ(s.errorMessage().value_or(QString()), QStringLiteral("Quorvane refuses to signal quorvane (PID 4242)."));
+
+  struct Case {
+    qint32 pid;
+    int error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {300, ESRCH, "Could not terminate gone (PID 300): No such process."},
+      {301, EPERM,
+       "Could not terminate other (PID 301): Operation not permitted. The process belongs to another user; root "
+       "privileges are required."},
+  };
+  for (const Case& c : cases) {
+    h.machine->signalError = c.error;
+    s.requestKill(c.pid, false);
+    const int scans = h.machine->scans.load();
+    s.confirmKill(*s.pendingKill());
+    EXPECT_EQ(s.errorMessage().value_or(QString()), QString::fromUtf8(c.text));
+    h.settle(100);
+    EXPECT_EQ(h.machine->scans.load(), scans);  // no refresh after a failure
+  }
+}
+
+TEST(StoreKillTest, AProcessReplacedUnderItsPidIsNotSignalled) {
+  Sleeper child;
+  ASSERT_GT(child.pid, 0);
+  QThread::msleep(20);
+  // The request remembers an older start time: another process holds the pid now.
+  const QDateTime stale = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+  EXPECT_EQ(ProcessSignals::send(child.pid, SIGTERM, stale), ESRCH);
+  EXPECT_EQ(child.endedBy(200), 0);
+  const auto started = ProcessScanner::startTime(child.pid);
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(ProcessSignals::send(child.pid, SIGTERM, *started), 0);
+  EXPECT_EQ(child.endedBy(), SIGTERM);
+}
+
+LaunchItem item(const QString& label, LaunchItemKind kind, LaunchItemScope scope) {
+  LaunchItem i;
+  i.label = label;
+  i.kind = kind;
+  i.scope = scope;
+  i.plistPath = QStringLiteral("/fixture/") + label + QStringLiteral(".plist");
+  return i;
+}
+
+TEST(StoreLaunchActionTest, RoutesFollowKindScopeAndRoot) {
+  struct Case {
+    LaunchItemAction action;
+    LaunchItemKind kind;
+    LaunchItemScope scope;
+    quint32 uid;
+    const char* route;
+  };
+  const Case cases[] = {
+      {LaunchItemAction::unload, LaunchItemKind::daemon, LaunchItemScope::global, 501, "admin"},
+      {LaunchItemAction::unload, LaunchItemKind::agent, LaunchItemScope::global, 501, "user"},
+      {LaunchItemAction::remove, LaunchItemKind::agent, LaunchItemScope::global, 501, "admin"},
+      {LaunchItemAction::remove, LaunchItemKind::agent, LaunchItemScope::user, 501, "user"},
+      {LaunchItemAction::load, LaunchItemKind::daemon, LaunchItemScope::global, 0, "user"},
+      {LaunchItemAction::remove, LaunchItemKind::daemon, LaunchItemScope::global, 0, "user"},
+  };
+  for (const Case& c : cases) {
+    StoreHarness h;
+    h.uid = c.uid;
+    h.make();
+    const LaunchItem target = item(QStringLiteral("job"), c.kind, c.scope);
+    h.store->performLaunchAction(c.action, target);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
+    ASSERT_EQ(h.machine->actions.size(), 1);
+    EXPECT_EQ(h.machine->actions.first(), QString::fromLatin1(c.route) + QLatin1Char(':') + toRaw(c.action) +
+                                              QStringLiteral(":job"));
+  }
+}
+
+TEST(StoreLaunchActionTest, RequestsConfirmationsAndOneActionAtATime) {
+  StoreHarness h;
+  h.make();
+  auto& s = *h.store;
+  const LaunchItem agent = item(QStringLiteral("agent"), LaunchItemKind::agent, LaunchItemScope::user);
+  const LaunchItem apple = item(QStringLiteral("apple"), LaunchItemKind::agent, LaunchItemScope::apple);
+
+  s.requestLaunchAction(LaunchItemAction::unload, apple);
+  s.performLaunchAction(LaunchItemAction::load, apple);
+  EXPECT_FALSE(s.pendingLaunchAction().has_value());
+  EXPECT_FALSE(s.isRunningLaunchAction());
+
+  s.requestLaunchAction(LaunchItemAction::unload, agent);
+  ASSERT_TRUE(s.pendingLaunchAction().has_value());
+  EXPECT_EQ(s.pendingLaunchAction()->action, LaunchItemAction::unload);
+  EXPECT_TRUE(h.machine->actions.isEmpty());
+
+  s.requestLaunchAction(LaunchItemAction::load, agent);  // a load runs at once
+  EXPECT_TRUE(s.isRunningLaunchAction());
+  s.performLaunchAction(LaunchItemAction::unload, agent);  // ignored while one runs
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !s.isRunningLaunchAction(); }));
+  EXPECT_EQ(h.machine->actions, QStringList{QStringLiteral("user:Load:agent")});
+}
+
+TEST(StoreLaunchActionTest, EveryOutcomeRescansAndFailuresAreReported) {
+  struct Case {
+    PrivilegedResult result;
+    const char* message;
+    bool keepsSelection;
+  };
+  const Case cases[] = {
+      {PrivilegedResult::succeeded(), nullptr, false},
+      {PrivilegedResult::cancelled(), nullptr, true},
+      {PrivilegedResult::failed(QStringLiteral("launchctl was not found at /bin/launchctl.")),
+       "Could not remove agent: launchctl was not found at /bin/launchctl.", true},
+  };
+  for (const Case& c : cases) {
+    StoreHarness h;
+    h.machine->actionResult = c.result;
+    h.make();
+    const LaunchItem agent = item(QStringLiteral("agent"), LaunchItemKind::agent, LaunchItemScope::user);
+    h.store->setLaunchSelection(agent.id());
+    const int scansBefore = h.machine->definitionScans.load();
+    h.store->performLaunchAction(LaunchItemAction::remove, agent);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return h.machine->definitionScans.load() > scansBefore; }));
+    EXPECT_EQ(h.store->launchSelection().has_value(), c.keepsSelection);
+    EXPECT_EQ(h.store->errorMessage().value_or(QString()), c.message ? QString::fromUtf8(c.message) : QString());
+  }
+}
+
+TEST(StoreLaunchRefreshTest, DefinitionsAreRescannedAfterThirtySecondsOrWhenForced) {
+  StoreHarness h;
+  h.machine->definitions = {item(QStringLiteral("a"), LaunchItemKind::agent, LaunchItemScope::user)};
+  h.make();
+  auto refresh = [&](bool force) {
+    bool done = false;
+    h.store->refreshLaunchItems(force, [&] { done = true; });
+    return testsupport::waitUntil([&] { return done; }) && testsupport::waitUntil([&] {
+             return !h.store->launchItems().isEmpty();
+           });
+  };
+  ASSERT_TRUE(refresh(false));
+  ASSERT_TRUE(refresh(false));
+  EXPECT_EQ(h.machine->definitionScans.load(), 1);
+  EXPECT_EQ(h.machine->liveReads.load(), 2);
+  h.clock->advance(30);
+  ASSERT_TRUE(refresh(false));
+  EXPECT_EQ(h.machine->definitionScans.load(), 1);  // exactly 30 s is still fresh
+  h.clock->steady += 1;
+  ASSERT_TRUE(refresh(false));
+  EXPECT_EQ(h.machine->definitionScans.load(), 2);
+  ASSERT_TRUE(refresh(true));
+  EXPECT_EQ(h.machine->definitionScans.load(), 3);
+}
+
+TEST(StoreLaunchRefreshTest, AForcedRescanDuringARefreshIsNotLost) {
+  StoreHarness h;
+  h.machine->definitions = {item(QStringLiteral("a"), LaunchItemKind::agent, LaunchItemScope::user)};
+  h.make();
+  h.store->refreshLaunchItems(false);
+  h.store->refreshLaunchItems(true);  // arrives while the first runs
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->definitionScans.load() == 2; }));
+}
+
+TEST(StoreDetailTest, OnlyTheLatestSelectionsDetailShows) {
+  StoreHarness h;
+  h.setScan({process(10, QStringLiteral("a")), process(11, QStringLiteral("b"))});
+  h.make();
+  ASSERT_TRUE(h.refreshNow());
+  auto& s = *h.store;
+  h.machine->detail = [](const ProcessEntry& e) {
+    if (e.pid == 10) QThread::msleep(200);  // A's load ends last
+    ProcessDetail d;
+    d.pid = e.pid;
+    return d;
+  };
+  QSignalSpy details(&s, &ProcessListViewModel::detailChanged);
+  s.setSelection(10);
+  s.setSelection(11);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return s.detail().has_value(); }));
+  h.settle(400);
+  ASSERT_TRUE(s.detail().has_value());
+  EXPECT_EQ(s.detail()->pid, 11);
+  EXPECT_FALSE(s.isLoadingDetail());
+
+  s.loadDetail(false);  // a reload keeps the old detail while loading
+  EXPECT_TRUE(s.detail().has_value());
+  EXPECT_TRUE(s.isLoadingDetail());
+  s.setSelection(std::nullopt);
+  EXPECT_FALSE(s.detail().has_value());
+  EXPECT_FALSE(s.isLoadingDetail());
+}
+
+TEST(StoreSelectionTest, ParentChainPeersAndPortSelection) {
+  StoreHarness h;
+  ProcessEntry init = process(1, QStringLiteral("init"));
+  init.ppid = 0;
+  ProcessEntry shell = process(20, QStringLiteral("shell"));
+  shell.ppid = 1;
+  ProcessEntry server = process(21, QStringLiteral("server"));
+  server.ppid = 20;
+  ProcessEntry loopA = process(30, QStringLiteral("a"));
+  loopA.ppid = 31;
+  ProcessEntry loopB = process(31, QStringLiteral("b"));
+  loopB.ppid = 30;
+  h.setScan({init, shell, server, loopA, loopB},
+            {{21, {listener(3, 8080), listener(4, 8080, QStringLiteral("::")), connection(5, 8080, 4000)}}});
+  h.make();
+  ASSERT_TRUE(h.refreshNow());
+  auto& s = *h.store;
+  auto pids = [](const QList<ProcessEntry>& chain) {
+    QList<qint32> out;
+    for (const auto& e : chain) out << e.pid;
+    return out;
+  };
+  EXPECT_EQ(pids(s.parentChain(21)), (QList<qint32>{1, 20, 21}));
+  EXPECT_EQ(pids(s.parentChain(1)), (QList<qint32>{1}));
+  EXPECT_EQ(pids(s.parentChain(30)), (QList<qint32>{31, 30}));  // a cycle ends without repeating
+  EXPECT_TRUE(s.parentChain(99).isEmpty());
+
+  const PortEntry listening = s.ports().first();
+  const auto peers = s.peers(listening);
+  ASSERT_EQ(peers.size(), 1);
+  EXPECT_FALSE(peers.first().isListening);
+
+  s.setPortSelection(listening.id());
+  EXPECT_EQ(s.selection(), std::optional<qint32>(21));
+  EXPECT_EQ(s.selectedPort(), listening);
+  s.setPortSelection(QStringLiteral("no/such/row"));
+  EXPECT_FALSE(s.selection().has_value());
+}
+
+TEST(StoreModeTest, SwitchingToLaunchAgentsRefreshesOnlyAfterStart) {
+  StoreHarness h;
+  h.defaults->setObject(0, QStringLiteral("RefreshInterval"));
+  h.make();
+  h.store->setMode(AppMode::launchAgents);
+  h.settle(100);
+  EXPECT_EQ(h.machine->liveReads.load(), 0);
+  EXPECT_EQ(h.defaults->object("AppMode").toString(), QStringLiteral("Launch Agents"));
+  h.store->setMode(AppMode::processes);
+  h.store->start();
+  h.store->setMode(AppMode::launchAgents);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->liveReads.load() >= 1; }));
+}
+
+TEST(StoreElevationTest, OutcomesOfTheRelaunch) {
+  StoreHarness h;
+  h.make();
+  h.machine->elevation = ElevationResult::failed(QStringLiteral("the running image changed"));
+  h.store->confirmElevation();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.store->errorMessage().has_value(); }));
+  EXPECT_EQ(*h.store->errorMessage(), QStringLiteral("Could not relaunch with root access: the running image changed"));
+  h.machine->elevation = ElevationResult::launched();
+  h.store->confirmElevation();
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->terminated == 1; }));
+}
+
+}  // namespace
