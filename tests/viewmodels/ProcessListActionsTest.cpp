@@ -191,6 +191,7 @@ TEST(StoreLaunchActionTest, RequestsConfirmationsAndOneActionAtATime) {
   EXPECT_EQ(s.pendingLaunchAction()->action, LaunchItemAction::unload);
   EXPECT_TRUE(h.machine->actions.isEmpty());
 
+  h.machine->actionDelayMs = 200;
   s.requestLaunchAction(LaunchItemAction::load, agent);  // a load runs at once
   EXPECT_TRUE(s.isRunningLaunchAction());
   s.performLaunchAction(LaunchItemAction::unload, agent);  // ignored while one runs
@@ -279,6 +280,12 @@ TEST(StoreDetailTest, OnlyTheLatestSelectionsDetailShows) {
   EXPECT_EQ(s.detail()->pid, 11);
   EXPECT_FALSE(s.isLoadingDetail());
 
+  h.machine->detail = [](const ProcessEntry& e) {
+    QThread::msleep(300);
+    ProcessDetail d;
+    d.pid = e.pid;
+    return d;
+  };
   s.loadDetail(false);  // a reload keeps the old detail while loading
   EXPECT_TRUE(s.detail().has_value());
   EXPECT_TRUE(s.isLoadingDetail());

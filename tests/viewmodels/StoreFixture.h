@@ -46,6 +46,7 @@ struct FakeMachine {
   int signalError = 0;
   QList<QString> actions;  // "route:action:label"
   PrivilegedResult actionResult = PrivilegedResult::succeeded();
+  std::atomic<int> actionDelayMs{0};
   ElevationResult elevation = ElevationResult::cancelled();
   int terminated = 0;
   bool active = false;
@@ -130,6 +131,7 @@ struct StoreHarness {
       return LaunchItemScanner::LiveState{};
     };
     auto record = [m](const QString& route, LaunchItemAction action, const LaunchItem& item) {
+      if (int d = m->actionDelayMs.load()) QThread::msleep(d);
       std::lock_guard lock(m->mutex);
       m->actions.append(route + QLatin1Char(':') + toRaw(action) + QLatin1Char(':') + item.label);
       return m->actionResult;
