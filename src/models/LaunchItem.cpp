@@ -169,16 +169,7 @@ QString LaunchItem::programSortKey() const {
 
 QString LaunchItem::signerSortKey() const {
   if (!signature) return {};
-  switch (signature->kind) {
-    case SigningKind::apple: return QStringLiteral("Apple");
-    case SigningKind::appStore: return QStringLiteral("App Store");
-    case SigningKind::developerID: return signature->teamID.value_or(QStringLiteral("Developer ID"));
-    case SigningKind::development: return QStringLiteral("Development");
-    case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
-    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
-    case SigningKind::unknown: return QStringLiteral("Unknown");
-  }
-  return QStringLiteral("Unknown");
+  return signingLabel(*signature);
 }
 
 std::optional<QString> LaunchItem::keepAliveSummary(const std::optional<QVariant>& value) {

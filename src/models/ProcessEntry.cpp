@@ -24,16 +24,7 @@ qint64 ProcessEntry::portsSortKey() const {
 
 QString ProcessEntry::signatureSortKey() const {
   if (!signature) return QStringLiteral("~");
-  switch (signature->kind) {
-    case SigningKind::apple: return QStringLiteral("Apple");
-    case SigningKind::appStore: return QStringLiteral("App Store");
-    case SigningKind::developerID: return signature->teamID.value_or(QStringLiteral("Developer ID"));
-    case SigningKind::development: return QStringLiteral("Development");
-    case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
-    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
-    case SigningKind::unknown: return QStringLiteral("Unknown");
-  }
-  return QStringLiteral("Unknown");
+  return signingLabel(*signature);
 }
 
 size_t qHash(const ProcessEntry& e, size_t seed) {

@@ -38,3 +38,29 @@ size_t qHash(const SignatureInfo& info, size_t seed) {
                     info.authorities, info.hardenedRuntime, info.isPlatformBinary,
                     info.error.value_or(QString()), info.error.has_value());
 }
+
+QString signingLabel(const SignatureInfo& signature) {
+  switch (signature.kind) {
+    case SigningKind::apple: return QStringLiteral("Apple");
+    case SigningKind::appStore: return QStringLiteral("App Store");
+    case SigningKind::developerID: return signature.teamID.value_or(QStringLiteral("Developer ID"));
+    case SigningKind::development: return QStringLiteral("Development");
+    case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
+    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
+    case SigningKind::unknown: return QStringLiteral("Unknown");
+  }
+  return QStringLiteral("Unknown");
+}
+
+QString signingLongName(SigningKind kind) {
+  switch (kind) {
+    case SigningKind::apple: return QStringLiteral("Apple (platform)");
+    case SigningKind::appStore: return QStringLiteral("Mac App Store");
+    case SigningKind::developerID: return QStringLiteral("Developer ID");
+    case SigningKind::development: return QStringLiteral("Apple Development");
+    case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
+    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
+    case SigningKind::unknown: return QStringLiteral("Unknown");
+  }
+  return QStringLiteral("Unknown");
+}

@@ -259,18 +259,7 @@ bool isToolchain(const std::optional<QString>& path) {
                      [&](const QString& marker) { return path->contains(marker); });
 }
 
-QString signingEvidence(SigningKind kind) {
-  switch (kind) {
-    case SigningKind::apple: return QStringLiteral("Apple (platform)");
-    case SigningKind::appStore: return QStringLiteral("Mac App Store");
-    case SigningKind::developerID: return QStringLiteral("Developer ID");
-    case SigningKind::development: return QStringLiteral("Apple Development");
-    case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
-    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
-    case SigningKind::unknown: return QStringLiteral("Unknown");
-  }
-  return QStringLiteral("Unknown");
-}
+QString signingEvidence(SigningKind kind) { return signingLongName(kind); }
 
 QString subtitle(const ProcessEntry& process, const std::optional<QString>& detail) {
   QStringList parts{process.name};

@@ -399,13 +399,18 @@ void ProcessListViewModel::applySample(RefreshSample sample) {
 ProcessSamples ProcessListViewModel::samples(qint32 pid) const { return m_processSamples.samples.value(pid); }
 
 void ProcessListViewModel::setProcesses(const QList<ProcessEntry>& list) {
-  assign(m_processes, list, &ProcessListViewModel::processesChanged);
-  ++m_processGeneration;
   QHash<qint32, ProcessEntry> byPid;
   byPid.reserve(list.size());
   for (const ProcessEntry& entry : list)
     if (!byPid.contains(entry.pid)) byPid.insert(entry.pid, entry);
-  assign(m_byPid, byPid, &ProcessListViewModel::byPidChanged);
+  // Every field is in place before anyone is told, so a reader of one sees the others new too.
+  ++m_processGeneration;
+  const bool processesDiffer = m_processes != list;
+  const bool byPidDiffers = m_byPid != byPid;
+  m_processes = list;
+  m_byPid = std::move(byPid);
+  if (processesDiffer) Q_EMIT processesChanged();
+  if (byPidDiffers) Q_EMIT byPidChanged();
 }
 
 void ProcessListViewModel::setPorts(const QHash<qint32, QList<SocketInfo>>& socketsByPid) {

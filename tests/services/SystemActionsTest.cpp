@@ -150,7 +150,10 @@ class RelaunchTest : public SystemActionsTest {
   void SetUp() override {
     SystemActionsTest::SetUp();
     if (::geteuid() != 0) GTEST_SKIP() << "ownership checks need root";
-    folder = std::make_unique<QTemporaryDir>(QStringLiteral(QUORVANE_BINARY_DIR) + QStringLiteral("/relaunch-XXXXXX"));
+    // Not under the checkout, which may lie in a folder others can write (/tmp).
+    const QString base = testsupport::rootOwnedFolder();
+    if (base.isEmpty()) GTEST_SKIP() << "no root-owned folder to work in";
+    folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/relaunch-XXXXXX"));
     ASSERT_TRUE(folder->isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
     image = folder->filePath(QStringLiteral("quorvane"));

@@ -259,7 +259,7 @@ TEST_F(TriageRulesTest, ListJoinsUpToSixEndpoints) {
 
 TEST_F(TriageRulesTest, SignatureErrorAgainstModificationTime) {
   // Not under /tmp, which would raise the temporary-location rule as well.
-  QTemporaryDir dir(QStringLiteral(QUORVANE_BINARY_DIR "/triage-XXXXXX"));
+  QTemporaryDir dir(testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/triage-XXXXXX"));
   ASSERT_TRUE(dir.isValid());
   const QString exe = dir.filePath(QStringLiteral("svcd"));
   QFile file(exe);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QThread>
@@ -23,6 +24,21 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {
     QThread::msleep(2);
   }
   return true;
+}
+
+QString folderOutsideTemporaryLocations() {
+  const QString folder = QDir::homePath() + QStringLiteral("/.cache/quorvane-tests");
+  QDir().mkpath(folder);
+  return folder;
+}
+
+QString rootOwnedFolder() {
+  for (const char* candidate : {"/var/cache", "/var/lib", "/run"}) {
+    const QString folder = QString::fromLatin1(candidate) + QStringLiteral("/quorvane-tests");
+    if (!QDir().mkpath(folder)) continue;
+    return folder;
+  }
+  return {};
 }
 
 void pinEnvironment() {

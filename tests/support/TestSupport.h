@@ -11,6 +11,14 @@ QString fixture(const QString& relative);
 // Runs the event loop until the predicate holds or the time runs out; true when it held.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
+// A folder for scratch files outside every temporary location (/tmp, /var/tmp, /dev/shm), where
+// files do not raise the temporary-location rule, whatever folder the checkout is in.
+QString folderOutsideTemporaryLocations();
+
+// A folder that root owns and no one else can write, up to "/", for tests of the relaunch
+// check when running as root; empty when none can be made.
+QString rootOwnedFolder();
+
 // Locale and time zone every test runs under, so formatted texts are stable.
 void pinEnvironment();
 

@@ -50,31 +50,9 @@ QString SignatureBadge::symbolName(SigningKind kind) {
   return QStringLiteral("questionmark.circle");
 }
 
-QString SignatureBadge::shortLabel(const SignatureInfo& signature) {
-  switch (signature.kind) {
-    case SigningKind::apple: return QStringLiteral("Apple");
-    case SigningKind::appStore: return QStringLiteral("App Store");
-    case SigningKind::developerID: return signature.teamID.value_or(longName(SigningKind::developerID));
-    case SigningKind::development: return QStringLiteral("Development");
-    case SigningKind::adhoc: return longName(SigningKind::adhoc);
-    case SigningKind::unsigned_: return longName(SigningKind::unsigned_);
-    case SigningKind::unknown: return longName(SigningKind::unknown);
-  }
-  return longName(SigningKind::unknown);
-}
+QString SignatureBadge::shortLabel(const SignatureInfo& signature) { return signingLabel(signature); }
 
-QString SignatureBadge::longName(SigningKind kind) {
-  switch (kind) {
-    case SigningKind::apple: return QStringLiteral("Apple (platform)");
-    case SigningKind::appStore: return QStringLiteral("Mac App Store");
-    case SigningKind::developerID: return QStringLiteral("Developer ID");
-    case SigningKind::development: return QStringLiteral("Apple Development");
-    case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
-    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
-    case SigningKind::unknown: return QStringLiteral("Unknown");
-  }
-  return QStringLiteral("Unknown");
-}
+QString SignatureBadge::longName(SigningKind kind) { return signingLongName(kind); }
 
 QString SignatureBadge::toolTipText(const std::optional<SignatureInfo>& signature) {
   if (!signature) return {};
