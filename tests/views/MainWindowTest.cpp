@@ -205,11 +205,12 @@ TEST(Confirmations, ConfirmedKillSignalsTheChild) {
   h.store->setInterval(RefreshInterval::paused);
   h.window = std::make_unique<MainWindow>(*h.store);
   h.window->show();
-  ASSERT_TRUE(h.refreshNow());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().contains(pid); }));
 
   int notifications = 0;
   QObject::connect(h.store.get(), &ProcessListViewModel::pendingKillChanged, [&] { ++notifications; });
   h.store->requestKill(pid, false);
+  ASSERT_TRUE(h.store->pendingKill().has_value());
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; }));
   QMessageBox* box = h.content().currentAlert();
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
