@@ -1,15 +1,17 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "QuorvaneApp.h"
+#include "views/kit/AppStyle.h"
+#include "views/main/MainWindow.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setOrganizationDomain(QStringLiteral("velkaris.com"));
+  AppStyle::apply(app);
 
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Quorvane"));
-  window.resize(1200, 750);
-  window.setMinimumHeight(500);
-  window.show();
+  QuorvaneApp quorvane;
+  // The window's content starts the store when it is first shown.
+  quorvane.window().show();
   return app.exec();
 }

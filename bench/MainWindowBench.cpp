@@ -1,0 +1,188 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
+#include "platform/UserDefaults.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/AppStyle.h"
+#include "views/main/ContentView.h"
+#include "views/main/MainWindow.h"
+#include "views/processes/ProcessTableView.h"
+
+namespace {
+
+QApplication& application() {
+  static QApplication* app = [] {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "quorvane_bench";
+    static char* argv[] = {name, nullptr};
+    auto* made = new QApplication(argc, argv);
+    AppStyle::apply(*made);
+    return made;
+  }();
+  return *app;
+}
+
+struct NoNotifier : Notifier {
+  std::optional<QString> unavailableReason() override { return QStringLiteral("bench"); }
+  void postNewFinding(const Finding&) override {}
+};
+
+// Ten scans of `count` processes, each with 1 % of the processes replaced and every CPU
+// figure moved, so each refresh reorders the table and inserts and removes rows.
+QList<ScanResult> churningScans(int count) {
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+  QList<ProcessEntry> base;
+  int nextPid = 100;
+  const auto make = [&](int seed) {
+    ProcessEntry e;
+    e.pid = nextPid++;
+    e.ppid = 1;
+    e.uid = seed % 5 == 0 ? 0 : 1000;
+    e.user = e.uid == 0 ? QStringLiteral("root") : QStringLiteral("me");
+    e.name = QStringLiteral("proc%1").arg(seed % 300);
+    e.path = QStringLiteral("/usr/lib/app%1/bin/%2").arg(seed % 60).arg(e.name);
+    e.startTime = now.addSecs(-seed * 7);
+    e.rss = quint64(seed % 997) * 1048576;
+    e.isAccessible = true;
+    if (seed % 40 == 0) e.listeningPorts = {{QStringLiteral("TCP"), quint16(2000 + seed % 5000)}};
+    return e;
+  };
+  for (int i = 0; i < count; ++i) base.append(make(i));
+  QList<ScanResult> scans;
+  for (int round = 0; round < 10; ++round) {
+    for (int k = 0; k < count / 100; ++k) base.replace((round * 37 + k * 101) % base.size(), make(nextPid));
+    ScanResult scan;
+    scan.processes = base;
+    for (int i = 0; i < scan.processes.size(); ++i) {
+      ProcessEntry& e = scan.processes[i];
+      e.cpu = double((i * 7919 + round * 104729) % 1000) / 10.0;
+      for (const ListeningPort& port : e.listeningPorts)
+        scan.sockets[e.pid].append(SocketInfo{3, port.proto, QStringLiteral("0.0.0.0"), port.port,
+                                              QStringLiteral("*"), 0, QStringLiteral("LISTEN"), true});
+    }
+    scans.append(scan);
+  }
+  return scans;
+}
+
+ProcessListServices services(const QList<ScanResult>& scans, std::shared_ptr<std::atomic<int>> round,
+                             UserDefaults& defaults) {
+  ProcessListServices s;
+  s.scan = [scans, round] { return scans[round->load() % scans.size()]; };
+  s.readSignature = [](const QString&) { return SignatureInfo::unknown(); };
+  s.loadDetail = [](const ProcessEntry& e, const std::optional<QString>&) {
+    ProcessDetail d;
+    d.pid = e.pid;
+    return d;
+  };
+  s.launchDefinitions = [] { return QList<LaunchItem>(); };
+  s.launchLiveState = [] { return LaunchItemScanner::LiveState{}; };
+  s.sampleMemory = [] {
+    MemorySnapshot m;
+    m.physical = 16ull << 30;
+    m.wired = 4ull << 30;
+    return m;
+  };
+  s.sampleCPU = [](const QList<qint32>&) { return CPUSnapshot{}; };
+  s.sampleDisk = [] { return DiskSnapshot{}; };
+  s.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
+  s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };
+  s.sendSignal = [](qint32, int, const QDateTime&) { return 0; };
+  s.isApplicationActive = [] { return true; };
+  s.terminateApplication = [] {};
+  s.now = [] { return QDateTime::currentDateTimeUtc(); };
+  s.steadyMs = [] {
+    static QElapsedTimer timer = [] {
+      QElapsedTimer t;
+      t.start();
+      return t;
+    }();
+    return timer.elapsed();
+  };
+  s.notifier = std::make_shared<NoNotifier>();
+  s.loadHistory = [] { return FindingHistory(); };
+  s.saveHistory = [](const FindingHistory&) {};
+  s.defaults = &defaults;
+  s.uid = 1000;
+  s.pid = 99;
+  return s;
+}
+
+void refreshAndWait(ProcessListViewModel& store) {
+  QEventLoop loop;
+  bool finished = false;
+  store.refresh([&] {
+    finished = true;
+    loop.quit();
+  });
+  if (!finished) loop.exec();
+}
+
+}  // namespace
+
+// One refresh as the window sees it at a 1-second interval: the store applies a scan of N
+// processes (lists, ports, findings, histories), the process table works out its rows and
+// applies them as a diff, and the window repaints. The canned scan returns at once, so almost
+// all of the time is GUI-thread work; the whole window is repainted, not only the changed rows.
+static void BM_MainWindowRefresh(benchmark::State& state) {
+  application();
+  QTemporaryDir dir;
+  UserDefaults defaults(QStringLiteral("bench"), dir.path());
+  auto round = std::make_shared<std::atomic<int>>(0);
+  const QList<ScanResult> scans = churningScans(int(state.range(0)));
+  ProcessListViewModel store(services(scans, round, defaults));
+  store.setInterval(RefreshInterval::paused);
+  store.setSortOrder({{ProcessSortKey::cpu, SortOrder::reverse}});
+  MainWindow window(store);
+  window.show();
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 3; ++i) {  // signatures cached, table filled
+    ++*round;
+    refreshAndWait(store);
+    QCoreApplication::processEvents();
+  }
+  store.setSelection(scans[0].processes[state.range(0) / 2].pid);
+
+  for (auto _ : state) {
+    ++*round;
+    refreshAndWait(store);
+    QCoreApplication::processEvents();  // the table's coalesced update
+    window.repaint();
+  }
+  state.counters["rows"] = double(window.content()->processTable()->rows().size());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MainWindowRefresh)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The table's share alone: the visible rows worked out again and applied as a diff, with no
+// store refresh (a sort flip reorders every row).
+static void BM_ProcessTableApply(benchmark::State& state) {
+  application();
+  QTemporaryDir dir;
+  UserDefaults defaults(QStringLiteral("bench"), dir.path());
+  auto round = std::make_shared<std::atomic<int>>(0);
+  const QList<ScanResult> scans = churningScans(int(state.range(0)));
+  ProcessListViewModel store(services(scans, round, defaults));
+  store.setInterval(RefreshInterval::paused);
+  ProcessTableView table(store);
+  table.resize(800, 600);
+  table.show();
+  refreshAndWait(store);
+  QCoreApplication::processEvents();
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    store.setSortOrder({{ProcessSortKey::cpu, flip ? SortOrder::forward : SortOrder::reverse}});
+    benchmark::DoNotOptimize(table.items().size());
+  }
+}
+BENCHMARK(BM_ProcessTableApply)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QMenu>
+
+#include "models/ProcessEntry.h"
+
+class ProcessListViewModel;
+
+// The context menu of a process wherever it is shown: terminate, force quit, copy the pid or
+// the path, show the executable in the file manager. The kill items only ask the store, which
+// records the request for the window to confirm.
+class ProcessActionsMenu : public QMenu {
+  Q_OBJECT
+ public:
+  ProcessActionsMenu(ProcessListViewModel& model, const ProcessEntry& entry, QWidget* parent = nullptr);
+
+  // Opens a file-manager window with the file selected (org.freedesktop.FileManager1), or the
+  // folder holding it when no file manager answers.
+  static void reveal(const QString& path);
+};

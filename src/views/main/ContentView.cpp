@@ -1,0 +1,298 @@
+#include "views/main/ContentView.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/Theme.h"
+#include "views/main/ProcessPanePlaceholder.h"
+#include "views/main/StatsFooterView.h"
+#include "views/main/TitleBar.h"
+#include "views/main/TitleSearchField.h"
+#include "views/processes/ProcessTableView.h"
+
+namespace {
+
+// The view of a mode that is not built yet: its name on the app background.
+QWidget* modePlaceholder(AppMode mode, const QColor& background) {
+  auto* label = new QLabel(toRaw(mode));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  label->setFont(Fonts::system(15, QFont::DemiBold));
+  label->setAutoFillBackground(true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, background);
+  palette.setColor(QPalette::WindowText, Theme::textTertiary());
+  label->setPalette(palette);
+  return label;
+}
+
+QWidget* emptyPane() {
+  auto* pane = new QWidget;
+  pane->setAutoFillBackground(true);
+  QPalette palette = pane->palette();
+  palette.setColor(QPalette::Window, Theme::bgPanel());
+  pane->setPalette(palette);
+  return pane;
+}
+
+}  // namespace
+
+ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget(parent), m_store(model) {
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Theme::bgApp());
+  setPalette(palette);
+
+  m_titleBar = new TitleBar(m_store, this);
+
+  m_tables = new QStackedWidget;
+  m_panes = new QStackedWidget;
+  m_processTable = new ProcessTableView(m_store);
+  // The search feedback of the Processes view plugs in here:
+  //   m_processTable->setQueryWarning(new ProcessQueryWarning(m_store));
+  //   m_processTable->setSearchEmptyState(new ProcessSearchEmptyState(m_store));
+  for (AppMode mode : allAppModes()) {
+    if (mode == AppMode::processes) {
+      m_tables->addWidget(m_processTable);
+      m_panes->addWidget(new ProcessPanePlaceholder(m_store));
+    } else {
+      m_tables->addWidget(modePlaceholder(mode, Theme::bgApp()));
+      m_panes->addWidget(emptyPane());
+    }
+  }
+  m_tables->setMinimumWidth(kTableMinWidth);
+  m_panes->setMinimumWidth(kPaneMinWidth);
+  m_panes->setMaximumWidth(kPaneMaxWidth);
+
+  m_split = new QSplitter(Qt::Horizontal);
+  m_split->setChildrenCollapsible(false);
+  m_split->setHandleWidth(1);
+  m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(Theme::stroke().name()));
+  m_split->addWidget(m_tables);
+  m_split->addWidget(m_panes);
+  m_split->setStretchFactor(0, 1);
+  m_split->setStretchFactor(1, 0);
+  m_split->setMinimumWidth(kTableMinWidth + 1 + kPaneMinWidth);
+
+  m_footer = new StatsFooterView(m_store);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_titleBar);
+  layout->addWidget(m_split, 1);
+  layout->addWidget(m_footer);
+
+  connect(m_titleBar, &TitleBar::inspectorToggleRequested, this, [this] { setShowInspector(!m_showInspector); });
+  connect(&m_store, &ProcessListViewModel::modeChanged, this, [this] { followMode(); });
+  connect(m_processTable, &ProcessTableView::rowsChanged, this, [this] { updateResultCount(); });
+  connect(&m_store, &ProcessListViewModel::searchFocusRequestChanged, this,
+          [this] { m_titleBar->searchField()->focusAtEnd(); });
+  connect(&m_store, &ProcessListViewModel::pendingKillChanged, this, [this] { syncAlerts(); });
+  connect(&m_store, &ProcessListViewModel::pendingLaunchActionChanged, this, [this] { syncAlerts(); });
+  connect(&m_store, &ProcessListViewModel::errorMessageChanged, this, [this] { syncAlerts(); });
+  followMode();
+}
+
+QWidget* ContentView::currentTable() const { return m_tables->currentWidget(); }
+QWidget* ContentView::currentPane() const { return isInspectorShown() ? m_panes->currentWidget() : nullptr; }
+
+void ContentView::setShowInspector(bool show) {
+  m_showInspector = show;
+  m_titleBar->setInspectorShown(show);
+  followMode();
+}
+
+bool ContentView::isInspectorShown() const { return m_showInspector && m_store.mode() != AppMode::ask; }
+
+void ContentView::followMode() {
+  const int index = int(allAppModes().indexOf(m_store.mode()));
+  m_tables->setCurrentIndex(index);
+  m_panes->setCurrentIndex(index);
+  m_panes->setVisible(isInspectorShown());
+  updateResultCount();
+}
+
+void ContentView::updateResultCount() {
+  // Only the Processes view counts, and only it works its visible rows out.
+  if (m_store.mode() == AppMode::processes)
+    m_titleBar->setResultCount(int(m_processTable->rows().size()));
+  else
+    m_titleBar->setResultCount(std::nullopt);
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_sizedPane && width() > 0) {
+    m_sizedPane = true;
+    const int total = m_split->width();
+    m_split->setSizes({std::max(kTableMinWidth, total - 1 - kPaneIdealWidth), kPaneIdealWidth});
+  }
+  m_store.start();
+  syncAlerts();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Confirmations
+
+QString ContentView::killTitle(const std::optional<KillRequest>& request) {
+  if (!request) return {};
+  return (request->force ? QStringLiteral("Force quit ") : QStringLiteral("Terminate ")) + request->name +
+         QStringLiteral("?");
+}
+
+QString ContentView::killMessage(const KillRequest& request) {
+  const QString head = request.name + QStringLiteral(" (PID ") + QString::number(request.pid);
+  if (request.force)
+    return head + QStringLiteral(") will be killed immediately with SIGKILL. Unsaved data will be lost.");
+  return head + QStringLiteral(") will be asked to quit with SIGTERM.");
+}
+
+QString ContentView::launchActionTitle(const std::optional<LaunchActionRequest>& request) {
+  if (!request) return {};
+  return toRaw(request->action) + QLatin1Char(' ') + request->item.label + QStringLiteral("?");
+}
+
+QString ContentView::launchActionMessage(const LaunchActionRequest& request, quint32 myUID) {
+  if (request.action == LaunchItemAction::remove) return launchRemovalMessage(request.item, myUID);
+  const LaunchItem& item = request.item;
+  QString text = QStringLiteral("launchd will stop ") + item.label;
+  if (item.pid) text += QStringLiteral(" (PID ") + QString::number(*item.pid) + QStringLiteral(")");
+  text += QStringLiteral(
+      " and unload the job. The plist stays on disk, so it can come back at the next login or restart.");
+  if (item.kind == LaunchItemKind::daemon && myUID != 0)
+    text += QStringLiteral(" This is a system daemon, so Linux will ask for an administrator password.");
+  return text;
+}
+
+QString ContentView::launchRemovalMessage(const LaunchItem& item, quint32 myUID) {
+  QString text = item.isLoaded ? item.label + QStringLiteral(" will be unloaded and its") : QStringLiteral("The");
+  text += QStringLiteral(" property list will be moved to the Trash:\n") + item.plistPath + QStringLiteral("\n\n");
+  text += QStringLiteral("The program itself");
+  if (item.program) text += QStringLiteral(" (") + *item.program + QStringLiteral(")");
+  text += QStringLiteral(" is left in place.");
+  if (item.scope != LaunchItemScope::user && myUID != 0)
+    text += QStringLiteral(" The plist is in /Library, so Linux will ask for an administrator password.");
+  return text;
+}
+
+QMessageBox* ContentView::makeAlert(const QString& title, const QString& message) {
+  auto* box = new QMessageBox(this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setIcon(QMessageBox::Warning);
+  box->setWindowTitle(title);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(title);
+  box->setInformativeText(message);
+  // Names and paths come from outside: the message is never read as markup.
+  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    informative->setTextFormat(Qt::PlainText);
+  return box;
+}
+
+void ContentView::syncAlerts() {
+  if (m_alert) {
+    bool stale = false;
+    switch (m_alertKind) {
+      case Alert::kill:
+        stale = !m_store.pendingKill() || m_store.pendingKill()->id != m_shownKill->id;
+        break;
+      case Alert::launch:
+        stale = !m_store.pendingLaunchAction() || m_store.pendingLaunchAction()->id != m_shownLaunch->id;
+        break;
+      case Alert::error:
+        if (!m_store.errorMessage()) {
+          stale = true;
+        } else {
+          m_alert->setInformativeText(*m_store.errorMessage());
+        }
+        break;
+      case Alert::none: break;
+    }
+    if (!stale) return;
+    // The store moved on: this alert goes without clearing anything.
+    m_alertClosedByStore = true;
+    m_alert->done(QMessageBox::Cancel);
+    return;
+  }
+  presentNext();
+}
+
+void ContentView::presentNext() {
+  if (m_alert || !isVisible()) return;
+  m_alertClosedByStore = false;
+  m_alertConfirm = nullptr;
+  m_shownKill.reset();
+  m_shownLaunch.reset();
+  QMessageBox* box = nullptr;
+  if (m_store.pendingKill()) {
+    const KillRequest request = *m_store.pendingKill();
+    m_alertKind = Alert::kill;
+    m_shownKill = request;
+    box = makeAlert(killTitle(request), killMessage(request));
+    m_alertConfirm = box->addButton(request.force ? QStringLiteral("Force Quit") : QStringLiteral("Terminate"),
+                                    QMessageBox::DestructiveRole);
+    box->setEscapeButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+  } else if (m_store.pendingLaunchAction()) {
+    const LaunchActionRequest request = *m_store.pendingLaunchAction();
+    m_alertKind = Alert::launch;
+    m_shownLaunch = request;
+    box = makeAlert(launchActionTitle(request), launchActionMessage(request, m_store.myUID()));
+    m_alertConfirm = box->addButton(toRaw(request.action), QMessageBox::DestructiveRole);
+    box->setEscapeButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+  } else if (m_store.errorMessage()) {
+    m_alertKind = Alert::error;
+    box = makeAlert(QStringLiteral("Action Failed"), *m_store.errorMessage());
+    box->setIcon(QMessageBox::Critical);
+    m_alertConfirm = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    box->setEscapeButton(m_alertConfirm);
+    box->setDefaultButton(static_cast<QPushButton*>(m_alertConfirm));
+  } else {
+    m_alertKind = Alert::none;
+    return;
+  }
+  m_alert = box;
+  connect(box, &QMessageBox::finished, this, [this] { alertFinished(); });
+  box->open();
+}
+
+void ContentView::alertFinished() {
+  QMessageBox* box = m_alert;
+  const Alert kind = m_alertKind;
+  const bool confirmed = box && m_alertConfirm && box->clickedButton() == m_alertConfirm;
+  const bool byStore = m_alertClosedByStore;
+  m_alert = nullptr;
+  m_alertConfirm = nullptr;
+  m_alertKind = Alert::none;
+  if (!byStore) {
+    switch (kind) {
+      case Alert::kill:
+        if (confirmed) m_store.confirmKill(*m_shownKill);
+        // Closing by any button clears the request, once.
+        if (m_store.pendingKill() && m_store.pendingKill()->id == m_shownKill->id) m_store.setPendingKill(std::nullopt);
+        break;
+      case Alert::launch:
+        if (confirmed) {
+          m_store.setPendingLaunchAction(std::nullopt);
+          m_store.performLaunchAction(m_shownLaunch->action, m_shownLaunch->item);
+        } else if (m_store.pendingLaunchAction() && m_store.pendingLaunchAction()->id == m_shownLaunch->id) {
+          m_store.setPendingLaunchAction(std::nullopt);
+        }
+        break;
+      case Alert::error:
+        if (m_store.errorMessage()) m_store.setErrorMessage(std::nullopt);
+        break;
+      case Alert::none: break;
+    }
+  }
+  // Whatever else is pending comes next, after this alert has gone.
+  QTimer::singleShot(0, this, [this] { presentNext(); });
+}

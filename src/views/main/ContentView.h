@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "models/LaunchItem.h"
+#include "viewmodels/StoreTypes.h"
+
+class ProcessListViewModel;
+class ProcessTableView;
+class QAbstractButton;
+
+class QSplitter;
+class QStackedWidget;
+class StatsFooterView;
+class TitleBar;
+
+// The whole content of the main window: the title bar, the current view's table beside its
+// detail pane, and the statistics footer. It starts the store when first shown, turns the
+// store's focus requests into focus on the search field, and asks the user to confirm the
+// store's pending kill or launch-item action and shows its failures.
+class ContentView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kTableMinWidth = 480;
+  static constexpr int kPaneMinWidth = 340;
+  static constexpr int kPaneIdealWidth = 400;
+  static constexpr int kPaneMaxWidth = 720;
+
+  explicit ContentView(ProcessListViewModel& model, QWidget* parent = nullptr);
+
+  bool showInspector() const { return m_showInspector; }
+  void setShowInspector(bool show);
+  // Whether the detail pane is on screen now (never in the Ask view).
+  bool isInspectorShown() const;
+
+  // The texts of the confirmations.
+  static QString killTitle(const std::optional<KillRequest>& request);
+  static QString killMessage(const KillRequest& request);
+  static QString launchActionTitle(const std::optional<LaunchActionRequest>& request);
+  static QString launchActionMessage(const LaunchActionRequest& request, quint32 myUID);
+  static QString launchRemovalMessage(const LaunchItem& item, quint32 myUID);
+
+  TitleBar* titleBar() const { return m_titleBar; }
+  ProcessTableView* processTable() const { return m_processTable; }
+  StatsFooterView* footer() const { return m_footer; }
+  QSplitter* split() const { return m_split; }
+  QWidget* currentTable() const;
+  QWidget* currentPane() const;
+  // The confirmation or message on screen, and its confirm (or OK) button.
+  QMessageBox* currentAlert() const { return m_alert; }
+  QAbstractButton* alertConfirmButton() const { return m_alertConfirm; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  enum class Alert { none, kill, launch, error };
+
+  void followMode();
+  void updateResultCount();
+  void syncAlerts();
+  void presentNext();
+  QMessageBox* makeAlert(const QString& title, const QString& message);
+  void alertFinished();
+
+  ProcessListViewModel& m_store;
+  TitleBar* m_titleBar = nullptr;
+  QSplitter* m_split = nullptr;
+  QStackedWidget* m_tables = nullptr;
+  QStackedWidget* m_panes = nullptr;
+  ProcessTableView* m_processTable = nullptr;
+  StatsFooterView* m_footer = nullptr;
+  bool m_showInspector = true;
+  bool m_sizedPane = false;
+
+  QPointer<QMessageBox> m_alert;
+  QAbstractButton* m_alertConfirm = nullptr;
+  Alert m_alertKind = Alert::none;
+  std::optional<KillRequest> m_shownKill;
+  std::optional<LaunchActionRequest> m_shownLaunch;
+  bool m_alertClosedByStore = false;
+};

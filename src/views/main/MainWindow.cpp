@@ -1,0 +1,22 @@
+#include "views/main/MainWindow.h"
+
+#include <QAction>
+
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/main/ContentView.h"
+
+MainWindow::MainWindow(ProcessListViewModel& model, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("main"));
+  setWindowTitle(QStringLiteral("Quorvane"));
+  m_content = new ContentView(model, this);
+  setCentralWidget(m_content);
+  resize(1200, 750);
+  setMinimumHeight(500);
+
+  m_refresh = new QAction(QStringLiteral("Refresh Now"), this);
+  m_refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  m_refresh->setShortcutContext(Qt::WindowShortcut);
+  // A refresh that starts while another runs is skipped by the store.
+  connect(m_refresh, &QAction::triggered, &model, [&model] { model.refresh(); });
+  addAction(m_refresh);
+}

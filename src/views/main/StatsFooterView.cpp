@@ -1,0 +1,367 @@
+#include "views/main/StatsFooterView.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <limits>
+
+#include "services/Format.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/Theme.h"
+
+namespace {
+
+constexpr int kPadding = 18;
+constexpr int kSpacing = 30;
+constexpr int kMetersWidth = 270;
+constexpr int kChartWidth = 250;
+constexpr int kRowWidth = 180;
+constexpr int kColumnGap = 44;
+constexpr int kBarsHeight = 34;
+
+QString percent(double value) { return QString::asprintf("%.2f %%", value); }
+
+QString bytes(quint64 value) {
+  constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
+  return Format::bytes(std::min(value, largest));
+}
+
+QString count(quint64 value) {
+  const QString text = Format::count(value);
+  return text.isEmpty() ? QString::number(value) : text;
+}
+
+QFont caps() {
+  QFont font = Fonts::system(9.5, QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  return font;
+}
+
+// One segment of the tab control: the tab's name on a rounded fill when selected.
+class SegmentButton : public QAbstractButton {
+ public:
+  SegmentButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  void setSelected(bool selected) {
+    m_selected = selected;
+    update();
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(Fonts::system(11.5, QFont::DemiBold));
+    return {int(std::ceil(metrics.horizontalAdvance(text()))) + 28, int(std::ceil(metrics.height())) + 10};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_selected) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(Theme::bgElevated());
+      p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    p.setFont(Fonts::system(11.5, m_selected ? QFont::DemiBold : QFont::Normal));
+    p.setPen(m_selected ? Theme::textPrimary() : Theme::textSecondary());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+  }
+
+ private:
+  bool m_selected = false;
+};
+
+// The rounded, bordered tray the segments sit in.
+class SegmentTray : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Theme::stroke(), 1));
+    p.setBrush(Theme::bgApp());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+  }
+};
+
+}  // namespace
+
+StatsFooterView::StatsFooterView(ProcessListViewModel& model, QWidget* parent) : QWidget(parent), m_store(model) {
+  setFixedHeight(kHeight);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  m_control = new SegmentTray(this);
+  auto* layout = new QHBoxLayout(m_control);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(0);
+  for (StatsTab tab : allStatsTabs()) {
+    auto* button = new SegmentButton(toRaw(tab), m_control);
+    button->setObjectName(toRaw(tab));
+    connect(button, &QAbstractButton::clicked, this, [this, tab] { m_store.setStatsTab(tab); });
+    layout->addWidget(button);
+    m_buttons.append(button);
+  }
+  m_control->adjustSize();
+
+  const auto redraw = [this] {
+    for (int i = 0; i < m_buttons.size(); ++i)
+      static_cast<SegmentButton*>(m_buttons[i])->setSelected(allStatsTabs().at(i) == m_store.statsTab());
+    update();
+  };
+  for (auto signal : {&ProcessListViewModel::statsTabChanged, &ProcessListViewModel::cpuChanged,
+                      &ProcessListViewModel::memoryChanged, &ProcessListViewModel::diskChanged,
+                      &ProcessListViewModel::cpuHistoryChanged, &ProcessListViewModel::memoryHistoryChanged,
+                      &ProcessListViewModel::diskHistoryChanged, &ProcessListViewModel::processesChanged,
+                      &ProcessListViewModel::intervalChanged})
+    connect(&m_store, signal, this, redraw);
+  redraw();
+}
+
+QAbstractButton* StatsFooterView::tabButton(StatsTab tab) const { return m_buttons.value(int(allStatsTabs().indexOf(tab))); }
+
+QSize StatsFooterView::sizeHint() const { return {1200, kHeight}; }
+
+QSize StatsFooterView::minimumSizeHint() const {
+  return {2 * kPadding + kMetersWidth + 2 * kSpacing + kChartWidth, kHeight};
+}
+
+double StatsFooterView::load() const { return std::min(100.0, m_store.cpu().user + m_store.cpu().system); }
+
+double StatsFooterView::usedFraction() const {
+  const MemorySnapshot& m = m_store.memory();
+  if (m.physical == 0) return 0;
+  return std::min(1.0, double(m.wired + m.compressed) / double(m.physical));
+}
+
+const QColor& StatsFooterView::pressureColor() const {
+  switch (m_store.memory().pressure) {
+    case MemoryPressureLevel::normal: return Theme::accent();
+    case MemoryPressureLevel::warning: return Theme::warn();
+    case MemoryPressureLevel::critical: return Theme::danger();
+  }
+  return Theme::accent();
+}
+
+StatsFooterView::Meter StatsFooterView::meter() const {
+  switch (m_store.statsTab()) {
+    case StatsTab::cpu: {
+      const double l = load();
+      const QColor& tint = l > 80 ? Theme::danger() : l > 60 ? Theme::warn() : Theme::accent();
+      return {QStringLiteral("CPU LOAD"), percent(l), l / 100.0, tint};
+    }
+    case StatsTab::memory: {
+      QString word = QStringLiteral("Normal");
+      if (m_store.memory().pressure == MemoryPressureLevel::warning) word = QStringLiteral("Warning");
+      if (m_store.memory().pressure == MemoryPressureLevel::critical) word = QStringLiteral("Critical");
+      return {QStringLiteral("MEMORY PRESSURE"), word, usedFraction(), pressureColor()};
+    }
+    case StatsTab::disk: {
+      const DiskSnapshot& d = m_store.disk();
+      const QList<double>& history = m_store.diskHistory();
+      return {QStringLiteral("DISK THROUGHPUT"), Format::bytesPerSecond(d.bytesReadPerSecond + d.bytesWrittenPerSecond),
+              history.isEmpty() ? 0.0 : history.last(), Theme::info()};
+    }
+  }
+  return {};
+}
+
+StatsFooterView::Chart StatsFooterView::chart() const {
+  const Meter m = meter();
+  switch (m_store.statsTab()) {
+    case StatsTab::cpu:
+      return {m.title, m.value, padded(m_store.cpuHistory()), Theme::accentDim(), Theme::warn()};
+    case StatsTab::memory: {
+      QColor tint = pressureColor();
+      tint.setAlphaF(0.35f);
+      return {m.title, percent(usedFraction() * 100.0), padded(m_store.memoryHistory()), tint, pressureColor()};
+    }
+    case StatsTab::disk: {
+      QColor tint = Theme::info();
+      tint.setAlphaF(0.35f);
+      return {m.title, m.value, padded(m_store.diskHistory()), tint, Theme::info()};
+    }
+  }
+  return {};
+}
+
+QList<StatsFooterView::Column> StatsFooterView::columns() const {
+  switch (m_store.statsTab()) {
+    case StatsTab::cpu: {
+      const CPUSnapshot& c = m_store.cpu();
+      QStringList loads;
+      for (double v : c.loadAverage) loads.append(QString::asprintf("%.2f", v));
+      return {{{QStringLiteral("System"), percent(c.system)},
+               {QStringLiteral("User"), percent(c.user)},
+               {QStringLiteral("Idle"), percent(c.idle)}},
+              {{QStringLiteral("Processes"), QString::number(m_store.processes().size())},
+               {QStringLiteral("Threads"),
+                QString::number(c.threads) + (c.threadsArePartial ? QStringLiteral("+") : QString())},
+               {QStringLiteral("Load Average"), loads.join(QStringLiteral("  "))}}};
+    }
+    case StatsTab::memory: {
+      const MemorySnapshot& m = m_store.memory();
+      const quint64 used = m.appMemory + m.wired + m.compressed;
+      const bool high = m.physical != 0 && double(used) > 0.8 * double(m.physical);
+      return {{{QStringLiteral("Physical Memory"), bytes(m.physical)},
+               {QStringLiteral("Memory Used"), bytes(used), high},
+               {QStringLiteral("Cached Files"), bytes(m.cachedFiles)},
+               {QStringLiteral("Swap Used"), bytes(m.swapUsed)}},
+              {{QStringLiteral("App Memory"), bytes(m.appMemory)},
+               {QStringLiteral("Wired Memory"), bytes(m.wired)},
+               {QStringLiteral("Compressed"), bytes(m.compressed)}}};
+    }
+    case StatsTab::disk: {
+      const DiskSnapshot& d = m_store.disk();
+      return {{{QStringLiteral("Reads in"), count(d.reads)},
+               {QStringLiteral("Writes out"), count(d.writes)},
+               {QStringLiteral("Reads in/sec"), Format::rate(d.readsPerSecond)},
+               {QStringLiteral("Writes out/sec"), Format::rate(d.writesPerSecond)}},
+              {{QStringLiteral("Data read"), bytes(d.bytesRead)},
+               {QStringLiteral("Data written"), bytes(d.bytesWritten)},
+               {QStringLiteral("Data read/sec"), Format::bytesPerSecond(d.bytesReadPerSecond)},
+               {QStringLiteral("Data written/sec"), Format::bytesPerSecond(d.bytesWrittenPerSecond)}}};
+    }
+  }
+  return {};
+}
+
+QString StatsFooterView::windowLabel() const {
+  const RefreshInterval interval = m_store.interval();
+  if (interval == RefreshInterval::paused) return QStringLiteral("paused");
+  return QString::number(qRound(kBars * toRaw(interval))) + QStringLiteral("s");
+}
+
+QList<double> StatsFooterView::padded(const QList<double>& values) {
+  const QList<double> last = values.size() > kBars ? values.mid(values.size() - kBars) : values;
+  QList<double> out(kBars - last.size(), 0.0);
+  for (double v : last) out.append(std::clamp(std::isnan(v) ? 0.0 : v, 0.0, 1.0));
+  return out;
+}
+
+int StatsFooterView::shownColumnCount(int footerWidth, int columnCount) {
+  // What the row leaves for the figures between the meters and the chart.
+  const int room = footerWidth - 2 * kPadding - kMetersWidth - kChartWidth - 3 * kSpacing;
+  const int all = columnCount * kRowWidth + std::max(0, columnCount - 1) * kColumnGap;
+  if (room >= all) return columnCount;
+  if (columnCount > 0 && room >= kRowWidth) return 1;
+  return 0;
+}
+
+int StatsFooterView::shownColumnCount() const { return shownColumnCount(width(), int(columns().size())); }
+
+void StatsFooterView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeControl();
+}
+
+void StatsFooterView::placeControl() {
+  m_control->adjustSize();
+  const qreal headerHeight = QFontMetricsF(caps()).height();
+  const qreal stack = m_control->height() + 10 + headerHeight + 10 + 7;
+  m_control->move(kPadding, int((kHeight - stack) / 2.0));
+}
+
+void StatsFooterView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), Theme::bgPanel());
+
+  const qreal top = m_control->geometry().bottom() + 1 + 10;
+  paintMeter(p, QRectF(kPadding, top, kMetersWidth, 0));
+  const int shown = shownColumnCount();
+  if (shown > 0) paintColumns(p, QRectF(kPadding + kMetersWidth + kSpacing, 0, 0, height()), shown);
+  paintChart(p, QRectF(width() - kPadding - kChartWidth, 0, kChartWidth, height()));
+
+  p.fillRect(QRectF(0, 0, width(), 1), Theme::stroke());
+}
+
+void StatsFooterView::paintMeter(QPainter& p, const QRectF& area) const {
+  const Meter m = meter();
+  const QFont title = caps();
+  const QFont value = Fonts::system(10, QFont::DemiBold);
+  const qreal headerHeight = QFontMetricsF(title).height();
+  p.setFont(value);
+  p.setPen(m.tint);
+  const qreal valueWidth = QFontMetricsF(value).horizontalAdvance(m.value);
+  p.drawText(QRectF(area.right() - valueWidth - 1, area.top(), valueWidth + 1, headerHeight),
+             Qt::AlignRight | Qt::AlignVCenter, m.value);
+  p.setFont(title);
+  p.setPen(Theme::textTertiary());
+  p.drawText(QRectF(area.left(), area.top(), area.width() - valueWidth - 8, headerHeight),
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m.title);
+
+  const QRectF bar(area.left(), area.top() + headerHeight + 10, area.width(), 7);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Theme::bgApp());
+  p.drawRoundedRect(bar, 4, 4);
+  const double fraction = std::clamp(std::isnan(m.fraction) ? 0.0 : m.fraction, 0.0, 1.0);
+  if (fraction > 0) {
+    p.setBrush(m.tint);
+    p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()), 4, 4);
+  }
+}
+
+void StatsFooterView::paintColumns(QPainter& p, const QRectF& area, int count) const {
+  const QList<Column> all = columns();
+  const QFont label = Fonts::system(11.5);
+  const QFont value = Fonts::monospaced(11.5);
+  const qreal line = std::max(QFontMetricsF(label).height(), QFontMetricsF(value).height());
+  int tallest = 0;
+  for (int c = 0; c < count && c < all.size(); ++c) tallest = std::max(tallest, int(all[c].size()));
+  const qreal blockHeight = tallest * line + std::max(0, tallest - 1) * 5;
+  const qreal top = area.top() + (area.height() - blockHeight) / 2.0;
+  for (int c = 0; c < count && c < all.size(); ++c) {
+    const qreal left = area.left() + c * (kRowWidth + kColumnGap);
+    for (int r = 0; r < all[c].size(); ++r) {
+      const Row& row = all[c][r];
+      const QRectF box(left, top + r * (line + 5), kRowWidth, line);
+      p.setFont(value);
+      p.setPen(row.highlight ? Theme::warn() : Theme::textPrimary());
+      const qreal valueWidth = std::min(box.width(), QFontMetricsF(value).horizontalAdvance(row.value) + 1);
+      p.drawText(QRectF(box.right() - valueWidth, box.top(), valueWidth, box.height()),
+                 Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, row.value);
+      p.setFont(label);
+      p.setPen(Theme::textSecondary());
+      const qreal labelWidth = std::max<qreal>(0, box.width() - valueWidth - 12);
+      p.drawText(QRectF(box.left(), box.top(), labelWidth, box.height()),
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                 QFontMetricsF(label).elidedText(row.label, Qt::ElideRight, labelWidth));
+    }
+  }
+}
+
+void StatsFooterView::paintChart(QPainter& p, const QRectF& area) const {
+  const Chart c = chart();
+  const QFont title = caps();
+  const QFont value = Fonts::monospaced(11.5);
+  const qreal headerHeight = std::max(QFontMetricsF(title).height(), QFontMetricsF(value).height());
+  const qreal block = headerHeight + 8 + kBarsHeight;
+  const qreal top = area.top() + (area.height() - block) / 2.0;
+
+  p.setFont(value);
+  p.setPen(Theme::textPrimary());
+  const qreal valueWidth = QFontMetricsF(value).horizontalAdvance(c.value) + 1;
+  p.drawText(QRectF(area.right() - valueWidth, top, valueWidth, headerHeight), Qt::AlignRight | Qt::AlignVCenter,
+             c.value);
+  p.setFont(title);
+  p.setPen(Theme::textTertiary());
+  p.drawText(QRectF(area.left(), top, area.width() - valueWidth - 8, headerHeight),
+             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, c.title + QStringLiteral(" · ") + windowLabel());
+
+  const qreal barsBottom = top + headerHeight + 8 + kBarsHeight;
+  const qreal barWidth = (area.width() - (kBars - 1) * 2.0) / kBars;
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < c.samples.size(); ++i) {
+    const double v = c.samples[i];
+    const qreal h = std::max(1.0, v * kBarsHeight);
+    p.setBrush(v > 0.75 ? c.peakTint : c.tint);
+    p.drawRoundedRect(QRectF(area.left() + i * (barWidth + 2), barsBottom - h, barWidth, h), 1, 1);
+  }
+}

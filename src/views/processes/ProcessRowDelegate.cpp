@@ -1,0 +1,122 @@
+#include "views/processes/ProcessRowDelegate.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/ProcessIcon.h"
+#include "views/kit/SignatureBadge.h"
+#include "views/kit/Symbols.h"
+#include "views/kit/Theme.h"
+#include "views/processes/ProcessColumn.h"
+#include "views/processes/ProcessGroupRow.h"
+#include "views/processes/ProcessRow.h"
+#include "views/processes/ProcessTableModel.h"
+
+namespace {
+
+enum Column { name, pid, user, cpu, memory, uptime, ports, signature };
+
+constexpr qreal kIconSize = 15;
+constexpr qreal kIconRadius = 4;
+constexpr qreal kNameGap = 8;
+
+void text(QPainter& p, const QRectF& box, const QString& s, const QFont& font, const QColor& colour,
+          bool trailing = false) {
+  if (box.width() <= 0) return;
+  p.setFont(font);
+  p.setPen(colour);
+  const QString shown = QFontMetricsF(font).elidedText(s, Qt::ElideRight, box.width());
+  p.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+QRectF iconBox(qreal x, const QRectF& cell) {
+  return {x, cell.center().y() - kIconSize / 2.0, kIconSize, kIconSize};
+}
+
+}  // namespace
+
+ProcessRowDelegate::ProcessRowDelegate(const ProcessListViewModel& store, const ProcessTableModel& model,
+                                       QObject* parent)
+    : QStyledItemDelegate(parent),
+      m_store(store),
+      m_model(model),
+      m_name(Fonts::system(12.5)),
+      m_title(Fonts::system(12.5, QFont::DemiBold)),
+      m_text(Fonts::system(12)),
+      m_mono(Fonts::monospaced(12)),
+      m_small(Fonts::system(11)) {}
+
+QSize ProcessRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+  return {ProcessColumn::sectionWidth(index.column()), ProcessColumn::kRowHeight};
+}
+
+void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= m_model.rowCount()) return;
+  const ProcessTableItem& item = m_model.item(index.row());
+  const int column = index.column();
+  const bool isAlternate = index.row() % 2 == 1;
+  const QRectF section(option.rect);
+  QPainter& p = *painter;
+  p.save();
+
+  const bool isHeader = item.kind == ProcessTableItem::Kind::header;
+  const bool isSelected = !isHeader && m_store.selection() == item.entry.pid;
+  const QColor fill = isHeader ? ProcessRow::rowFill(false, isAlternate) : ProcessRow::rowFill(isSelected, isAlternate);
+  if (fill.isValid()) p.fillRect(section, fill);
+  if (isSelected && column == name) p.fillRect(QRectF(section.left(), section.top(), 2, section.height()), Theme::accent());
+
+  const QRectF cell = ProcessColumn::cellRect(column, section);
+  const ProcessEntry& e = isHeader ? item.group->aggregate : item.entry;
+  switch (column) {
+    case name: {
+      qreal x = cell.left();
+      if (isHeader) {
+        const bool expanded = m_store.isGroupExpanded(item.group->key);
+        Symbols::paint(p, QRectF(x, cell.top(), 14, cell.height()),
+                       expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                       Theme::textSecondary(), 14);
+        x += 14 + kNameGap;
+        ProcessIcon::paint(p, iconBox(x, cell), item.group->representative, kIconRadius);
+        x += kIconSize + kNameGap;
+        const QString count = QString::number(item.group->members.size());
+        const qreal countWidth = QFontMetricsF(m_small).horizontalAdvance(count);
+        const qreal titleRoom = std::max<qreal>(0, cell.right() - x - kNameGap - countWidth);
+        const qreal titleWidth = std::min(titleRoom, QFontMetricsF(m_title).horizontalAdvance(item.group->title) + 1);
+        text(p, QRectF(x, cell.top(), titleWidth, cell.height()), item.group->title, m_title, Theme::textPrimary());
+        x += titleWidth + kNameGap;
+        text(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), count, m_small, Theme::textTertiary());
+      } else {
+        // A member's icon starts 16 px further right than an ungrouped row's.
+        if (item.kind == ProcessTableItem::Kind::child) x += kChildIndent;
+        ProcessIcon::paint(p, iconBox(x, cell), e, kIconRadius);
+        x += kIconSize + kNameGap;
+        text(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), e.name, m_name, Theme::textPrimary());
+      }
+      break;
+    }
+    case pid:
+      if (!isHeader) text(p, cell, QString::number(e.pid), m_mono, Theme::textSecondary());
+      break;
+    case user:
+      text(p, cell, e.user, m_text, isHeader ? Theme::textSecondary() : ProcessRow::userColor(e, m_store.myUID()));
+      break;
+    case cpu: text(p, cell, ProcessRow::cpuText(e), m_mono, ProcessRow::cpuColor(e), true); break;
+    case memory: text(p, cell, ProcessRow::memoryText(e), m_mono, Theme::textSecondary(), true); break;
+    case uptime:
+      text(p, cell, ProcessRow::uptimeText(e, m_store.lastRefresh()), m_mono, Theme::textSecondary(), true);
+      break;
+    case ports:
+      text(p, cell, isHeader ? ProcessGroupRow::portsCell(*item.group) : ProcessRow::portsCell(e), m_mono,
+           ProcessRow::portsColor(e));
+      break;
+    case signature:
+      if (isHeader && item.group->isMixedSignature)
+        text(p, cell, QStringLiteral("Mixed"), m_small, Theme::textTertiary());
+      else
+        SignatureBadge::paint(p, cell, e.signature, m_text);
+      break;
+  }
+  p.restore();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QStyledItemDelegate>
+
+class ProcessListViewModel;
+class ProcessTableModel;
+
+// Paints the cells of process lines and group header lines on the column grid, with the stripe,
+// the selection fill and bar read from the store at paint time. Fixed 30 px lines; nothing is
+// measured or computed here beyond eliding the texts of the visible cells.
+class ProcessRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  ProcessRowDelegate(const ProcessListViewModel& store, const ProcessTableModel& model, QObject* parent = nullptr);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  static constexpr int kChildIndent = 16;
+
+ private:
+  const ProcessListViewModel& m_store;
+  const ProcessTableModel& m_model;
+  QFont m_name;
+  QFont m_title;
+  QFont m_text;
+  QFont m_mono;
+  QFont m_small;
+};

@@ -1,0 +1,451 @@
+#include "views/processes/ProcessTableView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "models/SearchQuery.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ProcessActionsMenu.h"
+#include "views/kit/Symbols.h"
+#include "views/kit/Theme.h"
+#include "views/processes/ProcessRowDelegate.h"
+#include "views/processes/ProcessTableHeader.h"
+#include "views/processes/ProcessTableModel.h"
+
+// The rows: a table view whose keys, clicks and menus go to the owner, so that selection and
+// expansion are always written to the store and never kept by the view itself.
+class ProcessTableView::Grid : public QTableView {
+ public:
+  explicit Grid(ProcessTableView& owner) : QTableView(&owner), m_owner(owner) {}
+
+  // Lays the rows out now, so the scroll range matches the rows just applied.
+  void layoutNow() { executeDelayedItemsLayout(); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (m_owner.handleKey(event)) return;
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+      QScrollBar* bar = verticalScrollBar();
+      bar->setValue(bar->value() + (event->key() == Qt::Key_PageUp ? -1 : 1) * bar->pageStep());
+      return;
+    }
+    event->ignore();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    setFocus(Qt::MouseFocusReason);
+    m_owner.handlePress(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
+  void mouseMoveEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
+  void resizeEvent(QResizeEvent* event) override {
+    QTableView::resizeEvent(event);
+    m_owner.fitFlexibleColumn();
+  }
+
+ private:
+  ProcessTableView& m_owner;
+};
+
+namespace {
+
+// Stands in the search empty state's place until the real one is set: the empty area of the
+// Processes view with a search glyph.
+class EmptyStatePlaceholder : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::bgApp());
+    const int side = Symbols::boxSize(28);
+    Symbols::paint(p, QRectF((width() - side) / 2.0, height() / 3.0 - side / 2.0, side, side),
+                   QStringLiteral("magnifyingglass"), Theme::textTertiary(), 28);
+  }
+};
+
+}  // namespace
+
+ProcessTableView::ProcessTableView(ProcessListViewModel& model, QWidget* parent) : QWidget(parent), m_store(model) {
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Theme::bgApp());
+  palette.setColor(QPalette::Base, Theme::bgApp());
+  setPalette(palette);
+
+  m_model = new ProcessTableModel(m_store, this);
+  m_grid = new Grid(*this);
+  m_grid->setModel(m_model);
+  m_delegate = new ProcessRowDelegate(m_store, *m_model, this);
+  m_grid->setItemDelegate(m_delegate);
+  m_grid->setFrameShape(QFrame::NoFrame);
+  m_grid->setShowGrid(false);
+  m_grid->setWordWrap(false);
+  m_grid->setCornerButtonEnabled(false);
+  m_grid->setTabKeyNavigation(false);
+  m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_grid->setFocusPolicy(Qt::StrongFocus);
+  m_grid->setMouseTracking(false);
+  m_grid->verticalHeader()->hide();
+  m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_grid->verticalHeader()->setMinimumSectionSize(ProcessColumn::kRowHeight);
+  m_grid->verticalHeader()->setDefaultSectionSize(ProcessColumn::kRowHeight);
+  m_grid->horizontalHeader()->hide();
+  m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_grid->horizontalHeader()->setMinimumSectionSize(1);
+  for (int i = 0; i < ProcessColumn::all().size(); ++i)
+    m_grid->horizontalHeader()->resizeSection(i, ProcessColumn::sectionWidth(i));
+  m_grid->viewport()->setAutoFillBackground(true);
+  m_grid->viewport()->setPalette(palette);
+
+  m_header = new ProcessTableHeader(*this, this);
+
+  auto* warningSlot = new QWidget(this);
+  m_warningHost = new QVBoxLayout(warningSlot);
+  m_warningHost->setContentsMargins(0, 0, 0, 0);
+  m_warningHost->setSpacing(0);
+  auto* emptySlot = new QWidget(this);
+  m_emptyHost = new QVBoxLayout(emptySlot);
+  m_emptyHost->setContentsMargins(0, 0, 0, 0);
+  m_emptyHost->setSpacing(0);
+
+  m_stack = new QStackedWidget(this);
+  m_stack->addWidget(m_grid);
+  m_stack->addWidget(emptySlot);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_header);
+  layout->addWidget(warningSlot);
+  layout->addWidget(m_stack, 1);
+
+  // The query warning has no placeholder: it takes no room until one is set.
+  setSearchEmptyState(new EmptyStatePlaceholder);
+  setFocusProxy(m_grid);
+
+  connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, m_header, qOverload<>(&QWidget::update));
+  const auto stale = [this] { invalidate(); };
+  connect(&m_store, &ProcessListViewModel::processesChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::portsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::sortOrderChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::onlyMineChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::onlyListeningChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::groupModeChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::expandedGroupsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::sortOrderChanged, m_header, qOverload<>(&QWidget::update));
+  connect(&m_store, &ProcessListViewModel::selectionChanged, this, [this] {
+    syncSelection();
+    m_grid->viewport()->update();
+  });
+  connect(&m_store, &ProcessListViewModel::lastRefreshChanged, m_grid->viewport(), qOverload<>(&QWidget::update));
+  invalidate();
+}
+
+ProcessTableView::~ProcessTableView() = default;
+
+QTableView* ProcessTableView::tableView() const { return m_grid; }
+
+void ProcessTableView::setSlot(QVBoxLayout* host, QWidget*& current, QWidget* widget) {
+  if (current) {
+    host->removeWidget(current);
+    current->deleteLater();
+  }
+  current = widget;
+  if (widget) host->addWidget(widget);
+  host->parentWidget()->setVisible(host->count() > 0);
+}
+
+void ProcessTableView::setQueryWarning(QWidget* widget) { setSlot(m_warningHost, m_queryWarning, widget); }
+
+void ProcessTableView::setSearchEmptyState(QWidget* widget) {
+  setSlot(m_emptyHost, m_searchEmptyState, widget);
+  // The empty page stays a page of the stack even when its slot is empty.
+  m_emptyHost->parentWidget()->setVisible(true);
+}
+
+void ProcessTableView::invalidate() {
+  m_dirty = true;
+  if (m_scheduled) return;
+  m_scheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    m_scheduled = false;
+    // Only the shown table works its rows out; another view's turn leaves them stale.
+    if (isVisible()) ensureCurrent();
+  });
+}
+
+void ProcessTableView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ensureCurrent();
+  fitFlexibleColumn();
+  // Shown means focused, so the arrow keys work at once.
+  if (m_stack->currentWidget() == m_grid) m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+const QList<ProcessEntry>& ProcessTableView::rows() {
+  ensureCurrent();
+  return m_rows;
+}
+
+const QList<ProcessTableView::Item>& ProcessTableView::items() {
+  ensureCurrent();
+  return m_model->items();
+}
+
+bool ProcessTableView::showsEmptyState() {
+  ensureCurrent();
+  if (!m_rows.isEmpty() || m_store.processes().isEmpty()) return false;
+  return !SearchQuery::trimmedHorizontally(m_store.searchText()).isEmpty() || m_store.onlyMine() ||
+         m_store.onlyListening();
+}
+
+QList<ProcessTableView::Item> ProcessTableView::items(const QList<ProcessEntry>& rows,
+                                                      const std::optional<QList<ProcessGroup>>& groups,
+                                                      const std::function<bool(const QString&)>& isExpanded) {
+  QList<Item> out;
+  if (!groups) {
+    out.reserve(rows.size());
+    for (const ProcessEntry& row : rows) out.append(Item::single(row));
+    return out;
+  }
+  for (const ProcessGroup& group : *groups) {
+    if (group.members.size() == 1) {
+      out.append(Item::single(group.members.first()));
+      continue;
+    }
+    out.append(Item::header(group));
+    if (isExpanded(group.key))
+      for (const ProcessEntry& member : group.members) out.append(Item::child(member));
+  }
+  return out;
+}
+
+void ProcessTableView::ensureCurrent() {
+  if (!m_dirty) return;
+  m_dirty = false;
+  m_rows = m_store.visibleProcesses();
+  std::optional<QList<ProcessGroup>> groups;
+  if (m_store.groupMode() != GroupMode::none) groups = m_store.groups(m_rows);
+  const QList<Item> flat = items(m_rows, groups, [this](const QString& key) { return m_store.isGroupExpanded(key); });
+  QStringList keys;
+  if (groups)
+    for (const ProcessGroup& group : *groups)
+      if (group.members.size() > 1) keys.append(group.key);
+
+  // Keep what the user looks at where it is: the selected row when it is in view, else the top row.
+  QScrollBar* bar = m_grid->verticalScrollBar();
+  const int rowHeight = ProcessColumn::kRowHeight;
+  const int viewportHeight = m_grid->viewport()->height();
+  QString anchorId;
+  int anchorY = 0;
+  const int selected = m_store.selection() ? m_model->row(QLatin1Char('p') + QString::number(*m_store.selection())) : -1;
+  if (selected >= 0 && selected * rowHeight - bar->value() > -rowHeight &&
+      selected * rowHeight - bar->value() < viewportHeight) {
+    anchorId = m_model->item(selected).id();
+    anchorY = selected * rowHeight - bar->value();
+  } else if (!m_model->items().isEmpty()) {
+    const int top = std::min<int>(bar->value() / rowHeight, int(m_model->items().size()) - 1);
+    anchorId = m_model->item(top).id();
+    anchorY = top * rowHeight - bar->value();
+  }
+
+  m_model->apply(flat, keys);
+  m_grid->layoutNow();
+
+  const int anchorRow = anchorId.isEmpty() ? -1 : m_model->row(anchorId);
+  if (anchorRow >= 0) {
+    const int maximum = std::max(0, int(flat.size()) * rowHeight - viewportHeight);
+    bar->setRange(0, maximum);
+    bar->setValue(std::clamp(anchorRow * rowHeight - anchorY, 0, maximum));
+  }
+  syncSelection();
+
+  const bool empty = showsEmptyState();
+  const bool hadFocus = m_grid->hasFocus();
+  m_stack->setCurrentIndex(empty ? 1 : 0);
+  if (!empty && hadFocus) m_grid->setFocus(Qt::OtherFocusReason);
+  m_grid->viewport()->update();
+  Q_EMIT rowsChanged(int(m_rows.size()));
+}
+
+void ProcessTableView::syncSelection() {
+  QItemSelectionModel* selection = m_grid->selectionModel();
+  const std::optional<qint32> pid = m_store.selection();
+  const int row = pid ? m_model->row(QLatin1Char('p') + QString::number(*pid)) : -1;
+  if (row >= 0) {
+    selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  } else {
+    selection->clearSelection();
+  }
+}
+
+void ProcessTableView::fitFlexibleColumn() {
+  const int last = int(ProcessColumn::all().size()) - 1;
+  const int room = m_grid->viewport()->width() - ProcessColumn::fixedSectionsWidth();
+  m_grid->horizontalHeader()->resizeSection(last, std::max(ProcessColumn::sectionWidth(last), room));
+  m_header->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting
+
+void ProcessTableView::toggleSort(const ProcessColumn& column) {
+  SortOrder order = column.defaultOrder;
+  if (isSorted(column)) order = ascending() ? SortOrder::reverse : SortOrder::forward;
+  m_store.setSortOrder({column.comparator(order)});
+}
+
+bool ProcessTableView::isSorted(const ProcessColumn& column) const {
+  const ProcessSortOrder& order = m_store.sortOrder();
+  return !order.isEmpty() && order.first().key == column.keyPath;
+}
+
+bool ProcessTableView::ascending() const {
+  const ProcessSortOrder& order = m_store.sortOrder();
+  return !order.isEmpty() && order.first().order == SortOrder::forward;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard navigation
+
+std::optional<int> ProcessTableView::currentIndex() {
+  const QList<Item>& list = items();
+  const std::optional<qint32> pid = m_store.selection();
+  if (!pid) return std::nullopt;
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].isProcess() && list[i].entry.pid == *pid) return i;
+  const auto it = m_store.byPid().constFind(*pid);
+  if (it == m_store.byPid().cend()) return std::nullopt;
+  const QString key = m_store.groupKey(*it);
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].kind == Item::Kind::header && list[i].group->key == key) return i;
+  return std::nullopt;
+}
+
+std::optional<QString> ProcessTableView::groupKey() {
+  const QList<Item>& list = items();
+  const std::optional<qint32> pid = m_store.selection();
+  if (!pid) return std::nullopt;
+  const auto it = m_store.byPid().constFind(*pid);
+  if (it == m_store.byPid().cend()) return std::nullopt;
+  const QString key = m_store.groupKey(*it);
+  for (const Item& item : list)
+    if (item.kind == Item::Kind::header && item.group->key == key) return key;
+  return std::nullopt;
+}
+
+void ProcessTableView::step(int by) {
+  const std::optional<int> current = currentIndex();
+  if (!current) {
+    jump(by > 0);
+    return;
+  }
+  const QList<Item>& list = items();
+  for (int i = *current + by; i >= 0 && i < list.size(); i += by) {
+    if (list[i].isProcess()) {
+      select(list[i].entry.pid);
+      return;
+    }
+  }
+}
+
+void ProcessTableView::jump(bool toFirst) {
+  const QList<Item>& list = items();
+  if (toFirst) {
+    for (const Item& item : list)
+      if (item.isProcess()) return select(item.entry.pid);
+  } else {
+    for (auto it = list.crbegin(); it != list.crend(); ++it)
+      if (it->isProcess()) return select(it->entry.pid);
+  }
+}
+
+void ProcessTableView::select(qint32 pid) {
+  m_store.setSelection(pid);
+  scrollToId(QLatin1Char('p') + QString::number(pid));
+}
+
+void ProcessTableView::scrollToId(const QString& id) {
+  ensureCurrent();
+  const int row = m_model->row(id);
+  if (row >= 0) m_grid->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+void ProcessTableView::collapseSelection() {
+  const std::optional<QString> key = groupKey();
+  if (key && m_store.isGroupExpanded(*key)) {
+    QSet<QString> expanded = m_store.expandedGroups();
+    expanded.remove(*key);
+    m_store.setExpandedGroups(expanded);
+  }
+}
+
+void ProcessTableView::expandSelection() {
+  const std::optional<QString> key = groupKey();
+  if (!key || m_store.isGroupExpanded(*key)) return;
+  QSet<QString> expanded = m_store.expandedGroups();
+  expanded.insert(*key);
+  m_store.setExpandedGroups(expanded);
+  if (const std::optional<qint32> pid = m_store.selection()) scrollToId(QLatin1Char('p') + QString::number(*pid));
+}
+
+bool ProcessTableView::isFocused() const { return m_grid->hasFocus(); }
+
+bool ProcessTableView::handleKey(QKeyEvent* event) {
+  const bool command = event->modifiers().testFlag(Qt::ControlModifier);
+  switch (event->key()) {
+    case Qt::Key_Up:
+      if (command) jump(true);
+      else step(-1);
+      return true;
+    case Qt::Key_Down:
+      if (command) jump(false);
+      else step(+1);
+      return true;
+    case Qt::Key_Left: collapseSelection(); return true;
+    case Qt::Key_Right: expandSelection(); return true;
+    case Qt::Key_Home: jump(true); return true;
+    case Qt::Key_End: jump(false); return true;
+    default: return false;
+  }
+}
+
+void ProcessTableView::handlePress(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QModelIndex index = m_grid->indexAt(event->position().toPoint());
+  if (!index.isValid()) return;
+  const Item& item = m_model->item(index.row());
+  if (item.isProcess()) {
+    m_store.setSelection(item.entry.pid);
+    return;
+  }
+  const QString key = item.group->key;
+  const bool expanded = m_store.isGroupExpanded(key);
+  // Alt-click folds every group; many window managers take Alt-click, so Shift-click does too.
+  if (event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))
+    m_store.setAllGroups(m_model->groupKeys(), !expanded);
+  else
+    m_store.setGroup(key, !expanded);
+}
+
+void ProcessTableView::handleContextMenu(QContextMenuEvent* event) {
+  const QModelIndex index = m_grid->indexAt(event->pos());
+  if (!index.isValid()) return;
+  const Item& item = m_model->item(index.row());
+  if (!item.isProcess()) return;
+  ProcessActionsMenu menu(m_store, item.entry, this);
+  menu.exec(event->globalPos());
+}

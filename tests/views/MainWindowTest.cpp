@@ -1,0 +1,280 @@
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTest>
+#include <csignal>
+
+#include "services/ProcessScanner.h"
+#include "services/ProcessSignals.h"
+#include "viewmodels/StoreFixture.h"
+#include "views/main/ContentView.h"
+#include "views/main/IconButton.h"
+#include "views/main/MainWindow.h"
+#include "views/main/ModeSwitcher.h"
+#include "views/main/TitleBar.h"
+#include "views/main/TitleSearchField.h"
+#include "views/processes/ProcessTableView.h"
+
+using namespace storetest;
+
+namespace {
+
+struct WindowHarness : StoreHarness {
+  std::unique_ptr<MainWindow> window;
+
+  ContentView& content() { return *window->content(); }
+
+  void open(const QList<ProcessEntry>& processes) {
+    setScan(processes);
+    make();
+    store->setInterval(RefreshInterval::paused);
+    window = std::make_unique<MainWindow>(*store);
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(refreshNow());  // start() ran its first refresh when the window showed
+  }
+};
+
+TEST(MainWindow, IsTheQuorvaneWindow) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  EXPECT_EQ(h.window->windowTitle(), QStringLiteral("Quorvane"));
+  EXPECT_EQ(h.window->minimumHeight(), 500);
+  EXPECT_EQ(h.window->refreshAction()->text(), QStringLiteral("Refresh Now"));
+  EXPECT_EQ(h.window->refreshAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  EXPECT_GE(h.content().split()->minimumWidth(), ContentView::kTableMinWidth + 1 + ContentView::kPaneMinWidth);
+  // Started when shown: the pause left one refresh behind.
+  EXPECT_EQ(h.store->processes().size(), 1);
+}
+
+TEST(MainWindow, CtrlDigitsSwitchTheView) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  const QList<AppMode> modes = allAppModes();
+  for (int i = modes.size() - 1; i >= 0; --i) {
+    QTest::keyClick(h.window.get(), Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
+    EXPECT_EQ(h.store->mode(), modes[i]) << i;
+    EXPECT_EQ(h.content().titleBar()->inspectorButton()->isVisible(), modes[i] != AppMode::ask);
+    EXPECT_EQ(h.content().isInspectorShown(), modes[i] != AppMode::ask);
+  }
+  EXPECT_EQ(h.content().titleBar()->modeSwitcher()->shortcut(AppMode::launchAgents)->key(),
+            QKeySequence(Qt::CTRL | Qt::Key_5));
+  // Clicking a button does the same.
+  h.content().titleBar()->modeSwitcher()->button(AppMode::triage)->click();
+  EXPECT_EQ(h.store->mode(), AppMode::triage);
+}
+
+TEST(MainWindow, TypingSearchesAndCountsResults) {
+  WindowHarness h;
+  h.open({process(10, "firefox"), process(11, "firefox"), process(12, "bash")});
+  TitleSearchField* field = h.content().titleBar()->searchField();
+  EXPECT_EQ(field->shownPlaceholder(), QStringLiteral("Search name, PID, path, or port"));
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("fire"));
+  EXPECT_EQ(h.store->searchText(), QStringLiteral("fire"));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return field->resultCountLabel() == QStringLiteral("2 results"); }));
+  EXPECT_TRUE(field->showsClearButton());
+
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("x"));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return field->resultCountLabel() == QStringLiteral("0 results"); }));
+  EXPECT_TRUE(h.content().processTable()->showsEmptyState());
+
+  h.store->setSearchText(QStringLiteral("bash"));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return field->resultCountLabel() == QStringLiteral("1 result"); }));
+  EXPECT_EQ(field->lineEdit()->text(), QStringLiteral("bash"));
+
+  // Spaces alone: a clear button but no count.
+  h.store->setSearchText(QStringLiteral(" "));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !field->showsResultCount(); }));
+  EXPECT_TRUE(field->showsClearButton());
+  EXPECT_TRUE(field->shownPlaceholder().isEmpty());
+
+  // The count belongs to the Processes view only.
+  h.store->setSearchText(QStringLiteral("bash"));
+  h.store->setMode(AppMode::ports);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !field->showsResultCount(); }));
+
+  field->clearButton()->click();
+  EXPECT_EQ(h.store->searchText(), QString());
+  EXPECT_TRUE(field->lineEdit()->hasFocus());
+}
+
+TEST(MainWindow, SearchFieldFacesAndFocusRequests) {
+  struct Case {
+    QString text;
+    bool fields;
+  };
+  const Case cases[] = {{"root:no", true}, {"-root:no", true}, {"colour:red", false}, {"firefox", false}};
+  for (const Case& c : cases) EXPECT_EQ(TitleSearchField::searchUsesFields(c.text), c.fields) << c.text.toStdString();
+  EXPECT_TRUE(TitleSearchField::searchHelp().startsWith(QStringLiteral("Fields: ")));
+  EXPECT_TRUE(TitleSearchField::searchHelp().endsWith(QStringLiteral("\nTerms combine with AND; prefix with - to exclude.")));
+
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  TitleSearchField* field = h.content().titleBar()->searchField();
+  h.store->setSearchText(QStringLiteral("alpha"));
+  h.content().processTable()->setFocus();
+  h.store->requestSearchFocus();
+  EXPECT_TRUE(field->lineEdit()->hasFocus());
+  field->lineEdit()->setCursorPosition(0);
+  h.store->requestSearchFocus();
+  EXPECT_TRUE(testsupport::waitUntil([&] { return field->lineEdit()->cursorPosition() == 5; }));
+  h.store->setSearchText(QString());
+  EXPECT_EQ(field->shownPlaceholder(), QStringLiteral("Try port:3000"));
+  EXPECT_TRUE(field->isHintRunning());
+}
+
+TEST(MainWindow, FiltersMenuMarksActiveFilters) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  TitleBar* bar = h.content().titleBar();
+  EXPECT_FALSE(bar->filterButton()->hasDot());
+  h.store->setOnlyListening(true);
+  EXPECT_TRUE(bar->filterButton()->hasDot());
+  h.store->setInterval(RefreshInterval::one);
+  EXPECT_EQ(bar->livePill()->toolTip(), QStringLiteral("Pause live updates"));
+  bar->livePill()->click();
+  EXPECT_EQ(h.store->interval(), RefreshInterval::paused);
+  EXPECT_EQ(bar->livePill()->toolTip(), QStringLiteral("Resume live updates"));
+  bar->inspectorButton()->click();
+  EXPECT_FALSE(h.content().showInspector());
+  EXPECT_EQ(bar->inspectorButton()->toolTip(), QStringLiteral("Show inspector"));
+}
+
+TEST(Confirmations, Texts) {
+  KillRequest kill{QUuid::createUuid(), 97, QStringLiteral("Dock"), false, {}};
+  EXPECT_EQ(ContentView::killTitle(kill), QStringLiteral("Terminate Dock?"));
+  EXPECT_EQ(ContentView::killMessage(kill), QStringLiteral("Dock (PID 97) will be asked to quit with SIGTERM."));
+  kill.force = true;
+  EXPECT_EQ(ContentView::killTitle(kill), QStringLiteral("Force quit Dock?"));
+  EXPECT_EQ(ContentView::killMessage(kill),
+            QStringLiteral("Dock (PID 97) will be killed immediately with SIGKILL. Unsaved data will be lost."));
+  EXPECT_EQ(ContentView::killTitle(std::nullopt), QString());
+
+  LaunchItem agent;
+  agent.label = QStringLiteral("com.example.agent");
+  agent.plistPath = QStringLiteral("/home/me/Library/LaunchAgents/com.example.agent.plist");
+  agent.pid = 512;
+  LaunchActionRequest unload{QUuid::createUuid(), agent, LaunchItemAction::unload};
+  EXPECT_EQ(ContentView::launchActionTitle(unload), QStringLiteral("Unload com.example.agent?"));
+  EXPECT_EQ(ContentView::launchActionMessage(unload, 501),
+            QStringLiteral("launchd will stop com.example.agent (PID 512) and unload the job. The plist stays on disk, "
+                           "so it can come back at the next login or restart."));
+  LaunchItem daemon = agent;
+  daemon.kind = LaunchItemKind::daemon;
+  daemon.pid.reset();
+  const LaunchActionRequest daemonUnload{QUuid::createUuid(), daemon, LaunchItemAction::unload};
+  EXPECT_TRUE(ContentView::launchActionMessage(daemonUnload, 501).endsWith(QStringLiteral("administrator password.")));
+  EXPECT_FALSE(ContentView::launchActionMessage(daemonUnload, 0).contains(QStringLiteral("administrator")));
+  EXPECT_FALSE(ContentView::launchActionMessage(daemonUnload, 0).contains(QStringLiteral("(PID")));
+
+  EXPECT_EQ(ContentView::launchRemovalMessage(agent, 501),
+            QStringLiteral("The property list will be moved to the Trash:\n") + agent.plistPath +
+                QStringLiteral("\n\nThe program itself is left in place."));
+  LaunchItem global = agent;
+  global.scope = LaunchItemScope::global;
+  global.isLoaded = true;
+  global.program = QStringLiteral("/usr/local/bin/tool");
+  const QString removal = ContentView::launchRemovalMessage(global, 501);
+  EXPECT_TRUE(removal.startsWith(QStringLiteral("com.example.agent will be unloaded and its property list")));
+  EXPECT_TRUE(removal.contains(QStringLiteral("The program itself (/usr/local/bin/tool) is left in place.")));
+  EXPECT_TRUE(removal.contains(QStringLiteral("/Library")));
+  EXPECT_FALSE(ContentView::launchRemovalMessage(global, 0).contains(QStringLiteral("administrator")));
+}
+
+TEST(Confirmations, ConfirmedKillSignalsTheChild) {
+  QProcess child;
+  child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+  ASSERT_TRUE(child.waitForStarted());
+  const qint32 pid = qint32(child.processId());
+  const std::optional<QDateTime> started = ProcessScanner::startTime(pid);
+  ASSERT_TRUE(started.has_value());
+
+  WindowHarness h;
+  ProcessEntry sleeper = process(pid, QStringLiteral("sleep <b>x</b>"));
+  sleeper.startTime = *started;
+  h.setScan({sleeper});
+  h.make();
+  // The real signal, pinned to the child's start time.
+  ProcessListServices services = h.services();
+  services.sendSignal = [](qint32 p, int s, const QDateTime& t) { return ProcessSignals::send(p, s, t); };
+  h.store = std::make_unique<ProcessListViewModel>(services);
+  h.store->setInterval(RefreshInterval::paused);
+  h.window = std::make_unique<MainWindow>(*h.store);
+  h.window->show();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().contains(pid); }));
+
+  int notifications = 0;
+  QObject::connect(h.store.get(), &ProcessListViewModel::pendingKillChanged, [&] { ++notifications; });
+  h.store->requestKill(pid, false);
+  ASSERT_TRUE(h.store->pendingKill().has_value());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; }));
+  QMessageBox* box = h.content().currentAlert();
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(box->text(), QStringLiteral("Terminate sleep <b>x</b>?"));
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->informativeText(),
+            QStringLiteral("sleep <b>x</b> (PID %1) will be asked to quit with SIGTERM.").arg(pid));
+  EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("Terminate"));
+  h.content().alertConfirmButton()->click();
+
+  ASSERT_TRUE(child.waitForFinished(5000));
+  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(child.exitCode(), SIGTERM);
+  EXPECT_EQ(h.store->pendingKill(), std::nullopt);
+  EXPECT_EQ(notifications, 2);  // requested, then cleared once
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() == nullptr; }));
+}
+
+TEST(Confirmations, CancelClearsTheRequestOnce) {
+  WindowHarness h;
+  h.open({process(300, "victim")});
+  int notifications = 0;
+  QObject::connect(h.store.get(), &ProcessListViewModel::pendingKillChanged, [&] { ++notifications; });
+  h.store->requestKill(300, true);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; }));
+  EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("Force Quit"));
+  QTest::keyClick(h.content().currentAlert(), Qt::Key_Escape);
+  EXPECT_EQ(h.store->pendingKill(), std::nullopt);
+  EXPECT_EQ(notifications, 2);
+  EXPECT_TRUE(h.machine->signals_.isEmpty());
+}
+
+TEST(Confirmations, ActionFailedClearsTheMessageAndReturns) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  const QString failure = QStringLiteral("Could not <i>unload</i>.");
+  for (int round = 0; round < 2; ++round) {
+    h.store->setErrorMessage(failure);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; })) << round;
+    QMessageBox* box = h.content().currentAlert();
+    EXPECT_EQ(box->text(), QStringLiteral("Action Failed"));
+    EXPECT_EQ(box->informativeText(), failure);
+    EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("OK"));
+    h.content().alertConfirmButton()->click();
+    EXPECT_EQ(h.store->errorMessage(), std::nullopt);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() == nullptr; }));
+  }
+}
+
+TEST(Confirmations, LaunchActionConfirmRunsTheAction) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  LaunchItem item;
+  item.label = QStringLiteral("com.example.agent");
+  item.plistPath = QStringLiteral("/tmp/com.example.agent.plist");
+  item.isLoaded = true;
+  h.store->setPendingLaunchAction(LaunchActionRequest{QUuid::createUuid(), item, LaunchItemAction::unload});
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; }));
+  EXPECT_EQ(h.content().currentAlert()->text(), QStringLiteral("Unload com.example.agent?"));
+  EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("Unload"));
+  h.content().alertConfirmButton()->click();
+  EXPECT_EQ(h.store->pendingLaunchAction(), std::nullopt);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !h.machine->actions.isEmpty(); }));
+  EXPECT_EQ(h.machine->actions.first(), QStringLiteral("user:Unload:com.example.agent"));
+}
+
+}  // namespace

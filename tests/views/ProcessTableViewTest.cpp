@@ -1,0 +1,317 @@
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <random>
+
+#include "viewmodels/StoreFixture.h"
+#include "views/kit/Theme.h"
+#include "views/processes/ProcessColumn.h"
+#include "views/processes/ProcessGroupRow.h"
+#include "views/processes/ProcessRow.h"
+#include "views/processes/ProcessTableModel.h"
+#include "views/processes/ProcessTableView.h"
+
+using namespace storetest;
+
+namespace {
+
+using Kind = ProcessTableItem::Kind;
+
+// A table over a fake machine, shown, sorted by name so the order is known.
+struct TableHarness : StoreHarness {
+  std::unique_ptr<ProcessTableView> table;
+
+  void open(const QList<ProcessEntry>& processes, GroupMode grouping = GroupMode::none) {
+    setScan(processes);
+    make();
+    store->setInterval(RefreshInterval::paused);
+    store->setSortOrder({{ProcessSortKey::name, SortOrder::forward}});
+    store->setGroupMode(grouping);
+    EXPECT_TRUE(refreshNow());
+    table = std::make_unique<ProcessTableView>(*store);
+    table->resize(1000, 600);
+    table->show();
+    settle();
+  }
+
+  void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(table->tableView(), Qt::Key(key), modifiers);
+    settle(5);
+  }
+
+  QStringList ids() {
+    QStringList out;
+    for (const ProcessTableItem& item : table->items()) out.append(item.id());
+    return out;
+  }
+};
+
+// alpha, beta, three gamma (one group when grouped), delta.
+QList<ProcessEntry> lettered() {
+  return {process(10, "alpha"), process(20, "beta"), process(30, "gamma"),
+          process(31, "gamma"), process(32, "gamma"), process(40, "delta")};
+}
+
+TEST(ProcessTable, FlattensGroupsWithExpansionAndSearch) {
+  TableHarness h;
+  h.open(lettered(), GroupMode::app);
+  EXPECT_EQ(h.ids(), (QStringList{"p10", "p20", "p40", "gname:gamma"}));
+  EXPECT_EQ(h.table->tableModel()->groupKeys(), QStringList{"name:gamma"});
+
+  h.store->setGroup(QStringLiteral("name:gamma"), true);
+  h.settle();
+  EXPECT_EQ(h.ids(), (QStringList{"p10", "p20", "p40", "gname:gamma", "p30", "p31", "p32"}));
+  EXPECT_EQ(h.table->items()[4].kind, Kind::child);
+
+  // Any search shows every member, whatever was expanded.
+  h.store->setGroup(QStringLiteral("name:gamma"), false);
+  h.store->setSearchText(QStringLiteral("gamma"));
+  h.settle();
+  EXPECT_EQ(h.ids(), (QStringList{"gname:gamma", "p30", "p31", "p32"}));
+}
+
+TEST(ProcessTable, EmptyStateOnlyWhenProcessesAreHiddenBySearchOrFilter) {
+  TableHarness h;
+  h.open(lettered());
+  struct Case {
+    QString search;
+    bool onlyListening;
+    bool empty;
+  };
+  const Case cases[] = {
+      {"nothing-matches", false, true},
+      {"   ", false, false},  // spaces alone are no search
+      {"", true, true},        // no process listens
+      {"alpha", false, false},
+  };
+  for (const Case& c : cases) {
+    h.store->setSearchText(c.search);
+    h.store->setOnlyListening(c.onlyListening);
+    h.settle();
+    EXPECT_EQ(h.table->showsEmptyState(), c.empty) << c.search.toStdString();
+  }
+
+  // A store that has not scanned yet shows the bare table, search or not.
+  StoreHarness fresh;
+  fresh.make();
+  fresh.store->setSearchText(QStringLiteral("x"));
+  ProcessTableView table(*fresh.store);
+  EXPECT_FALSE(table.showsEmptyState());
+}
+
+TEST(ProcessTable, SearchFeedbackSlotsTakeTheirWidgets) {
+  TableHarness h;
+  h.open(lettered());
+  auto* warning = new QWidget;
+  auto* empty = new QWidget;
+  h.table->setQueryWarning(warning);
+  h.table->setSearchEmptyState(empty);
+  EXPECT_EQ(h.table->queryWarning(), warning);
+  EXPECT_TRUE(h.table->isAncestorOf(warning));
+  h.store->setSearchText(QStringLiteral("nothing-matches"));
+  h.settle();
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_FALSE(h.table->tableView()->isVisible());
+  EXPECT_TRUE(warning->isVisible());
+}
+
+TEST(ProcessTable, HeaderClicksSortThroughTheStore) {
+  TableHarness h;
+  h.open(lettered());
+  const ProcessColumn& name = ProcessColumn::all()[0];
+  const ProcessColumn& cpu = ProcessColumn::all()[3];
+  h.table->toggleSort(cpu);
+  EXPECT_EQ(h.store->sortOrder(), (ProcessSortOrder{{ProcessSortKey::cpu, SortOrder::reverse}}));
+  h.table->toggleSort(cpu);
+  EXPECT_EQ(h.store->sortOrder(), (ProcessSortOrder{{ProcessSortKey::cpu, SortOrder::forward}}));
+  EXPECT_TRUE(h.table->ascending());
+  h.table->toggleSort(name);
+  EXPECT_EQ(h.store->sortOrder(), (ProcessSortOrder{{ProcessSortKey::name, SortOrder::forward}}));
+  EXPECT_TRUE(h.table->isSorted(name));
+  EXPECT_FALSE(h.table->isSorted(cpu));
+  EXPECT_EQ(ProcessColumn::tableMinWidth(), 970);
+}
+
+TEST(ProcessTable, KeyboardNavigation) {
+  TableHarness h;
+  h.open(lettered(), GroupMode::app);  // alpha, beta, delta, [gamma ×3]
+  const auto selected = [&h] { return h.store->selection(); };
+
+  // No selection: down takes the first process row, up the last.
+  h.key(Qt::Key_Down);
+  EXPECT_EQ(selected(), 10);
+  h.store->setSelection(std::nullopt);
+  h.key(Qt::Key_Up);
+  EXPECT_EQ(selected(), 40);  // the collapsed group's header is skipped
+
+  // Down on the last process row does nothing; down from delta over a collapsed group neither.
+  h.key(Qt::Key_Down);
+  EXPECT_EQ(selected(), 40);
+
+  // Expanded, the walk skips the header and reaches the first member.
+  h.store->setGroup(QStringLiteral("name:gamma"), true);
+  h.key(Qt::Key_Down);
+  EXPECT_EQ(selected(), 30);
+
+  // A member hidden in a collapsed group stands at its header: up goes to delta, right expands.
+  h.store->setGroup(QStringLiteral("name:gamma"), false);
+  h.store->setSelection(31);
+  h.settle();
+  EXPECT_EQ(h.table->currentIndex(), 3);
+  EXPECT_EQ(h.table->groupKey(), QStringLiteral("name:gamma"));
+  h.key(Qt::Key_Right);
+  EXPECT_TRUE(h.store->isGroupExpanded(QStringLiteral("name:gamma")));
+  EXPECT_EQ(selected(), 31);
+  h.key(Qt::Key_Left);
+  EXPECT_FALSE(h.store->isGroupExpanded(QStringLiteral("name:gamma")));
+  EXPECT_EQ(selected(), 31);
+  h.key(Qt::Key_Up);
+  EXPECT_EQ(selected(), 40);
+
+  // Left and right do nothing for a process outside any group.
+  h.key(Qt::Key_Right);
+  EXPECT_TRUE(h.store->expandedGroups().isEmpty());
+
+  // Home, End, Ctrl+Up, Ctrl+Down.
+  h.key(Qt::Key_Home);
+  EXPECT_EQ(selected(), 10);
+  h.key(Qt::Key_End);
+  EXPECT_EQ(selected(), 40);
+  h.key(Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(selected(), 10);
+  h.key(Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(selected(), 40);
+}
+
+TEST(ProcessTable, JumpsChangeNothingWhenOnlyHeadersShow) {
+  TableHarness h;
+  h.open({process(30, "gamma"), process(31, "gamma"), process(50, "omega"), process(51, "omega")}, GroupMode::app);
+  ASSERT_EQ(h.ids(), (QStringList{"gname:gamma", "gname:omega"}));
+  for (int key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Down, Qt::Key_Up}) {
+    h.key(key);
+    EXPECT_EQ(h.store->selection(), std::nullopt);
+  }
+  h.key(Qt::Key_Up, Qt::ControlModifier);
+  h.key(Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(h.store->selection(), std::nullopt);
+}
+
+TEST(ProcessTable, ClicksSelectRowsAndFoldGroups) {
+  TableHarness h;
+  h.open({process(10, "alpha"), process(30, "gamma"), process(31, "gamma"), process(50, "omega"),
+          process(51, "omega")},
+         GroupMode::app);
+  QTableView* view = h.table->tableView();
+  const auto click = [&](int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(view->model()->index(row, 1)).center());
+    h.settle(5);
+  };
+  click(0);
+  EXPECT_EQ(h.store->selection(), 10);
+  click(1);  // gamma's header
+  EXPECT_TRUE(h.store->isGroupExpanded(QStringLiteral("name:gamma")));
+  EXPECT_FALSE(h.store->isGroupExpanded(QStringLiteral("name:omega")));
+  // Shift-click (as Alt-click) gives every group the opposite of this one's state.
+  click(int(h.ids().indexOf("gname:omega")), Qt::ShiftModifier);
+  EXPECT_TRUE(h.store->isGroupExpanded(QStringLiteral("name:omega")));
+  EXPECT_TRUE(h.store->isGroupExpanded(QStringLiteral("name:gamma")));
+  click(1, Qt::AltModifier);
+  EXPECT_TRUE(h.store->expandedGroups().isEmpty());
+}
+
+TEST(ProcessTable, SelectionStaysSelectedAndInViewThroughChurn) {
+  TableHarness h;
+  std::mt19937 random(7);
+  QList<ProcessEntry> all;
+  for (int i = 0; i < 300; ++i) {
+    ProcessEntry e = process(1000 + i, QStringLiteral("proc%1").arg(i));
+    e.cpu = double(random() % 1000) / 10.0;
+    all.append(e);
+  }
+  h.open(all);
+  h.store->setSortOrder({{ProcessSortKey::cpu, SortOrder::reverse}});
+  h.settle();
+  const qint32 chosen = 1150;
+  h.table->select(chosen);
+  h.settle();
+  QTableView* view = h.table->tableView();
+  const auto rowOf = [&] { return h.table->tableModel()->row(QStringLiteral("p1150")); };
+  int lastY = view->visualRect(view->model()->index(rowOf(), 0)).top();
+
+  int next = 2000;
+  for (int round = 0; round < 10; ++round) {
+    // Five processes end, five start, and every CPU figure moves, so the order changes.
+    for (int k = 0; k < 5; ++k) {
+      qsizetype at = random() % all.size();
+      if (all[at].pid == chosen) at = (at + 1) % all.size();
+      all.removeAt(at);
+      ProcessEntry e = process(next, QStringLiteral("new%1").arg(next));
+      ++next;
+      all.insert(random() % all.size(), e);
+    }
+    for (ProcessEntry& e : all) e.cpu = double(random() % 1000) / 10.0;
+    h.setScan(all);
+    ASSERT_TRUE(h.refreshNow());
+    h.settle(5);
+
+    EXPECT_EQ(h.store->selection(), chosen);
+    const QModelIndex current = view->selectionModel()->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.data(ProcessTableModel::ItemIdRole).toString(), QStringLiteral("p1150"));
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(rowOf(), {}));
+    const QRect rect = view->visualRect(view->model()->index(rowOf(), 0));
+    EXPECT_TRUE(view->viewport()->rect().contains(rect)) << "round " << round;
+    // It stays where the eye left it, unless the list's end is in the way.
+    QScrollBar* bar = view->verticalScrollBar();
+    if (bar->value() > 0 && bar->value() < bar->maximum()) {
+      EXPECT_EQ(rect.top(), lastY) << "round " << round;
+    }
+    lastY = rect.top();
+  }
+  EXPECT_TRUE(view->hasFocus());
+}
+
+TEST(ProcessRows, CellTextsAndColours) {
+  ProcessEntry e = process(97, QStringLiteral("Dock"), 501, QStringLiteral("/usr/bin/dock"));
+  EXPECT_EQ(ProcessRow::cpuText(e), QStringLiteral("—"));
+  EXPECT_EQ(ProcessRow::memoryText(e), QStringLiteral("—"));
+  EXPECT_EQ(ProcessRow::cpuColor(e), Theme::textPrimary());
+  EXPECT_EQ(ProcessRow::accessibilityLabel(e),
+            QStringLiteral("Dock, PID 97, user me, CPU — percent, memory —, signature unknown, no listening ports"));
+  e.cpu = 60.0;
+  EXPECT_EQ(ProcessRow::cpuColor(e), Theme::textPrimary());
+  e.cpu = 60.1;
+  EXPECT_EQ(ProcessRow::cpuColor(e), Theme::warn());
+  EXPECT_EQ(ProcessRow::cpuText(e), QStringLiteral("60.1"));
+  EXPECT_EQ(ProcessRow::userColor(e, 501), Theme::textSecondary());
+  EXPECT_EQ(ProcessRow::userColor(e, 0), Theme::textTertiary());
+  EXPECT_EQ(ProcessRow::nameToolTip(e), QStringLiteral("/usr/bin/dock"));
+  e.path.reset();
+  EXPECT_EQ(ProcessRow::nameToolTip(e), QStringLiteral("Dock"));
+  EXPECT_FALSE(ProcessRow::rowFill(false, false).isValid());
+  EXPECT_EQ(ProcessRow::rowFill(true, true), Theme::bgElevated());
+  EXPECT_EQ(ProcessRow::rowFill(false, true), Theme::bgRowAlt());
+
+  e.listeningPorts = {{QStringLiteral("TCP"), 80}};
+  e.signature = SignatureInfo::unknown();
+  EXPECT_TRUE(ProcessRow::accessibilityLabel(e).endsWith(QStringLiteral(", Unknown, listening on ") + e.portsText()));
+
+  struct Case {
+    QList<ListeningPort> ports;
+    QString text;
+  };
+  const Case cases[] = {{{}, "—"},
+                        {{{"TCP", 80}}, "1 port"},
+                        {{{"TCP", 80}, {"TCP", 443}, {"UDP", 53}}, "3 ports"}};
+  for (const Case& c : cases) {
+    ProcessEntry member = process(5, QStringLiteral("x"));
+    member.listeningPorts = c.ports;
+    ProcessGroup group(QStringLiteral("name:x"), {member, process(6, QStringLiteral("x"))});
+    EXPECT_EQ(ProcessGroupRow::portsCell(group), c.text);
+  }
+  ProcessGroup group(QStringLiteral("name:x"), {process(5, QStringLiteral("x")), process(6, QStringLiteral("x"))});
+  EXPECT_EQ(ProcessGroupRow::accessibilityLabel(group, false), QStringLiteral("x, group of 2 processes, collapsed"));
+  EXPECT_EQ(ProcessGroupRow::accessibilityHint(true), QStringLiteral("Collapses the group"));
+}
+
+}  // namespace

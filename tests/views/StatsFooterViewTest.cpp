@@ -1,0 +1,139 @@
+#include <QAbstractButton>
+
+#include "viewmodels/StoreFixture.h"
+#include "views/kit/Theme.h"
+#include "views/main/StatsFooterView.h"
+
+using namespace storetest;
+
+namespace {
+
+struct FooterHarness : StoreHarness {
+  std::unique_ptr<StatsFooterView> footer;
+  void open() {
+    setScan({process(10, "alpha"), process(11, "beta")});
+    make();
+    store->setInterval(RefreshInterval::paused);
+    footer = std::make_unique<StatsFooterView>(*store);
+    footer->resize(1200, StatsFooterView::kHeight);
+  }
+};
+
+TEST(StatsFooter, CPUValuesAndTintsAtTheBoundaries) {
+  FooterHarness h;
+  h.open();
+  h.store->setStatsTab(StatsTab::cpu);
+  struct Case {
+    double user;
+    double system;
+    QString value;
+    QColor tint;
+    double fraction;
+  };
+  const Case cases[] = {
+      {40, 20, "60.00 %", Theme::accent(), 0.6},  {40, 20.5, "60.50 %", Theme::warn(), 0.605},
+      {50, 30, "80.00 %", Theme::warn(), 0.8},    {50, 30.5, "80.50 %", Theme::danger(), 0.805},
+      {90, 40, "100.00 %", Theme::danger(), 1.0},
+  };
+  for (const Case& c : cases) {
+    h.machine->cpu.user = c.user;
+    h.machine->cpu.system = c.system;
+    ASSERT_TRUE(h.refreshNow());
+    const StatsFooterView::Meter meter = h.footer->meter();
+    EXPECT_EQ(meter.title, QStringLiteral("CPU LOAD"));
+    EXPECT_EQ(meter.value, c.value);
+    EXPECT_EQ(meter.tint, c.tint) << c.value.toStdString();
+    EXPECT_DOUBLE_EQ(meter.fraction, c.fraction);
+    EXPECT_EQ(h.footer->chart().value, c.value);
+  }
+  h.machine->cpu.threads = 1234;
+  h.machine->cpu.threadsArePartial = true;
+  h.machine->cpu.loadAverage = {1.5, 0.25, 2};
+  ASSERT_TRUE(h.refreshNow());
+  const auto columns = h.footer->columns();
+  EXPECT_EQ(columns[1][0], (StatsFooterView::Row{"Processes", "2", false}));
+  EXPECT_EQ(columns[1][1].value, QStringLiteral("1234+"));
+  EXPECT_EQ(columns[1][2].value, QStringLiteral("1.50  0.25  2.00"));
+}
+
+TEST(StatsFooter, MemoryUsedHighlightAndPressure) {
+  FooterHarness h;
+  h.open();
+  h.store->setStatsTab(StatsTab::memory);
+  struct Case {
+    quint64 physical;
+    quint64 used;
+    bool highlight;
+  };
+  const Case cases[] = {{1000, 800, false}, {1000, 801, true}, {0, 801, false}};
+  for (const Case& c : cases) {
+    h.machine->memory = MemorySnapshot{};
+    h.machine->memory.physical = c.physical;
+    h.machine->memory.appMemory = c.used - 100;
+    h.machine->memory.wired = 100;
+    h.machine->memory.pressure = MemoryPressureLevel::critical;
+    ASSERT_TRUE(h.refreshNow());
+    EXPECT_EQ(h.footer->columns()[0][1].label, QStringLiteral("Memory Used"));
+    EXPECT_EQ(h.footer->columns()[0][1].highlight, c.highlight) << c.physical << " " << c.used;
+    EXPECT_EQ(h.footer->meter().value, QStringLiteral("Critical"));
+    EXPECT_EQ(h.footer->meter().tint, Theme::danger());
+  }
+  // Physical 0: both fractions are 0.
+  EXPECT_DOUBLE_EQ(h.footer->meter().fraction, 0.0);
+  EXPECT_EQ(h.footer->chart().value, QStringLiteral("0.00 %"));
+}
+
+TEST(StatsFooter, DiskMeterAndWindowLabel) {
+  FooterHarness h;
+  h.open();
+  h.store->setStatsTab(StatsTab::disk);
+  EXPECT_DOUBLE_EQ(h.footer->meter().fraction, 0.0);  // no history yet
+  EXPECT_EQ(h.footer->chart().samples, QList<double>(40, 0.0));
+  EXPECT_EQ(h.footer->windowLabel(), QStringLiteral("paused"));
+  h.store->setInterval(RefreshInterval::five);
+  EXPECT_EQ(h.footer->windowLabel(), QStringLiteral("200s"));
+  h.store->setInterval(RefreshInterval::one);
+  EXPECT_EQ(h.footer->windowLabel(), QStringLiteral("40s"));
+  h.store->setInterval(RefreshInterval::paused);
+}
+
+TEST(StatsFooter, PaddedKeepsTheLastFortyClampedAndRightAligned) {
+  QList<double> shortHistory = {0.5, 1.5, -0.2};
+  const QList<double> padded = StatsFooterView::padded(shortHistory);
+  ASSERT_EQ(padded.size(), 40);
+  EXPECT_EQ(padded.mid(37), (QList<double>{0.5, 1.0, 0.0}));
+  EXPECT_EQ(padded.first(), 0.0);
+  QList<double> longHistory;
+  for (int i = 0; i < 50; ++i) longHistory.append(i / 100.0);
+  const QList<double> last = StatsFooterView::padded(longHistory);
+  EXPECT_EQ(last.first(), 0.10);
+  EXPECT_EQ(last.last(), 0.49);
+}
+
+TEST(StatsFooter, FallsBackToOneColumnOrNoneAsItNarrows) {
+  FooterHarness h;
+  h.open();
+  struct Case {
+    int width;
+    int shown;
+  };
+  // Meters 270, chart 250, three gaps of 30 and 18 either side leave width - 646 for the figures:
+  // two 180 columns 44 apart need 404, one needs 180.
+  const Case cases[] = {{1200, 2}, {1050, 2}, {1049, 1}, {826, 1}, {825, 0}, {700, 0}};
+  for (const Case& c : cases) {
+    h.footer->resize(c.width, StatsFooterView::kHeight);
+    EXPECT_EQ(h.footer->shownColumnCount(), c.shown) << c.width;
+  }
+}
+
+TEST(StatsFooter, TheControlWritesTheTab) {
+  FooterHarness h;
+  h.open();
+  h.footer->tabButton(StatsTab::disk)->click();
+  EXPECT_EQ(h.store->statsTab(), StatsTab::disk);
+  EXPECT_EQ(h.footer->meter().title, QStringLiteral("DISK THROUGHPUT"));
+  h.footer->tabButton(StatsTab::cpu)->click();
+  EXPECT_EQ(h.footer->chart().title, QStringLiteral("CPU LOAD"));
+}
+
+}  // namespace
