@@ -15,6 +15,8 @@
 #include "views/main/StatsFooterView.h"
 #include "views/main/TitleBar.h"
 #include "views/main/TitleSearchField.h"
+#include "views/processes/ProcessQueryWarning.h"
+#include "views/processes/ProcessSearchEmptyState.h"
 #include "views/processes/ProcessTableView.h"
 
 namespace {
@@ -55,9 +57,8 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
   m_tables = new QStackedWidget;
   m_panes = new QStackedWidget;
   m_processTable = new ProcessTableView(m_store);
-  // The search feedback of the Processes view plugs in here:
-  //   m_processTable->setQueryWarning(new ProcessQueryWarning(m_store));
-  //   m_processTable->setSearchEmptyState(new ProcessSearchEmptyState(m_store));
+  m_processTable->setQueryWarning(new ProcessQueryWarning(m_store));
+  m_processTable->setSearchEmptyState(new ProcessSearchEmptyState(m_store));
   for (AppMode mode : allAppModes()) {
     if (mode == AppMode::processes) {
       m_tables->addWidget(m_processTable);
