@@ -1,7 +1,12 @@
 #include "views/kit/AppStyle.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
 
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -43,8 +48,78 @@ QPalette AppStyle::darkPalette() {
   return palette;
 }
 
+namespace {
+
+// Fusion with flat, thin scroll bars: its own are drawn from light gradients that glare on the
+// dark palette.
+class DarkStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return 10;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) return QProxyStyle::subControlRect(control, option, part, widget);
+    const QRect r = bar->rect;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const int length = horizontal ? r.width() : r.height();
+    const qint64 range = qint64(bar->maximum) - bar->minimum;
+    int thumb = range > 0 ? int(qint64(length) * bar->pageStep / (range + bar->pageStep)) : length;
+    thumb = std::clamp(thumb, std::min(24, length), length);
+    const int at = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - thumb,
+                                           bar->upsideDown);
+    const QRect slider = horizontal ? QRect(r.x() + at, r.y(), thumb, r.height())
+                                    : QRect(r.x(), r.y() + at, r.width(), thumb);
+    switch (part) {
+      case SC_ScrollBarAddLine:
+      case SC_ScrollBarSubLine:
+        return {};
+      case SC_ScrollBarGroove:
+        return r;
+      case SC_ScrollBarSlider:
+        return slider;
+      case SC_ScrollBarSubPage:
+        return horizontal ? QRect(r.x(), r.y(), at, r.height()) : QRect(r.x(), r.y(), r.width(), at);
+      case SC_ScrollBarAddPage:
+        return horizontal ? QRect(slider.right() + 1, r.y(), r.right() - slider.right(), r.height())
+                          : QRect(r.x(), slider.bottom() + 1, r.width(), r.bottom() - slider.bottom());
+      default:
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    painter->save();
+    painter->fillRect(bar->rect, Theme::bgApp());
+    if (bar->maximum > bar->minimum) {
+      const bool hot = (bar->state & State_MouseOver) && (bar->activeSubControls & SC_ScrollBarSlider);
+      const bool pressed = (bar->state & State_Sunken) && (bar->activeSubControls & SC_ScrollBarSlider);
+      const QRectF thumb = QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget)).adjusted(2, 2, -2, -2);
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(pressed || hot ? Theme::textTertiary() : Theme::stroke().lighter(140));
+      const qreal radius = std::min(thumb.width(), thumb.height()) / 2;
+      painter->drawRoundedRect(thumb, radius, radius);
+    }
+    painter->restore();
+  }
+};
+
+}  // namespace
+
 void AppStyle::apply(QApplication& app) {
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(new DarkStyle(fusion));
   app.setPalette(darkPalette());
   Symbols::ensureIconTheme();
 }
