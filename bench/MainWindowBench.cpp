@@ -31,11 +31,6 @@ QApplication& application() {
   return *app;
 }
 
-struct NoNotifier : Notifier {
-  std::optional<QString> unavailableReason() override { return QStringLiteral("bench"); }
-  void postNewFinding(const Finding&) override {}
-};
-
 // Ten scans of `count` processes, each with 1 % of the processes replaced and every CPU
 // figure moved, so each refresh reorders the table and inserts and removes rows.
 QList<ScanResult> churningScans(int count) {
@@ -76,42 +71,15 @@ QList<ScanResult> churningScans(int count) {
 
 ProcessListServices services(const QList<ScanResult>& scans, std::shared_ptr<std::atomic<int>> round,
                              UserDefaults& defaults) {
-  ProcessListServices s;
+  ProcessListServices s = ProcessListServices::inert(&defaults);
   s.scan = [scans, round] { return scans[round->load() % scans.size()]; };
-  s.readSignature = [](const QString&) { return SignatureInfo::unknown(); };
-  s.loadDetail = [](const ProcessEntry& e, const std::optional<QString>&) {
-    ProcessDetail d;
-    d.pid = e.pid;
-    return d;
-  };
-  s.launchDefinitions = [] { return QList<LaunchItem>(); };
-  s.launchLiveState = [] { return LaunchItemScanner::LiveState{}; };
   s.sampleMemory = [] {
     MemorySnapshot m;
     m.physical = 16ull << 30;
     m.wired = 4ull << 30;
     return m;
   };
-  s.sampleCPU = [](const QList<qint32>&) { return CPUSnapshot{}; };
-  s.sampleDisk = [] { return DiskSnapshot{}; };
-  s.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
-  s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };
-  s.sendSignal = [](qint32, int, const QDateTime&) { return 0; };
   s.isApplicationActive = [] { return true; };
-  s.terminateApplication = [] {};
-  s.now = [] { return QDateTime::currentDateTimeUtc(); };
-  s.steadyMs = [] {
-    static QElapsedTimer timer = [] {
-      QElapsedTimer t;
-      t.start();
-      return t;
-    }();
-    return timer.elapsed();
-  };
-  s.notifier = std::make_shared<NoNotifier>();
-  s.loadHistory = [] { return FindingHistory(); };
-  s.saveHistory = [](const FindingHistory&) {};
-  s.defaults = &defaults;
   s.uid = 1000;
   s.pid = 99;
   return s;

@@ -51,12 +51,7 @@ void BM_StoreApplyRefresh(benchmark::State& state) {
   (void)app;
   QTemporaryDir dir;
   UserDefaults defaults(QStringLiteral("bench"), dir.path());
-  ProcessListServices services;
-  services.readSignature = [](const QString&) { return SignatureInfo::unknown(); };
-  services.now = [] { return QDateTime::currentDateTimeUtc(); };
-  services.steadyMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
-  services.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
-  services.defaults = &defaults;
+  ProcessListServices services = ProcessListServices::inert(&defaults);
   services.uid = 1000;
   services.pid = 1;
   ProcessListViewModel store(services);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,20 @@ std::optional<FileIdentity> identityOf(const QString& path) {
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
   return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
                       static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+struct SilentNotifier : Notifier {
+  std::optional<QString> unavailableReason() override { return QStringLiteral("Notifications are off here."); }
+  void postNewFinding(const Finding&) override {}
+};
+
+qint64 steadyNow() {
+  static QElapsedTimer timer = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return timer.elapsed();
 }
 
 // The shared notifier, held without owning it.
@@ -81,18 +96,48 @@ ProcessListServices ProcessListServices::live() {
   };
   s.terminateApplication = [] { QCoreApplication::quit(); };
   s.now = [] { return QDateTime::currentDateTimeUtc(); };
-  s.steadyMs = [] {
-    static QElapsedTimer timer = [] {
-      QElapsedTimer t;
-      t.start();
-      return t;
-    }();
-    return timer.elapsed();
-  };
+  s.steadyMs = steadyNow;
   s.notifier = sharedNotifier();
   s.loadHistory = [] { return FindingHistoryStore::load(); };
   s.saveHistory = [](const FindingHistory& history) { FindingHistoryStore::save(history); };
   s.defaults = &UserDefaults::standard();
+  s.uid = static_cast<quint32>(::getuid());
+  s.pid = static_cast<qint32>(::getpid());
+  return s;
+}
+
+ProcessListServices ProcessListServices::inert(UserDefaults* defaults) {
+  ProcessListServices s;
+  s.scan = [] { return ScanResult{}; };
+  s.readSignature = [](const QString&) { return SignatureInfo::unknown(); };
+  s.fileIdentity = [](const QString&) { return std::optional<FileIdentity>(); };
+  s.loadDetail = [](const ProcessEntry& entry, const std::optional<QString>&) {
+    ProcessDetail detail;
+    detail.pid = entry.pid;
+    return detail;
+  };
+  s.launchDefinitions = [] { return QList<LaunchItem>(); };
+  s.launchLiveState = [] { return LaunchItemScanner::LiveState{}; };
+  const auto refuse = [](auto&&...) { return PrivilegedResult::failed(QStringLiteral("Not available here.")); };
+  s.runUnprivileged = refuse;
+  s.runPrivileged = refuse;
+  s.removeUnprivileged = refuse;
+  s.removePrivileged = refuse;
+  s.relaunchAsRoot = [] { return ElevationResult::cancelled(); };
+  s.sampleMemory = [] { return MemorySnapshot{}; };
+  s.sampleCPU = [](const QList<qint32>&) { return CPUSnapshot{}; };
+  s.sampleDisk = [] { return DiskSnapshot{}; };
+  s.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
+  s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };
+  s.sendSignal = [](qint32, int, const QDateTime&) { return EPERM; };
+  s.isApplicationActive = [] { return false; };
+  s.terminateApplication = [] {};
+  s.now = [] { return QDateTime::currentDateTimeUtc(); };
+  s.steadyMs = steadyNow;
+  s.notifier = std::make_shared<SilentNotifier>();
+  s.loadHistory = [] { return FindingHistory(); };
+  s.saveHistory = [](const FindingHistory&) {};
+  s.defaults = defaults;
   s.uid = static_cast<quint32>(::getuid());
   s.pid = static_cast<qint32>(::getpid());
   return s;

@@ -98,4 +98,7 @@ struct ProcessListServices {
   int actionDelayMs = 400;
 
   static ProcessListServices live();
+  // Services that touch nothing: an empty machine, actions that refuse, notifications off, the
+  // given settings store. Tests, shots and benchmarks start here and replace what they need.
+  static ProcessListServices inert(UserDefaults* defaults);
 };

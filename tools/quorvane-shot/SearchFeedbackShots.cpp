@@ -18,11 +18,6 @@ namespace {
 
 constexpr quint32 kMyUID = 501;
 
-struct SilentNotifier : Notifier {
-  std::optional<QString> unavailableReason() override { return QStringLiteral("not in a shot"); }
-  void postNewFinding(const Finding&) override {}
-};
-
 ProcessEntry process(qint32 pid, const QString& name, quint32 uid, const QString& path) {
   ProcessEntry e;
   e.pid = pid;
@@ -75,36 +70,11 @@ ScanResult cannedScan() {
 }
 
 ProcessListServices fakeServices(UserDefaults* defaults) {
-  ProcessListServices s;
+  ProcessListServices s = ProcessListServices::inert(defaults);
   const ScanResult scan = cannedScan();
   s.scan = [scan] { return scan; };
-  s.readSignature = [](const QString&) { return SignatureInfo::unknown(); };
-  s.loadDetail = [](const ProcessEntry& e, const std::optional<QString>&) {
-    ProcessDetail d;
-    d.pid = e.pid;
-    return d;
-  };
-  s.launchDefinitions = [] { return QList<LaunchItem>(); };
-  s.launchLiveState = [] { return LaunchItemScanner::LiveState{}; };
-  s.runUnprivileged = [](LaunchItemAction, const LaunchItem&) { return PrivilegedResult::succeeded(); };
-  s.runPrivileged = s.runUnprivileged;
-  s.removeUnprivileged = [](const LaunchItem&) { return PrivilegedResult::succeeded(); };
-  s.removePrivileged = s.removeUnprivileged;
-  s.relaunchAsRoot = [] { return ElevationResult::cancelled(); };
-  s.sampleMemory = [] { return MemorySnapshot{}; };
-  s.sampleCPU = [](const QList<qint32>&) { return CPUSnapshot{}; };
-  s.sampleDisk = [] { return DiskSnapshot{}; };
-  s.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
-  s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };
-  s.sendSignal = [](qint32, int, const QDateTime&) { return 0; };
-  s.isApplicationActive = [] { return true; };
-  s.terminateApplication = [] {};
   s.now = [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC); };
   s.steadyMs = [] { return qint64(1'000'000); };
-  s.notifier = std::make_shared<SilentNotifier>();
-  s.loadHistory = [] { return FindingHistory{}; };
-  s.saveHistory = [](const FindingHistory&) {};
-  s.defaults = defaults;
   s.uid = kMyUID;
   s.pid = 4242;
   return s;

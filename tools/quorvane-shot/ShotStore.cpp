@@ -18,11 +18,6 @@ UserDefaults& privateDefaults() {
   return defaults;
 }
 
-struct SilentNotifier : Notifier {
-  std::optional<QString> unavailableReason() override { return QStringLiteral("not in shots"); }
-  void postNewFinding(const Finding&) override {}
-};
-
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
 ProcessEntry entry(qint32 pid, qint32 ppid, const QString& name, const QString& path, quint32 uid, double cpu,
@@ -112,7 +107,7 @@ void refreshTimes(ProcessListViewModel& store, int times) {
 
 ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes) {
   auto tick = std::make_shared<std::atomic<int>>(0);
-  ProcessListServices s;
+  ProcessListServices s = ProcessListServices::inert(&privateDefaults());
   s.scan = [tick] {
     ScanResult result;
     result.processes = cannedProcesses();
@@ -136,19 +131,6 @@ ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes) {
       {QStringLiteral("/usr/bin/dockerd"), signature(SigningKind::appStore)},
   };
   s.readSignature = [signatures](const QString& path) { return signatures.value(path, SignatureInfo::unknown()); };
-  s.loadDetail = [](const ProcessEntry& e, const std::optional<QString>&) {
-    ProcessDetail d;
-    d.pid = e.pid;
-    return d;
-  };
-  s.launchDefinitions = [] { return QList<LaunchItem>(); };
-  s.launchLiveState = [] { return LaunchItemScanner::LiveState{}; };
-  const auto refuse = [](auto&&...) { return PrivilegedResult::failed(QStringLiteral("not in shots")); };
-  s.runUnprivileged = refuse;
-  s.runPrivileged = refuse;
-  s.removeUnprivileged = refuse;
-  s.removePrivileged = refuse;
-  s.relaunchAsRoot = [] { return ElevationResult::cancelled(); };
   s.sampleMemory = [tick] {
     const int n = tick->load();
     MemorySnapshot m;
@@ -185,17 +167,8 @@ ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes) {
     d.bytesWrittenPerSecond = (n % 9 == 0 ? 9.5 : 1.2) * 1048576.0;
     return d;
   };
-  s.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
-  s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };
-  s.sendSignal = [](qint32, int, const QDateTime&) { return 0; };
-  s.isApplicationActive = [] { return true; };
-  s.terminateApplication = [] {};
   s.now = [tick] { return kNow.addSecs(tick->load()); };
   s.steadyMs = [tick] { return qint64(tick->load()) * 1000; };
-  s.notifier = std::make_shared<SilentNotifier>();
-  s.loadHistory = [] { return FindingHistory(); };
-  s.saveHistory = [](const FindingHistory&) {};
-  s.defaults = &privateDefaults();
   s.uid = 1000;
   s.pid = 99999;
   auto* store = new ProcessListViewModel(std::move(s), owner);
@@ -207,10 +180,6 @@ ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes) {
 
 ProcessListViewModel* ShotStore::live(QObject* owner, int refreshes) {
   ProcessListServices s = ProcessListServices::live();
-  s.notifier = std::make_shared<SilentNotifier>();
-  s.loadHistory = [] { return FindingHistory(); };
-  s.saveHistory = [](const FindingHistory&) {};
-  s.defaults = &privateDefaults();
   auto* store = new ProcessListViewModel(std::move(s), owner);
   store->setInterval(RefreshInterval::paused);
   refreshTimes(*store, refreshes);
