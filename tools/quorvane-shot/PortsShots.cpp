@@ -10,6 +10,7 @@
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
+#include "views/ports/PortDetailView.h"
 #include "views/ports/PortsTableView.h"
 
 namespace {
@@ -112,7 +113,7 @@ ProcessListViewModel* cannedStore() {
   s.loadDetail = [](const ProcessEntry& e, const std::optional<QString>& parentName) {
     ProcessDetail d;
     d.pid = e.pid;
-    d.workingDirectory = QStringLiteral("/etc/nginx");
+    d.workingDirectory = QStringLiteral("/var/lib/") + e.name;
     d.arguments = QStringList{e.path.value_or(e.name), QStringLiteral("-g"), QStringLiteral("daemon on; master_process on;")};
     d.environment = QStringList{QStringLiteral("PATH=/usr/sbin:/usr/bin")};
     d.launchOrigin = e.ppid == 1 ? LaunchOrigin::launchd(false)
@@ -149,7 +150,7 @@ QWidget* portsView(const std::function<void(ProcessListViewModel&)>& prepare) {
   layout->setSpacing(0);
   auto* table = new PortsTableView(*store);
   layout->addWidget(table, 1);
-  auto* pane = new QWidget;
+  auto* pane = new PortDetailView(*store);
   pane->setFixedWidth(400);
   layout->addWidget(pane);
   store->setParent(view);
