@@ -47,6 +47,8 @@ const QStringList& paintedSymbols() {
       QStringLiteral("arrow.up.right"),
       QStringLiteral("cpu"),
       QStringLiteral("network"),
+      QStringLiteral("network.slash"),
+      QStringLiteral("arrow.up.right.square"),
       QStringLiteral("sparkles"),
   };
   return names;
@@ -167,6 +169,19 @@ void paintShape(QPainter& p, const QString& symbol) {
     p.drawLine(QPointF(1.6, 8.0), QPointF(14.4, 8.0));
     p.drawLine(QPointF(2.9, 4.6), QPointF(13.1, 4.6));
     p.drawLine(QPointF(2.9, 11.4), QPointF(13.1, 11.4));
+  } else if (symbol == QLatin1String("network.slash")) {
+    p.drawEllipse(QPointF(8, 8), 6.6, 6.6);
+    pen.setWidthF(1.2);
+    p.setPen(pen);
+    p.drawEllipse(QPointF(8, 8), 2.9, 6.6);
+    p.drawLine(QPointF(1.6, 8.0), QPointF(14.4, 8.0));
+    pen.setWidthF(1.6);
+    p.setPen(pen);
+    p.drawLine(QPointF(2.2, 1.8), QPointF(14.2, 14.2));
+  } else if (symbol == QLatin1String("arrow.up.right.square")) {
+    p.drawRoundedRect(QRectF(2.0, 2.0, 12.0, 12.0), 2.4, 2.4);
+    p.drawLine(QPointF(5.6, 10.4), QPointF(10.4, 5.6));
+    p.drawPolyline(QPolygonF({{6.6, 5.4}, {10.6, 5.4}, {10.6, 9.4}}));
   } else if (symbol == QLatin1String("sparkles")) {
     p.setBrush(Qt::black);
     p.setPen(Qt::NoPen);

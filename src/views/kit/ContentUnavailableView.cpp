@@ -1,0 +1,56 @@
+#include "views/kit/ContentUnavailableView.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "views/kit/Fonts.h"
+#include "views/kit/Symbols.h"
+#include "views/kit/Theme.h"
+
+namespace {
+
+QLabel* centredLabel(const QFont& font, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label->setWordWrap(true);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  return label;
+}
+
+}  // namespace
+
+ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QString& title,
+                                               const QString& description, QWidget* parent)
+    : QWidget(parent) {
+  m_image = new QLabel(this);
+  m_image->setAlignment(Qt::AlignCenter);
+  m_title = centredLabel(Fonts::system(17, QFont::DemiBold), Theme::textPrimary(), this);
+  m_description = centredLabel(Fonts::system(12.5), Theme::textSecondary(), this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+  layout->addWidget(m_image);
+  layout->addSpacing(14);
+  layout->addWidget(m_title);
+  layout->addSpacing(6);
+  layout->addWidget(m_description);
+  layout->addStretch(1);
+  setContent(symbol, title, description);
+}
+
+void ContentUnavailableView::setContent(const QString& symbol, const QString& title, const QString& description) {
+  m_symbol = symbol;
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  m_image->setPixmap(Symbols::pixmap(symbol, Theme::textTertiary(), 38, ratio));
+  m_title->setText(title);
+  m_description->setText(description);
+}
+
+QString ContentUnavailableView::title() const { return m_title->text(); }
+QString ContentUnavailableView::description() const { return m_description->text(); }

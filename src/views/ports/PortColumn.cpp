@@ -1,0 +1,27 @@
+#include "views/ports/PortColumn.h"
+
+const QList<PortColumn>& PortColumn::all() {
+  static const QList<PortColumn> columns = {
+      {QStringLiteral("port"), QStringLiteral("Port"), 92, PortSortKey::localPort, SortOrder::forward},
+      {QStringLiteral("process"), QStringLiteral("Process"), 256, PortSortKey::process, SortOrder::forward},
+      {QStringLiteral("pid"), QStringLiteral("PID"), 66, PortSortKey::pid, SortOrder::forward},
+      {QStringLiteral("proto"), QStringLiteral("Proto"), 62, PortSortKey::proto, SortOrder::forward},
+      {QStringLiteral("bind"), QStringLiteral("Bind Address"), 158, PortSortKey::localAddress, SortOrder::forward},
+      {QStringLiteral("state"), QStringLiteral("State"), 104, PortSortKey::state, SortOrder::forward},
+  };
+  return columns;
+}
+
+int PortColumn::tableMinWidth() {
+  int sum = 0;
+  for (const PortColumn& c : all()) sum += c.width + kGap;
+  return sum + kTrafficMin + kLeading + kHeaderTrailing;
+}
+
+int PortColumn::left(int column) {
+  int x = kLeading;
+  for (int i = 0; i < column && i < all().size(); ++i) x += all()[i].width + kGap;
+  return x;
+}
+
+QString PortColumn::trafficTitle() { return QStringLiteral("Traffic"); }

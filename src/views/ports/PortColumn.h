@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "viewmodels/SortOrders.h"
+
+// One sortable column of the ports table: its title, fixed width and sort key. The Traffic
+// column follows the six and takes the width that is left.
+struct PortColumn {
+  QString id;
+  QString title;
+  int width = 0;
+  PortSortKey keyPath = PortSortKey::localPort;
+  SortOrder defaultOrder = SortOrder::forward;
+
+  SortDescriptor<PortSortKey> comparator(SortOrder order) const { return {keyPath, order}; }
+
+  // Port, Process, PID, Proto, Bind Address, State.
+  static const QList<PortColumn>& all();
+
+  static constexpr int kGap = 12;
+  static constexpr int kLeading = 14;
+  static constexpr int kRowTrailing = 14;
+  static constexpr int kHeaderTrailing = 36;
+  static constexpr int kTrafficMin = 80;
+  static constexpr int kRowHeight = 32;
+  static constexpr int kSectionHeight = 26;
+  static constexpr int kHeaderHeight = 30;
+  static constexpr int kChildIndent = 16;
+
+  // The six widths, the Traffic column's 80, six gaps and the header's paddings: 940.
+  static int tableMinWidth();
+  // Where column `i` (6 for Traffic) starts in a row, from the row's left edge.
+  static int left(int column);
+  static QString trafficTitle();
+};

@@ -1,0 +1,231 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "viewmodels/StoreFixture.h"
+#include "views/inspector/DetailPane.h"
+#include "views/inspector/InspectorActionLabel.h"
+#include "views/inspector/InspectorSection.h"
+#include "views/inspector/PathRow.h"
+#include "views/inspector/SelectableText.h"
+#include "views/kit/ContentUnavailableView.h"
+#include "views/kit/TextBlock.h"
+#include "views/kit/Theme.h"
+#include "views/ports/PortDetailView.h"
+
+using namespace storetest;
+
+namespace {
+
+PortEntry row(const QString& address, quint16 port, bool listening, const QString& proto = QStringLiteral("TCP"),
+              const QString& remote = QStringLiteral("*"), quint16 remotePort = 0,
+              const QString& state = QStringLiteral("LISTEN")) {
+  PortEntry e;
+  e.pid = 10;
+  e.processName = QStringLiteral("web");
+  e.proto = proto;
+  e.localAddress = address;
+  e.localPort = port;
+  e.remoteAddress = remote;
+  e.remotePort = remotePort;
+  e.state = state;
+  e.isListening = listening;
+  return e;
+}
+
+TEST(PortDetail, ExposureVerdictFollowsTheLocalAddress) {
+  struct Case {
+    const char* address;
+    const char* symbol;
+    QColor tint;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "checkmark.shield", Theme::accent(), "Loopback only — not reachable from your network."},
+      {"::1", "checkmark.shield", Theme::accent(), "Loopback only — not reachable from your network."},
+      // The whole loopback range, the resolver's 127.0.0.53 among it, is loopback.
+      {"127.0.0.53", "checkmark.shield", Theme::accent(), "Loopback only — not reachable from your network."},
+      {"0.0.0.0", "exclamationmark.triangle", Theme::warn(),
+       "Bound to every interface (0.0.0.0) — reachable from your local network."},
+      {"::", "exclamationmark.triangle", Theme::warn(),
+       "Bound to every interface (::) — reachable from your local network."},
+      {"*", "exclamationmark.triangle", Theme::warn(), "Bound to every interface (*) — reachable from your local network."},
+      {"192.168.1.4", "exclamationmark.triangle", Theme::warn(),
+       "Bound to 192.168.1.4 — reachable from your local network."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const PortDetailView::Exposure e = PortDetailView::exposure(QString::fromUtf8(c.address));
+    EXPECT_EQ(e.systemImage, QString::fromUtf8(c.symbol));
+    EXPECT_EQ(e.tint, c.tint);
+    EXPECT_EQ(e.text, QString::fromUtf8(c.text));
+  }
+}
+
+TEST(PortDetail, SummaryActionsAndUnavailableText) {
+  ProcessEntry owner = process(10, "web");
+  const QDateTime refresh = owner.startTime.addSecs(3 * 3600 + 7 * 60);
+  EXPECT_EQ(PortDetailView::summary(row("*", 80, true), owner, refresh),
+            QStringLiteral("*:80 · listening · owner running 3h 07m"));
+  EXPECT_EQ(PortDetailView::summary(row("10.0.0.1", 41000, false, "TCP", "10.0.0.2", 443, "ESTABLISHED"), std::nullopt,
+                                    refresh),
+            QStringLiteral("10.0.0.1:41000 · → 10.0.0.2:443 · established"));
+  EXPECT_EQ(PortDetailView::summary(row("::1", 5000, false, "TCP", "*", 0, "CLOSE_WAIT"), std::nullopt, refresh),
+            QStringLiteral("[::1]:5000 · close_wait"));
+  EXPECT_EQ(PortDetailView::summary(row("::1", 5000, false, "TCP", "", 0, "SYN_SENT"), std::nullopt, refresh),
+            QStringLiteral("[::1]:5000 · syn_sent"));
+
+  EXPECT_TRUE(PortDetailView::canOpenInBrowser(row("127.0.0.1", 3000, true)));
+  EXPECT_FALSE(PortDetailView::canOpenInBrowser(row("*", 53, true, "UDP")));
+  EXPECT_FALSE(PortDetailView::canOpenInBrowser(row("10.0.0.1", 41000, false, "TCP", "10.0.0.2", 443, "ESTABLISHED")));
+  EXPECT_EQ(PortDetailView::browserUrl(row("127.0.0.1", 3000, true)).toString(), QStringLiteral("http://localhost:3000"));
+  EXPECT_FALSE(PortDetailView::canKill(0, 4242));
+  EXPECT_FALSE(PortDetailView::canKill(1, 4242));
+  EXPECT_FALSE(PortDetailView::canKill(4242, 4242));
+  EXPECT_TRUE(PortDetailView::canKill(2, 4242));
+
+  EXPECT_EQ(PortDetailView::unavailable(std::nullopt), QStringLiteral("Not available"));
+  EXPECT_EQ(PortDetailView::unavailable(owner), QStringLiteral("Not available"));
+  owner.isAccessible = false;
+  EXPECT_EQ(PortDetailView::unavailable(owner), QStringLiteral("Requires root"));
+}
+
+struct PaneHarness : StoreHarness {
+  std::unique_ptr<PortDetailView> pane;
+
+  void open() {
+    ProcessEntry locked = process(30, "locked", 0);
+    locked.isAccessible = false;
+    setScan({process(10, "web"), process(20, "db"), locked},
+            {{10,
+              {listener(3, 80), connection(4, 80, 5000),
+               SocketInfo{5, "TCP", "10.0.0.1", 80, "10.0.0.3", 5001, "CLOSE_WAIT", false}}},
+             {20, {listener(3, 5432, "127.0.0.1")}},
+             {30, {listener(3, 631, "127.0.0.1")}}});
+    machine->detail = [](const ProcessEntry& e) {
+      ProcessDetail d;
+      d.pid = e.pid;
+      if (e.isAccessible) d.workingDirectory = QStringLiteral("/srv/") + e.name;
+      return d;
+    };
+    make();
+    store->setInterval(RefreshInterval::paused);
+    EXPECT_TRUE(refreshNow());
+    pane = std::make_unique<PortDetailView>(*store);
+    pane->resize(400, 900);
+    pane->show();
+    settle();
+  }
+
+  PathRow* pathRow(const QString& title) {
+    for (PathRow* r : pane->findChildren<PathRow*>())
+      if (r->title() == title) return r;
+    return nullptr;
+  }
+};
+
+const QString kWeb = QStringLiteral("10/TCP/*:80/*:*");
+const QString kDb = QStringLiteral("20/TCP/127.0.0.1:5432/*:*");
+const QString kLocked = QStringLiteral("30/TCP/127.0.0.1:631/*:*");
+
+TEST(PortDetail, EmptyUntilAPortIsSelected) {
+  PaneHarness h;
+  h.open();
+  EXPECT_FALSE(h.pane->pane()->isShowingColumn());
+  ContentUnavailableView* empty = h.pane->pane()->emptyState();
+  EXPECT_EQ(empty->symbol(), QStringLiteral("network"));
+  EXPECT_EQ(empty->title(), QStringLiteral("No Selection"));
+  EXPECT_EQ(empty->description(), QStringLiteral("Select a port to inspect it."));
+  EXPECT_FALSE(h.store->selection());
+
+  // A selection whose socket has gone shows the empty state too.
+  h.store->setPortSelection(QStringLiteral("99/TCP/*:1/*:*"));
+  h.settle();
+  EXPECT_FALSE(h.pane->pane()->isShowingColumn());
+}
+
+TEST(PortDetail, ShowsTheSelectedListenerAndLoadsItsOwner) {
+  PaneHarness h;
+  h.open();
+  h.store->setPortSelection(kWeb);
+  h.store->setSelection(std::nullopt);  // the pane makes the owner the selection itself
+  h.settle();
+  ASSERT_TRUE(h.pane->pane()->isShowingColumn());
+  EXPECT_EQ(h.store->selection(), 10);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.pathRow("Working Directory") &&
+                                                  h.pathRow("Working Directory")->path() == QStringLiteral("/srv/web"); }));
+
+  EXPECT_TRUE(h.pane->summaryText()->text().startsWith(QStringLiteral("*:80 · listening · owner running ")));
+  InspectorSection* peers = h.pane->section(QStringLiteral("Peers"));
+  ASSERT_NE(peers, nullptr);
+  EXPECT_EQ(peers->detail(), QStringLiteral("2 connected"));
+  EXPECT_EQ(peers->rows().size(), 2);
+  EXPECT_NE(h.pane->section(QStringLiteral("Exposure")), nullptr);
+  EXPECT_EQ(h.pane->section(QStringLiteral("Timing"))->detail(), QStringLiteral("owning process"));
+  for (const char* name : {"openedBySlot", "commandLineSlot", "launchOriginSlot"})
+    EXPECT_NE(h.pane->ownerSlot(QString::fromLatin1(name)), nullptr) << name;
+  ASSERT_NE(h.pathRow("Path"), nullptr);
+  EXPECT_EQ(h.pathRow("Path")->pathText()->text(), QStringLiteral("Unknown"));
+
+  EXPECT_TRUE(h.pane->openButton()->isEnabled());
+  EXPECT_TRUE(h.pane->killButton()->isEnabled());
+  h.pane->copyButton()->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("*:80"));
+  h.pane->killButton()->click();
+  ASSERT_TRUE(h.store->pendingKill());
+  EXPECT_EQ(h.store->pendingKill()->pid, 10);
+  EXPECT_FALSE(h.store->pendingKill()->force);
+}
+
+TEST(PortDetail, NeverShowsAnotherProcessDetailAndSaysRequiresRoot) {
+  PaneHarness h;
+  h.open();
+  h.store->setPortSelection(kWeb);
+  h.settle();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.store->detail() && h.store->detail()->pid == 10; }));
+
+  // Another owner: until its detail arrives the pane shows the loading text, never web's detail.
+  h.machine->detailDelayMs = 200;
+  h.store->setPortSelection(kDb);
+  h.settle(5);
+  ASSERT_NE(h.pathRow("Working Directory"), nullptr);
+  EXPECT_EQ(h.pathRow("Working Directory")->pathText()->text(), QStringLiteral("…"));
+  h.machine->detailDelayMs = 0;
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return h.pathRow("Working Directory") && h.pathRow("Working Directory")->path() == QStringLiteral("/srv/db");
+  }));
+  // A loopback listener without peers: no Peers card.
+  EXPECT_EQ(h.pane->section(QStringLiteral("Peers")), nullptr);
+
+  // An owner the scan could not read: what its detail lacks requires root.
+  h.store->setPortSelection(kLocked);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return h.store->detail() && h.store->detail()->pid == 30 && h.pathRow("Working Directory") &&
+           h.pathRow("Working Directory")->pathText()->text() == QStringLiteral("Requires root");
+  }));
+}
+
+TEST(PortDetail, KillIsDisabledForTheAppItselfAndTheReferenceSlotHoldsItsCard) {
+  PaneHarness h;
+  h.pid = 10;  // the application owns the web socket
+  h.open();
+  h.store->setPortSelection(kWeb);
+  h.settle();
+  EXPECT_FALSE(h.pane->killButton()->isEnabled());
+  EXPECT_DOUBLE_EQ(h.pane->killButton()->faceOpacity(), 0.4);
+
+  auto* card = new QWidget;
+  h.pane->setReferenceCard(card);
+  h.settle();
+  EXPECT_EQ(h.pane->referenceCard(), card);
+  EXPECT_TRUE(h.pane->isAncestorOf(card));
+  // It stays through a rebuild and sits right after the Exposure card.
+  h.store->setPortSelection(kDb);
+  h.settle();
+  const int at = h.pane->pane()->column()->indexOf(card);
+  ASSERT_GE(at, 1);
+  EXPECT_EQ(h.pane->pane()->column()->itemAt(at - 1)->widget(), h.pane->section(QStringLiteral("Exposure")));
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+
+#include "viewmodels/StoreFixture.h"
+#include "views/kit/ContentUnavailableView.h"
+#include "views/kit/FilterChip.h"
+#include "views/kit/SortHeader.h"
+#include "views/kit/Theme.h"
+#include "views/ports/PortColumn.h"
+#include "views/ports/PortRow.h"
+#include "views/ports/PortsFilterBar.h"
+#include "views/ports/PortsTableModel.h"
+#include "views/ports/PortsTableView.h"
+
+using namespace storetest;
+
+namespace {
+
+using Kind = PortsTableLine::Kind;
+
+SocketInfo udp(qint32 fd, quint16 port, const QString& address) {
+  return SocketInfo{fd, QStringLiteral("UDP"), address, port, QStringLiteral("*"), 0, QStringLiteral("BOUND"), true};
+}
+
+SocketInfo peer(qint32 fd, const QString& address, quint16 port, quint16 remotePort) {
+  return SocketInfo{fd, QStringLiteral("TCP"), address, port, QStringLiteral("10.0.0.9"), remotePort,
+                    QStringLiteral("ESTABLISHED"), false};
+}
+
+// web (pid 10) listens on *:80 with two peers; db (20) on 127.0.0.1:5432; dns (30) UDP 53 on
+// 127.0.0.53; two "worker" processes (40, 41) connect out.
+struct PortsHarness : StoreHarness {
+  std::unique_ptr<PortsTableView> table;
+
+  void open(GroupMode grouping = GroupMode::none, PortFilter filter = PortFilter::all, bool inaccessible = false) {
+    ProcessEntry hidden = process(50, "locked", 0);
+    hidden.isAccessible = !inaccessible;
+    setScan({process(10, "web"), process(20, "db"), process(30, "dns"), process(40, "worker"), process(41, "worker"),
+             hidden},
+            {{10, {listener(3, 80), peer(4, "10.0.0.1", 80, 5000), peer(5, "10.0.0.1", 80, 5001)}},
+             {20, {listener(3, 5432, "127.0.0.1")}},
+             {30, {udp(3, 53, "127.0.0.53")}},
+             {40, {connection(3, 41000, 443)}},
+             {41, {connection(3, 41001, 443)}}});
+    make();
+    store->setInterval(RefreshInterval::paused);
+    store->setPortFilter(filter);
+    store->setGroupMode(grouping);
+    EXPECT_TRUE(refreshNow());
+    table = std::make_unique<PortsTableView>(*store);
+    table->resize(1000, 600);
+    table->show();
+    settle();
+  }
+
+  void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(table.get(), Qt::Key(key), modifiers);
+    settle(5);
+  }
+
+  // Each line as kind letter and id: "s:LISTENING", "p:10/TCP/*:80/*:*", "h:name:worker", "n".
+  QStringList shape() {
+    QStringList out;
+    for (const PortsTableLine& line : table->lines()) {
+      switch (line.kind) {
+        case Kind::port: out.append(QStringLiteral("p:") + line.entry.id()); break;
+        case Kind::header: out.append(QStringLiteral("h:") + line.group->key); break;
+        case Kind::section: out.append(QStringLiteral("s:") + line.text); break;
+        case Kind::note: out.append(QStringLiteral("n")); break;
+      }
+    }
+    return out;
+  }
+
+  const PortsTableLine& line(const QString& id) {
+    const int row = table->tableModel()->row(id);
+    EXPECT_GE(row, 0) << id.toStdString();
+    return table->tableModel()->line(std::max(row, 0));
+  }
+
+  void click(const QString& id, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QRect r = table->lineRect(id);
+    QTest::mouseClick(table->tableView()->viewport(), Qt::LeftButton, modifiers, r.center());
+    settle(5);
+  }
+};
+
+const QString kWeb = QStringLiteral("10/TCP/*:80/*:*");
+const QString kWebPeer1 = QStringLiteral("10/TCP/10.0.0.1:80/10.0.0.9:5000");
+const QString kWebPeer2 = QStringLiteral("10/TCP/10.0.0.1:80/10.0.0.9:5001");
+const QString kDb = QStringLiteral("20/TCP/127.0.0.1:5432/*:*");
+const QString kDns = QStringLiteral("30/UDP/127.0.0.53:53/*:*");
+const QString kWorker1 = QStringLiteral("40/TCP/10.0.0.1:41000/10.0.0.2:443");
+const QString kWorker2 = QStringLiteral("41/TCP/10.0.0.1:41001/10.0.0.2:443");
+
+TEST(PortsTable, LayoutsBySectionsFlatAndNote) {
+  PortsHarness h;
+  h.open(GroupMode::none, PortFilter::all, true);
+  // Sorted by port: 53, 80 (and its peers by their own ports), 5432, 41000, 41001.
+  EXPECT_EQ(h.shape(), (QStringList{"s:LISTENING", "p:" + kDns, "p:" + kWeb, "p:" + kDb, "s:ESTABLISHED",
+                                    "p:" + kWebPeer1, "p:" + kWebPeer2, "p:" + kWorker1, "p:" + kWorker2, "n"}));
+  EXPECT_EQ(h.line("section:LISTENING").count, 3);
+  EXPECT_EQ(h.line("section:ESTABLISHED").count, 4);
+  // Alternation restarts in each section.
+  EXPECT_FALSE(h.line(kDns).isAlternate);
+  EXPECT_TRUE(h.line(kWeb).isAlternate);
+  EXPECT_FALSE(h.line(kWebPeer1).isAlternate);
+  EXPECT_EQ(h.line("note:").text, QStringLiteral("1 processes need root to inspect their sockets"));
+  // A listener counts the connections of its process on its port; other rows count none.
+  EXPECT_EQ(h.line(kWeb).count, 2);
+  EXPECT_EQ(h.line(kDb).count, 0);
+  EXPECT_EQ(h.line(kWebPeer1).count, 0);
+  EXPECT_EQ(h.table->tableView()->verticalHeader()->sectionSize(0), PortColumn::kSectionHeight);
+  EXPECT_EQ(h.table->tableView()->verticalHeader()->sectionSize(1), PortColumn::kRowHeight);
+
+  // A chosen filter: one flat list, no titles; a section without rows shows no title.
+  h.store->setPortFilter(PortFilter::listening);
+  h.settle();
+  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDns, "p:" + kWeb, "p:" + kDb, "n"}));
+  h.store->setPortFilter(PortFilter::all);
+  h.store->setSearchText(QStringLiteral("worker"));
+  h.settle();
+  EXPECT_EQ(h.shape(), (QStringList{"s:ESTABLISHED", "p:" + kWorker1, "p:" + kWorker2, "n"}));
+}
+
+TEST(PortsTable, GroupsWithHeadersExpansionAndSearch) {
+  PortsHarness h;
+  h.open(GroupMode::app);
+  const QString workers = QStringLiteral("name:worker");
+  const QString web = QStringLiteral("name:web");
+  // Groups sorted by title; a group of one is a plain row.
+  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDb, "p:" + kDns, "h:" + web, "h:" + workers}));
+  EXPECT_TRUE(h.line("group:" + web).isAlternate == false);
+  EXPECT_TRUE(h.line("group:" + workers).isAlternate);
+
+  h.store->setGroup(workers, true);
+  h.settle();
+  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDb, "p:" + kDns, "h:" + web, "h:" + workers, "p:" + kWorker1, "p:" + kWorker2}));
+  EXPECT_EQ(h.line(kWorker1).indent, PortColumn::kChildIndent);
+  EXPECT_EQ(h.line(kDb).indent, 0);
+  // Alternation counts the headers too.
+  EXPECT_FALSE(h.line(kWorker1).isAlternate);
+  EXPECT_TRUE(h.line(kWorker2).isAlternate);
+
+  // A search opens every group.
+  h.store->setSearchText(QStringLiteral("web"));
+  h.settle();
+  EXPECT_EQ(h.shape(), (QStringList{"h:" + web, "p:" + kWeb, "p:" + kWebPeer1, "p:" + kWebPeer2}));
+}
+
+TEST(PortsTable, RowColoursAndWordsFollowLoopbackAndCounts) {
+  struct Case {
+    const char* address;
+    bool loopback;
+  };
+  // The resolver on 127.0.0.53 and the rest of 127/8 are loopback, not network-exposed.
+  const Case cases[] = {{"127.0.0.1", true},  {"::1", true},  {"localhost", true},     {"127.0.0.53", true},
+                        {"0.0.0.0", false},   {"::", false},  {"*", false},            {"192.168.1.4", false},
+                        {"", false}};
+  for (const Case& c : cases) {
+    PortEntry e;
+    e.pid = 7;
+    e.processName = QStringLiteral("svc");
+    e.proto = QStringLiteral("TCP");
+    e.localAddress = QString::fromLatin1(c.address);
+    e.localPort = 8080;
+    e.state = QStringLiteral("LISTEN");
+    e.isListening = true;
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(PortRow::portColor(e), c.loopback ? Theme::accent() : Theme::warn());
+    EXPECT_EQ(PortRow::bindColor(e), c.loopback ? Theme::textSecondary() : Theme::warn());
+    EXPECT_EQ(PortRow::accessibilityLabel(e).contains(QStringLiteral(", reachable from your local network")),
+              !c.loopback);
+  }
+  EXPECT_EQ(PortRow::connectionsText(0), QStringLiteral("—"));
+  EXPECT_EQ(PortRow::connectionsColor(0), Theme::textTertiary());
+  EXPECT_EQ(PortRow::connectionsText(1), QStringLiteral("1 conn"));
+  EXPECT_EQ(PortRow::connectionsText(12), QStringLiteral("12 conns"));
+  EXPECT_EQ(PortRow::connectionsColor(3), Theme::textSecondary());
+  PortEntry e;
+  e.pid = 10;
+  e.processName = QStringLiteral("web");
+  e.proto = QStringLiteral("TCP");
+  e.localAddress = QStringLiteral("*");
+  e.localPort = 80;
+  e.state = QStringLiteral("LISTEN");
+  EXPECT_EQ(PortRow::accessibilityLabel(e),
+            QStringLiteral("Port 80, TCP, bound to *, LISTEN, reachable from your local network, web, PID 10"));
+}
+
+TEST(PortsTable, ChipsAndGroupMenuWriteTheStore) {
+  PortsHarness h;
+  h.open();
+  PortsFilterBar* bar = h.table->filterBar();
+  EXPECT_EQ(h.table->label(PortFilter::all), QStringLiteral("All"));
+  EXPECT_EQ(h.table->label(PortFilter::listening), QStringLiteral("Listening · 3"));
+  EXPECT_EQ(h.table->label(PortFilter::established), QStringLiteral("Established · 4"));
+  EXPECT_EQ(h.table->label(PortFilter::localhost), QStringLiteral("Localhost only"));
+  EXPECT_TRUE(bar->chip(PortFilter::all)->isSelected());
+
+  // Counts cover the whole list, whatever the search or the chosen chip.
+  QTest::mouseClick(bar->chip(PortFilter::established), Qt::LeftButton);
+  h.store->setSearchText(QStringLiteral("web"));
+  h.settle();
+  EXPECT_EQ(h.store->portFilter(), PortFilter::established);
+  EXPECT_TRUE(bar->chip(PortFilter::established)->isSelected());
+  EXPECT_FALSE(bar->chip(PortFilter::all)->isSelected());
+  EXPECT_EQ(bar->chip(PortFilter::listening)->text(), QStringLiteral("Listening · 3"));
+  EXPECT_EQ(bar->chip(PortFilter::established)->foreground(), Theme::accent());
+  // A chip click focuses the table as well.
+  EXPECT_TRUE(h.table->hasFocus());
+
+  EXPECT_EQ(bar->groupButton()->text(), QStringLiteral("Group by · None"));
+  EXPECT_FALSE(bar->groupButton()->isSelected());
+  for (QAction* action : bar->groupMenu()->actions())
+    if (action->text() == QStringLiteral("By App")) action->trigger();
+  EXPECT_EQ(h.store->groupMode(), GroupMode::app);
+  EXPECT_EQ(bar->groupButton()->text(), QStringLiteral("Group by · By App"));
+  EXPECT_TRUE(bar->groupButton()->isSelected());
+  EXPECT_EQ(bar->groupButton()->foreground(), Theme::accent());
+}
+
+TEST(PortsTable, HeaderClicksSortThroughTheStore) {
+  PortsHarness h;
+  h.open();
+  SortHeader* header = h.table->header();
+  EXPECT_EQ(header->chevron(0), QStringLiteral("chevron.up"));
+  for (int i = 1; i < 7; ++i) EXPECT_TRUE(header->chevron(i).isEmpty());
+
+  const auto clickTitle = [&](int column) {
+    QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, header->titleRect(column).center().toPoint());
+    h.settle(5);
+  };
+  clickTitle(1);  // Process
+  EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::process, SortOrder::forward}}));
+  clickTitle(1);
+  EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::process, SortOrder::reverse}}));
+  EXPECT_EQ(header->chevron(1), QStringLiteral("chevron.down"));
+  EXPECT_TRUE(header->isHighlighted(1));
+  clickTitle(2);  // PID, ascending after another column
+  EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::pid, SortOrder::forward}}));
+  clickTitle(6);  // Traffic never sorts
+  EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::pid, SortOrder::forward}}));
+
+  h.store->setPortSortOrder({});
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(header->isHighlighted(i));
+  clickTitle(4);
+  EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::localAddress, SortOrder::forward}}));
+  EXPECT_EQ(PortColumn::tableMinWidth(), 940);
+}
+
+TEST(PortsTable, KeysStepJumpAndStayWithoutWrapping) {
+  PortsHarness h;
+  h.open(GroupMode::none, PortFilter::listening);
+  EXPECT_TRUE(h.table->isFocused());
+  h.key(Qt::Key_Down);
+  EXPECT_EQ(h.store->portSelection(), kDns);
+  h.key(Qt::Key_Up);  // first row: stays
+  EXPECT_EQ(h.store->portSelection(), kDns);
+  h.key(Qt::Key_Down);
+  EXPECT_EQ(h.store->portSelection(), kWeb);
+  EXPECT_EQ(h.store->selection(), 10);  // the owner follows
+  h.key(Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(h.store->portSelection(), kDb);
+  h.key(Qt::Key_Down);  // last row: stays
+  EXPECT_EQ(h.store->portSelection(), kDb);
+  h.key(Qt::Key_Home);
+  EXPECT_EQ(h.store->portSelection(), kDns);
+  h.key(Qt::Key_End);
+  EXPECT_EQ(h.store->portSelection(), kDb);
+
+  // A selection that is not listed: Up takes the last row, Down the first.
+  h.store->setPortSelection(kWorker1);
+  h.key(Qt::Key_Up);
+  EXPECT_EQ(h.store->portSelection(), kDb);
+  h.store->setPortSelection(std::nullopt);
+  h.key(Qt::Key_Up);
+  EXPECT_EQ(h.store->portSelection(), kDb);
+
+  // Without grouping Left and Right do nothing.
+  h.key(Qt::Key_Left);
+  h.key(Qt::Key_Right);
+  EXPECT_TRUE(h.store->expandedGroups().isEmpty());
+
+  // On an empty list the keys change nothing and Home and End are still taken.
+  h.store->setSearchText(QStringLiteral("nothing-matches"));
+  h.settle();
+  EXPECT_TRUE(h.table->showsEmptyState());
+  for (int key : {Qt::Key_Home, Qt::Key_End}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(h.table.get(), &press);
+    EXPECT_TRUE(press.isAccepted());
+  }
+  h.key(Qt::Key_Down);
+  EXPECT_EQ(h.store->portSelection(), kDb);
+}
+
+TEST(PortsTable, GroupedKeysSkipHeadersAndFoldTheSelectedGroup) {
+  PortsHarness h;
+  h.open(GroupMode::app);
+  const QString workers = QStringLiteral("name:worker");
+  h.store->setGroup(workers, true);
+  h.settle();
+  EXPECT_EQ(h.table->navigationIDs(), (QStringList{kDb, kDns, kWorker1, kWorker2}));
+  h.store->setPortSelection(kDns);
+  h.key(Qt::Key_Down);  // over the collapsed web header
+  EXPECT_EQ(h.store->portSelection(), kWorker1);
+
+  h.key(Qt::Key_Left);  // folds the member's group; the selection stays on the hidden row
+  EXPECT_FALSE(h.store->expandedGroups().contains(workers));
+  EXPECT_EQ(h.store->portSelection(), kWorker1);
+  EXPECT_FALSE(h.table->navigationIDs().contains(kWorker1));
+  h.key(Qt::Key_Right);
+  EXPECT_TRUE(h.store->expandedGroups().contains(workers));
+
+  // A single row's group toggles its key with no visible change.
+  h.store->setPortSelection(kDb);
+  h.key(Qt::Key_Right);
+  EXPECT_TRUE(h.store->expandedGroups().contains(QStringLiteral("name:db")));
+  h.key(Qt::Key_Left);
+  EXPECT_FALSE(h.store->expandedGroups().contains(QStringLiteral("name:db")));
+
+  // During a search Right does nothing and Left only drops the key.
+  h.store->setSearchText(QStringLiteral("worker"));
+  h.store->setPortSelection(kWorker2);
+  h.settle();
+  h.key(Qt::Key_Left);
+  EXPECT_FALSE(h.store->expandedGroups().contains(workers));
+  h.key(Qt::Key_Right);
+  EXPECT_FALSE(h.store->expandedGroups().contains(workers));
+}
+
+TEST(PortsTable, ClicksSelectRowsAndFoldGroups) {
+  PortsHarness h;
+  h.open(GroupMode::app);
+  h.click(kDb);
+  EXPECT_EQ(h.store->portSelection(), kDb);
+  EXPECT_EQ(h.store->selection(), 20);
+  h.click(kDb);
+  EXPECT_EQ(h.store->portSelection(), kDb);
+
+  h.click(QStringLiteral("group:name:worker"));
+  EXPECT_EQ(h.store->expandedGroups(), QSet<QString>{QStringLiteral("name:worker")});
+  // A modified click sets every header's group to the opposite of this one's state.
+  h.click(QStringLiteral("group:name:web"), Qt::ShiftModifier);
+  EXPECT_EQ(h.store->expandedGroups(), (QSet<QString>{QStringLiteral("name:worker"), QStringLiteral("name:web")}));
+  h.click(QStringLiteral("group:name:web"), Qt::AltModifier);
+  EXPECT_TRUE(h.store->expandedGroups().isEmpty());
+  EXPECT_EQ(h.store->portSelection(), kDb);
+}
+
+TEST(PortsTable, EmptyStateNamesTheRootNote) {
+  PortsHarness h;
+  h.open(GroupMode::none, PortFilter::all, true);
+  h.store->setSearchText(QStringLiteral("nothing-matches"));
+  h.settle();
+  ASSERT_TRUE(h.table->showsEmptyState());
+  EXPECT_TRUE(h.table->emptyState()->isVisible());
+  EXPECT_EQ(h.table->emptyState()->title(), QStringLiteral("No Ports"));
+  EXPECT_EQ(h.table->emptyState()->description(), QStringLiteral("1 processes need root to inspect their sockets"));
+  EXPECT_TRUE(h.table->filterBar()->isVisible());
+  EXPECT_TRUE(h.table->header()->isVisible());
+  EXPECT_EQ(PortsTableView::rootCaveat(3), QStringLiteral("3 processes need root to inspect their sockets"));
+}
+
+}  // namespace
