@@ -1,5 +1,6 @@
 #include "views/kit/ContentUnavailableView.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,8 +9,6 @@
 #include "views/kit/Theme.h"
 
 namespace {
-
-constexpr qreal kSymbolSize = 34;
 
 QLabel* centredLabel(const QFont& font, const QColor& colour, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -25,34 +24,32 @@ QLabel* centredLabel(const QFont& font, const QColor& colour, QWidget* parent) {
 
 }  // namespace
 
-ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QString& title, const QString& description,
-                                               QWidget* parent)
+ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QString& title,
+                                               const QString& description, QWidget* parent)
     : QWidget(parent) {
   m_image = new QLabel(this);
   m_image->setAlignment(Qt::AlignCenter);
-  m_title = centredLabel(Fonts::system(15, QFont::DemiBold), Theme::textPrimary(), this);
-  m_description = centredLabel(Fonts::system(12), Theme::textSecondary(), this);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(0);
-  column->addStretch(1);
-  column->addWidget(m_image, 0, Qt::AlignHCenter);
-  column->addSpacing(12);
-  column->addWidget(m_title);
-  column->addSpacing(5);
-  column->addWidget(m_description);
-  column->addStretch(1);
+  m_title = centredLabel(Fonts::system(17, QFont::DemiBold), Theme::textPrimary(), this);
+  m_description = centredLabel(Fonts::system(12.5), Theme::textSecondary(), this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+  layout->addWidget(m_image);
+  layout->addSpacing(14);
+  layout->addWidget(m_title);
+  layout->addSpacing(6);
+  layout->addWidget(m_description);
+  layout->addStretch(1);
   setContent(symbol, title, description);
 }
 
 void ContentUnavailableView::setContent(const QString& symbol, const QString& title, const QString& description) {
   m_symbol = symbol;
-  m_image->setPixmap(symbol.isEmpty() ? QPixmap()
-                                      : Symbols::pixmap(symbol, Theme::textTertiary(), kSymbolSize, devicePixelRatioF()));
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  m_image->setPixmap(Symbols::pixmap(symbol, Theme::textTertiary(), 38, ratio));
   m_title->setText(title);
   m_description->setText(description);
-  m_description->setVisible(!description.isEmpty());
 }
 
 QString ContentUnavailableView::title() const { return m_title->text(); }

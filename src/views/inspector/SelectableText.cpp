@@ -1,0 +1,96 @@
+#include "views/inspector/SelectableText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWheelEvent>
+#include <QtMath>
+#include <memory>
+
+SelectableText::SelectableText(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment alignment,
+                               qreal extraLineSpacing, QWidget* parent)
+    : QTextEdit(parent), m_colour(colour), m_alignment(alignment), m_extraLineSpacing(extraLineSpacing) {
+  setReadOnly(true);
+  setAcceptRichText(false);
+  setUndoRedoEnabled(false);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_TranslucentBackground);
+  viewport()->setCursor(Qt::IBeamCursor);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  palette.setColor(QPalette::Text, colour);
+  setPalette(palette);
+  setFont(font);
+  document()->setDefaultFont(font);
+  document()->setDocumentMargin(0);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setText(text);
+}
+
+void SelectableText::setText(const QString& text) {
+  m_text = text;
+  setPlainText(text);
+  applyFormat();
+  m_cachedWidth = -1;
+  m_naturalWidth = -1;
+  updateGeometry();
+}
+
+void SelectableText::applyFormat() {
+  QTextOption option = document()->defaultTextOption();
+  option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  document()->setDefaultTextOption(option);
+  QTextCursor cursor(document());
+  cursor.select(QTextCursor::Document);
+  QTextBlockFormat block;
+  block.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
+  if (m_extraLineSpacing > 0) block.setLineHeight(m_extraLineSpacing, QTextBlockFormat::LineDistanceHeight);
+  cursor.mergeBlockFormat(block);
+  QTextCharFormat character;
+  character.setForeground(m_colour);
+  cursor.mergeCharFormat(character);
+}
+
+int SelectableText::heightForWidth(int width) const {
+  if (width == m_cachedWidth) return m_cachedHeight;
+  std::unique_ptr<QTextDocument> copy(document()->clone());
+  copy->setTextWidth(std::max(1, width));
+  m_cachedWidth = width;
+  m_cachedHeight = qCeil(copy->size().height());
+  return m_cachedHeight;
+}
+
+QSize SelectableText::sizeHint() const {
+  if (m_naturalWidth < 0) {
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->setTextWidth(-1);
+    m_naturalWidth = qCeil(copy->idealWidth()) + 1;
+  }
+  return {m_naturalWidth, heightForWidth(m_naturalWidth)};
+}
+
+QSize SelectableText::minimumSizeHint() const {
+  return {std::min(sizeHint().width(), 40), fontMetrics().height()};
+}
+
+void SelectableText::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+void SelectableText::resizeEvent(QResizeEvent* event) {
+  QTextEdit::resizeEvent(event);
+  // Keeps the first line at the top whatever the text control scrolled to.
+  verticalScrollBar()->setValue(0);
+}
