@@ -1,10 +1,15 @@
 // The Launch Agents view's table and detail pane side by side over a canned list of jobs, and
 // the same over an empty list (as on a machine without launchd).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QTemporaryDir>
 
 #include "ShotRegistry.h"
 #include "ShotStore.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/launch/LaunchItemDetailView.h"
 #include "views/launch/LaunchItemsTableView.h"
 
 namespace {
@@ -94,14 +99,44 @@ QList<LaunchItem> cannedJobs() {
   return items;
 }
 
+// The selected job's property list, written where the pane can read it.
+QString writtenPlist() {
+  static QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/org.postgresql.postgres.plist");
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>Label</key><string>org.postgresql.postgres</string>
+<key>ProgramArguments</key><array><string>/usr/lib/postgresql/15/bin/postgres</string><string>-D</string>
+<string>/var/lib/postgresql/15/main</string><string>-c</string>
+<string>config_file=/etc/postgresql/15/main/postgresql.conf</string></array>
+<key>RunAtLoad</key><true/><key>KeepAlive</key><true/><key>UserName</key><string>postgres</string>
+</dict></plist>
+)");
+  }
+  return path;
+}
+
 // The table and the pane as the window lays them out, the pane at its ideal width.
-QWidget* launchView(ProcessListViewModel* store) {
+QWidget* launchView(ProcessListViewModel* store, bool showRaw = false) {
   auto* view = new QWidget;
   store->setParent(view);
   auto* row = new QHBoxLayout(view);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   row->addWidget(new LaunchItemsTableView(*store), 1);
+  auto* pane = new LaunchItemDetailView(*store);
+  pane->setFixedWidth(400);
+  row->addWidget(pane);
+  if (showRaw) {
+    // The pane reads the property list in the background.
+    QElapsedTimer waited;
+    waited.start();
+    while (!pane->rawPlist() && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pane->setShowRaw(true);
+  }
   return view;
 }
 
@@ -111,9 +146,11 @@ QWidget* launchView(ProcessListViewModel* store) {
                      [] {
                        ProcessListViewModel* store = ShotStore::fixture(nullptr);
                        store->setShowAppleLaunchItems(true);
-                       store->setLaunchItems(cannedJobs());
-                       store->setLaunchSelection(QStringLiteral("/Library/LaunchDaemons/org.postgresql.postgres.plist"));
-                       return launchView(store);
+                       QList<LaunchItem> jobs = cannedJobs();
+                       jobs[3].plistPath = writtenPlist();
+                       store->setLaunchItems(jobs);
+                       store->setLaunchSelection(jobs[3].plistPath);
+                       return launchView(store, true);
                      }});
   ShotRegistry::add({QStringLiteral("launch-empty"),
                      QStringLiteral("the launch items table and detail pane with no jobs, Apple's hidden"), [] {

@@ -1,9 +1,7 @@
 #include "views/launch/LaunchItemActionsMenu.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/Pasteboard.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -32,15 +30,9 @@ LaunchItemActionsMenu::LaunchItemActionsMenu(ProcessListViewModel& model, const 
   const QString label = item.label;
   const QString path = item.plistPath;
   QAction* copyLabel = addAction(symbol(QStringLiteral("tag")), QStringLiteral("Copy Label"));
-  connect(copyLabel, &QAction::triggered, this, [label] { copy(label); });
+  connect(copyLabel, &QAction::triggered, this, [label] { Pasteboard::copy(label); });
   QAction* copyPath = addAction(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy Plist Path"));
-  connect(copyPath, &QAction::triggered, this, [path] { copy(path); });
+  connect(copyPath, &QAction::triggered, this, [path] { Pasteboard::copy(path); });
   QAction* reveal = addAction(symbol(QStringLiteral("folder")), QStringLiteral("Reveal Plist in File Manager"));
   connect(reveal, &QAction::triggered, this, [path] { ProcessActionsMenu::reveal(path); });
-}
-
-void LaunchItemActionsMenu::copy(const QString& text) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  clipboard->clear();
-  clipboard->setText(text);
 }

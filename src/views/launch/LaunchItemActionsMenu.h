@@ -13,7 +13,4 @@ class LaunchItemActionsMenu : public QMenu {
   Q_OBJECT
  public:
   LaunchItemActionsMenu(ProcessListViewModel& model, const LaunchItem& item, QWidget* parent = nullptr);
-
-  // Clears the clipboard and puts `text` on it as plain text.
-  static void copy(const QString& text);
 };
