@@ -14,6 +14,7 @@ const QStringList& viewSymbols() {
       "line.3.horizontal.decrease", "line.3.horizontal.decrease.circle", "arrow.clockwise", "sidebar.right", "cpu",
       "network", "exclamationmark.shield", "sparkles", "power", "eye", "xmark", "chevron.right", "chevron.down",
       "chevron.up", "arrow.up.right",
+      "gearshape.2", "person.crop.circle", "trash", "checkmark", "play.circle", "tag",
   };
   return names;
 }

@@ -29,6 +29,10 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("chevron.right"), QStringLiteral("go-next-symbolic")},
       {QStringLiteral("chevron.down"), QStringLiteral("go-down-symbolic")},
       {QStringLiteral("chevron.up"), QStringLiteral("go-up-symbolic")},
+      {QStringLiteral("gearshape.2"), QStringLiteral("emblem-system-symbolic")},
+      {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default-symbolic")},
+      {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+      {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
   };
   return table;
 }
@@ -50,6 +54,8 @@ const QStringList& paintedSymbols() {
       QStringLiteral("network.slash"),
       QStringLiteral("arrow.up.right.square"),
       QStringLiteral("sparkles"),
+      QStringLiteral("play.circle"),
+      QStringLiteral("tag"),
   };
   return names;
 }
@@ -114,6 +120,25 @@ void paintShape(QPainter& p, const QString& symbol) {
     p.setBrush(Qt::black);
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(5.6, 5.6, 4.8, 4.8), 0.9, 0.9);
+  } else if (symbol == QLatin1String("play.circle")) {
+    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+    p.setBrush(Qt::black);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF({{6.4, 5.2}, {11.0, 8.0}, {6.4, 10.8}}));
+  } else if (symbol == QLatin1String("tag")) {
+    p.drawPath([] {
+      QPainterPath path;
+      path.moveTo(2.0, 2.6);
+      path.lineTo(7.6, 2.6);
+      path.lineTo(14.0, 9.0);
+      path.lineTo(9.0, 14.0);
+      path.lineTo(2.0, 7.2);
+      path.closeSubpath();
+      return path;
+    }());
+    p.setBrush(Qt::black);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(5.2, 5.8), 1.2, 1.2);
   } else if (symbol == QLatin1String("xmark.octagon")) {
     QPolygonF octagon;
     for (int i = 0; i < 8; ++i) {

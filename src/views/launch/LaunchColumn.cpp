@@ -1,0 +1,35 @@
+#include "views/launch/LaunchColumn.h"
+
+const QList<LaunchColumn>& LaunchColumn::all() {
+  static const QList<LaunchColumn> columns = {
+      {QStringLiteral("label"), QStringLiteral("Label"), 250, LaunchSortKey::label, SortOrder::forward},
+      {QStringLiteral("kind"), QStringLiteral("Kind"), 60, LaunchSortKey::kind, SortOrder::forward},
+      {QStringLiteral("scope"), QStringLiteral("Scope"), 58, LaunchSortKey::scope, SortOrder::forward},
+      {QStringLiteral("status"), QStringLiteral("Status"), 86, LaunchSortKey::status, SortOrder::forward},
+      {QStringLiteral("pid"), QStringLiteral("PID"), 62, LaunchSortKey::pid, SortOrder::reverse},
+      {QStringLiteral("program"), QStringLiteral("Program"), 170, LaunchSortKey::program, SortOrder::forward},
+      {QStringLiteral("signer"), QStringLiteral("Signer"), std::nullopt, LaunchSortKey::signer, SortOrder::forward},
+  };
+  return columns;
+}
+
+int LaunchColumn::tableMinWidth() {
+  int sum = 0;
+  for (const LaunchColumn& column : all()) sum += column.width.value_or(kFlexibleMin);
+  return sum + kGap * (int(all().size()) - 1) + kInset + kHeaderTrailing;
+}
+
+QList<QRectF> LaunchColumn::cells(qreal width, qreal height, int trailing) {
+  int fixed = 0;
+  for (const LaunchColumn& column : all()) fixed += column.width.value_or(0);
+  const qreal flexible =
+      std::max<qreal>(0, width - kInset - trailing - fixed - kGap * (qreal(all().size()) - 1));
+  QList<QRectF> out;
+  qreal x = kInset;
+  for (const LaunchColumn& column : all()) {
+    const qreal w = column.width ? *column.width : flexible;
+    out.append(QRectF(x, 0, w, height));
+    x += w + kGap;
+  }
+  return out;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <optional>
+
+#include "viewmodels/SortOrders.h"
+
+// One column of the launch items table: its title, its width (none for the one flexible
+// column) and the key it sorts on.
+struct LaunchColumn {
+  QString id;
+  QString title;
+  std::optional<int> width;
+  LaunchSortKey keyPath = LaunchSortKey::label;
+  SortOrder defaultOrder = SortOrder::forward;
+
+  SortDescriptor<LaunchSortKey> comparator(SortOrder order) const { return {keyPath, order}; }
+
+  // Label, Kind, Scope, Status, PID, Program, Signer.
+  static const QList<LaunchColumn>& all();
+
+  static constexpr int kGap = 12;               // between two cells
+  static constexpr int kInset = 14;             // left and right of a row; left of the header
+  static constexpr int kHeaderTrailing = 36;    // right of the header
+  static constexpr int kFlexibleMin = 100;
+  static constexpr int kRowHeight = 32;
+
+  // The widths (100 for the flexible one), the gaps and the header's paddings: 908.
+  static int tableMinWidth();
+
+  // The cells of a line `width` wide whose right padding is `trailing`, left to right.
+  static QList<QRectF> cells(qreal width, qreal height, int trailing);
+};

@@ -1,0 +1,442 @@
+#include "views/launch/LaunchItemDetailView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "services/Format.h"
+#include "services/LaunchItemScanner.h"
+#include "services/SystemActions.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/inspector/DetailPane.h"
+#include "views/inspector/InspectorActionLabel.h"
+#include "views/inspector/InspectorRow.h"
+#include "views/inspector/InspectorSection.h"
+#include "views/inspector/InspectorValue.h"
+#include "views/inspector/PathRow.h"
+#include "views/inspector/SelectableText.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/Pasteboard.h"
+#include "views/kit/PlainText.h"
+#include "views/kit/ProcessActionsMenu.h"
+#include "views/kit/ProcessIcon.h"
+#include "views/kit/SignatureBadge.h"
+#include "views/kit/Theme.h"
+#include "views/launch/LaunchStatusLabel.h"
+
+namespace {
+
+const QString kAppleHelp =
+    QStringLiteral("Apple's jobs live on the SIP-protected system volume; launchd refuses to unload most of them.");
+
+QString dash() { return QStringLiteral("—"); }
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  return label;
+}
+
+// A value that is a dash in the tertiary colour when absent.
+QWidget* valueOrDash(const std::optional<QString>& text, const QColor& colour, bool mono) {
+  if (!text) return new InspectorValue(dash(), Theme::textTertiary(), mono);
+  return new InspectorValue(*text, colour, mono);
+}
+
+// A block inside a card with the card rows' insets.
+QVBoxLayout* block(QWidget* host, int spacing) {
+  auto* column = new QVBoxLayout(host);
+  column->setContentsMargins(14, 10, 14, 10);
+  column->setSpacing(spacing);
+  return column;
+}
+
+// The running process as a link: its icon, its name and its pid.
+class ProcessLink : public QAbstractButton {
+ public:
+  explicit ProcessLink(const ProcessEntry& entry, QWidget* parent = nullptr)
+      : QAbstractButton(parent), m_entry(entry), m_text(entry.name + QStringLiteral(" (") + QString::number(entry.pid) + QLatin1Char(')')) {
+    setFont(Fonts::system(12));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(QStringLiteral("Inspect in Processes"));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  }
+
+  QString text() const { return m_text; }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    return {kIcon + kGap + metrics.horizontalAdvance(m_text) + 1, std::max(kIcon, metrics.height())};
+  }
+  QSize minimumSizeHint() const override { return {kIcon + kGap + 24, sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    ProcessIcon::paint(p, QRectF(0, (height() - kIcon) / 2.0, kIcon, kIcon), m_entry, 4);
+    p.setPen(isDown() ? Theme::info().lighter(130) : Theme::info());
+    p.setFont(font());
+    const QRect text(kIcon + kGap, 0, width() - kIcon - kGap, height());
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               fontMetrics().elidedText(m_text, Qt::ElideMiddle, text.width()));
+  }
+
+ private:
+  static constexpr int kIcon = 14;
+  static constexpr int kGap = 6;
+  ProcessEntry m_entry;
+  QString m_text;
+};
+
+// The "Show"/"Hide" text button of the Raw Plist card; dimmed while there is nothing to show.
+class TextButton : public QAbstractButton {
+ public:
+  explicit TextButton(const QString& title, QWidget* parent = nullptr) : QAbstractButton(parent) {
+    setText(title);
+    setFont(Fonts::system(12));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2, metrics.height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (!isEnabled()) p.setOpacity(0.4);
+    p.setPen(isDown() ? Theme::info().lighter(130) : Theme::info());
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+  }
+};
+
+}  // namespace
+
+LaunchItemDetailView::LaunchItemDetailView(ProcessListViewModel& model, QWidget* parent)
+    : QWidget(parent), m_store(model) {
+  m_pane = new DetailPane(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_pane);
+
+  // Three blocks that stay: the header and actions, the card's slot, the sections.
+  m_top = new QWidget;
+  m_slot = new QWidget;
+  auto* slotLayout = new QVBoxLayout(m_slot);
+  slotLayout->setContentsMargins(0, 0, 0, 0);
+  m_slot->hide();  // an empty slot takes no room and no spacing
+  m_sections = new QWidget;
+  auto* sections = new QVBoxLayout(m_sections);
+  sections->setContentsMargins(0, 0, 0, 0);
+  sections->setSpacing(14);
+  new QVBoxLayout(m_top);
+  m_top->layout()->setContentsMargins(0, 0, 0, 0);
+  m_top->layout()->setSpacing(14);
+  // A top-aligned column is given its natural height, shorter than its wrapped text needs;
+  // a stretch below keeps the blocks at the top and gives them their height for the width.
+  m_pane->column()->setAlignment(Qt::Alignment());
+  m_pane->column()->addWidget(m_top);
+  m_pane->column()->addWidget(m_slot);
+  m_pane->column()->addWidget(m_sections);
+  m_pane->column()->addStretch(1);
+
+  const auto follow = [this] { this->follow(); };
+  connect(&m_store, &ProcessListViewModel::launchSelectionChanged, this, follow);
+  connect(&m_store, &ProcessListViewModel::launchItemsChanged, this, follow);
+  connect(&m_store, &ProcessListViewModel::isRunningLaunchActionChanged, this, follow);
+  connect(&m_store, &ProcessListViewModel::byPidChanged, this, follow);
+  connect(&m_store, &ProcessListViewModel::lastRefreshChanged, this, [this] { updateRunning(); });
+  this->follow();
+}
+
+LaunchItemDetailView::~LaunchItemDetailView() = default;
+
+void LaunchItemDetailView::setReferenceCard(QWidget* card) {
+  if (m_card) {
+    m_slot->layout()->removeWidget(m_card);
+    delete m_card;
+  }
+  m_card = card;
+  if (card) m_slot->layout()->addWidget(card);
+  m_slot->setVisible(card != nullptr);
+}
+
+std::optional<ProcessEntry> LaunchItemDetailView::runningEntry() const {
+  if (!m_item || !m_item->pid) return std::nullopt;
+  const auto it = m_store.byPid().constFind(*m_item->pid);
+  if (it == m_store.byPid().cend()) return std::nullopt;
+  return *it;
+}
+
+void LaunchItemDetailView::follow() {
+  const std::optional<LaunchItem> item = m_store.selectedLaunchItem();
+  if (!item) {
+    if (m_item || !m_pane->isShowingColumn()) {
+      m_pane->showEmpty(QStringLiteral("gearshape.2"), QStringLiteral("No Selection"),
+                        QStringLiteral("Select a launch agent or daemon to inspect it."));
+    }
+    m_item.reset();
+    m_entry.reset();
+    // The content went: a read still running is dropped, and the next item reads afresh.
+    ++m_rawGeneration;
+    m_loadingPath.clear();
+    m_rawPath.clear();
+    return;
+  }
+  const bool pathChanged = !m_item || m_item->plistPath != item->plistPath || m_loadingPath.isEmpty();
+  const std::optional<LaunchItem> previous = m_item;
+  m_item = item;
+  const std::optional<ProcessEntry> entry = runningEntry();
+  const auto shownAlike = [](const ProcessEntry& a, const ProcessEntry& b) {
+    return a.pid == b.pid && a.name == b.name && a.user == b.user && a.uid == b.uid && a.startTime == b.startTime &&
+           a.path == b.path;
+  };
+  const bool sameEntry = entry.has_value() == m_entry.has_value() && (!entry || shownAlike(*entry, *m_entry));
+  const bool busy = m_store.isRunningLaunchAction();
+  const bool stale = previous != item || !sameEntry || busy != m_busy || !m_pane->isShowingColumn();
+  m_entry = entry;
+  m_busy = busy;
+  if (pathChanged) {
+    m_showRaw = false;
+    loadRaw(item->plistPath);
+  }
+  // A refresh that changes nothing shown keeps the content, its scroll position and its selection.
+  if (stale) build();
+  m_pane->showColumn();
+}
+
+void LaunchItemDetailView::loadRaw(const QString& path) {
+  const quint64 generation = ++m_rawGeneration;
+  m_loadingPath = path;
+  // File work, off the GUI thread; the continuation is dropped with this view.
+  QtConcurrent::run(QThreadPool::globalInstance(), [path] { return LaunchItemScanner::rawPlist(path); })
+      .then(this, [this, generation, path](const std::optional<QString>& text) {
+        if (generation != m_rawGeneration) return;
+        m_raw = text;
+        m_rawPath = path;
+        buildRawBody();
+      });
+}
+
+void LaunchItemDetailView::setShowRaw(bool show) {
+  if (m_showRaw == show) return;
+  m_showRaw = show;
+  buildRawBody();
+}
+
+void LaunchItemDetailView::build() {
+  // The header and the sections are made anew from the item; the card's slot stays.
+  qDeleteAll(m_top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  qDeleteAll(m_sections->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  m_actions.clear();
+  m_sectionList.clear();
+  m_rawBody = nullptr;
+  m_rawToggle = nullptr;
+  m_rawText = nullptr;
+  m_arguments = nullptr;
+  m_running = nullptr;
+  auto* top = static_cast<QVBoxLayout*>(m_top->layout());
+  buildHeader(top);
+  buildActions(top);
+  buildSections();
+}
+
+void LaunchItemDetailView::buildHeader(QVBoxLayout* top) {
+  const LaunchItem& item = *m_item;
+  auto* header = new QWidget;
+  auto* column = new QVBoxLayout(header);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(5);
+  auto* title = new SelectableText(item.label, Fonts::system(17, QFont::DemiBold), Theme::textPrimary());
+  // At most two lines; the label stays whole in the Job card.
+  title->setMaximumHeight(2 * QFontMetrics(title->font()).lineSpacing() + 4);
+  column->addWidget(title);
+  auto* status = new QHBoxLayout;
+  status->setSpacing(10);
+  status->addWidget(new LaunchStatusLabel(item.status()));
+  status->addWidget(plainLabel(toRaw(item.scope) + QLatin1Char(' ') + toRaw(item.kind).toLower(),
+                               Fonts::system(11.5), Theme::textSecondary()));
+  status->addStretch(1);
+  column->addLayout(status);
+  top->addWidget(header);
+}
+
+void LaunchItemDetailView::buildActions(QVBoxLayout* top) {
+  const LaunchItem item = *m_item;
+  const bool apple = item.scope == LaunchItemScope::apple;
+  const bool actionable = !apple && !m_busy;
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+
+  const InspectorActionLabel::Colours neutral = InspectorActionLabel::neutral();
+  const InspectorActionLabel::Colours destructive = InspectorActionLabel::destructive();
+  InspectorActionLabel* first =
+      item.isLoaded ? new InspectorActionLabel(QStringLiteral("Unload"), QStringLiteral("stop.circle"), destructive, true)
+                    : new InspectorActionLabel(QStringLiteral("Load"), QStringLiteral("play.circle"), Theme::accent(),
+                                               Theme::bgApp(), Theme::accent(), true);
+  const LaunchItemAction firstAction = item.isLoaded ? LaunchItemAction::unload : LaunchItemAction::load;
+  first->setEnabled(actionable);
+  if (apple)
+    first->setToolTip(kAppleHelp);
+  else if (item.kind == LaunchItemKind::daemon && m_store.myUID() != 0)
+    first->setToolTip(QStringLiteral("Requires an administrator password"));
+  connect(first, &QAbstractButton::clicked, &m_store,
+          [this, item, firstAction] { m_store.requestLaunchAction(firstAction, item); });
+
+  auto* reveal = new InspectorActionLabel(QStringLiteral("Reveal"), QStringLiteral("folder"), neutral);
+  reveal->setToolTip(QStringLiteral("Reveal the plist in File Manager"));
+  connect(reveal, &QAbstractButton::clicked, this, [path = item.plistPath] { ProcessActionsMenu::reveal(path); });
+
+  auto* copy = new InspectorActionLabel(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), neutral);
+  copy->setToolTip(QStringLiteral("Copy the label"));
+  connect(copy, &QAbstractButton::clicked, this, [label = item.label] { Pasteboard::copy(label); });
+
+  auto* remove = new InspectorActionLabel(QStringLiteral("Remove"), QStringLiteral("trash"), destructive);
+  remove->setEnabled(actionable);
+  remove->setToolTip(apple ? kAppleHelp : QStringLiteral("Unload and move the plist to the Trash"));
+  connect(remove, &QAbstractButton::clicked, &m_store,
+          [this, item] { m_store.requestLaunchAction(LaunchItemAction::remove, item); });
+
+  m_actions = {first, reveal, copy, remove};
+  layout->addWidget(first, 1);
+  layout->addWidget(reveal);
+  layout->addWidget(copy);
+  layout->addWidget(remove);
+  top->addWidget(row);
+}
+
+void LaunchItemDetailView::buildSections() {
+  const LaunchItem& item = *m_item;
+  auto* sections = static_cast<QVBoxLayout*>(m_sections->layout());
+  const auto add = [this, sections](const QString& title) {
+    auto* section = new InspectorSection(title);
+    m_sectionList.append(section);
+    sections->addWidget(section);
+    return section;
+  };
+  const auto yesNo = [](bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); };
+
+  InspectorSection* job = add(QStringLiteral("Job"));
+  job->addRow(new InspectorRow(QStringLiteral("Label"), new InspectorValue(item.label, Theme::textPrimary(), true)));
+  job->addRow(new InspectorRow(QStringLiteral("Kind"), new InspectorValue(toRaw(item.kind))));
+  job->addRow(new InspectorRow(QStringLiteral("Domain"),
+                               new InspectorValue(item.domain(m_store.myUID()), Theme::textPrimary(), true)));
+  job->addRow(new InspectorRow(QStringLiteral("Status"), new InspectorValue(LaunchStatusLabel::word(item.status()))));
+  job->addRow(new InspectorRow(
+      QStringLiteral("PID"),
+      valueOrDash(item.pid ? std::optional<QString>(QString::number(*item.pid)) : std::nullopt, Theme::textPrimary(), true)));
+  job->addRow(new InspectorRow(QStringLiteral("Last Exit Status"), valueOrDash(item.lastExitStatus, Theme::textPrimary(), true)));
+  job->addRow(new InspectorRow(QStringLiteral("Run at Load"), new InspectorValue(yesNo(item.runAtLoad), Theme::textPrimary(), true)));
+  job->addRow(new InspectorRow(QStringLiteral("Keep Alive"), new InspectorValue(item.keepAlive.value_or(QStringLiteral("No")))));
+  job->addRow(new InspectorRow(QStringLiteral("Schedule"), new InspectorValue(item.schedule.value_or(dash()))));
+  job->addRow(new InspectorRow(QStringLiteral("Disabled"),
+                               new InspectorValue(yesNo(item.isDisabled), item.isDisabled ? Theme::warn() : Theme::textPrimary(), true)));
+  job->addRow(new PathRow(QStringLiteral("Property List"), item.plistPath, dash()));
+
+  InspectorSection* program = add(QStringLiteral("Program"));
+  program->addRow(new PathRow(QStringLiteral("Executable"), item.program, QStringLiteral("Not set")));
+  if (item.arguments.size() >= 2) {
+    m_arguments = new QWidget;
+    QVBoxLayout* column = block(m_arguments, 6);
+    column->addWidget(plainLabel(QStringLiteral("Arguments"), Fonts::system(12), Theme::textSecondary()));
+    // The first argument is the program itself.
+    column->addWidget(new SelectableText(SystemActions::shellQuoted(item.arguments.mid(1)), Fonts::monospaced(10.5),
+                                         Theme::textPrimary(), Qt::AlignLeft, 1.5));
+    program->addRow(m_arguments);
+  }
+
+  if (m_entry) {
+    const ProcessEntry entry = *m_entry;
+    InspectorSection* running = add(QStringLiteral("Running Process"));
+    auto* link = new ProcessLink(entry);
+    connect(link, &QAbstractButton::clicked, &m_store, [this, pid = entry.pid] {
+      m_store.setMode(AppMode::processes);
+      m_store.setSelection(pid);
+    });
+    running->addRow(new InspectorRow(QStringLiteral("Process"), link));
+    running->addRow(new InspectorRow(
+        QStringLiteral("User"),
+        new InspectorValue(entry.user + QStringLiteral(" (") + QString::number(entry.uid) + QLatin1Char(')'),
+                           Theme::textPrimary(), true)));
+    m_running = new InspectorValue(QString(), Theme::textPrimary(), true);
+    running->addRow(new InspectorRow(QStringLiteral("Running"), m_running));
+    updateRunning();
+  }
+
+  InspectorSection* signature = add(QStringLiteral("Code Signature"));
+  if (!item.program || !item.program->startsWith(QLatin1Char('/'))) {
+    signature->addRow(new InspectorRow(QStringLiteral("Kind"), new InspectorValue(QStringLiteral("No absolute program path"),
+                                                                                 Theme::textTertiary())));
+  } else if (!item.signature) {
+    signature->addRow(new InspectorRow(QStringLiteral("Kind"), new InspectorValue(QStringLiteral("…"), Theme::textTertiary(), true)));
+  } else {
+    const SignatureInfo& info = *item.signature;
+    auto* badge = new SignatureBadge(info);
+    badge->setToolTip(plainToolTip(SignatureBadge::toolTipText(info)));
+    signature->addRow(new InspectorRow(QStringLiteral("Kind"), badge));
+    signature->addRow(new InspectorRow(QStringLiteral("Identifier"), valueOrDash(info.identifier, Theme::textPrimary(), true)));
+    signature->addRow(new InspectorRow(QStringLiteral("Team ID"), valueOrDash(info.teamID, Theme::accent(), true)));
+    if (!info.authorities.isEmpty())
+      signature->addRow(new InspectorRow(QStringLiteral("Authority"), new InspectorValue(info.authorities.first())));
+    if (info.error)
+      signature->addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*info.error, Theme::danger())));
+  }
+
+  InspectorSection* raw = add(QStringLiteral("Raw Plist"));
+  m_rawBody = new QWidget;
+  block(m_rawBody, 8);
+  raw->addRow(m_rawBody);
+  buildRawBody();
+}
+
+void LaunchItemDetailView::buildRawBody() {
+  if (!m_rawBody) return;
+  qDeleteAll(m_rawBody->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  m_rawText = nullptr;
+  auto* column = static_cast<QVBoxLayout*>(m_rawBody->layout());
+  // Only the text read from this item's own file counts; another job's text is never offered.
+  const std::optional<QString> text = rawPlist();
+  m_rawToggle = new TextButton(m_showRaw ? QStringLiteral("Hide") : QStringLiteral("Show"));
+  m_rawToggle->setEnabled(text.has_value());
+  connect(m_rawToggle, &QAbstractButton::clicked, this, [this] { setShowRaw(!m_showRaw); });
+  column->addWidget(m_rawToggle, 0, Qt::AlignLeft);
+  if (m_showRaw) {
+    m_rawText = new SelectableText(text.value_or(QString()), Fonts::monospaced(10.5), Theme::textPrimary());
+    column->addWidget(m_rawText);
+  } else if (!text) {
+    m_rawText = plainLabel(QStringLiteral("Not readable"), Fonts::system(11.5), Theme::textTertiary());
+    column->addWidget(m_rawText);
+  }
+}
+
+void LaunchItemDetailView::updateRunning() {
+  if (!m_running || !m_entry) return;
+  // Measured to the last refresh, so it stands still while refreshing is paused.
+  m_running->setText(Format::duration(double(m_entry->startTime.msecsTo(m_store.lastRefresh())) / 1000.0));
+}
+
+InspectorActionLabel* LaunchItemDetailView::action(const QString& title) const {
+  for (InspectorActionLabel* button : m_actions)
+    if (button->title() == title) return button;
+  return nullptr;
+}
+
+InspectorSection* LaunchItemDetailView::section(const QString& title) const {
+  for (InspectorSection* section : m_sectionList)
+    if (section->title() == title) return section;
+  return nullptr;
+}

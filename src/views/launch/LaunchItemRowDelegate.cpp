@@ -1,0 +1,90 @@
+#include "views/launch/LaunchItemRowDelegate.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/ProcessIcon.h"
+#include "views/kit/SignatureBadge.h"
+#include "views/kit/Symbols.h"
+#include "views/kit/Theme.h"
+#include "views/launch/LaunchColumn.h"
+#include "views/launch/LaunchItemRow.h"
+#include "views/launch/LaunchItemsModel.h"
+#include "views/launch/LaunchStatusLabel.h"
+
+namespace {
+
+enum Column { labelCell, kindCell, scopeCell, statusCell, pidCell, programCell, signerCell };
+
+constexpr qreal kIconSize = 15;
+constexpr qreal kIconRadius = 4;
+constexpr qreal kIconGap = 8;
+
+void text(QPainter& p, const QRectF& box, const QString& s, const QFont& font, const QColor& colour,
+          Qt::TextElideMode elide = Qt::ElideRight) {
+  if (box.width() <= 0) return;
+  p.setFont(font);
+  p.setPen(colour);
+  p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+             QFontMetricsF(font).elidedText(s, elide, box.width()));
+}
+
+}  // namespace
+
+LaunchItemRowDelegate::LaunchItemRowDelegate(const ProcessListViewModel& store, const LaunchItemsModel& model,
+                                             QObject* parent)
+    : QStyledItemDelegate(parent),
+      m_store(store),
+      m_model(model),
+      m_label(Fonts::system(12.5)),
+      m_small(Fonts::system(11.5)),
+      m_mono(Fonts::monospaced(12)),
+      m_body(Fonts::system(13)),
+      m_badge(Fonts::system(12)) {}
+
+QSize LaunchItemRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  return {LaunchColumn::tableMinWidth(), LaunchColumn::kRowHeight};
+}
+
+void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= m_model.rowCount()) return;
+  const LaunchItem& item = m_model.rowAt(index.row());
+  const QRectF line(option.rect);
+  QPainter& p = *painter;
+  p.save();
+
+  const bool isSelected = m_store.launchSelection() == item.id();
+  const QColor fill = LaunchItemRow::rowFill(isSelected, index.row() % 2 == 1);
+  if (fill.isValid()) p.fillRect(line, fill);
+  if (isSelected) p.fillRect(QRectF(line.left(), line.top(), 2, line.height()), Theme::accent());
+
+  QList<QRectF> cells = LaunchColumn::cells(line.width(), line.height(), LaunchColumn::kInset);
+  for (QRectF& cell : cells) cell.translate(line.topLeft());
+
+  // The job icon: the running process's own icon when the store knows it, else the kind's symbol.
+  const QRectF& labelBox = cells[labelCell];
+  const QRectF iconBox(labelBox.left(), labelBox.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
+  const auto process = item.pid ? m_store.byPid().constFind(*item.pid) : m_store.byPid().cend();
+  if (process != m_store.byPid().cend())
+    ProcessIcon::paint(p, iconBox, *process, kIconRadius);
+  else
+    Symbols::paint(p, iconBox, LaunchItemRow::kindSymbol(item), Theme::textTertiary(), 12);
+  const qreal x = iconBox.right() + kIconGap;
+  text(p, QRectF(x, labelBox.top(), labelBox.right() - x, labelBox.height()), item.label, m_label,
+       Theme::textPrimary(), Qt::ElideMiddle);
+
+  text(p, cells[kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
+  text(p, cells[scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
+  LaunchStatusLabel::paint(p, cells[statusCell], item.status());
+  text(p, cells[pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
+  text(p, cells[programCell], LaunchItemRow::programText(item), m_mono, LaunchItemRow::programColor(item),
+       Qt::ElideMiddle);
+  if (LaunchItemRow::showsSignature(item))
+    SignatureBadge::paint(p, cells[signerCell], item.signature, m_badge);
+  else
+    text(p, cells[signerCell], LaunchItemRow::dash(), m_body, Theme::textTertiary());
+  p.restore();
+}

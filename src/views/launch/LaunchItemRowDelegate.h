@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QFont>
+#include <QStyledItemDelegate>
+
+class LaunchItemsModel;
+class ProcessListViewModel;
+
+// Paints one launch job per line across the table's seven columns, with the stripe, the
+// selection fill and bar read from the store at paint time.
+class LaunchItemRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  LaunchItemRowDelegate(const ProcessListViewModel& store, const LaunchItemsModel& model, QObject* parent = nullptr);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const ProcessListViewModel& m_store;
+  const LaunchItemsModel& m_model;
+  QFont m_label;
+  QFont m_small;
+  QFont m_mono;
+  QFont m_body;
+  QFont m_badge;
+};

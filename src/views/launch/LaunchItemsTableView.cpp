@@ -1,0 +1,358 @@
+#include "views/launch/LaunchItemsTableView.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ContentUnavailableView.h"
+#include "views/kit/FilterBar.h"
+#include "views/kit/ToggleChip.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/HorizontalOverflow.h"
+#include "views/kit/PlainText.h"
+#include "views/kit/SignatureBadge.h"
+#include "views/kit/SortableHeader.h"
+#include "views/kit/Theme.h"
+#include "views/launch/LaunchItemActionsMenu.h"
+#include "views/launch/LaunchItemRow.h"
+#include "views/launch/LaunchItemRowDelegate.h"
+#include "views/launch/LaunchItemsModel.h"
+
+// The rows: a one-column table view painted by the delegate. It never takes the focus and keeps
+// no selection of its own: clicks, menus and tooltips go to the owner, which writes the store.
+class LaunchItemsTableView::Grid : public QTableView {
+ public:
+  explicit Grid(LaunchItemsTableView& owner, QWidget* parent) : QTableView(parent), m_owner(owner) {}
+
+  void layoutNow() { executeDelayedItemsLayout(); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
+  void mouseMoveEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      const QString tip = m_owner.toolTipAt(help->pos());
+      if (tip.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(help->globalPos(), plainToolTip(tip), viewport());
+      return true;
+    }
+    return QTableView::viewportEvent(event);
+  }
+
+ private:
+  LaunchItemsTableView& m_owner;
+};
+
+namespace {
+
+enum Column { labelCell, kindCell, scopeCell, statusCell, pidCell, programCell, signerCell };
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget* parent)
+    : QWidget(parent), m_store(model) {
+  setAutoFillBackground(true);
+  setColour(this, QPalette::Window, Theme::bgApp());
+  setColour(this, QPalette::Base, Theme::bgApp());
+  // The table itself holds the focus; a click on any part of it that takes none lands here.
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+
+  // Filter bar.
+  auto* bar = new FilterBar(this);
+  m_chip = new ToggleChip(QStringLiteral("Show Apple items"), bar);
+  m_chip->setSymbols(QStringLiteral("checkmark"), QStringLiteral("apple.logo"));
+  m_chip->setToolTip(QStringLiteral("Include Apple's own jobs from /System/Library"));
+  m_summary = new QLabel(bar);
+  m_summary->setTextFormat(Qt::PlainText);
+  m_summary->setFont(Fonts::system(11));
+  setColour(m_summary, QPalette::WindowText, Theme::textTertiary());
+  bar->row()->addWidget(m_chip);
+  bar->row()->addStretch(1);
+  bar->row()->addWidget(m_summary);
+  connect(m_chip, &ToggleChip::clicked, this, [this] {
+    setFocus(Qt::MouseFocusReason);
+    m_store.setShowAppleLaunchItems(!m_store.showAppleLaunchItems());
+  });
+
+  // Header and rows, scrolled sideways together below the table's minimum width.
+  auto* block = new QWidget;
+  QStringList titles;
+  for (const LaunchColumn& column : LaunchColumn::all()) titles.append(column.title);
+  SortableHeader::Source source;
+  source.cellRect = [this](int column) {
+    return LaunchColumn::cells(m_header->width(), SortableHeader::kHeight, LaunchColumn::kHeaderTrailing)
+        .at(column);
+  };
+  source.isSorted = [this](int column) { return isSorted(LaunchColumn::all().at(column)); };
+  source.ascending = [this] { return ascending(); };
+  m_header = new SortableHeader(titles, source, block);
+  connect(m_header, &SortableHeader::titleClicked, this, [this](int column) {
+    setFocus(Qt::MouseFocusReason);
+    toggleSort(LaunchColumn::all().at(column));
+  });
+
+  m_model = new LaunchItemsModel(this);
+  m_grid = new Grid(*this, block);
+  m_grid->setModel(m_model);
+  m_delegate = new LaunchItemRowDelegate(m_store, *m_model, this);
+  m_grid->setItemDelegate(m_delegate);
+  m_grid->setFocusPolicy(Qt::NoFocus);
+  m_grid->setFrameShape(QFrame::NoFrame);
+  m_grid->setShowGrid(false);
+  m_grid->setWordWrap(false);
+  m_grid->setCornerButtonEnabled(false);
+  m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_grid->verticalHeader()->hide();
+  m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_grid->verticalHeader()->setMinimumSectionSize(LaunchColumn::kRowHeight);
+  m_grid->verticalHeader()->setDefaultSectionSize(LaunchColumn::kRowHeight);
+  m_grid->horizontalHeader()->hide();
+  m_grid->horizontalHeader()->setStretchLastSection(true);
+  m_grid->viewport()->setAutoFillBackground(true);
+  setColour(m_grid->viewport(), QPalette::Base, Theme::bgApp());
+  setColour(m_grid->viewport(), QPalette::Window, Theme::bgApp());
+
+  m_empty = new ContentUnavailableView(QString(), QString(), QString(), block);
+  m_stack = new QStackedWidget(block);
+  m_stack->addWidget(m_grid);
+  m_stack->addWidget(m_empty);
+
+  auto* column = new QVBoxLayout(block);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(m_header);
+  column->addWidget(m_stack, 1);
+
+  HorizontalOverflow* overflow = horizontalOverflow(block, LaunchColumn::tableMinWidth(), this);
+  overflow->setFocusPolicy(Qt::NoFocus);
+  overflow->viewport()->setAutoFillBackground(false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(bar);
+  layout->addWidget(overflow, 1);
+
+  const auto stale = [this] { invalidate(); };
+  connect(&m_store, &ProcessListViewModel::launchItemsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::launchSortOrderChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::launchSortOrderChanged, m_header, qOverload<>(&QWidget::update));
+  connect(&m_store, &ProcessListViewModel::showAppleLaunchItemsChanged, this, [this] {
+    m_chip->setOn(m_store.showAppleLaunchItems());
+    updateEmptyState();
+    invalidate();
+  });
+  connect(&m_store, &ProcessListViewModel::launchSelectionChanged, this, [this] {
+    syncSelection();
+    m_grid->viewport()->update();
+  });
+  // Icons of running jobs come from the process list.
+  connect(&m_store, &ProcessListViewModel::byPidChanged, m_grid->viewport(), qOverload<>(&QWidget::update));
+
+  m_chip->setOn(m_store.showAppleLaunchItems());
+  updateEmptyState();
+  invalidate();
+}
+
+LaunchItemsTableView::~LaunchItemsTableView() = default;
+
+QTableView* LaunchItemsTableView::tableView() const { return m_grid; }
+
+void LaunchItemsTableView::invalidate() {
+  m_dirty = true;
+  if (m_scheduled) return;
+  m_scheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    m_scheduled = false;
+    if (isVisible()) ensureCurrent();
+  });
+}
+
+void LaunchItemsTableView::ensureCurrent() {
+  if (!m_dirty) return;
+  m_dirty = false;
+  m_rows = m_store.visibleLaunchItems();
+  m_model->apply(m_rows);
+  m_grid->layoutNow();
+  syncSelection();
+  m_summary->setText(summary(m_rows));
+  m_stack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
+  m_grid->viewport()->update();
+}
+
+void LaunchItemsTableView::updateEmptyState() {
+  m_empty->setContent(QStringLiteral("gearshape.2"), QStringLiteral("No Launch Items"),
+                      m_store.showAppleLaunchItems() ? QString() : QStringLiteral("Apple's own jobs are hidden."));
+}
+
+void LaunchItemsTableView::syncSelection() {
+  // Mirrors the store's selection for accessibility; painting reads the store.
+  QItemSelectionModel* selection = m_grid->selectionModel();
+  const std::optional<QString>& id = m_store.launchSelection();
+  const int row = id ? m_model->row(*id) : -1;
+  if (row >= 0)
+    selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  else
+    selection->clearSelection();
+}
+
+void LaunchItemsTableView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ensureCurrent();
+  // Shown means focused, so the arrow keys work at once.
+  setFocus(Qt::OtherFocusReason);
+}
+
+void LaunchItemsTableView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  ensureCurrent();
+}
+
+const QList<LaunchItem>& LaunchItemsTableView::rows() {
+  ensureCurrent();
+  return m_rows;
+}
+
+QString LaunchItemsTableView::summary() { return summary(rows()); }
+
+QString LaunchItemsTableView::summary(const QList<LaunchItem>& rows) {
+  qsizetype running = 0;
+  for (const LaunchItem& item : rows)
+    if (item.pid) ++running;
+  // Plural for any count: the figures are read at a glance, not as a sentence.
+  return QString::number(rows.size()) + QStringLiteral(" items · ") + QString::number(running) +
+         QStringLiteral(" running");
+}
+
+bool LaunchItemsTableView::showsEmptyState() { return rows().isEmpty(); }
+
+// ---------------------------------------------------------------------------------------------
+// Sorting
+
+bool LaunchItemsTableView::isSorted(const LaunchColumn& column) const {
+  const LaunchSortOrder& order = m_store.launchSortOrder();
+  return !order.isEmpty() && order.first().key == column.keyPath;
+}
+
+bool LaunchItemsTableView::ascending() const {
+  const LaunchSortOrder& order = m_store.launchSortOrder();
+  return !order.isEmpty() && order.first().order == SortOrder::forward;
+}
+
+void LaunchItemsTableView::toggleSort(const LaunchColumn& column) {
+  SortOrder order = column.defaultOrder;
+  if (isSorted(column)) order = ascending() ? SortOrder::reverse : SortOrder::forward;
+  m_store.setLaunchSortOrder({column.comparator(order)});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+
+void LaunchItemsTableView::select(int row) {
+  m_store.setLaunchSelection(m_rows.at(row).id());
+  m_grid->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+std::optional<int> LaunchItemsTableView::stepTarget(const QList<LaunchItem>& rows,
+                                                    const std::optional<QString>& selection, int delta) {
+  if (rows.isEmpty()) return std::nullopt;
+  int at = -1;
+  if (selection)
+    for (int i = 0; i < rows.size() && at < 0; ++i)
+      if (rows[i].id() == *selection) at = i;
+  // No selection, or one the rows do not show: start from the end the step points away from.
+  if (at < 0) return delta <= 0 ? int(rows.size()) - 1 : 0;
+  const int target = at + delta;
+  if (target < 0 || target >= rows.size()) return std::nullopt;
+  return target;
+}
+
+void LaunchItemsTableView::step(int delta) {
+  ensureCurrent();
+  if (const std::optional<int> target = stepTarget(m_rows, m_store.launchSelection(), delta)) select(*target);
+}
+
+void LaunchItemsTableView::jump(bool toFirst) {
+  ensureCurrent();
+  if (!m_rows.isEmpty()) select(toFirst ? 0 : int(m_rows.size()) - 1);
+}
+
+bool LaunchItemsTableView::handleKey(QKeyEvent* event) {
+  const bool command = event->modifiers().testFlag(Qt::ControlModifier);
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (command) {
+        // A held Command-arrow jumps once.
+        if (!event->isAutoRepeat()) jump(event->key() == Qt::Key_Up);
+      } else {
+        step(event->key() == Qt::Key_Up ? -1 : +1);
+      }
+      return true;
+    case Qt::Key_Home: jump(true); return true;
+    case Qt::Key_End: jump(false); return true;
+    default: return false;
+  }
+}
+
+void LaunchItemsTableView::keyPressEvent(QKeyEvent* event) {
+  if (!handleKey(event)) QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void LaunchItemsTableView::handlePress(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() != Qt::LeftButton) return;
+  const QModelIndex index = m_grid->indexAt(event->position().toPoint());
+  if (!index.isValid()) return;
+  m_store.setLaunchSelection(m_model->rowAt(index.row()).id());
+}
+
+void LaunchItemsTableView::handleContextMenu(QContextMenuEvent* event) {
+  const QModelIndex index = m_grid->indexAt(event->pos());
+  if (!index.isValid()) return;
+  LaunchItemActionsMenu menu(m_store, m_model->rowAt(index.row()), this);
+  menu.exec(event->globalPos());
+}
+
+QString LaunchItemsTableView::toolTipAt(const QPoint& viewportPos) const {
+  const QModelIndex index = m_grid->indexAt(viewportPos);
+  if (!index.isValid()) return {};
+  const LaunchItem& item = m_model->rowAt(index.row());
+  const QRect line = m_grid->visualRect(index);
+  const QList<QRectF> cells = LaunchColumn::cells(line.width(), line.height(), LaunchColumn::kInset);
+  const qreal x = viewportPos.x() - line.left();
+  if (cells[programCell].left() <= x && x < cells[programCell].right()) return LaunchItemRow::programToolTip(item);
+  if (cells[signerCell].left() <= x && LaunchItemRow::showsSignature(item)) return SignatureBadge::toolTipText(item.signature);
+  return {};
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include "models/LaunchItem.h"
+#include "views/launch/LaunchColumn.h"
+
+class ContentUnavailableView;
+class ToggleChip;
+class LaunchItemRowDelegate;
+class LaunchItemsModel;
+class ProcessListViewModel;
+class QLabel;
+class QStackedWidget;
+class QTableView;
+class SortableHeader;
+
+// The table of the Launch Agents view: the filter bar (the Apple chip and a count), the column
+// header and the job rows, or the empty state when no job is listed. The rows are the store's
+// visible launch items, already filtered, searched and sorted; the table only shows them and
+// writes the selection, the sort order and the Apple flag back into the store.
+//
+// The table as a whole takes the keyboard focus, so Home and End work on an empty list too.
+class LaunchItemsTableView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LaunchItemsTableView(ProcessListViewModel& model, QWidget* parent = nullptr);
+  ~LaunchItemsTableView() override;
+
+  // The store's visible launch items, worked out once per change.
+  const QList<LaunchItem>& rows();
+  // "<n> items · <m> running" over the rows.
+  QString summary();
+  static QString summary(const QList<LaunchItem>& rows);
+  bool showsEmptyState();
+
+  // Sorting through the store, one column at a time.
+  bool isSorted(const LaunchColumn& column) const;
+  bool ascending() const;
+  void toggleSort(const LaunchColumn& column);
+
+  // Keyboard navigation; both bring the new selection into view.
+  // The row a step of `delta` selects: none on an empty list or past either end (no wrap, no
+  // clamp); without a listed selection the last row for delta <= 0, else the first.
+  static std::optional<int> stepTarget(const QList<LaunchItem>& rows, const std::optional<QString>& selection,
+                                       int delta);
+  void step(int delta);
+  void jump(bool toFirst);
+  bool handleKey(QKeyEvent* event);
+
+  bool isFocused() const { return hasFocus(); }
+
+  // The parts, for the window and for tests.
+  ToggleChip* appleChip() const { return m_chip; }
+  QLabel* summaryLabel() const { return m_summary; }
+  SortableHeader* header() const { return m_header; }
+  QTableView* tableView() const;
+  LaunchItemsModel* tableModel() const { return m_model; }
+  ContentUnavailableView* emptyState() const { return m_empty; }
+
+  // For the rows: a click selects, a secondary click opens the job's menu.
+  void handlePress(QMouseEvent* event);
+  void handleContextMenu(QContextMenuEvent* event);
+  QString toolTipAt(const QPoint& viewportPos) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  class Grid;
+
+  void invalidate();
+  void ensureCurrent();
+  void syncSelection();
+  void select(int row);
+  void updateEmptyState();
+
+  ProcessListViewModel& m_store;
+  LaunchItemsModel* m_model = nullptr;
+  LaunchItemRowDelegate* m_delegate = nullptr;
+  Grid* m_grid = nullptr;
+  ToggleChip* m_chip = nullptr;
+  QLabel* m_summary = nullptr;
+  SortableHeader* m_header = nullptr;
+  QStackedWidget* m_stack = nullptr;
+  ContentUnavailableView* m_empty = nullptr;
+
+  QList<LaunchItem> m_rows;
+  bool m_dirty = true;
+  bool m_scheduled = false;
+};

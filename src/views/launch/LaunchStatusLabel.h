@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include "models/LaunchItem.h"
+
+class QPainter;
+
+// A launch job's status: a small dot in the status colour and the status word.
+class LaunchStatusLabel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LaunchStatusLabel(LaunchItemStatus status, QWidget* parent = nullptr);
+
+  void setStatus(LaunchItemStatus status);
+  LaunchItemStatus status() const { return m_status; }
+
+  static QString word(LaunchItemStatus status);
+  static const QColor& dotColor(LaunchItemStatus status);
+  static QFont font();
+
+  // For item delegates: draws the label left-aligned and vertically centred in `box`.
+  static void paint(QPainter& painter, const QRectF& box, LaunchItemStatus status);
+  static QSizeF idealSize(LaunchItemStatus status);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  LaunchItemStatus m_status;
+};

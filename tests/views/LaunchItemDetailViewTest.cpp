@@ -1,0 +1,200 @@
+#include <QLabel>
+
+#include "viewmodels/StoreFixture.h"
+#include "views/inspector/InspectorActionLabel.h"
+#include "views/inspector/InspectorRow.h"
+#include "views/inspector/InspectorSection.h"
+#include "views/inspector/InspectorValue.h"
+#include "views/inspector/DetailPane.h"
+#include "views/inspector/SelectableText.h"
+#include "views/kit/ContentUnavailableView.h"
+#include "views/kit/Theme.h"
+#include "views/launch/LaunchItemDetailView.h"
+
+using namespace storetest;
+
+namespace {
+
+LaunchItem job(const QString& label, LaunchItemScope scope = LaunchItemScope::user,
+               LaunchItemKind kind = LaunchItemKind::agent) {
+  LaunchItem item;
+  item.label = label;
+  item.kind = kind;
+  item.scope = scope;
+  item.plistPath = QStringLiteral("/nonexistent/") + label + QStringLiteral(".plist");
+  item.program = QStringLiteral("/usr/bin/") + label;
+  item.arguments = {*item.program};
+  return item;
+}
+
+struct PaneHarness : StoreHarness {
+  std::unique_ptr<LaunchItemDetailView> pane;
+
+  void open(const QList<LaunchItem>& items, QList<ProcessEntry> processes = {}) {
+    setScan(std::move(processes));
+    make();
+    store->setInterval(RefreshInterval::paused);
+    EXPECT_TRUE(refreshNow(0));
+    store->setLaunchItems(items);
+    pane = std::make_unique<LaunchItemDetailView>(*store);
+    pane->resize(400, 900);
+    pane->show();
+  }
+  void select(const LaunchItem& item) {
+    store->setLaunchSelection(item.id());
+    settle(0);
+  }
+  // The value of a row of a card, as text.
+  InspectorValue* value(const QString& section, const QString& label) {
+    InspectorSection* card = pane->section(section);
+    if (!card) return nullptr;
+    for (QWidget* row : card->rows())
+      if (auto* line = qobject_cast<InspectorRow*>(row); line && line->label() == label)
+        return qobject_cast<InspectorValue*>(line->value());
+    return nullptr;
+  }
+};
+
+const QString kAppleHelp =
+    "Apple's jobs live on the SIP-protected system volume; launchd refuses to unload most of them.";
+
+TEST(LaunchItemDetail, ShowsTheEmptyStateUntilAJobIsSelected) {
+  PaneHarness h;
+  const LaunchItem a = job("a");
+  h.open({a});
+  EXPECT_FALSE(h.pane->pane()->isShowingColumn());
+  EXPECT_EQ(h.pane->pane()->emptyState()->title(), "No Selection");
+  EXPECT_EQ(h.pane->pane()->emptyState()->description(), "Select a launch agent or daemon to inspect it.");
+  h.select(a);
+  EXPECT_TRUE(h.pane->pane()->isShowingColumn());
+  ASSERT_TRUE(h.pane->item().has_value());
+  EXPECT_EQ(h.pane->item()->label, "a");
+  // A selection whose job is gone shows the empty state again.
+  h.store->setLaunchItems({});
+  h.settle(0);
+  EXPECT_FALSE(h.pane->pane()->isShowingColumn());
+}
+
+TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
+  PaneHarness h;  // not root: uid 501
+  LaunchItem loaded = job("loaded", LaunchItemScope::global, LaunchItemKind::daemon);
+  loaded.isLoaded = true;
+  const LaunchItem apple = job("apple", LaunchItemScope::apple);
+  const LaunchItem agent = job("agent", LaunchItemScope::global);
+  h.open({loaded, apple, agent});
+
+  h.select(loaded);
+  ASSERT_TRUE(h.pane->action("Unload"));
+  EXPECT_FALSE(h.pane->action("Load"));
+  EXPECT_TRUE(h.pane->action("Unload")->expands());
+  EXPECT_EQ(h.pane->action("Unload")->toolTip(), "Requires an administrator password");
+  EXPECT_EQ(h.pane->action("Remove")->toolTip(), "Unload and move the plist to the Trash");
+  h.pane->action("Unload")->click();
+  ASSERT_TRUE(h.store->pendingLaunchAction().has_value());
+  EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::unload);
+  h.pane->action("Remove")->click();
+  EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::remove);
+  EXPECT_EQ(h.store->pendingLaunchAction()->item.label, "loaded");
+
+  h.select(apple);
+  for (const QString& title : {QStringLiteral("Load"), QStringLiteral("Remove")}) {
+    ASSERT_TRUE(h.pane->action(title)) << title.toStdString();
+    EXPECT_FALSE(h.pane->action(title)->isEnabled());
+    EXPECT_EQ(h.pane->action(title)->faceOpacity(), 0.4);
+    EXPECT_EQ(h.pane->action(title)->toolTip(), kAppleHelp);
+  }
+  EXPECT_TRUE(h.pane->action("Reveal")->isEnabled());
+  EXPECT_TRUE(h.pane->action("Copy")->isEnabled());
+
+  h.select(agent);
+  EXPECT_EQ(h.pane->action("Load")->toolTip(), "");
+  // While any action runs, load and remove are disabled for every job.
+  h.machine->actionDelayMs = 200;
+  h.pane->action("Load")->click();
+  ASSERT_TRUE(h.store->isRunningLaunchAction());
+  EXPECT_FALSE(h.pane->action("Load")->isEnabled());
+  EXPECT_FALSE(h.pane->action("Remove")->isEnabled());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
+  EXPECT_EQ(h.machine->actions, QList<QString>{"user:Load:agent"});
+}
+
+TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
+  PaneHarness h;
+  LaunchItem runningJob = job("svc");
+  runningJob.pid = 300;
+  runningJob.isLoaded = true;
+  runningJob.arguments = {"/usr/bin/svc", "--name", "it's mine"};
+  SignatureInfo signature;
+  signature.kind = SigningKind::developerID;
+  signature.teamID = QStringLiteral("TEAM123");
+  runningJob.signature = signature;
+  LaunchItem gone = job("gone");
+  gone.pid = 999;  // not in the process list
+  gone.isDisabled = true;
+  LaunchItem relative = job("rel");
+  relative.program = QStringLiteral("bin/rel");
+  relative.isDisabled = true;
+  h.open({runningJob, gone, relative}, {process(300, QStringLiteral("svc"))});
+
+  h.select(runningJob);
+  EXPECT_EQ(h.value("Job", "PID")->text(), "300");
+  EXPECT_EQ(h.value("Job", "Status")->text(), "Running");
+  EXPECT_EQ(h.value("Job", "Domain")->text(), "gui/501");
+  EXPECT_EQ(h.value("Job", "Last Exit Status")->text(), "—");
+  EXPECT_EQ(h.value("Job", "Last Exit Status")->colour(), Theme::textTertiary());
+  EXPECT_EQ(h.value("Job", "Keep Alive")->text(), "No");
+  ASSERT_TRUE(h.pane->section("Running Process"));
+  EXPECT_EQ(h.value("Running Process", "User")->text(), "me (501)");
+  ASSERT_TRUE(h.pane->arguments());
+  const auto texts = h.pane->arguments()->findChildren<SelectableText*>();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts.first()->text(), "--name 'it'\\''s mine'");
+  EXPECT_EQ(h.value("Code Signature", "Team ID")->text(), "TEAM123");
+  EXPECT_EQ(h.value("Code Signature", "Team ID")->colour(), Theme::accent());
+  EXPECT_EQ(h.value("Code Signature", "Identifier")->text(), "—");
+
+  h.select(gone);  // a pid the store does not hold: no process card
+  EXPECT_FALSE(h.pane->section("Running Process"));
+  EXPECT_FALSE(h.pane->arguments());
+  EXPECT_EQ(h.value("Code Signature", "Kind")->text(), "…");
+  EXPECT_EQ(h.value("Job", "Disabled")->text(), "Yes");
+  EXPECT_EQ(h.value("Job", "Disabled")->colour(), Theme::warn());
+
+  h.select(relative);
+  EXPECT_EQ(h.value("Job", "Status")->text(), "Disabled");
+  EXPECT_EQ(h.value("Job", "PID")->colour(), Theme::textTertiary());
+  EXPECT_EQ(h.value("Code Signature", "Kind")->text(), "No absolute program path");
+  EXPECT_TRUE(h.pane->action("Load"));
+}
+
+TEST(LaunchItemDetail, ReadsThePlistOffTheGuiThreadAndHidesItForEachJob) {
+  PaneHarness h;
+  LaunchItem readable = job("readable");
+  readable.plistPath = testsupport::fixture("plist/agent.plist");
+  const LaunchItem missing = job("missing");
+  h.open({readable, missing});
+
+  h.select(readable);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.pane->rawPlist().has_value(); }));
+  EXPECT_TRUE(h.pane->rawPlist()->contains("<plist"));
+  EXPECT_TRUE(h.pane->rawToggle()->isEnabled());
+  EXPECT_EQ(h.pane->rawToggle()->text(), "Show");
+  EXPECT_FALSE(h.pane->rawText());
+  h.pane->rawToggle()->click();
+  EXPECT_EQ(h.pane->rawToggle()->text(), "Hide");
+  auto* text = qobject_cast<SelectableText*>(h.pane->rawText());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), *h.pane->rawPlist());
+
+  // Another job hides the text; its file cannot be read.
+  h.select(missing);
+  EXPECT_FALSE(h.pane->showRaw());
+  EXPECT_FALSE(h.pane->rawPlist().has_value());  // the other job's text is never offered
+  h.settle(100);
+  EXPECT_FALSE(h.pane->rawToggle()->isEnabled());
+  auto* label = qobject_cast<QLabel*>(h.pane->rawText());
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), "Not readable");
+}
+
+}  // namespace

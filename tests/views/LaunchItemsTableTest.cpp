@@ -1,0 +1,336 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+
+#include "platform/UserDefaults.h"
+#include "viewmodels/StoreFixture.h"
+#include "views/kit/ContentUnavailableView.h"
+#include "views/kit/ToggleChip.h"
+#include "views/kit/SortableHeader.h"
+#include "views/kit/Theme.h"
+#include "views/launch/LaunchColumn.h"
+#include "views/launch/LaunchItemActionsMenu.h"
+#include "views/launch/LaunchItemRow.h"
+#include "views/launch/LaunchItemsModel.h"
+#include "views/launch/LaunchItemsTableView.h"
+#include "views/launch/LaunchStatusLabel.h"
+
+using namespace storetest;
+
+namespace {
+
+LaunchItem job(const QString& label, LaunchItemScope scope = LaunchItemScope::user,
+               LaunchItemKind kind = LaunchItemKind::agent) {
+  LaunchItem item;
+  item.label = label;
+  item.kind = kind;
+  item.scope = scope;
+  item.plistPath = QStringLiteral("/jobs/") + label + QStringLiteral(".plist");
+  item.program = QStringLiteral("/usr/bin/") + label;
+  item.arguments = {*item.program};
+  return item;
+}
+
+LaunchItem running(LaunchItem item, qint32 pid) {
+  item.pid = pid;
+  item.isLoaded = true;
+  return item;
+}
+
+// A shown table over the given jobs, sorted by label.
+struct LaunchHarness : StoreHarness {
+  std::unique_ptr<LaunchItemsTableView> table;
+
+  void open(const QList<LaunchItem>& items) {
+    make();
+    store->setInterval(RefreshInterval::paused);
+    store->setLaunchItems(items);
+    table = std::make_unique<LaunchItemsTableView>(*store);
+    table->resize(1000, 500);
+    table->show();
+    settle(5);
+  }
+
+  bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    const bool handled = table->handleKey(&event);
+    settle(0);
+    return handled;
+  }
+
+  QStringList labels() {
+    QStringList out;
+    for (const LaunchItem& item : table->rows()) out.append(item.label);
+    return out;
+  }
+
+  QString selected() const { return store->launchSelection().value_or(QString()); }
+  static QString id(const QString& label) { return QStringLiteral("/jobs/") + label + QStringLiteral(".plist"); }
+};
+
+TEST(LaunchItemRow, TextsAndColoursFollowTheJobsState) {
+  LaunchItem loadedAndDisabled = job("a");
+  loadedAndDisabled.isLoaded = true;
+  loadedAndDisabled.isDisabled = true;
+  LaunchItem pidNotLoaded = job("b");
+  pidNotLoaded.pid = 77;
+  LaunchItem disabled = job("c");
+  disabled.isDisabled = true;
+  const LaunchItem unloaded = job("d");
+  struct Case {
+    LaunchItem item;
+    QString word;
+    QColor dot;
+  };
+  const Case cases[] = {{loadedAndDisabled, "Loaded", Theme::info()},
+                        {pidNotLoaded, "Running", Theme::accent()},
+                        {disabled, "Disabled", Theme::warn()},
+                        {unloaded, "Unloaded", Theme::textTertiary()}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(LaunchStatusLabel::word(c.item.status()), c.word);
+    EXPECT_EQ(LaunchStatusLabel::dotColor(c.item.status()), c.dot) << c.word.toStdString();
+  }
+
+  EXPECT_EQ(LaunchItemRow::pidText(pidNotLoaded), "77");
+  EXPECT_EQ(LaunchItemRow::pidColor(pidNotLoaded), Theme::textSecondary());
+  EXPECT_EQ(LaunchItemRow::pidText(unloaded), "—");
+  EXPECT_EQ(LaunchItemRow::pidColor(unloaded), Theme::textTertiary());
+  EXPECT_EQ(LaunchItemRow::accessibilityLabel(pidNotLoaded), "b, Agent, User, Running, PID 77");
+  EXPECT_EQ(LaunchItemRow::accessibilityLabel(job("x", LaunchItemScope::apple, LaunchItemKind::daemon)),
+            "x, Daemon, Apple, Unloaded");
+  EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::apple)), Theme::textTertiary());
+  EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::global)), Theme::textSecondary());
+
+  // Program and signer cells.
+  LaunchItem none = job("n");
+  none.program.reset();
+  LaunchItem relative = job("r");
+  relative.program = QStringLiteral("bin/tool");
+  relative.signature = SignatureInfo::unknown();
+  EXPECT_EQ(LaunchItemRow::programText(none), "—");
+  EXPECT_EQ(LaunchItemRow::programToolTip(none), "");
+  EXPECT_FALSE(LaunchItemRow::showsSignature(none));
+  EXPECT_EQ(LaunchItemRow::programText(relative), "tool");
+  EXPECT_FALSE(LaunchItemRow::showsSignature(relative));
+  EXPECT_EQ(LaunchItemRow::programText(job("node")), "node");
+  EXPECT_EQ(LaunchItemRow::programToolTip(job("node")), "/usr/bin/node");
+  EXPECT_TRUE(LaunchItemRow::showsSignature(job("node")));
+
+  EXPECT_EQ(LaunchItemRow::rowFill(true, true), Theme::bgElevated());
+  EXPECT_EQ(LaunchItemRow::rowFill(false, true), Theme::bgRowAlt());
+  EXPECT_FALSE(LaunchItemRow::rowFill(false, false).isValid());
+}
+
+TEST(LaunchItemsTable, ColumnsAddUpToTheMinimumWidth) {
+  EXPECT_EQ(LaunchColumn::tableMinWidth(), 908);
+  const QList<QRectF> cells = LaunchColumn::cells(1000, 32, LaunchColumn::kInset);
+  EXPECT_EQ(cells.first().left(), 14);
+  EXPECT_EQ(cells.last().right(), 1000 - 14);
+  EXPECT_EQ(cells[4].width(), 62);
+}
+
+TEST(LaunchItemsTable, SummaryAndEmptyStateFollowTheRowsAndTheAppleFlag) {
+  LaunchHarness h;
+  h.open({running(job("one"), 10), job("apple", LaunchItemScope::apple)});
+  EXPECT_EQ(h.labels(), QStringList{"one"});
+  EXPECT_EQ(h.table->summaryLabel()->text(), "1 items · 1 running");
+  EXPECT_FALSE(h.table->showsEmptyState());
+  EXPECT_FALSE(h.table->appleChip()->isOn());
+
+  // The chip flips the store's flag, which is saved each time.
+  QTest::mouseClick(h.table->appleChip(), Qt::LeftButton);
+  h.settle(0);
+  EXPECT_TRUE(h.store->showAppleLaunchItems());
+  EXPECT_TRUE(h.table->appleChip()->isOn());
+  EXPECT_EQ(h.table->summary(), "2 items · 1 running");
+  EXPECT_EQ(h.defaults->object(QStringLiteral("LaunchShowAppleItems")), QVariant(true));
+  QTest::mouseClick(h.table->appleChip(), Qt::LeftButton);
+  h.settle(0);
+  EXPECT_FALSE(h.store->showAppleLaunchItems());
+  EXPECT_EQ(h.defaults->object(QStringLiteral("LaunchShowAppleItems")), QVariant(false));
+
+  // No rows: the header stays, the placeholder explains what is hidden.
+  h.store->setSearchText(QStringLiteral("nothing-matches"));
+  h.settle(0);
+  EXPECT_TRUE(h.table->showsEmptyState());
+  EXPECT_TRUE(h.table->emptyState()->isVisible());
+  EXPECT_TRUE(h.table->header()->isVisible());
+  EXPECT_EQ(h.table->emptyState()->title(), "No Launch Items");
+  EXPECT_EQ(h.table->emptyState()->description(), "Apple's own jobs are hidden.");
+  EXPECT_EQ(h.table->summary(), "0 items · 0 running");
+  h.store->setShowAppleLaunchItems(true);
+  h.settle(0);
+  EXPECT_EQ(h.table->emptyState()->description(), "");
+}
+
+TEST(LaunchItemsTable, HeaderClicksSortThroughTheStore) {
+  LaunchHarness h;
+  h.open({job("b"), running(job("a"), 300), running(job("c"), 20)});
+  EXPECT_EQ(h.labels(), (QStringList{"a", "b", "c"}));
+  const LaunchColumn& label = LaunchColumn::all()[0];
+  const LaunchColumn& pid = LaunchColumn::all()[4];
+  EXPECT_TRUE(h.table->isSorted(label));
+  EXPECT_TRUE(h.table->ascending());
+
+  const auto click = [&h](int column) {
+    QTest::mouseClick(h.table->header(), Qt::LeftButton, Qt::NoModifier,
+                      h.table->header()->cellRect(column).center().toPoint());
+    h.settle(0);
+  };
+  click(4);  // PID starts descending, jobs without a pid last
+  EXPECT_EQ(h.store->launchSortOrder(), (LaunchSortOrder{{LaunchSortKey::pid, SortOrder::reverse}}));
+  EXPECT_EQ(h.labels(), (QStringList{"a", "c", "b"}));
+  click(4);  // flipped: without a pid first
+  EXPECT_EQ(h.labels(), (QStringList{"b", "c", "a"}));
+  EXPECT_TRUE(h.table->isSorted(pid));
+  EXPECT_TRUE(h.table->hasFocus());
+
+  // With no order no column is sorted, and a click applies the column's default.
+  h.store->setLaunchSortOrder({});
+  EXPECT_FALSE(h.table->isSorted(label));
+  EXPECT_FALSE(h.table->ascending());
+  click(0);
+  EXPECT_EQ(h.store->launchSortOrder(), (LaunchSortOrder{{LaunchSortKey::label, SortOrder::forward}}));
+}
+
+TEST(LaunchItemsTable, KeysStepAndJumpWithoutWrapping) {
+  LaunchHarness h;
+  h.open({job("a"), job("b"), job("c")});
+  EXPECT_TRUE(h.table->hasFocus());  // focused when shown
+  struct Case {
+    std::optional<QString> from;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<QString> to;
+  };
+  const Case cases[] = {
+      {std::nullopt, Qt::Key_Down, Qt::NoModifier, "a"},
+      {std::nullopt, Qt::Key_Up, Qt::NoModifier, "c"},
+      {"a", Qt::Key_Down, Qt::NoModifier, "b"},
+      {"a", Qt::Key_Up, Qt::NoModifier, "a"},  // no wrap-around
+      {"c", Qt::Key_Down, Qt::NoModifier, "c"},
+      {"b", Qt::Key_Up, Qt::ControlModifier, "a"},
+      {"b", Qt::Key_Down, Qt::ControlModifier, "c"},
+      {"b", Qt::Key_Home, Qt::NoModifier, "a"},
+      {"a", Qt::Key_End, Qt::NoModifier, "c"},
+      {"gone", Qt::Key_Down, Qt::NoModifier, "a"},  // a job that is not listed counts as none
+      {"gone", Qt::Key_Up, Qt::NoModifier, "c"},
+  };
+  for (const Case& c : cases) {
+    h.store->setLaunchSelection(c.from ? std::optional<QString>(LaunchHarness::id(*c.from)) : std::nullopt);
+    EXPECT_TRUE(h.key(c.key, c.modifiers));
+    EXPECT_EQ(h.selected(), c.to ? LaunchHarness::id(*c.to) : QString())
+        << (c.from ? c.from->toStdString() : "none") << " key " << c.key;
+  }
+  // Left and Right are not the table's.
+  EXPECT_FALSE(h.key(Qt::Key_Left));
+
+  // Keys reach the table through the focus, too.
+  h.store->setLaunchSelection(std::nullopt);
+  QTest::keyClick(h.table.get(), Qt::Key_Down);
+  EXPECT_EQ(h.selected(), LaunchHarness::id("a"));
+}
+
+TEST(LaunchItemsTable, AnEmptyListHandlesHomeAndEndAndChangesNothing) {
+  LaunchHarness h;
+  h.open({});
+  h.store->setLaunchSelection(QStringLiteral("/jobs/kept.plist"));
+  for (int key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down}) {
+    EXPECT_TRUE(h.key(key));
+    EXPECT_TRUE(h.key(key, Qt::ControlModifier));
+  }
+  EXPECT_EQ(h.selected(), "/jobs/kept.plist");
+}
+
+TEST(LaunchItemsTable, AClickSelectsTheRowAndFocusesTheTable) {
+  LaunchHarness h;
+  h.open({job("a"), job("b"), job("c")});
+  h.table->clearFocus();
+  QTableView* grid = h.table->tableView();
+  const QRect second = grid->visualRect(h.table->tableModel()->index(1, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+  EXPECT_EQ(h.selected(), LaunchHarness::id("b"));
+  EXPECT_TRUE(h.table->hasFocus());
+
+  // The selection follows its row through a re-sort and survives a search that hides it.
+  h.store->setLaunchSortOrder({{LaunchSortKey::label, SortOrder::reverse}});
+  h.settle(0);
+  EXPECT_EQ(grid->currentIndex().row(), 1);
+  h.store->setSearchText(QStringLiteral("a"));
+  h.settle(0);
+  EXPECT_EQ(h.labels(), QStringList{"a"});
+  EXPECT_EQ(h.selected(), LaunchHarness::id("b"));
+}
+
+QAction* entry(QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs) {
+  LaunchHarness h;
+  h.open({});
+  LaunchItem loadedDisabled = job("x");
+  loadedDisabled.isLoaded = true;
+  loadedDisabled.isDisabled = true;
+  struct Case {
+    LaunchItem item;
+    QString first;
+    bool enabled;
+  };
+  const Case cases[] = {{loadedDisabled, "Unload…", true},
+                        {job("y"), "Load", true},
+                        {running(job("z", LaunchItemScope::apple), 9), "Unload…", false}};
+  for (const Case& c : cases) {
+    LaunchItemActionsMenu menu(*h.store, c.item);
+    QStringList texts;
+    for (QAction* action : menu.actions()) texts.append(action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{c.first, "Remove…", "-", "Copy Label", "Copy Plist Path",
+                                  "Reveal Plist in File Manager"}));
+    EXPECT_EQ(entry(menu, c.first)->isEnabled(), c.enabled);
+    EXPECT_EQ(entry(menu, "Remove…")->isEnabled(), c.enabled);
+    EXPECT_TRUE(entry(menu, "Copy Label")->isEnabled());
+    EXPECT_TRUE(entry(menu, "Reveal Plist in File Manager")->isEnabled());
+  }
+}
+
+TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove) {
+  LaunchHarness h;
+  LaunchItem loaded = running(job("svc"), 12);
+  h.open({loaded, job("idle")});
+
+  LaunchItemActionsMenu unload(*h.store, loaded);
+  entry(unload, "Unload…")->trigger();
+  ASSERT_TRUE(h.store->pendingLaunchAction().has_value());
+  EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::unload);
+  EXPECT_EQ(h.store->pendingLaunchAction()->item.label, "svc");
+  LaunchItemActionsMenu remove(*h.store, job("idle"));
+  entry(remove, "Remove…")->trigger();
+  EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::remove);
+  EXPECT_TRUE(h.machine->actions.isEmpty());  // only asked
+
+  h.store->setPendingLaunchAction(std::nullopt);
+  h.machine->actionDelayMs = 200;
+  LaunchItemActionsMenu load(*h.store, job("idle"));
+  entry(load, "Load")->trigger();  // carried out at once
+  ASSERT_TRUE(h.store->isRunningLaunchAction());
+  EXPECT_FALSE(h.store->pendingLaunchAction().has_value());
+  // While it runs every row's menu disables the three.
+  LaunchItemActionsMenu busy(*h.store, loaded);
+  EXPECT_FALSE(entry(busy, "Unload…")->isEnabled());
+  EXPECT_FALSE(entry(busy, "Remove…")->isEnabled());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
+  EXPECT_EQ(h.machine->actions, QList<QString>{"user:Load:idle"});
+
+  LaunchItemActionsMenu copy(*h.store, loaded);
+  entry(copy, "Copy Label")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "svc");
+  entry(copy, "Copy Plist Path")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "/jobs/svc.plist");
+}
+
+}  // namespace
