@@ -11,10 +11,14 @@
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
+#include "views/launch/LaunchItemDetailView.h"
+#include "views/launch/LaunchItemsTableView.h"
 #include "views/main/ProcessPanePlaceholder.h"
 #include "views/main/StatsFooterView.h"
 #include "views/main/TitleBar.h"
 #include "views/main/TitleSearchField.h"
+#include "views/ports/PortDetailView.h"
+#include "views/ports/PortsTableView.h"
 #include "views/processes/ProcessQueryWarning.h"
 #include "views/processes/ProcessSearchEmptyState.h"
 #include "views/processes/ProcessTableView.h"
@@ -63,6 +67,12 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
     if (mode == AppMode::processes) {
       m_tables->addWidget(m_processTable);
       m_panes->addWidget(new ProcessPanePlaceholder(m_store));
+    } else if (mode == AppMode::ports) {
+      m_tables->addWidget(new PortsTableView(m_store));
+      m_panes->addWidget(new PortDetailView(m_store));
+    } else if (mode == AppMode::launchAgents) {
+      m_tables->addWidget(new LaunchItemsTableView(m_store));
+      m_panes->addWidget(new LaunchItemDetailView(m_store));
     } else {
       m_tables->addWidget(modePlaceholder(mode, Theme::bgApp()));
       m_panes->addWidget(emptyPane());
