@@ -1,6 +1,7 @@
 #include "services/Format.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -84,3 +85,15 @@ QString relative(const QDateTime& date, const QDateTime& now) {
 }
 
 }  // namespace Format
+
+QString Format::dateTime(const QDateTime& moment) {
+  static const QRegularExpression weekday(QStringLiteral("\\s*dddd[,.]?\\s*"));
+  static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+  const QLocale locale;
+  QString dateFormat = locale.dateFormat(QLocale::LongFormat);
+  dateFormat.remove(weekday).replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(zone);
+  const QDateTime local = moment.toLocalTime();
+  return locale.toString(local.date(), dateFormat) + QStringLiteral(", ") + locale.toString(local.time(), timeFormat);
+}

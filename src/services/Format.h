@@ -14,5 +14,7 @@ QString bytesPerSecond(double bytesPerSecond);
 QString rate(double value);
 QString duration(double seconds);
 QString relative(const QDateTime& date, const QDateTime& now);
+// Abbreviated date and standard time in the user's locale and time zone: "Mar 1, 2026, 9:15:00 AM".
+QString dateTime(const QDateTime& moment);
 
 }  // namespace Format

@@ -1,9 +1,7 @@
 #include "services/TriageRules.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QMutex>
-#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -13,6 +11,7 @@
 #include "models/Loopback.h"
 #include "models/SocketInfo.h"
 #include "platform/HomeFolder.h"
+#include "services/Format.h"
 
 namespace TriageRules {
 
@@ -36,20 +35,6 @@ QStringList buildPrefixes(const QString& home) {
 }
 
 QString endpoint(const PortEntry& row) { return SocketInfo::endpoint(row.localAddress, row.localPort); }
-
-// Abbreviated date and standard time in the user's locale, e.g. "Mar 1, 2026, 9:15:00 AM".
-QString writtenText(const QDateTime& moment) {
-  static const QRegularExpression weekday(QStringLiteral("\\s*dddd[,.]?\\s*"));
-  static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-  const QLocale locale;
-  QString dateFormat = locale.dateFormat(QLocale::LongFormat);
-  dateFormat.remove(weekday).replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(zone);
-  const QDateTime local = moment.toLocalTime();
-  return locale.toString(local.date(), dateFormat) + QStringLiteral(", ") +
-         locale.toString(local.time(), timeFormat);
-}
 
 QString orNone(const std::optional<QString>& text) { return text.value_or(QStringLiteral("None")); }
 
@@ -131,7 +116,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
     const std::optional<QDateTime> modified = executableModified(p.path);
     if (modified && *modified > p.startTime) replaced = modified;
     QList<Evidence> evidence{{QStringLiteral("Reported"), *sig->error}};
-    if (replaced) evidence << Evidence{QStringLiteral("Executable Written"), writtenText(*replaced)};
+    if (replaced) evidence << Evidence{QStringLiteral("Executable Written"), Format::dateTime(*replaced)};
     evidence << Evidence{QStringLiteral("Signature"), signingEvidence(sig->kind)}
              << Evidence{QStringLiteral("User"), user};
     if (replaced)

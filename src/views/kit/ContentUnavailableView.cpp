@@ -44,10 +44,12 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QStr
   setContent(symbol, title, description);
 }
 
-void ContentUnavailableView::setContent(const QString& symbol, const QString& title, const QString& description) {
+void ContentUnavailableView::setContent(const QString& symbol, const QString& title, const QString& description,
+                                        const QColor& symbolColour) {
   m_symbol = symbol;
+  m_colour = symbolColour.isValid() ? symbolColour : Theme::textTertiary();
   const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-  m_image->setPixmap(Symbols::pixmap(symbol, Theme::textTertiary(), 38, ratio));
+  m_image->setPixmap(Symbols::pixmap(symbol, m_colour, 38, ratio));
   m_title->setText(title);
   m_description->setText(description);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -13,13 +14,17 @@ class ContentUnavailableView : public QWidget {
   ContentUnavailableView(const QString& symbol, const QString& title, const QString& description,
                          QWidget* parent = nullptr);
 
-  void setContent(const QString& symbol, const QString& title, const QString& description);
+  // The symbol is drawn in the tertiary text colour unless a view gives its own.
+  void setContent(const QString& symbol, const QString& title, const QString& description,
+                  const QColor& symbolColour = QColor());
   QString symbol() const { return m_symbol; }
+  QColor symbolColour() const { return m_colour; }
   QString title() const;
   QString description() const;
 
  private:
   QString m_symbol;
+  QColor m_colour;
   QLabel* m_image = nullptr;
   QLabel* m_title = nullptr;
   QLabel* m_description = nullptr;

@@ -19,6 +19,9 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning-symbolic")},
       {QStringLiteral("questionmark.circle"), QStringLiteral("dialog-question-symbolic")},
       {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
+      {QStringLiteral("bell.slash"), QStringLiteral("notifications-disabled-symbolic")},
+      {QStringLiteral("gearshape.2"), QStringLiteral("preferences-system-symbolic")},
+      {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("network-wireless-signal-excellent-symbolic")},
       {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
       {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
       {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
@@ -44,6 +47,8 @@ const QStringList& paintedSymbols() {
       QStringLiteral("exclamationmark.shield"),
       QStringLiteral("stop.circle"),
       QStringLiteral("xmark.octagon"),
+      QStringLiteral("exclamationmark.octagon"),
+      QStringLiteral("info.circle"),
       QStringLiteral("xmark.circle.fill"),
       QStringLiteral("number"),
       QStringLiteral("line.3.horizontal.decrease"),
@@ -139,15 +144,28 @@ void paintShape(QPainter& p, const QString& symbol) {
     p.setBrush(Qt::black);
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(5.2, 5.8), 1.2, 1.2);
-  } else if (symbol == QLatin1String("xmark.octagon")) {
+  } else if (symbol == QLatin1String("xmark.octagon") || symbol == QLatin1String("exclamationmark.octagon")) {
     QPolygonF octagon;
     for (int i = 0; i < 8; ++i) {
       const qreal angle = qDegreesToRadians(22.5 + 45.0 * i);
       octagon << QPointF(8 + 6.8 * std::cos(angle), 8 + 6.8 * std::sin(angle));
     }
     p.drawPolygon(octagon);
-    p.drawLine(QPointF(5.9, 5.9), QPointF(10.1, 10.1));
-    p.drawLine(QPointF(10.1, 5.9), QPointF(5.9, 10.1));
+    if (symbol == QLatin1String("xmark.octagon")) {
+      p.drawLine(QPointF(5.9, 5.9), QPointF(10.1, 10.1));
+      p.drawLine(QPointF(10.1, 5.9), QPointF(5.9, 10.1));
+    } else {
+      p.drawLine(QPointF(8, 4.6), QPointF(8, 8.6));
+      p.setBrush(Qt::black);
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QPointF(8, 11.2), 0.95, 0.95);
+    }
+  } else if (symbol == QLatin1String("info.circle")) {
+    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+    p.drawLine(QPointF(8, 7.2), QPointF(8, 11.2));
+    p.setBrush(Qt::black);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(8, 4.9), 0.95, 0.95);
   } else if (symbol == QLatin1String("xmark.circle.fill")) {
     p.setBrush(Qt::black);
     p.setPen(Qt::NoPen);

@@ -22,6 +22,8 @@
 #include "views/processes/ProcessQueryWarning.h"
 #include "views/processes/ProcessSearchEmptyState.h"
 #include "views/processes/ProcessTableView.h"
+#include "views/triage/FindingDetailView.h"
+#include "views/triage/TriageView.h"
 
 namespace {
 
@@ -70,6 +72,9 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
     } else if (mode == AppMode::ports) {
       m_tables->addWidget(new PortsTableView(m_store));
       m_panes->addWidget(new PortDetailView(m_store));
+    } else if (mode == AppMode::triage) {
+      m_tables->addWidget(new TriageView(m_store));
+      m_panes->addWidget(new FindingDetailView(m_store));
     } else if (mode == AppMode::launchAgents) {
       m_tables->addWidget(new LaunchItemsTableView(m_store));
       m_panes->addWidget(new LaunchItemDetailView(m_store));

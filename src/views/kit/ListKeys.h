@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+class QKeyEvent;
+
+// The keyboard rules shared by the lists beside a detail pane (ports, launch items, findings):
+// Up and Down step without wrap-around, Command (Control here) with Up or Down, Home and End jump
+// to an end. The lists keep their selection in the store; these only say which row comes next.
+namespace ListKeys {
+
+enum class Move { none, up, down, first, last, ignored };
+
+// What a key press asks for. `ignored` is a key the lists take without acting (Left, Right);
+// `none` is a key they leave to others.
+Move move(const QKeyEvent& event);
+
+// The row a step of `offset` selects in a list of `count` rows, from the selected row
+// `current` (absent when nothing is selected or the selection is not listed). Absent: keep.
+std::optional<int> stepTarget(int count, std::optional<int> current, int offset);
+
+// The first or last row; absent on an empty list.
+std::optional<int> jumpTarget(int count, bool toFirst);
+
+}  // namespace ListKeys

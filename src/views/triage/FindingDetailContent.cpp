@@ -1,0 +1,251 @@
+#include "views/triage/FindingDetailContent.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QtMath>
+
+#include "services/Format.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/inspector/InspectorActionLabel.h"
+#include "views/inspector/InspectorRow.h"
+#include "views/inspector/InspectorSection.h"
+#include "views/inspector/InspectorValue.h"
+#include "views/inspector/PathRow.h"
+#include "views/inspector/SelectableText.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/PlainText.h"
+#include "views/kit/ProcessActionsMenu.h"
+#include "views/kit/SignatureBadge.h"
+#include "views/kit/Theme.h"
+#include "views/triage/InstanceRow.h"
+#include "views/triage/SeverityBadge.h"
+
+namespace {
+
+// A link to a process inside a card: plain text at 12 in the info colour, elided when the card
+// is too narrow for it.
+class LinkButton : public QAbstractButton {
+ public:
+  explicit LinkButton(const QString& text, QWidget* parent = nullptr) : QAbstractButton(parent) {
+    setText(text);
+    setAccessibleName(text);
+    setFont(Fonts::system(12));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(font());
+    return {qCeil(metrics.horizontalAdvance(text())), qCeil(metrics.height())};
+  }
+  QSize minimumSizeHint() const override { return {24, sizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(isDown() ? Theme::info().lighter(125) : Theme::info());
+    p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, width()));
+  }
+};
+
+std::optional<FindingDetailContent::ProcessFacts> processFacts(const ProcessListViewModel& model, qint32 pid) {
+  const auto it = model.byPid().constFind(pid);
+  if (it == model.byPid().cend()) return std::nullopt;
+  return FindingDetailContent::ProcessFacts{it->user, it->uid, it->path, it->signature, it->startTime};
+}
+
+QString durationTo(const QDateTime& from, const QDateTime& to) { return Format::duration(double(from.secsTo(to))); }
+
+}  // namespace
+
+FindingDetailContent::Facts FindingDetailContent::facts(const ProcessListViewModel& model, const Finding& finding) {
+  Facts out;
+  out.finding = finding;
+  out.owner = processFacts(model, finding.pids.isEmpty() ? 0 : finding.pids.first());
+  if (finding.pids.size() >= 2)
+    for (qint32 pid : finding.pids) out.instances.append(processFacts(model, pid));
+  out.myPID = model.myPID();
+  return out;
+}
+
+FindingDetailContent::FindingDetailContent(ProcessListViewModel& model, const Finding& finding,
+                                           const ReferenceCardFactory& referenceCard, QWidget* parent)
+    : QWidget(parent), m_store(model), m_facts(facts(model, finding)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  // The pane's column holds the insets; the parts keep its 14 between them.
+  m_column = new QVBoxLayout(this);
+  m_column->setContentsMargins(0, 0, 0, 0);
+  m_column->setSpacing(14);
+  m_column->addWidget(header());
+  m_column->addWidget(actions());
+  m_column->addWidget(evidence());
+
+  // The "What is this?" card goes here once it exists.
+  m_referenceSlot = new QWidget;
+  auto* slotLayout = new QVBoxLayout(m_referenceSlot);
+  slotLayout->setContentsMargins(0, 0, 0, 0);
+  if (referenceCard) {
+    std::optional<ProcessEntry> owner;
+    const auto it = model.byPid().constFind(firstPid());
+    if (it != model.byPid().cend()) owner = *it;
+    if (QWidget* card = referenceCard(finding, owner)) slotLayout->addWidget(card);
+  }
+  m_referenceSlot->setVisible(slotLayout->count() > 0);
+  m_column->addWidget(m_referenceSlot);
+
+  if (finding.pids.size() >= 2) m_column->addWidget(instances());
+  if (finding.firstSeen || m_facts.owner || launchJobDate()) m_column->addWidget(timeline());
+  m_column->addWidget(process());
+}
+
+qint32 FindingDetailContent::firstPid() const {
+  return m_facts.finding.pids.isEmpty() ? 0 : m_facts.finding.pids.first();
+}
+
+bool FindingDetailContent::canReveal() const { return m_facts.owner && m_facts.owner->path.has_value(); }
+
+std::optional<QDateTime> FindingDetailContent::launchJobDate() const {
+  if (m_facts.finding.rule != FindingRule::newLaunchJob) return std::nullopt;
+  return m_facts.finding.timestamp;
+}
+
+QString FindingDetailContent::processCardTitle() const {
+  return m_facts.finding.pids.size() >= 2 ? QStringLiteral("Binary") : QStringLiteral("Process");
+}
+
+QList<InspectorSection*> FindingDetailContent::sections() const {
+  return findChildren<InspectorSection*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+InspectorSection* FindingDetailContent::section(const QString& title) const {
+  for (InspectorSection* s : sections())
+    if (s->title() == title) return s;
+  return nullptr;
+}
+
+QWidget* FindingDetailContent::header() {
+  const Finding& f = m_facts.finding;
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  layout->addWidget(new SeverityBadge(severity(f.rule)), 0, Qt::AlignLeft);
+  layout->addWidget(new SelectableText(f.title(), Fonts::system(17, QFont::DemiBold), Theme::textPrimary(),
+                                       Qt::AlignLeft, 5));
+  layout->addWidget(new SelectableText(body(f.rule), Fonts::system(12), Theme::textSecondary(), Qt::AlignLeft, 6.6));
+  return box;
+}
+
+QWidget* FindingDetailContent::actions() {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  const Finding& f = m_facts.finding;
+  if (f.pids.size() == 1) {
+    const qint32 pid = f.pids.first();
+    m_terminate = new InspectorActionLabel(QStringLiteral("Terminate process"), QStringLiteral("stop.circle"),
+                                           InspectorActionLabel::destructive(), true);
+    m_terminate->setEnabled(pid >= 2 && pid != m_facts.myPID);
+    connect(m_terminate, &QAbstractButton::clicked, this, [this, pid] { m_store.requestKill(pid, false); });
+    layout->addWidget(m_terminate);
+  }
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  m_reveal = new InspectorActionLabel(QStringLiteral("Reveal"), QStringLiteral("folder"), InspectorActionLabel::neutral());
+  m_reveal->setEnabled(canReveal());
+  connect(m_reveal, &QAbstractButton::clicked, this, [this] {
+    // The live process's executable, looked up again at the click.
+    const auto it = m_store.byPid().constFind(firstPid());
+    if (it != m_store.byPid().cend() && it->path) ProcessActionsMenu::reveal(*it->path);
+  });
+  m_mute = new InspectorActionLabel(QStringLiteral("Mute"), QStringLiteral("bell.slash"), InspectorActionLabel::neutral());
+  m_mute->setToolTip(plainToolTip(QStringLiteral("Hide this finding until you unmute it")));
+  const QString id = f.id();
+  connect(m_mute, &QAbstractButton::clicked, this, [this, id] { m_store.mute(id); });
+  row->addWidget(m_reveal);
+  row->addWidget(m_mute);
+  row->addStretch(1);
+  layout->addLayout(row);
+  return box;
+}
+
+InspectorSection* FindingDetailContent::evidence() {
+  auto* card = new InspectorSection(QStringLiteral("Evidence"));
+  for (const Evidence& e : m_facts.finding.evidence)
+    card->addRow(new InspectorRow(e.label, new InspectorValue(e.value, Theme::textPrimary(), true)));
+  card->addRow(new PathRow(QStringLiteral("Executable"), m_facts.finding.path, QStringLiteral("Unknown")));
+  return card;
+}
+
+InspectorSection* FindingDetailContent::instances() {
+  const QList<qint32>& pids = m_facts.finding.pids;
+  auto* card = new InspectorSection(QStringLiteral("Instances"), QString::number(pids.size()) + QStringLiteral(" processes"));
+  for (qint32 pid : pids) {
+    auto* row = new InstanceRow(m_store, pid);
+    m_instances.append(row);
+    card->addRow(row);
+  }
+  return card;
+}
+
+InspectorSection* FindingDetailContent::timeline() {
+  auto* card = new InspectorSection(QStringLiteral("Timeline"));
+  const Finding& f = m_facts.finding;
+  const QDateTime refreshed = m_store.lastRefresh();
+  if (f.firstSeen) {
+    card->addRow(new InspectorRow(QStringLiteral("First seen by Quorvane"),
+                                  new InspectorValue(Format::dateTime(*f.firstSeen))));
+    m_reportedFor = new InspectorValue(durationTo(*f.firstSeen, refreshed), Theme::textPrimary(), true);
+    card->addRow(new InspectorRow(QStringLiteral("Reported for"), m_reportedFor));
+  }
+  if (m_facts.owner) {
+    card->addRow(new InspectorRow(QStringLiteral("Process started"),
+                                  new InspectorValue(Format::dateTime(m_facts.owner->startTime))));
+    m_running = new InspectorValue(durationTo(m_facts.owner->startTime, refreshed), Theme::textPrimary(), true);
+    card->addRow(new InspectorRow(QStringLiteral("Running"), m_running));
+  }
+  if (const std::optional<QDateTime> written = launchJobDate()) {
+    card->addRow(new InspectorRow(f.timestampLabel.value_or(QStringLiteral("Launch job written")),
+                                  new InspectorValue(Format::dateTime(*written))));
+  }
+  return card;
+}
+
+InspectorSection* FindingDetailContent::process() {
+  const Finding& f = m_facts.finding;
+  auto* card = new InspectorSection(processCardTitle());
+  const qint32 pid = firstPid();
+  m_processLink = new LinkButton(f.processName + QStringLiteral(" (") + QString::number(pid) + QStringLiteral(")"));
+  m_processLink->setToolTip(plainToolTip(m_processLink->text()));
+  connect(m_processLink, &QAbstractButton::clicked, this, [this, pid] {
+    m_store.setMode(AppMode::processes);
+    m_store.setSelection(pid);
+  });
+  card->addRow(new InspectorRow(QStringLiteral("Process"), m_processLink));
+  const QString user = m_facts.owner ? m_facts.owner->user + QStringLiteral(" (") + QString::number(m_facts.owner->uid) +
+                                           QStringLiteral(")")
+                                     : QStringLiteral("—");
+  card->addRow(new InspectorRow(QStringLiteral("User"), new InspectorValue(user, Theme::textPrimary(), true)));
+  card->addRow(new InspectorRow(QStringLiteral("Signature"),
+                                new SignatureBadge(m_facts.owner ? m_facts.owner->signature : std::nullopt)));
+  return card;
+}
+
+void FindingDetailContent::refresh() {
+  const QDateTime refreshed = m_store.lastRefresh();
+  if (m_reportedFor && m_facts.finding.firstSeen) {
+    const QString text = durationTo(*m_facts.finding.firstSeen, refreshed);
+    if (text != m_reportedFor->text()) m_reportedFor->setText(text);
+  }
+  if (m_running && m_facts.owner) {
+    const QString text = durationTo(m_facts.owner->startTime, refreshed);
+    if (text != m_running->text()) m_running->setText(text);
+  }
+  for (InstanceRow* row : std::as_const(m_instances)) row->refresh();
+}

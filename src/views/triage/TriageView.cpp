@@ -1,0 +1,376 @@
+#include "views/triage/TriageView.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "models/Loopback.h"
+#include "services/TriageRules.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ContentUnavailableView.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/ListKeys.h"
+#include "views/kit/ProcessActionsMenu.h"
+#include "views/kit/RoundedBox.h"
+#include "views/kit/Symbols.h"
+#include "views/kit/Theme.h"
+#include "views/triage/FindingRow.h"
+#include "views/triage/SeverityChip.h"
+#include "views/triage/TriageTile.h"
+
+// The rows: a list whose clicks and menus go to the owner, so the selection is always written to
+// the store and never kept by the list. It never takes the focus itself: the owner does.
+class TriageView::List : public QListView {
+ public:
+  explicit List(TriageView& owner) : QListView(&owner), m_owner(owner) {}
+
+  // Lays the rows out now, so a scroll right after a change of rows lands on the right row.
+  void layoutNow() { executeDelayedItemsLayout(); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
+  void mouseMoveEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
+
+ private:
+  TriageView& m_owner;
+};
+
+namespace {
+
+QLabel* headingLabel() {
+  auto* label = new QLabel(QStringLiteral("FINDINGS"));
+  label->setTextFormat(Qt::PlainText);
+  QFont font = Fonts::system(10.5, QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Theme::textTertiary());
+  label->setPalette(palette);
+  return label;
+}
+
+QString findingId(const Finding& finding) { return finding.id(); }
+
+}  // namespace
+
+TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(parent), m_store(model) {
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Theme::bgApp());
+  setPalette(palette);
+  setFocusPolicy(Qt::StrongFocus);
+
+  // 1. Tiles.
+  auto* tiles = new QHBoxLayout;
+  tiles->setSpacing(12);
+  m_tiles = {
+      new TriageTile(QStringLiteral("Processes"), QStringLiteral("cpu"), QString(), QStringLiteral("running now"),
+                     Theme::textPrimary()),
+      new TriageTile(QStringLiteral("Unsigned"), QStringLiteral("shield.slash"), QString(),
+                     QStringLiteral("unsigned or ad-hoc"), Theme::danger()),
+      new TriageTile(QStringLiteral("Exposed ports"), QStringLiteral("antenna.radiowaves.left.and.right"), QString(),
+                     QStringLiteral("reachable from your network"), Theme::warn()),
+      new TriageTile(QStringLiteral("Persistence"), QStringLiteral("gearshape.2"), QString(),
+                     QStringLiteral("third-party agents & daemons"), Theme::info()),
+  };
+  for (TriageTile* tile : std::as_const(m_tiles)) tiles->addWidget(tile, 1, Qt::AlignVCenter);
+
+  // 2. Heading with the chips at the trailing end.
+  auto* head = new QHBoxLayout;
+  head->setSpacing(14);
+  head->addWidget(headingLabel(), 0, Qt::AlignVCenter);
+  head->addStretch(1);
+  for (Severity severity : allSeverities()) {
+    auto* chip = new SeverityChip(severity);
+    m_chips.insert(severity, chip);
+    head->addWidget(chip, 0, Qt::AlignVCenter);
+    connect(chip, &QAbstractButton::clicked, this, [this, severity] { m_store.toggleSeverity(severity); });
+  }
+
+  // 3. The findings panel: the rows or the empty state.
+  m_model = new FindingListModel(findingId,
+                                 [this](const Finding& finding, int, int role) -> QVariant {
+                                   if (role == Qt::AccessibleTextRole || role == Qt::DisplayRole)
+                                     return FindingRow::accessibilityLabel(finding, m_store.lastRefresh());
+                                   return {};
+                                 },
+                                 this);
+  m_list = new List(*this);
+  m_list->setModel(m_model);
+  m_delegate = new FindingRowDelegate(m_store, *m_model, this);
+  m_list->setItemDelegate(m_delegate);
+  m_list->setFrameShape(QFrame::NoFrame);
+  m_list->setUniformItemSizes(true);
+  // Rows follow the viewport width, also when the scroll bar comes or goes.
+  m_list->setResizeMode(QListView::Adjust);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_list->setFocusPolicy(Qt::NoFocus);
+  m_list->setMouseTracking(false);
+  m_list->viewport()->setAutoFillBackground(false);
+  m_list->setAutoFillBackground(false);
+  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+
+  m_empty = new ContentUnavailableView(QString(), QString(), QString());
+  m_stack = new QStackedWidget;
+  m_stack->addWidget(m_list);
+  m_stack->addWidget(m_empty);
+
+  auto* panel = new RoundedBox(Theme::bgPanel(), Theme::stroke(), 10);
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(0);
+  panelLayout->addWidget(m_stack);
+  panel->clipChildren(Theme::bgApp());
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(18, 16, 18, 16);
+  layout->setSpacing(16);
+  layout->addLayout(tiles);
+  layout->addLayout(head);
+  layout->addWidget(panel, 1);
+
+  for (QWidget* child : findChildren<QWidget*>()) watchClicks(child);
+
+  const auto stale = [this] { invalidate(); };
+  connect(&m_store, &ProcessListViewModel::findingsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::mutedFindingsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::severityFilterChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
+  // The search matches findings through their processes too.
+  connect(&m_store, &ProcessListViewModel::processesChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::processesChanged, this, [this] { updateTiles(); });
+  connect(&m_store, &ProcessListViewModel::portsChanged, this, [this] { updateTiles(); });
+  connect(&m_store, &ProcessListViewModel::launchJobCountChanged, this, [this] { updateTiles(); });
+  connect(&m_store, &ProcessListViewModel::findingsChanged, this, [this] { updateChips(); });
+  connect(&m_store, &ProcessListViewModel::mutedFindingsChanged, this, [this] { updateChips(); });
+  connect(&m_store, &ProcessListViewModel::severityFilterChanged, this, [this] { updateChips(); });
+  connect(&m_store, &ProcessListViewModel::findingSelectionChanged, this, [this] {
+    syncSelection();
+    m_list->viewport()->update();
+  });
+  connect(&m_store, &ProcessListViewModel::lastRefreshChanged, m_list->viewport(), qOverload<>(&QWidget::update));
+
+  updateTiles();
+  updateChips();
+  invalidate();
+}
+
+TriageView::~TriageView() = default;
+
+QListView* TriageView::listView() const { return m_list; }
+
+void TriageView::watchClicks(QWidget* widget) {
+  widget->installEventFilter(this);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
+}
+
+bool TriageView::eventFilter(QObject* watched, QEvent* event) {
+  // A click anywhere in the view gives it the focus, alongside whatever the click does.
+  if (event->type() == QEvent::MouseButtonPress) setFocus(Qt::MouseFocusReason);
+  return QWidget::eventFilter(watched, event);
+}
+
+void TriageView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  QWidget::mousePressEvent(event);
+}
+
+void TriageView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ensureCurrent();
+  setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+void TriageView::invalidate() {
+  m_dirty = true;
+  if (m_scheduled) return;
+  m_scheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    m_scheduled = false;
+    if (isVisible()) ensureCurrent();
+  });
+}
+
+const QList<Finding>& TriageView::rows() {
+  ensureCurrent();
+  return m_rows;
+}
+
+bool TriageView::showsEmptyState() { return rows().isEmpty(); }
+
+void TriageView::ensureCurrent() {
+  if (!m_dirty) return;
+  m_dirty = false;
+  m_rows = m_store.visibleFindings();
+  m_model->apply(m_rows);
+  syncSelection();
+  if (m_rows.isEmpty()) {
+    const EmptyState state = emptyState(m_store);
+    m_empty->setContent(state.symbol, state.title, state.description, state.colour);
+    m_stack->setCurrentWidget(m_empty);
+  } else {
+    m_stack->setCurrentWidget(m_list);
+  }
+  m_list->viewport()->update();
+}
+
+void TriageView::syncSelection() {
+  QItemSelectionModel* selection = m_list->selectionModel();
+  const std::optional<QString>& id = m_store.findingSelection();
+  const int row = id ? m_model->indexOf(*id) : -1;
+  if (row >= 0)
+    selection->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+  else
+    selection->clearSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiles, chips and the empty state
+
+int TriageView::unsignedCount(const QList<ProcessEntry>& processes) {
+  int count = 0;
+  for (const ProcessEntry& e : processes) {
+    if (!e.signature) continue;
+    if (e.signature->kind != SigningKind::adhoc && e.signature->kind != SigningKind::unsigned_) continue;
+    if (!TriageRules::isToolchain(e.path)) ++count;
+  }
+  return count;
+}
+
+int TriageView::exposedCount(const QList<PortEntry>& ports) {
+  int count = 0;
+  for (const PortEntry& row : ports)
+    if (row.isListening && !isLoopback(row.localAddress)) ++count;
+  return count;
+}
+
+qint64 TriageView::chipCount(const ProcessListViewModel& store, Severity s) {
+  qint64 count = 0;
+  for (const Finding& f : store.findings())
+    if (severity(f.rule) == s && !store.mutedFindings().contains(f.id())) ++count;
+  return count;
+}
+
+TriageView::EmptyState TriageView::emptyState(const ProcessListViewModel& store) {
+  const QList<Finding> unmuted = store.unmutedFindings();
+  if (unmuted.isEmpty())
+    return {QStringLiteral("Nothing to Triage"), QStringLiteral("checkmark.shield"), Theme::accent(),
+            QStringLiteral("No process broke a rule.")};
+  bool shown = false;
+  for (const Finding& f : unmuted) {
+    if (store.severityFilter().contains(severity(f.rule))) {
+      shown = true;
+      break;
+    }
+  }
+  if (!shown) {
+    const qint64 n = unmuted.size();
+    return {QStringLiteral("Hidden by Filter"), QStringLiteral("line.3.horizontal.decrease"), Theme::textTertiary(),
+            QString::number(n) + QStringLiteral(" finding") + (n == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
+                QStringLiteral(" hidden by the severity filter.")};
+  }
+  return {QStringLiteral("No Matching Findings"), QStringLiteral("magnifyingglass"), Theme::textTertiary(),
+          QStringLiteral("Findings exist, but none match your search.")};
+}
+
+void TriageView::updateTiles() {
+  m_tiles[0]->setValue(QString::number(m_store.processes().size()));
+  m_tiles[1]->setValue(QString::number(unsignedCount(m_store.processes())));
+  m_tiles[2]->setValue(QString::number(exposedCount(m_store.ports())));
+  m_tiles[3]->setValue(QString::number(m_store.launchJobCount()));
+}
+
+void TriageView::updateChips() {
+  for (Severity severity : allSeverities())
+    m_chips.value(severity)->setState(m_store.severityFilter().contains(severity), chipCount(m_store, severity));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard and mouse
+
+void TriageView::select(int row) {
+  const QString id = m_model->row(row).id();
+  m_store.setFindingSelection(id);
+  const int at = m_model->indexOf(id);
+  m_list->layoutNow();
+  if (at >= 0) m_list->scrollTo(m_model->index(at), QAbstractItemView::EnsureVisible);
+}
+
+void TriageView::step(int offset) {
+  const QList<Finding>& list = rows();
+  std::optional<int> current;
+  if (const std::optional<QString>& id = m_store.findingSelection()) {
+    for (int i = 0; i < list.size(); ++i) {
+      if (list[i].id() == *id) {
+        current = i;
+        break;
+      }
+    }
+  }
+  if (const std::optional<int> target = ListKeys::stepTarget(int(list.size()), current, offset)) select(*target);
+}
+
+void TriageView::jump(bool toFirst) {
+  if (const std::optional<int> target = ListKeys::jumpTarget(int(rows().size()), toFirst)) select(*target);
+}
+
+void TriageView::keyPressEvent(QKeyEvent* event) {
+  switch (ListKeys::move(*event)) {
+    case ListKeys::Move::up: step(-1); break;
+    case ListKeys::Move::down: step(+1); break;
+    case ListKeys::Move::first: jump(true); break;
+    case ListKeys::Move::last: jump(false); break;
+    case ListKeys::Move::ignored: break;
+    case ListKeys::Move::none: QWidget::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void TriageView::handlePress(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() != Qt::LeftButton) return;
+  const QModelIndex index = m_list->indexAt(event->position().toPoint());
+  if (!index.isValid()) return;
+  m_store.setFindingSelection(m_model->row(index.row()).id());
+}
+
+QMenu* TriageView::contextMenu(const Finding& finding, QWidget* parent) {
+  const qint32 pid = finding.pids.isEmpty() ? 0 : finding.pids.first();
+  const auto owner = m_store.byPid().constFind(pid);
+  QMenu* menu = nullptr;
+  if (owner != m_store.byPid().cend()) {
+    menu = new ProcessActionsMenu(m_store, *owner, parent);
+    menu->addSeparator();
+  } else {
+    menu = new QMenu(parent);
+  }
+  QAction* mute = menu->addAction(Symbols::icon(QStringLiteral("bell.slash"), Theme::textPrimary(), 13),
+                                  QStringLiteral("Mute Finding"));
+  const QString id = finding.id();
+  connect(mute, &QAction::triggered, this, [this, id] { m_store.mute(id); });
+  return menu;
+}
+
+void TriageView::handleContextMenu(QContextMenuEvent* event) {
+  const QModelIndex index = m_list->indexAt(event->pos());
+  if (!index.isValid()) return;
+  QMenu* menu = contextMenu(m_model->row(index.row()), this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}

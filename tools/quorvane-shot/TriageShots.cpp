@@ -1,0 +1,132 @@
+// The Triage view beside the finding pane, over a canned machine with findings of every severity.
+#include <QSplitter>
+#include <functional>
+
+#include "ShotRegistry.h"
+#include "ShotStore.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/triage/FindingDetailView.h"
+#include "views/triage/TriageView.h"
+
+namespace {
+
+Finding make(FindingRule rule, const QString& name, const QString& path, QList<qint32> pids, const QString& subtitle,
+             QList<Evidence> evidence, std::optional<qint64> seenSecondsAgo, const QDateTime& refreshed) {
+  Finding f;
+  f.rule = rule;
+  f.key = QStringLiteral("path:") + path;
+  f.processName = name;
+  f.path = path;
+  f.pids = std::move(pids);
+  f.subtitle = subtitle;
+  f.evidence = std::move(evidence);
+  if (seenSecondsAgo) f.firstSeen = refreshed.addSecs(-*seenSecondsAgo);
+  return f;
+}
+
+QList<Finding> cannedFindings(const QDateTime& refreshed) {
+  const QString helper = QStringLiteral("/tmp/.x/update-helper");
+  QList<Finding> list = {
+      make(FindingRule::unsignedExposed, QStringLiteral("update-helper"), helper, {4021},
+           QStringLiteral("update-helper · PID 4021 · *:4444"),
+           {{QStringLiteral("Signature"), QStringLiteral("Unsigned")},
+            {QStringLiteral("Team ID"), QStringLiteral("None")},
+            {QStringLiteral("Listening on"), QStringLiteral("TCP *:4444")},
+            {QStringLiteral("User"), QStringLiteral("me")}},
+           100, refreshed),
+      make(FindingRule::debugPortExposed, QStringLiteral("node"), QStringLiteral("/usr/bin/node"), {3044},
+           QStringLiteral("node · PID 3044 · *:9229"),
+           {{QStringLiteral("Debug port"), QStringLiteral("9229")},
+            {QStringLiteral("Bound to"), QStringLiteral("*:9229")},
+            {QStringLiteral("Protocol"), QStringLiteral("TCP")},
+            {QStringLiteral("User"), QStringLiteral("me")}},
+           14 * 60, refreshed),
+      make(FindingRule::volatileLocation, QStringLiteral("update-helper"), helper, {4021},
+           QStringLiteral("update-helper · /tmp/.x"),
+           {{QStringLiteral("Location"), QStringLiteral("/tmp")},
+            {QStringLiteral("Signature"), QStringLiteral("Unsigned")},
+            {QStringLiteral("User"), QStringLiteral("me")}},
+           40, refreshed),
+      make(FindingRule::rootInbound, QStringLiteral("nginx"), QStringLiteral("/usr/sbin/nginx"), {901},
+           QStringLiteral("nginx · PID 901 · *:80, *:443"),
+           {{QStringLiteral("User"), QStringLiteral("root (0)")},
+            {QStringLiteral("Listening on"), QStringLiteral("TCP *:80, TCP *:443")},
+            {QStringLiteral("Signature"), QStringLiteral("Unknown")}},
+           9 * 86400, refreshed),
+      make(FindingRule::adhocSigned, QStringLiteral("node"), QStringLiteral("/usr/bin/node"), {3044},
+           QStringLiteral("node · ad-hoc"),
+           {{QStringLiteral("Signature"), QStringLiteral("Ad-hoc")},
+            {QStringLiteral("Team ID"), QStringLiteral("None")},
+            {QStringLiteral("Identifier"), QStringLiteral("node")}},
+           5 * 60, refreshed),
+      make(FindingRule::exposedListener, QStringLiteral("postgres"), QStringLiteral("/usr/lib/postgresql/15/bin/postgres"),
+           {811, 812, 813, 814}, QStringLiteral("postgres · 4 processes · PIDs 811, 812, 813, …"),
+           {{QStringLiteral("Listening on"), QStringLiteral("TCP *:5432")},
+            {QStringLiteral("Signature"), QStringLiteral("Unknown")}},
+           5 * 3600, refreshed),
+      make(FindingRule::noHardenedRuntime, QStringLiteral("firefox"), QStringLiteral("/usr/lib/firefox/firefox"),
+           {2110, 2131, 2150, 2188}, QStringLiteral("firefox · 4 processes · PIDs 2110, 2131, 2150, …"),
+           {{QStringLiteral("Signature"), QStringLiteral("Developer ID")},
+            {QStringLiteral("Team ID"), QStringLiteral("43AQ936H96")},
+            {QStringLiteral("Hardened Runtime"), QStringLiteral("No")}},
+           std::nullopt, refreshed),
+  };
+  return list;
+}
+
+// The canned machine, paused, with the given findings in place of the rules' own.
+ProcessListViewModel* triageStore(const std::function<void(ProcessListViewModel&)>& prepare) {
+  ProcessListViewModel* store = ShotStore::fixture(nullptr);
+  // Paused before the loop turns, so no refresh replaces the canned findings.
+  store->setInterval(RefreshInterval::paused);
+  store->setMode(AppMode::triage);
+  prepare(*store);
+  return store;
+}
+
+QWidget* triageWindow(ProcessListViewModel* store) {
+  auto* split = new QSplitter(Qt::Horizontal);
+  split->setHandleWidth(1);
+  split->setChildrenCollapsible(false);
+  split->addWidget(new TriageView(*store));
+  auto* pane = new FindingDetailView(*store);
+  pane->setMinimumWidth(340);
+  pane->setMaximumWidth(720);
+  split->addWidget(pane);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->setSizes({800, 400});
+  store->setParent(split);
+  return split;
+}
+
+[[maybe_unused]] const bool registered = [] {
+  ShotRegistry::add({QStringLiteral("triage"),
+                     QStringLiteral("the Triage view and finding pane: findings of every severity, one selected"), [] {
+                       return triageWindow(triageStore([](ProcessListViewModel& s) {
+                         const QList<Finding> findings = cannedFindings(s.lastRefresh());
+                         s.setFindings(findings);
+                         if (!s.severityFilter().contains(Severity::low)) s.toggleSeverity(Severity::low);
+                         s.setFindingSelection(findings.first().id());
+                       }));
+                     }});
+  ShotRegistry::add({QStringLiteral("triage-binary"),
+                     QStringLiteral("the Triage view and finding pane: a finding of four processes selected"), [] {
+                       return triageWindow(triageStore([](ProcessListViewModel& s) {
+                         const QList<Finding> findings = cannedFindings(s.lastRefresh());
+                         s.setFindings(findings);
+                         if (!s.severityFilter().contains(Severity::low)) s.toggleSeverity(Severity::low);
+                         s.setFindingSelection(findings.last().id());
+                       }));
+                     }});
+  ShotRegistry::add({QStringLiteral("triage-empty"),
+                     QStringLiteral("the Triage view and finding pane with nothing to triage"), [] {
+                       return triageWindow(triageStore([](ProcessListViewModel& s) {
+                         s.setFindings({});
+                         s.setFindingSelection(std::nullopt);
+                       }));
+                     }});
+  return true;
+}();
+
+}  // namespace
