@@ -29,6 +29,10 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("chevron.right"), QStringLiteral("go-next-symbolic")},
       {QStringLiteral("chevron.down"), QStringLiteral("go-down-symbolic")},
       {QStringLiteral("chevron.up"), QStringLiteral("go-up-symbolic")},
+      {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
+      {QStringLiteral("xmark.circle"), QStringLiteral("process-stop-symbolic")},
+      {QStringLiteral("gearshape.2"), QStringLiteral("emblem-system-symbolic")},
+      {QStringLiteral("app.badge"), QStringLiteral("application-x-executable-symbolic")},
   };
   return table;
 }
@@ -45,6 +49,7 @@ const QStringList& paintedSymbols() {
       QStringLiteral("line.3.horizontal.decrease"),
       QStringLiteral("line.3.horizontal.decrease.circle"),
       QStringLiteral("arrow.up.right"),
+      QStringLiteral("arrow.turn.down.right"),
       QStringLiteral("cpu"),
       QStringLiteral("network"),
       QStringLiteral("sparkles"),
@@ -146,6 +151,9 @@ void paintShape(QPainter& p, const QString& symbol) {
   } else if (symbol == QLatin1String("arrow.up.right")) {
     p.drawLine(QPointF(3.5, 12.5), QPointF(12.3, 3.7));
     p.drawPolyline(QPolygonF({{5.6, 3.5}, {12.5, 3.5}, {12.5, 10.4}}));
+  } else if (symbol == QLatin1String("arrow.turn.down.right")) {
+    p.drawPolyline(QPolygonF({{3.5, 2.5}, {3.5, 10.5}, {12.5, 10.5}}));
+    p.drawPolyline(QPolygonF({{9.5, 7.5}, {12.5, 10.5}, {9.5, 13.5}}));
   } else if (symbol == QLatin1String("cpu")) {
     p.drawRoundedRect(QRectF(3.6, 3.6, 8.8, 8.8), 1.6, 1.6);
     for (qreal at : {5.8, 8.0, 10.2}) {
