@@ -230,6 +230,12 @@ TEST(ProcessInspector, MenuAndReload) {
   EXPECT_FALSE(menu->actions()[2]->isEnabled());
   menu->actions()[0]->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4021"));
+  // A refresh that changes only the figures keeps the menu, which may be open.
+  ProcessEntry busier = child(4021, 1, QStringLiteral("nopath"), true, std::nullopt);
+  busier.cpu = 42;
+  t.h.setScan({busier});
+  ASSERT_TRUE(t.h.refreshNow(0));
+  EXPECT_EQ(t.view->moreMenu(), menu);
 
   // Reload keeps the current detail on screen until the new one arrives.
   const int before = loads;

@@ -138,7 +138,7 @@ void ProcessInspectorView::forget() {
   m_signature = nullptr;
   m_launchOrigin = nullptr;
   m_executableShown.reset();
-  delete m_menu;
+  if (m_menu) m_menu->deleteLater();
   m_menu = nullptr;
   clearColumn();
 }
@@ -297,11 +297,13 @@ QMenu* ProcessInspectorView::moreMenu() {
 
 void ProcessInspectorView::update(const ProcessEntry& entry, const std::optional<ProcessDetail>& detail) {
   const bool entryChanged = !(entry == m_entry);
+  const bool pathChanged = entry.path != m_entry.path;
+  const bool iconChanged = pathChanged || entry.name != m_entry.name;
   m_entry = entry;
-  if (entryChanged) {
-    m_icon->setEntry(entry);
-    // The menu holds the path it was made with.
-    delete m_menu;
+  if (iconChanged) m_icon->setEntry(entry);
+  if (pathChanged && m_menu) {
+    // The menu holds the path it was made with; it may be open, so it goes once closed.
+    m_menu->deleteLater();
     m_menu = nullptr;
   }
   const QDateTime now = m_store.lastRefresh();
