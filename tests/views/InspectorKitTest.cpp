@@ -10,6 +10,7 @@
 #include "views/inspector/InspectorSection.h"
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/PathRow.h"
+#include "views/inspector/SelectableText.h"
 #include "views/kit/Theme.h"
 #include "views/main/IconButton.h"
 
@@ -167,6 +168,23 @@ TEST(InspectorKitPane, EmptyStateOrColumn) {
   EXPECT_EQ(pane.column()->count(), 0);
   EXPECT_EQ(pane.column()->spacing(), 14);
   EXPECT_EQ(pane.column()->contentsMargins(), QMargins(18, 18, 18, 18));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InspectorKitRows, TextNeverGetsLessHeightThanItsWidthNeeds) {
+  SelectableText text(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"),
+                      QFont(), Theme::textPrimary());
+  text.show();
+  text.resize(60, 5);
+  EXPECT_EQ(text.minimumHeight(), text.heightForWidth(60));
+  text.resize(2000, 5);
+  EXPECT_EQ(text.minimumHeight(), text.heightForWidth(2000));
+  EXPECT_LT(text.minimumHeight(), text.heightForWidth(60));
+  text.setText(QStringLiteral("one\ntwo\nthree"));
+  EXPECT_EQ(text.minimumHeight(), text.heightForWidth(2000));
 }
 
 }  // namespace

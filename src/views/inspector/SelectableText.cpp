@@ -46,7 +46,15 @@ void SelectableText::setText(const QString& text) {
   applyFormat();
   m_cachedWidth = -1;
   m_naturalWidth = -1;
+  if (width() > 0) fitHeight();
   updateGeometry();
+}
+
+void SelectableText::fitHeight() {
+  // Layouts do not always ask nested text for its height at the final width; a minimum height
+  // for the current width keeps the text from being squeezed and scrolled out of sight.
+  const int needed = heightForWidth(width());
+  if (minimumHeight() != needed) setMinimumHeight(needed);
 }
 
 void SelectableText::applyFormat() {
@@ -91,6 +99,7 @@ void SelectableText::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void SelectableText::resizeEvent(QResizeEvent* event) {
   QTextEdit::resizeEvent(event);
+  fitHeight();
   // Keeps the first line at the top whatever the text control scrolled to.
   verticalScrollBar()->setValue(0);
 }

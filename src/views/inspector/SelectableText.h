@@ -30,6 +30,7 @@ class SelectableText : public QTextEdit {
 
  private:
   void applyFormat();
+  void fitHeight();
 
   QString m_text;
   QColor m_colour;

@@ -20,7 +20,6 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("questionmark.circle"), QStringLiteral("dialog-question-symbolic")},
       {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
       {QStringLiteral("bell.slash"), QStringLiteral("notifications-disabled-symbolic")},
-      {QStringLiteral("gearshape.2"), QStringLiteral("preferences-system-symbolic")},
       {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("network-wireless-signal-excellent-symbolic")},
       {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
       {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
@@ -36,6 +35,9 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default-symbolic")},
       {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
       {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
+      {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
+      {QStringLiteral("xmark.circle"), QStringLiteral("process-stop-symbolic")},
+      {QStringLiteral("app.badge"), QStringLiteral("application-x-executable-symbolic")},
   };
   return table;
 }
@@ -54,6 +56,7 @@ const QStringList& paintedSymbols() {
       QStringLiteral("line.3.horizontal.decrease"),
       QStringLiteral("line.3.horizontal.decrease.circle"),
       QStringLiteral("arrow.up.right"),
+      QStringLiteral("arrow.turn.down.right"),
       QStringLiteral("cpu"),
       QStringLiteral("network"),
       QStringLiteral("network.slash"),
@@ -191,6 +194,9 @@ void paintShape(QPainter& p, const QString& symbol) {
   } else if (symbol == QLatin1String("arrow.up.right")) {
     p.drawLine(QPointF(3.5, 12.5), QPointF(12.3, 3.7));
     p.drawPolyline(QPolygonF({{5.6, 3.5}, {12.5, 3.5}, {12.5, 10.4}}));
+  } else if (symbol == QLatin1String("arrow.turn.down.right")) {
+    p.drawPolyline(QPolygonF({{3.5, 2.5}, {3.5, 10.5}, {12.5, 10.5}}));
+    p.drawPolyline(QPolygonF({{9.5, 7.5}, {12.5, 10.5}, {9.5, 13.5}}));
   } else if (symbol == QLatin1String("cpu")) {
     p.drawRoundedRect(QRectF(3.6, 3.6, 8.8, 8.8), 1.6, 1.6);
     for (qreal at : {5.8, 8.0, 10.2}) {

@@ -12,8 +12,8 @@
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
 #include "views/launch/LaunchItemDetailView.h"
+#include "views/inspector/ProcessInspectorView.h"
 #include "views/launch/LaunchItemsTableView.h"
-#include "views/main/ProcessPanePlaceholder.h"
 #include "views/main/StatsFooterView.h"
 #include "views/main/TitleBar.h"
 #include "views/main/TitleSearchField.h"
@@ -68,7 +68,7 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
   for (AppMode mode : allAppModes()) {
     if (mode == AppMode::processes) {
       m_tables->addWidget(m_processTable);
-      m_panes->addWidget(new ProcessPanePlaceholder(m_store));
+      m_panes->addWidget(new ProcessInspectorView(m_store));
     } else if (mode == AppMode::ports) {
       m_tables->addWidget(new PortsTableView(m_store));
       m_panes->addWidget(new PortDetailView(m_store));

@@ -1,0 +1,31 @@
+#include "views/inspector/LinkButton.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
+
+#include "views/kit/Fonts.h"
+#include "views/kit/Theme.h"
+
+LinkButton::LinkButton(const QString& title, QWidget* parent) : QAbstractButton(parent), m_title(title) {
+  // Painted, never set as button text: a process name with "&" must not become a shortcut.
+  setAccessibleName(title);
+  setFont(Fonts::system(12));
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize LinkButton::sizeHint() const {
+  const QFontMetricsF metrics(font());
+  return {qCeil(metrics.horizontalAdvance(m_title)) + 1, qCeil(metrics.height())};
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QColor colour = Theme::info();
+  if (isDown()) colour = colour.lighter(130);
+  p.setPen(colour);
+  p.setFont(font());
+  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+}

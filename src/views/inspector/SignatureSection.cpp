@@ -1,0 +1,101 @@
+#include "views/inspector/SignatureSection.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "views/inspector/InspectorRow.h"
+#include "views/inspector/InspectorValue.h"
+#include "views/inspector/LoadingRow.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/RoundedBox.h"
+#include "views/kit/SignatureBadge.h"
+#include "views/kit/SigningKindColor.h"
+#include "views/kit/Theme.h"
+
+namespace {
+
+QWidget* kindValue(SigningKind kind) {
+  auto* value = new QWidget;
+  auto* row = new QHBoxLayout(value);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  const QColor colour = color(kind);
+  row->addWidget(new SymbolView(SignatureBadge::symbolName(kind), colour, 13, value), 0, Qt::AlignVCenter);
+  auto* label = new QLabel(SignatureSection::kindLabel(kind), value);
+  label->setObjectName(QStringLiteral("kindLabel"));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(Fonts::monospaced(12));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  row->addWidget(label, 0, Qt::AlignVCenter);
+  value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return value;
+}
+
+InspectorValue* optionalValue(const std::optional<QString>& text, const QColor& colour) {
+  if (!text) return new InspectorValue(QStringLiteral("—"), Theme::textTertiary(), true);
+  return new InspectorValue(*text, colour, true);
+}
+
+QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
+
+}  // namespace
+
+SignatureSection::SignatureSection(const std::optional<ProcessDetail>& detail, QWidget* parent)
+    : InspectorSection(QStringLiteral("Code Signature"), std::nullopt, parent) {
+  setProcessDetail(detail);
+}
+
+QString SignatureSection::kindLabel(SigningKind kind) {
+  switch (kind) {
+    case SigningKind::apple:
+      return QStringLiteral("Apple (platform)");
+    case SigningKind::appStore:
+      return QStringLiteral("Mac App Store");
+    case SigningKind::developerID:
+      return QStringLiteral("Developer ID");
+    case SigningKind::development:
+      return QStringLiteral("Apple Development");
+    case SigningKind::adhoc:
+      return QStringLiteral("Ad-hoc");
+    case SigningKind::unsigned_:
+      return QStringLiteral("Unsigned");
+    case SigningKind::unknown:
+      break;
+  }
+  return QStringLiteral("Unknown");
+}
+
+void SignatureSection::setProcessDetail(const std::optional<ProcessDetail>& detail) {
+  if (m_built && detail == m_detail) return;
+  m_detail = detail;
+  build();
+}
+
+void SignatureSection::build() {
+  m_built = true;
+  clearRows();
+  if (!m_detail) {
+    addRow(new LoadingRow);
+    return;
+  }
+  const SignatureInfo& signature = m_detail->signature;
+  addRow(new InspectorRow(QStringLiteral("Kind"), kindValue(signature.kind)));
+  addRow(new InspectorRow(QStringLiteral("Identifier"), optionalValue(signature.identifier, Theme::textPrimary())));
+  addRow(new InspectorRow(QStringLiteral("Team ID"), optionalValue(signature.teamID, Theme::accent())));
+  addRow(new InspectorRow(QStringLiteral("Hardened Runtime"),
+                          new InspectorValue(yesNo(signature.hardenedRuntime), Theme::textPrimary(), true)));
+  addRow(new InspectorRow(QStringLiteral("Platform Binary"),
+                          new InspectorValue(yesNo(signature.isPlatformBinary), Theme::textPrimary(), true)));
+  if (!signature.authorities.isEmpty()) {
+    // One text per line, right-aligned like any wrapped value.
+    addRow(new InspectorRow(QStringLiteral("Authorities"),
+                            new InspectorValue(signature.authorities.join(QLatin1Char('\n')), Theme::textPrimary(),
+                                               true)));
+  }
+  if (signature.error) {
+    addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*signature.error, Theme::danger(), false)));
+  }
+}
