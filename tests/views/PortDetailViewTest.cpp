@@ -163,8 +163,9 @@ TEST(PortDetail, ShowsTheSelectedListenerAndLoadsItsOwner) {
   EXPECT_EQ(peers->rows().size(), 2);
   EXPECT_NE(h.pane->section(QStringLiteral("Exposure")), nullptr);
   EXPECT_EQ(h.pane->section(QStringLiteral("Timing"))->detail(), QStringLiteral("owning process"));
-  for (const char* name : {"openedBySlot", "commandLineSlot", "launchOriginSlot"})
-    EXPECT_NE(h.pane->ownerSlot(QString::fromLatin1(name)), nullptr) << name;
+  // The owner's cards, shared with the process inspector.
+  for (const char* title : {"Opened By", "Command Line", "Launch Origin"})
+    EXPECT_NE(h.pane->section(QString::fromLatin1(title)), nullptr) << title;
   ASSERT_NE(h.pathRow("Path"), nullptr);
   EXPECT_EQ(h.pathRow("Path")->pathText()->text(), QStringLiteral("Unknown"));
 

@@ -13,11 +13,14 @@
 #include "models/SocketInfo.h"
 #include "services/Format.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/inspector/CommandLineSection.h"
 #include "views/inspector/DetailPane.h"
 #include "views/inspector/InspectorActionLabel.h"
 #include "views/inspector/InspectorRow.h"
 #include "views/inspector/InspectorSection.h"
 #include "views/inspector/InspectorValue.h"
+#include "views/inspector/LaunchOriginSection.h"
+#include "views/inspector/ParentChainSection.h"
 #include "views/inspector/PathRow.h"
 #include "views/inspector/SelectableText.h"
 #include "views/kit/Fonts.h"
@@ -47,14 +50,6 @@ QWidget* cardRow(QLayout* content) {
   content->setContentsMargins(14, 9, 14, 9);
   row->setLayout(content);
   return row;
-}
-
-// An empty place in the column, named for the card that goes there.
-QWidget* slot(const QString& name) {
-  auto* w = new QWidget;
-  w->setObjectName(name);
-  w->hide();
-  return w;
 }
 
 QWidget* dot(const QColor& colour) {
@@ -88,10 +83,6 @@ void PortDetailView::setReferenceCard(QWidget* card) {
   if (card) card->setParent(this);
   m_shown.reset();  // placed by the next build
   follow();
-}
-
-QWidget* PortDetailView::ownerSlot(const QString& name) const {
-  return m_pane->findChild<QWidget*>(name);
 }
 
 InspectorSection* PortDetailView::section(const QString& title) const {
@@ -236,15 +227,16 @@ void PortDetailView::build(const PortEntry& port) {
   }
   const QList<PortEntry> peers = port.isListening ? m_store.peers(port) : QList<PortEntry>();
   if (!peers.isEmpty()) column->addWidget(peerList(peers));
-  // The process inspector's cards of the owner go in these slots: ParentChainSection titled
-  // "Opened By" for port.pid, CommandLineSection with `detail` and `unavailable`, and
-  // LaunchOriginSection with `detail`; the two with a select callback jump to the Processes view
-  // (mode processes, then selection to the pid).
-  column->addWidget(slot(QStringLiteral("openedBySlot")));
-  column->addWidget(slot(QStringLiteral("commandLineSlot")));
+  // The owner's cards from the process inspector; their links go to the Processes view.
+  const auto openProcess = [this](qint32 pid) {
+    m_store.setMode(AppMode::processes);
+    m_store.setSelection(pid);
+  };
+  column->addWidget(new ParentChainSection(m_store, port.pid, QStringLiteral("Opened By"), openProcess));
+  column->addWidget(new CommandLineSection(detail, unavailable));
   column->addWidget(timing(owner));
   column->addWidget(processCard(port, owner, detail, unavailable));
-  column->addWidget(slot(QStringLiteral("launchOriginSlot")));
+  column->addWidget(new LaunchOriginSection(detail, openProcess));
   m_pane->showColumn();
   if (scroll > 0) QTimer::singleShot(0, bar, [bar, scroll] { bar->setValue(scroll); });
 }

@@ -24,8 +24,7 @@ class TextBlock;
 // the store loads the owner's detail as it does for the process inspector.
 //
 // The column is built again whenever what it shows changes. The owner's ancestry ("Opened By"),
-// command line and launch origin cards are the process inspector's; until they exist the pane
-// keeps an empty, named slot for each (see ownerSlot()).
+// command line and launch origin cards are the process inspector's own.
 class PortDetailView : public QWidget {
   Q_OBJECT
  public:
@@ -62,8 +61,6 @@ class PortDetailView : public QWidget {
   InspectorActionLabel* copyButton() const { return m_copy; }
   InspectorActionLabel* killButton() const { return m_kill; }
   InspectorSection* section(const QString& title) const;
-  // The slots of the owner's cards: "openedBySlot", "commandLineSlot", "launchOriginSlot".
-  QWidget* ownerSlot(const QString& name) const;
 
  protected:
   void showEvent(QShowEvent* event) override;
