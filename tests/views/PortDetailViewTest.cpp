@@ -150,7 +150,7 @@ TEST(PortDetail, ShowsTheSelectedListenerAndLoadsItsOwner) {
   h.open();
   h.store->setPortSelection(kWeb);
   h.store->setSelection(std::nullopt);  // the pane makes the owner the selection itself
-  h.settle();
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.store->selection() == 10; }));
   ASSERT_TRUE(h.pane->pane()->isShowingColumn());
   EXPECT_EQ(h.store->selection(), 10);
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.pathRow("Working Directory") &&
