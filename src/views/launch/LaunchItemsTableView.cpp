@@ -21,6 +21,7 @@
 #include "views/kit/HorizontalOverflow.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/SignatureBadge.h"
+#include "views/kit/ListKeys.h"
 #include "views/kit/SortableHeader.h"
 #include "views/kit/Theme.h"
 #include "views/launch/LaunchItemActionsMenu.h"
@@ -281,23 +282,11 @@ void LaunchItemsTableView::select(int row) {
   m_grid->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
-std::optional<int> LaunchItemsTableView::stepTarget(const QList<LaunchItem>& rows,
-                                                    const std::optional<QString>& selection, int delta) {
-  if (rows.isEmpty()) return std::nullopt;
-  int at = -1;
-  if (selection)
-    for (int i = 0; i < rows.size() && at < 0; ++i)
-      if (rows[i].id() == *selection) at = i;
-  // No selection, or one the rows do not show: start from the end the step points away from.
-  if (at < 0) return delta <= 0 ? int(rows.size()) - 1 : 0;
-  const int target = at + delta;
-  if (target < 0 || target >= rows.size()) return std::nullopt;
-  return target;
-}
-
 void LaunchItemsTableView::step(int delta) {
   ensureCurrent();
-  if (const std::optional<int> target = stepTarget(m_rows, m_store.launchSelection(), delta)) select(*target);
+  if (const std::optional<int> target =
+          ListKeys::stepTarget(int(m_rows.size()), ListKeys::rowOf(m_rows, m_store.launchSelection()), delta))
+    select(*target);
 }
 
 void LaunchItemsTableView::jump(bool toFirst) {

@@ -41,10 +41,6 @@ class LaunchItemsTableView : public QWidget {
   void toggleSort(const LaunchColumn& column);
 
   // Keyboard navigation; both bring the new selection into view.
-  // The row a step of `delta` selects: none on an empty list or past either end (no wrap, no
-  // clamp); without a listed selection the last row for delta <= 0, else the first.
-  static std::optional<int> stepTarget(const QList<LaunchItem>& rows, const std::optional<QString>& selection,
-                                       int delta);
   void step(int delta);
   void jump(bool toFirst);
   bool handleKey(QKeyEvent* event);

@@ -13,7 +13,7 @@
 #include "models/Loopback.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/ContentUnavailableView.h"
-#include "views/kit/ListNavigation.h"
+#include "views/kit/ListKeys.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/SortHeader.h"
@@ -377,11 +377,16 @@ void PortsTableView::scrollToId(const QString& id) {
 }
 
 void PortsTableView::step(int delta) {
-  if (const auto target = ListNavigation::step(navigationIDs(), m_store.portSelection(), delta)) select(*target);
+  const QStringList ids = navigationIDs();
+  const std::optional<QString>& selection = m_store.portSelection();
+  const qsizetype at = selection ? ids.indexOf(*selection) : -1;
+  const std::optional<int> current = at < 0 ? std::nullopt : std::optional<int>(int(at));
+  if (const std::optional<int> target = ListKeys::stepTarget(int(ids.size()), current, delta)) select(ids.at(*target));
 }
 
 void PortsTableView::jump(bool toFirst) {
-  if (const auto target = ListNavigation::jump(navigationIDs(), toFirst)) select(*target);
+  const QStringList ids = navigationIDs();
+  if (const std::optional<int> target = ListKeys::jumpTarget(int(ids.size()), toFirst)) select(ids.at(*target));
 }
 
 std::optional<QString> PortsTableView::selectedGroupKey() {
@@ -409,14 +414,14 @@ void PortsTableView::expandSelection() {
 }
 
 void PortsTableView::keyPressEvent(QKeyEvent* event) {
-  switch (ListNavigation::move(event)) {
-    case ListNavigation::Move::up: step(-1); break;
-    case ListNavigation::Move::down: step(+1); break;
-    case ListNavigation::Move::first: jump(true); break;
-    case ListNavigation::Move::last: jump(false); break;
-    case ListNavigation::Move::left: collapseSelection(); break;
-    case ListNavigation::Move::right: expandSelection(); break;
-    case ListNavigation::Move::none:
+  switch (ListKeys::move(*event)) {
+    case ListKeys::Move::up: step(-1); break;
+    case ListKeys::Move::down: step(+1); break;
+    case ListKeys::Move::first: jump(true); break;
+    case ListKeys::Move::last: jump(false); break;
+    case ListKeys::Move::left: collapseSelection(); break;
+    case ListKeys::Move::right: expandSelection(); break;
+    case ListKeys::Move::none:
       if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
         QScrollBar* bar = m_grid->verticalScrollBar();
         bar->setValue(bar->value() + (event->key() == Qt::Key_PageUp ? -1 : 1) * bar->pageStep());

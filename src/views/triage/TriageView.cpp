@@ -59,8 +59,6 @@ QLabel* headingLabel() {
   return label;
 }
 
-QString findingId(const Finding& finding) { return finding.id(); }
-
 }  // namespace
 
 TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(parent), m_store(model) {
@@ -98,13 +96,7 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
   }
 
   // 3. The findings panel: the rows or the empty state.
-  m_model = new FindingListModel(findingId,
-                                 [this](const Finding& finding, int, int role) -> QVariant {
-                                   if (role == Qt::AccessibleTextRole || role == Qt::DisplayRole)
-                                     return FindingRow::accessibilityLabel(finding, m_store.lastRefresh());
-                                   return {};
-                                 },
-                                 this);
+  m_model = new FindingListModel(m_store, this);
   m_list = new List(*this);
   m_list->setModel(m_model);
   m_delegate = new FindingRowDelegate(m_store, *m_model, this);
@@ -233,7 +225,7 @@ void TriageView::ensureCurrent() {
 void TriageView::syncSelection() {
   QItemSelectionModel* selection = m_list->selectionModel();
   const std::optional<QString>& id = m_store.findingSelection();
-  const int row = id ? m_model->indexOf(*id) : -1;
+  const int row = id ? m_model->row(*id) : -1;
   if (row >= 0)
     selection->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
   else
@@ -305,25 +297,18 @@ void TriageView::updateChips() {
 // Keyboard and mouse
 
 void TriageView::select(int row) {
-  const QString id = m_model->row(row).id();
+  const QString id = m_model->rowAt(row).id();
   m_store.setFindingSelection(id);
-  const int at = m_model->indexOf(id);
+  const int at = m_model->row(id);
   m_list->layoutNow();
   if (at >= 0) m_list->scrollTo(m_model->index(at), QAbstractItemView::EnsureVisible);
 }
 
 void TriageView::step(int offset) {
   const QList<Finding>& list = rows();
-  std::optional<int> current;
-  if (const std::optional<QString>& id = m_store.findingSelection()) {
-    for (int i = 0; i < list.size(); ++i) {
-      if (list[i].id() == *id) {
-        current = i;
-        break;
-      }
-    }
-  }
-  if (const std::optional<int> target = ListKeys::stepTarget(int(list.size()), current, offset)) select(*target);
+  if (const std::optional<int> target =
+          ListKeys::stepTarget(int(list.size()), ListKeys::rowOf(list, m_store.findingSelection()), offset))
+    select(*target);
 }
 
 void TriageView::jump(bool toFirst) {
@@ -336,7 +321,8 @@ void TriageView::keyPressEvent(QKeyEvent* event) {
     case ListKeys::Move::down: step(+1); break;
     case ListKeys::Move::first: jump(true); break;
     case ListKeys::Move::last: jump(false); break;
-    case ListKeys::Move::ignored: break;
+    case ListKeys::Move::left:
+    case ListKeys::Move::right: break;
     case ListKeys::Move::none: QWidget::keyPressEvent(event); return;
   }
   event->accept();
@@ -347,7 +333,7 @@ void TriageView::handlePress(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QModelIndex index = m_list->indexAt(event->position().toPoint());
   if (!index.isValid()) return;
-  m_store.setFindingSelection(m_model->row(index.row()).id());
+  m_store.setFindingSelection(m_model->rowAt(index.row()).id());
 }
 
 QMenu* TriageView::contextMenu(const Finding& finding, QWidget* parent) {
@@ -370,7 +356,7 @@ QMenu* TriageView::contextMenu(const Finding& finding, QWidget* parent) {
 void TriageView::handleContextMenu(QContextMenuEvent* event) {
   const QModelIndex index = m_list->indexAt(event->pos());
   if (!index.isValid()) return;
-  QMenu* menu = contextMenu(m_model->row(index.row()), this);
+  QMenu* menu = contextMenu(m_model->rowAt(index.row()), this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
 }
