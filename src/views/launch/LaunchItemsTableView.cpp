@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -189,12 +188,7 @@ QTableView* LaunchItemsTableView::tableView() const { return m_grid; }
 
 void LaunchItemsTableView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    if (isVisible()) ensureCurrent();
-  });
+  m_refresh.schedule();
 }
 
 void LaunchItemsTableView::ensureCurrent() {

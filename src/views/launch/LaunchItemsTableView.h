@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "models/LaunchItem.h"
+#include "views/kit/DeferredRefresh.h"
 #include "views/launch/LaunchColumn.h"
 
 class ContentUnavailableView;
@@ -86,5 +87,5 @@ class LaunchItemsTableView : public QWidget {
 
   QList<LaunchItem> m_rows;
   bool m_dirty = true;
-  bool m_scheduled = false;
+  DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };

@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -147,12 +146,7 @@ QTableView* PortsTableView::tableView() const { return m_grid; }
 
 void PortsTableView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    if (isVisible()) ensureCurrent();
-  });
+  m_refresh.schedule();
 }
 
 void PortsTableView::showEvent(QShowEvent* event) {

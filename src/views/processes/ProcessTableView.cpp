@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "models/SearchQuery.h"
@@ -178,13 +177,8 @@ void ProcessTableView::setSearchEmptyState(QWidget* widget) {
 
 void ProcessTableView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    // Only the shown table works its rows out; another view's turn leaves them stale.
-    if (isVisible()) ensureCurrent();
-  });
+  // Only the shown table works its rows out; another view's turn leaves them stale.
+  m_refresh.schedule();
 }
 
 void ProcessTableView::showEvent(QShowEvent* event) {

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "models/Loopback.h"
@@ -191,12 +190,7 @@ void TriageView::showEvent(QShowEvent* event) {
 
 void TriageView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    if (isVisible()) ensureCurrent();
-  });
+  m_refresh.schedule();
 }
 
 const QList<Finding>& TriageView::rows() {

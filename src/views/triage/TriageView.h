@@ -10,6 +10,7 @@
 #include "models/PortEntry.h"
 #include "models/ProcessEntry.h"
 #include "models/Severity.h"
+#include "views/kit/DeferredRefresh.h"
 #include "views/triage/FindingRowDelegate.h"
 
 class ContentUnavailableView;
@@ -96,5 +97,5 @@ class TriageView : public QWidget {
   QHash<Severity, SeverityChip*> m_chips;
   QList<Finding> m_rows;
   bool m_dirty = true;
-  bool m_scheduled = false;
+  DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };
