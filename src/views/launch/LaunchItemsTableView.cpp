@@ -13,16 +13,17 @@
 #include <QVBoxLayout>
 
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ColumnSort.h"
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/FilterBar.h"
-#include "views/kit/ToggleChip.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/HorizontalOverflow.h"
+#include "views/kit/ListKeys.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/SignatureBadge.h"
-#include "views/kit/ListKeys.h"
 #include "views/kit/SortableHeader.h"
 #include "views/kit/Theme.h"
+#include "views/kit/ToggleChip.h"
 #include "views/launch/LaunchItemActionsMenu.h"
 #include "views/launch/LaunchItemRow.h"
 #include "views/launch/LaunchItemRowDelegate.h"
@@ -253,19 +254,13 @@ bool LaunchItemsTableView::showsEmptyState() { return rows().isEmpty(); }
 // Sorting
 
 bool LaunchItemsTableView::isSorted(const LaunchColumn& column) const {
-  const LaunchSortOrder& order = m_store.launchSortOrder();
-  return !order.isEmpty() && order.first().key == column.keyPath;
+  return ColumnSort::isSorted(m_store.launchSortOrder(), column.keyPath);
 }
 
-bool LaunchItemsTableView::ascending() const {
-  const LaunchSortOrder& order = m_store.launchSortOrder();
-  return !order.isEmpty() && order.first().order == SortOrder::forward;
-}
+bool LaunchItemsTableView::ascending() const { return ColumnSort::ascending(m_store.launchSortOrder()); }
 
 void LaunchItemsTableView::toggleSort(const LaunchColumn& column) {
-  SortOrder order = column.defaultOrder;
-  if (isSorted(column)) order = ascending() ? SortOrder::reverse : SortOrder::forward;
-  m_store.setLaunchSortOrder({column.comparator(order)});
+  m_store.setLaunchSortOrder(ColumnSort::toggled(m_store.launchSortOrder(), column));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "models/Loopback.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ColumnSort.h"
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/ListKeys.h"
 #include "views/kit/PlainText.h"
@@ -333,20 +334,14 @@ QRect PortsTableView::lineRect(const QString& id) {
 // Sorting
 
 void PortsTableView::toggleSort(const PortColumn& column) {
-  SortOrder order = column.defaultOrder;
-  if (isSorted(column)) order = ascending() ? SortOrder::reverse : SortOrder::forward;
-  m_store.setPortSortOrder({column.comparator(order)});
+  m_store.setPortSortOrder(ColumnSort::toggled(m_store.portSortOrder(), column));
 }
 
 bool PortsTableView::isSorted(const PortColumn& column) const {
-  const PortSortOrder& order = m_store.portSortOrder();
-  return !order.isEmpty() && order.first().key == column.keyPath;
+  return ColumnSort::isSorted(m_store.portSortOrder(), column.keyPath);
 }
 
-bool PortsTableView::ascending() const {
-  const PortSortOrder& order = m_store.portSortOrder();
-  return !order.isEmpty() && order.first().order == SortOrder::forward;
-}
+bool PortsTableView::ascending() const { return ColumnSort::ascending(m_store.portSortOrder()); }
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard navigation

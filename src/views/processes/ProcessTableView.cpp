@@ -12,6 +12,7 @@
 
 #include "models/SearchQuery.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ColumnSort.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -297,20 +298,14 @@ void ProcessTableView::fitFlexibleColumn() {
 // Sorting
 
 void ProcessTableView::toggleSort(const ProcessColumn& column) {
-  SortOrder order = column.defaultOrder;
-  if (isSorted(column)) order = ascending() ? SortOrder::reverse : SortOrder::forward;
-  m_store.setSortOrder({column.comparator(order)});
+  m_store.setSortOrder(ColumnSort::toggled(m_store.sortOrder(), column));
 }
 
 bool ProcessTableView::isSorted(const ProcessColumn& column) const {
-  const ProcessSortOrder& order = m_store.sortOrder();
-  return !order.isEmpty() && order.first().key == column.keyPath;
+  return ColumnSort::isSorted(m_store.sortOrder(), column.keyPath);
 }
 
-bool ProcessTableView::ascending() const {
-  const ProcessSortOrder& order = m_store.sortOrder();
-  return !order.isEmpty() && order.first().order == SortOrder::forward;
-}
+bool ProcessTableView::ascending() const { return ColumnSort::ascending(m_store.sortOrder()); }
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard navigation
