@@ -19,6 +19,7 @@
 #include "views/kit/Fonts.h"
 #include "views/kit/HorizontalOverflow.h"
 #include "views/kit/ListKeys.h"
+#include "views/kit/OwnedItemView.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/SortableHeader.h"
@@ -31,18 +32,11 @@
 
 // The rows: a one-column table view painted by the delegate. It never takes the focus and keeps
 // no selection of its own: clicks, menus and tooltips go to the owner, which writes the store.
-class LaunchItemsTableView::Grid : public QTableView {
+class LaunchItemsTableView::Grid : public OwnedItemView<QTableView, LaunchItemsTableView> {
  public:
-  explicit Grid(LaunchItemsTableView& owner, QWidget* parent) : QTableView(parent), m_owner(owner) {}
-
-  void layoutNow() { executeDelayedItemsLayout(); }
+  Grid(LaunchItemsTableView& owner, QWidget* parent) : OwnedItemView(owner, parent) {}
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
-  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
   bool viewportEvent(QEvent* event) override {
     if (event->type() == QEvent::ToolTip) {
       auto* help = static_cast<QHelpEvent*>(event);
@@ -55,9 +49,6 @@ class LaunchItemsTableView::Grid : public QTableView {
     }
     return QTableView::viewportEvent(event);
   }
-
- private:
-  LaunchItemsTableView& m_owner;
 };
 
 namespace {

@@ -14,6 +14,7 @@
 #include "views/kit/ColumnSort.h"
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/ListKeys.h"
+#include "views/kit/OwnedItemView.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/SortHeader.h"
@@ -26,19 +27,12 @@
 // The rows: a one-column table whose clicks, menus and tooltips go to the owner, so that the
 // selection and the expansion are always written to the store. It takes no focus: a click on it
 // focuses the table as a whole.
-class PortsTableView::Grid : public QTableView {
+class PortsTableView::Grid : public OwnedItemView<QTableView, PortsTableView> {
  public:
-  explicit Grid(PortsTableView& owner) : QTableView(&owner), m_owner(owner) {}
-
-  void layoutNow() { executeDelayedItemsLayout(); }
+  explicit Grid(PortsTableView& owner) : OwnedItemView(owner, &owner) {}
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
   void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
-  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
   bool viewportEvent(QEvent* event) override {
     if (event->type() == QEvent::ToolTip && m_owner.handleToolTip(static_cast<QHelpEvent*>(event))) return true;
     return QTableView::viewportEvent(event);
@@ -47,9 +41,6 @@ class PortsTableView::Grid : public QTableView {
     QTableView::resizeEvent(event);
     m_owner.fitWidth();
   }
-
- private:
-  PortsTableView& m_owner;
 };
 
 namespace {

@@ -13,6 +13,7 @@
 #include "models/SearchQuery.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/ColumnSort.h"
+#include "views/kit/OwnedItemView.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -22,12 +23,9 @@
 
 // The rows: a table view whose keys, clicks and menus go to the owner, so that selection and
 // expansion are always written to the store and never kept by the view itself.
-class ProcessTableView::Grid : public QTableView {
+class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView> {
  public:
-  explicit Grid(ProcessTableView& owner) : QTableView(&owner), m_owner(owner) {}
-
-  // Lays the rows out now, so the scroll range matches the rows just applied.
-  void layoutNow() { executeDelayedItemsLayout(); }
+  explicit Grid(ProcessTableView& owner) : OwnedItemView(owner, &owner) {}
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -43,17 +41,10 @@ class ProcessTableView::Grid : public QTableView {
     setFocus(Qt::MouseFocusReason);
     m_owner.handlePress(event);
   }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
-  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
     m_owner.fitFlexibleColumn();
   }
-
- private:
-  ProcessTableView& m_owner;
 };
 
 namespace {

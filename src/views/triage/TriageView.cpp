@@ -16,6 +16,7 @@
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/ListKeys.h"
+#include "views/kit/OwnedItemView.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Symbols.h"
@@ -26,22 +27,9 @@
 
 // The rows: a list whose clicks and menus go to the owner, so the selection is always written to
 // the store and never kept by the list. It never takes the focus itself: the owner does.
-class TriageView::List : public QListView {
+class TriageView::List : public OwnedItemView<QListView, TriageView> {
  public:
-  explicit List(TriageView& owner) : QListView(&owner), m_owner(owner) {}
-
-  // Lays the rows out now, so a scroll right after a change of rows lands on the right row.
-  void layoutNow() { executeDelayedItemsLayout(); }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
-  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
-
- private:
-  TriageView& m_owner;
+  explicit List(TriageView& owner) : OwnedItemView(owner, &owner) {}
 };
 
 namespace {

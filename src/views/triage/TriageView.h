@@ -20,6 +20,8 @@ class QMenu;
 class QStackedWidget;
 class SeverityChip;
 class TriageTile;
+template <typename View, typename Owner>
+class OwnedItemView;
 
 // The Triage view: four tiles about the whole machine, the findings heading with one filter chip
 // per severity, and the store's visible findings, one row each, or why there are none.
@@ -76,6 +78,8 @@ class TriageView : public QWidget {
 
  private:
   class List;
+  // The list hands its clicks and menus to handlePress and handleContextMenu.
+  friend class OwnedItemView<QListView, TriageView>;
 
   void invalidate();
   void ensureCurrent();
