@@ -4,11 +4,12 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // A table model over finished rows that a view hands in whole. Each apply is a diff by stable
 // id (removals, insertions, then one reordering with persistent indexes moved along; changed
 // rows only repaint), so the view's current index, scroll position and focus survive every
-// refresh. `Row` needs `QString id() const` and `operator==`.
+// refresh. `Row` needs `QString id() const` and `operator==`. One column unless overridden.
 template <typename Row>
 class DiffingTableModel : public QAbstractTableModel {
  public:
@@ -83,6 +84,7 @@ class DiffingTableModel : public QAbstractTableModel {
   int row(const QString& id) const { return m_index.value(id, -1); }
 
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
   }

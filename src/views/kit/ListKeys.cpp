@@ -10,8 +10,8 @@ ListKeys::Move ListKeys::move(const QKeyEvent& event) {
     case Qt::Key_Down: return command ? Move::last : Move::down;
     case Qt::Key_Home: return Move::first;
     case Qt::Key_End: return Move::last;
-    case Qt::Key_Left:
-    case Qt::Key_Right: return Move::ignored;
+    case Qt::Key_Left: return Move::left;
+    case Qt::Key_Right: return Move::right;
     default: return Move::none;
   }
 }

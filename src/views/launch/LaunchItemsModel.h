@@ -12,6 +12,5 @@ class LaunchItemsModel : public DiffingTableModel<LaunchItem> {
 
   explicit LaunchItemsModel(QObject* parent = nullptr) : DiffingTableModel<LaunchItem>(parent) {}
 
-  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 };

@@ -9,20 +9,22 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ColumnSort.h"
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/FilterBar.h"
-#include "views/kit/ToggleChip.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/HorizontalOverflow.h"
+#include "views/kit/ListKeys.h"
+#include "views/kit/OwnedItemView.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/SortableHeader.h"
 #include "views/kit/Theme.h"
+#include "views/kit/ToggleChip.h"
 #include "views/launch/LaunchItemActionsMenu.h"
 #include "views/launch/LaunchItemRow.h"
 #include "views/launch/LaunchItemRowDelegate.h"
@@ -30,18 +32,11 @@
 
 // The rows: a one-column table view painted by the delegate. It never takes the focus and keeps
 // no selection of its own: clicks, menus and tooltips go to the owner, which writes the store.
-class LaunchItemsTableView::Grid : public QTableView {
+class LaunchItemsTableView::Grid : public OwnedItemView<QTableView, LaunchItemsTableView> {
  public:
-  explicit Grid(LaunchItemsTableView& owner, QWidget* parent) : QTableView(parent), m_owner(owner) {}
-
-  void layoutNow() { executeDelayedItemsLayout(); }
+  Grid(LaunchItemsTableView& owner, QWidget* parent) : OwnedItemView(owner, parent) {}
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
-  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
   bool viewportEvent(QEvent* event) override {
     if (event->type() == QEvent::ToolTip) {
       auto* help = static_cast<QHelpEvent*>(event);
@@ -54,9 +49,6 @@ class LaunchItemsTableView::Grid : public QTableView {
     }
     return QTableView::viewportEvent(event);
   }
-
- private:
-  LaunchItemsTableView& m_owner;
 };
 
 namespace {
@@ -188,12 +180,7 @@ QTableView* LaunchItemsTableView::tableView() const { return m_grid; }
 
 void LaunchItemsTableView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    if (isVisible()) ensureCurrent();
-  });
+  m_refresh.schedule();
 }
 
 void LaunchItemsTableView::ensureCurrent() {
@@ -258,19 +245,13 @@ bool LaunchItemsTableView::showsEmptyState() { return rows().isEmpty(); }
 // Sorting
 
 bool LaunchItemsTableView::isSorted(const LaunchColumn& column) const {
-  const LaunchSortOrder& order = m_store.launchSortOrder();
-  return !order.isEmpty() && order.first().key == column.keyPath;
+  return ColumnSort::isSorted(m_store.launchSortOrder(), column.keyPath);
 }
 
-bool LaunchItemsTableView::ascending() const {
-  const LaunchSortOrder& order = m_store.launchSortOrder();
-  return !order.isEmpty() && order.first().order == SortOrder::forward;
-}
+bool LaunchItemsTableView::ascending() const { return ColumnSort::ascending(m_store.launchSortOrder()); }
 
 void LaunchItemsTableView::toggleSort(const LaunchColumn& column) {
-  SortOrder order = column.defaultOrder;
-  if (isSorted(column)) order = ascending() ? SortOrder::reverse : SortOrder::forward;
-  m_store.setLaunchSortOrder({column.comparator(order)});
+  m_store.setLaunchSortOrder(ColumnSort::toggled(m_store.launchSortOrder(), column));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,23 +262,11 @@ void LaunchItemsTableView::select(int row) {
   m_grid->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
-std::optional<int> LaunchItemsTableView::stepTarget(const QList<LaunchItem>& rows,
-                                                    const std::optional<QString>& selection, int delta) {
-  if (rows.isEmpty()) return std::nullopt;
-  int at = -1;
-  if (selection)
-    for (int i = 0; i < rows.size() && at < 0; ++i)
-      if (rows[i].id() == *selection) at = i;
-  // No selection, or one the rows do not show: start from the end the step points away from.
-  if (at < 0) return delta <= 0 ? int(rows.size()) - 1 : 0;
-  const int target = at + delta;
-  if (target < 0 || target >= rows.size()) return std::nullopt;
-  return target;
-}
-
 void LaunchItemsTableView::step(int delta) {
   ensureCurrent();
-  if (const std::optional<int> target = stepTarget(m_rows, m_store.launchSelection(), delta)) select(*target);
+  if (const std::optional<int> target =
+          ListKeys::stepTarget(int(m_rows.size()), ListKeys::rowOf(m_rows, m_store.launchSelection()), delta))
+    select(*target);
 }
 
 void LaunchItemsTableView::jump(bool toFirst) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "models/LaunchItem.h"
+#include "views/kit/DeferredRefresh.h"
 #include "views/launch/LaunchColumn.h"
 
 class ContentUnavailableView;
@@ -41,10 +42,6 @@ class LaunchItemsTableView : public QWidget {
   void toggleSort(const LaunchColumn& column);
 
   // Keyboard navigation; both bring the new selection into view.
-  // The row a step of `delta` selects: none on an empty list or past either end (no wrap, no
-  // clamp); without a listed selection the last row for delta <= 0, else the first.
-  static std::optional<int> stepTarget(const QList<LaunchItem>& rows, const std::optional<QString>& selection,
-                                       int delta);
   void step(int delta);
   void jump(bool toFirst);
   bool handleKey(QKeyEvent* event);
@@ -90,5 +87,5 @@ class LaunchItemsTableView : public QWidget {
 
   QList<LaunchItem> m_rows;
   bool m_dirty = true;
-  bool m_scheduled = false;
+  DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };

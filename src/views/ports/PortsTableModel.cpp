@@ -5,7 +5,7 @@
 #include "views/ports/PortRow.h"
 
 PortsTableModel::PortsTableModel(const ProcessListViewModel& store, QObject* parent)
-    : DiffListModel<PortsTableLine>(parent), m_store(store) {}
+    : DiffingTableModel<PortsTableLine>(parent), m_store(store) {}
 
 QVariant PortsTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};

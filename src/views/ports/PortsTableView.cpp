@@ -6,14 +6,15 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "models/Loopback.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ColumnSort.h"
 #include "views/kit/ContentUnavailableView.h"
-#include "views/kit/ListNavigation.h"
+#include "views/kit/ListKeys.h"
+#include "views/kit/OwnedItemView.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/SortHeader.h"
@@ -26,19 +27,12 @@
 // The rows: a one-column table whose clicks, menus and tooltips go to the owner, so that the
 // selection and the expansion are always written to the store. It takes no focus: a click on it
 // focuses the table as a whole.
-class PortsTableView::Grid : public QTableView {
+class PortsTableView::Grid : public OwnedItemView<QTableView, PortsTableView> {
  public:
-  explicit Grid(PortsTableView& owner) : QTableView(&owner), m_owner(owner) {}
-
-  void layoutNow() { executeDelayedItemsLayout(); }
+  explicit Grid(PortsTableView& owner) : OwnedItemView(owner, &owner) {}
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
   void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
-  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
   bool viewportEvent(QEvent* event) override {
     if (event->type() == QEvent::ToolTip && m_owner.handleToolTip(static_cast<QHelpEvent*>(event))) return true;
     return QTableView::viewportEvent(event);
@@ -47,9 +41,6 @@ class PortsTableView::Grid : public QTableView {
     QTableView::resizeEvent(event);
     m_owner.fitWidth();
   }
-
- private:
-  PortsTableView& m_owner;
 };
 
 namespace {
@@ -147,12 +138,7 @@ QTableView* PortsTableView::tableView() const { return m_grid; }
 
 void PortsTableView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    if (isVisible()) ensureCurrent();
-  });
+  m_refresh.schedule();
 }
 
 void PortsTableView::showEvent(QShowEvent* event) {
@@ -339,20 +325,14 @@ QRect PortsTableView::lineRect(const QString& id) {
 // Sorting
 
 void PortsTableView::toggleSort(const PortColumn& column) {
-  SortOrder order = column.defaultOrder;
-  if (isSorted(column)) order = ascending() ? SortOrder::reverse : SortOrder::forward;
-  m_store.setPortSortOrder({column.comparator(order)});
+  m_store.setPortSortOrder(ColumnSort::toggled(m_store.portSortOrder(), column));
 }
 
 bool PortsTableView::isSorted(const PortColumn& column) const {
-  const PortSortOrder& order = m_store.portSortOrder();
-  return !order.isEmpty() && order.first().key == column.keyPath;
+  return ColumnSort::isSorted(m_store.portSortOrder(), column.keyPath);
 }
 
-bool PortsTableView::ascending() const {
-  const PortSortOrder& order = m_store.portSortOrder();
-  return !order.isEmpty() && order.first().order == SortOrder::forward;
-}
+bool PortsTableView::ascending() const { return ColumnSort::ascending(m_store.portSortOrder()); }
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard navigation
@@ -377,11 +357,16 @@ void PortsTableView::scrollToId(const QString& id) {
 }
 
 void PortsTableView::step(int delta) {
-  if (const auto target = ListNavigation::step(navigationIDs(), m_store.portSelection(), delta)) select(*target);
+  const QStringList ids = navigationIDs();
+  const std::optional<QString>& selection = m_store.portSelection();
+  const qsizetype at = selection ? ids.indexOf(*selection) : -1;
+  const std::optional<int> current = at < 0 ? std::nullopt : std::optional<int>(int(at));
+  if (const std::optional<int> target = ListKeys::stepTarget(int(ids.size()), current, delta)) select(ids.at(*target));
 }
 
 void PortsTableView::jump(bool toFirst) {
-  if (const auto target = ListNavigation::jump(navigationIDs(), toFirst)) select(*target);
+  const QStringList ids = navigationIDs();
+  if (const std::optional<int> target = ListKeys::jumpTarget(int(ids.size()), toFirst)) select(ids.at(*target));
 }
 
 std::optional<QString> PortsTableView::selectedGroupKey() {
@@ -409,14 +394,14 @@ void PortsTableView::expandSelection() {
 }
 
 void PortsTableView::keyPressEvent(QKeyEvent* event) {
-  switch (ListNavigation::move(event)) {
-    case ListNavigation::Move::up: step(-1); break;
-    case ListNavigation::Move::down: step(+1); break;
-    case ListNavigation::Move::first: jump(true); break;
-    case ListNavigation::Move::last: jump(false); break;
-    case ListNavigation::Move::left: collapseSelection(); break;
-    case ListNavigation::Move::right: expandSelection(); break;
-    case ListNavigation::Move::none:
+  switch (ListKeys::move(*event)) {
+    case ListKeys::Move::up: step(-1); break;
+    case ListKeys::Move::down: step(+1); break;
+    case ListKeys::Move::first: jump(true); break;
+    case ListKeys::Move::last: jump(false); break;
+    case ListKeys::Move::left: collapseSelection(); break;
+    case ListKeys::Move::right: expandSelection(); break;
+    case ListKeys::Move::none:
       if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
         QScrollBar* bar = m_grid->verticalScrollBar();
         bar->setValue(bar->value() + (event->key() == Qt::Key_PageUp ? -1 : 1) * bar->pageStep());

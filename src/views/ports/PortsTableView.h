@@ -9,6 +9,7 @@
 #include "models/PortEntry.h"
 #include "models/PortGroup.h"
 #include "viewmodels/StoreTypes.h"
+#include "views/kit/DeferredRefresh.h"
 #include "views/ports/PortColumn.h"
 #include "views/ports/PortsTableItem.h"
 
@@ -110,5 +111,5 @@ class PortsTableView : public QWidget {
   QList<PortEntry> m_rows;
   QStringList m_groupKeys;
   bool m_dirty = true;
-  bool m_scheduled = false;
+  DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };

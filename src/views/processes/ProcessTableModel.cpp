@@ -13,99 +13,14 @@ namespace {
 
 enum Column { name, pid, user, cpu, memory, uptime, ports, signature };
 
-// Calls `f(first, last)` for each run of consecutive rows in `rows` (ascending), last run first.
-template <typename F>
-void runsBackwards(const QList<int>& rows, F f) {
-  int end = int(rows.size()) - 1;
-  while (end >= 0) {
-    int start = end;
-    while (start > 0 && rows[start - 1] == rows[start] - 1) --start;
-    f(rows[start], rows[end]);
-    end = start - 1;
-  }
-}
-
 }  // namespace
 
 ProcessTableModel::ProcessTableModel(const ProcessListViewModel& store, QObject* parent)
-    : QAbstractTableModel(parent), m_store(store) {}
-
-void ProcessTableModel::reindex() {
-  m_rows.clear();
-  m_rows.reserve(m_items.size());
-  for (int i = 0; i < m_items.size(); ++i) m_rows.insert(m_items[i].id(), i);
-}
+    : DiffingTableModel<ProcessTableItem>(parent), m_store(store) {}
 
 void ProcessTableModel::apply(const QList<ProcessTableItem>& items, const QStringList& keys) {
   m_keys = keys;
-  QStringList newIds;
-  newIds.reserve(items.size());
-  QHash<QString, int> newRows;
-  newRows.reserve(items.size());
-  for (int i = 0; i < items.size(); ++i) {
-    newIds.append(items[i].id());
-    newRows.insert(newIds.last(), i);
-  }
-
-  // 1. Rows whose id is gone.
-  QList<int> gone;
-  for (int i = 0; i < m_items.size(); ++i)
-    if (!newRows.contains(m_items[i].id())) gone.append(i);
-  if (!gone.isEmpty()) {
-    runsBackwards(gone, [this](int first, int last) {
-      beginRemoveRows({}, first, last);
-      m_items.remove(first, last - first + 1);
-      endRemoveRows();
-    });
-    reindex();
-  }
-
-  // 2. New ids, appended for now.
-  QList<ProcessTableItem> added;
-  for (int i = 0; i < items.size(); ++i)
-    if (!m_rows.contains(newIds[i])) added.append(items[i]);
-  if (!added.isEmpty()) {
-    const int first = int(m_items.size());
-    beginInsertRows({}, first, first + int(added.size()) - 1);
-    m_items.append(added);
-    endInsertRows();
-    reindex();
-  }
-
-  // 3. The order of the new list, with persistent indexes following their ids.
-  bool sameOrder = true;
-  for (int i = 0; i < items.size() && sameOrder; ++i) sameOrder = m_items[i].id() == newIds[i];
-  if (!sameOrder) {
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from) {
-      const int row = newRows.value(m_items[index.row()].id(), -1);
-      to.append(row < 0 ? QModelIndex() : createIndex(row, index.column()));
-    }
-    m_items = items;
-    reindex();
-    changePersistentIndexList(from, to);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    return;
-  }
-
-  // 4. Same ids in the same order: only changed rows are repainted.
-  QList<int> changed;
-  for (int i = 0; i < items.size(); ++i) {
-    if (!(m_items[i] == items[i])) {
-      m_items[i] = items[i];
-      changed.append(i);
-    }
-  }
-  runsBackwards(changed, [this](int first, int last) {
-    Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
-  });
-}
-
-int ProcessTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(m_items.size());
+  DiffingTableModel<ProcessTableItem>::apply(items);
 }
 
 int ProcessTableModel::columnCount(const QModelIndex& parent) const {
@@ -164,8 +79,8 @@ QString ProcessTableModel::toolTip(const ProcessTableItem& item, int column) con
 }
 
 QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= m_items.size()) return {};
-  const ProcessTableItem& item = m_items[index.row()];
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const ProcessTableItem& item = rowAt(index.row());
   switch (role) {
     case Qt::DisplayRole: return cellText(item, index.column());
     case Qt::ToolTipRole: {
@@ -197,9 +112,4 @@ QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation,
       section < ProcessColumn::all().size())
     return ProcessColumn::all().at(section).title;
   return {};
-}
-
-Qt::ItemFlags ProcessTableModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

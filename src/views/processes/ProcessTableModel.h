@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QHash>
 #include <QList>
 #include <QStringList>
 
+#include "views/kit/DiffingTableModel.h"
 #include "views/processes/ProcessTableItem.h"
 
 class ProcessListViewModel;
@@ -12,7 +11,7 @@ class ProcessListViewModel;
 // The rows of the process table: the store's finished, flattened items. Each apply is a diff by
 // item id (removals, insertions, then one reordering with persistent indexes moved along), so the
 // view's current index and selection follow their rows through every refresh.
-class ProcessTableModel : public QAbstractTableModel {
+class ProcessTableModel : public DiffingTableModel<ProcessTableItem> {
   Q_OBJECT
  public:
   enum Role { ItemIdRole = Qt::UserRole + 1, PidRole, KindRole };
@@ -22,25 +21,18 @@ class ProcessTableModel : public QAbstractTableModel {
   // `keys`: the keys of every group with more than one member, in table order.
   void apply(const QList<ProcessTableItem>& items, const QStringList& keys);
 
-  const QList<ProcessTableItem>& items() const { return m_items; }
-  const ProcessTableItem& item(int row) const { return m_items.at(row); }
+  const QList<ProcessTableItem>& items() const { return rows(); }
+  const ProcessTableItem& item(int row) const { return rowAt(row); }
   const QStringList& groupKeys() const { return m_keys; }
-  // The row of an item id, or -1.
-  int row(const QString& id) const { return m_rows.value(id, -1); }
 
-  int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  void reindex();
   QString cellText(const ProcessTableItem& item, int column) const;
   QString toolTip(const ProcessTableItem& item, int column) const;
 
   const ProcessListViewModel& m_store;
-  QList<ProcessTableItem> m_items;
-  QHash<QString, int> m_rows;
   QStringList m_keys;
 };

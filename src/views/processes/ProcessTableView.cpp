@@ -8,11 +8,12 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "models/SearchQuery.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ColumnSort.h"
+#include "views/kit/OwnedItemView.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -22,12 +23,9 @@
 
 // The rows: a table view whose keys, clicks and menus go to the owner, so that selection and
 // expansion are always written to the store and never kept by the view itself.
-class ProcessTableView::Grid : public QTableView {
+class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView> {
  public:
-  explicit Grid(ProcessTableView& owner) : QTableView(&owner), m_owner(owner) {}
-
-  // Lays the rows out now, so the scroll range matches the rows just applied.
-  void layoutNow() { executeDelayedItemsLayout(); }
+  explicit Grid(ProcessTableView& owner) : OwnedItemView(owner, &owner) {}
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -43,17 +41,10 @@ class ProcessTableView::Grid : public QTableView {
     setFocus(Qt::MouseFocusReason);
     m_owner.handlePress(event);
   }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
-  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
     m_owner.fitFlexibleColumn();
   }
-
- private:
-  ProcessTableView& m_owner;
 };
 
 namespace {
@@ -178,13 +169,8 @@ void ProcessTableView::setSearchEmptyState(QWidget* widget) {
 
 void ProcessTableView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    // Only the shown table works its rows out; another view's turn leaves them stale.
-    if (isVisible()) ensureCurrent();
-  });
+  // Only the shown table works its rows out; another view's turn leaves them stale.
+  m_refresh.schedule();
 }
 
 void ProcessTableView::showEvent(QShowEvent* event) {
@@ -303,20 +289,14 @@ void ProcessTableView::fitFlexibleColumn() {
 // Sorting
 
 void ProcessTableView::toggleSort(const ProcessColumn& column) {
-  SortOrder order = column.defaultOrder;
-  if (isSorted(column)) order = ascending() ? SortOrder::reverse : SortOrder::forward;
-  m_store.setSortOrder({column.comparator(order)});
+  m_store.setSortOrder(ColumnSort::toggled(m_store.sortOrder(), column));
 }
 
 bool ProcessTableView::isSorted(const ProcessColumn& column) const {
-  const ProcessSortOrder& order = m_store.sortOrder();
-  return !order.isEmpty() && order.first().key == column.keyPath;
+  return ColumnSort::isSorted(m_store.sortOrder(), column.keyPath);
 }
 
-bool ProcessTableView::ascending() const {
-  const ProcessSortOrder& order = m_store.sortOrder();
-  return !order.isEmpty() && order.first().order == SortOrder::forward;
-}
+bool ProcessTableView::ascending() const { return ColumnSort::ascending(m_store.sortOrder()); }
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard navigation

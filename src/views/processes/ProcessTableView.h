@@ -8,6 +8,7 @@
 
 #include "models/ProcessEntry.h"
 #include "models/ProcessGroup.h"
+#include "views/kit/DeferredRefresh.h"
 #include "views/processes/ProcessColumn.h"
 #include "views/processes/ProcessTableItem.h"
 
@@ -106,5 +107,5 @@ class ProcessTableView : public QWidget {
 
   QList<ProcessEntry> m_rows;
   bool m_dirty = true;
-  bool m_scheduled = false;
+  DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };

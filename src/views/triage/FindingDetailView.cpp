@@ -2,7 +2,6 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "viewmodels/ProcessListViewModel.h"
@@ -33,13 +32,8 @@ void FindingDetailView::showEvent(QShowEvent* event) {
 
 void FindingDetailView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
   // One rebuild for the several fields a refresh changes.
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    if (isVisible()) ensureCurrent();
-  });
+  m_refresh.schedule();
 }
 
 FindingDetailContent* FindingDetailView::content() {

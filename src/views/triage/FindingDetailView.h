@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/inspector/DetailPane.h"
+#include "views/kit/DeferredRefresh.h"
 #include "views/triage/FindingDetailContent.h"
 
 class ProcessListViewModel;
@@ -34,5 +35,5 @@ class FindingDetailView : public DetailPane {
   FindingDetailContent* m_content = nullptr;
   bool m_dirty = true;
   bool m_rebuild = false;
-  bool m_scheduled = false;
+  DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };

@@ -18,7 +18,7 @@ QSize FindingRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
 
 void FindingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!index.isValid() || index.row() >= m_model.rowCount()) return;
-  const Finding& finding = m_model.row(index.row());
+  const Finding& finding = m_model.rowAt(index.row());
   const bool isSelected = m_store.findingSelection() == finding.id();
   FindingRow::paint(*painter, QRectF(option.rect), finding, isSelected, index.row() % 2 == 1, m_store.lastRefresh());
 }
@@ -28,7 +28,7 @@ bool FindingRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
   if (!event || event->type() != QEvent::ToolTip || !index.isValid() || index.row() >= m_model.rowCount())
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   const FindingRow::Layout parts =
-      FindingRow::layout(QRectF(option.rect), m_model.row(index.row()), m_store.lastRefresh());
+      FindingRow::layout(QRectF(option.rect), m_model.rowAt(index.row()), m_store.lastRefresh());
   if (parts.age && parts.age->contains(event->pos())) {
     QToolTip::showText(event->globalPos(), plainToolTip(FindingRow::ageHelp()), view);
   } else {

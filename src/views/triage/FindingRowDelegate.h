@@ -2,12 +2,9 @@
 
 #include <QStyledItemDelegate>
 
-#include "models/Finding.h"
-#include "views/kit/RowListModel.h"
+#include "views/triage/FindingListModel.h"
 
 class ProcessListViewModel;
-
-using FindingListModel = RowListModel<Finding>;
 
 // Paints the findings list's rows (FindingRow) with the selection read from the store at paint
 // time, and shows the age's help text over the age.

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "models/Loopback.h"
@@ -17,6 +16,7 @@
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/ListKeys.h"
+#include "views/kit/OwnedItemView.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Symbols.h"
@@ -27,22 +27,9 @@
 
 // The rows: a list whose clicks and menus go to the owner, so the selection is always written to
 // the store and never kept by the list. It never takes the focus itself: the owner does.
-class TriageView::List : public QListView {
+class TriageView::List : public OwnedItemView<QListView, TriageView> {
  public:
-  explicit List(TriageView& owner) : QListView(&owner), m_owner(owner) {}
-
-  // Lays the rows out now, so a scroll right after a change of rows lands on the right row.
-  void layoutNow() { executeDelayedItemsLayout(); }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.handlePress(event); }
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
-  void contextMenuEvent(QContextMenuEvent* event) override { m_owner.handleContextMenu(event); }
-
- private:
-  TriageView& m_owner;
+  explicit List(TriageView& owner) : OwnedItemView(owner, &owner) {}
 };
 
 namespace {
@@ -58,8 +45,6 @@ QLabel* headingLabel() {
   label->setPalette(palette);
   return label;
 }
-
-QString findingId(const Finding& finding) { return finding.id(); }
 
 }  // namespace
 
@@ -98,13 +83,7 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
   }
 
   // 3. The findings panel: the rows or the empty state.
-  m_model = new FindingListModel(findingId,
-                                 [this](const Finding& finding, int, int role) -> QVariant {
-                                   if (role == Qt::AccessibleTextRole || role == Qt::DisplayRole)
-                                     return FindingRow::accessibilityLabel(finding, m_store.lastRefresh());
-                                   return {};
-                                 },
-                                 this);
+  m_model = new FindingListModel(m_store, this);
   m_list = new List(*this);
   m_list->setModel(m_model);
   m_delegate = new FindingRowDelegate(m_store, *m_model, this);
@@ -199,12 +178,7 @@ void TriageView::showEvent(QShowEvent* event) {
 
 void TriageView::invalidate() {
   m_dirty = true;
-  if (m_scheduled) return;
-  m_scheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    if (isVisible()) ensureCurrent();
-  });
+  m_refresh.schedule();
 }
 
 const QList<Finding>& TriageView::rows() {
@@ -233,7 +207,7 @@ void TriageView::ensureCurrent() {
 void TriageView::syncSelection() {
   QItemSelectionModel* selection = m_list->selectionModel();
   const std::optional<QString>& id = m_store.findingSelection();
-  const int row = id ? m_model->indexOf(*id) : -1;
+  const int row = id ? m_model->row(*id) : -1;
   if (row >= 0)
     selection->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
   else
@@ -305,25 +279,18 @@ void TriageView::updateChips() {
 // Keyboard and mouse
 
 void TriageView::select(int row) {
-  const QString id = m_model->row(row).id();
+  const QString id = m_model->rowAt(row).id();
   m_store.setFindingSelection(id);
-  const int at = m_model->indexOf(id);
+  const int at = m_model->row(id);
   m_list->layoutNow();
   if (at >= 0) m_list->scrollTo(m_model->index(at), QAbstractItemView::EnsureVisible);
 }
 
 void TriageView::step(int offset) {
   const QList<Finding>& list = rows();
-  std::optional<int> current;
-  if (const std::optional<QString>& id = m_store.findingSelection()) {
-    for (int i = 0; i < list.size(); ++i) {
-      if (list[i].id() == *id) {
-        current = i;
-        break;
-      }
-    }
-  }
-  if (const std::optional<int> target = ListKeys::stepTarget(int(list.size()), current, offset)) select(*target);
+  if (const std::optional<int> target =
+          ListKeys::stepTarget(int(list.size()), ListKeys::rowOf(list, m_store.findingSelection()), offset))
+    select(*target);
 }
 
 void TriageView::jump(bool toFirst) {
@@ -336,7 +303,8 @@ void TriageView::keyPressEvent(QKeyEvent* event) {
     case ListKeys::Move::down: step(+1); break;
     case ListKeys::Move::first: jump(true); break;
     case ListKeys::Move::last: jump(false); break;
-    case ListKeys::Move::ignored: break;
+    case ListKeys::Move::left:
+    case ListKeys::Move::right: break;
     case ListKeys::Move::none: QWidget::keyPressEvent(event); return;
   }
   event->accept();
@@ -347,7 +315,7 @@ void TriageView::handlePress(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QModelIndex index = m_list->indexAt(event->position().toPoint());
   if (!index.isValid()) return;
-  m_store.setFindingSelection(m_model->row(index.row()).id());
+  m_store.setFindingSelection(m_model->rowAt(index.row()).id());
 }
 
 QMenu* TriageView::contextMenu(const Finding& finding, QWidget* parent) {
@@ -370,7 +338,7 @@ QMenu* TriageView::contextMenu(const Finding& finding, QWidget* parent) {
 void TriageView::handleContextMenu(QContextMenuEvent* event) {
   const QModelIndex index = m_list->indexAt(event->pos());
   if (!index.isValid()) return;
-  QMenu* menu = contextMenu(m_model->row(index.row()), this);
+  QMenu* menu = contextMenu(m_model->rowAt(index.row()), this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
 }

@@ -10,6 +10,7 @@
 #include "models/PortEntry.h"
 #include "models/ProcessEntry.h"
 #include "models/Severity.h"
+#include "views/kit/DeferredRefresh.h"
 #include "views/triage/FindingRowDelegate.h"
 
 class ContentUnavailableView;
@@ -19,6 +20,8 @@ class QMenu;
 class QStackedWidget;
 class SeverityChip;
 class TriageTile;
+template <typename View, typename Owner>
+class OwnedItemView;
 
 // The Triage view: four tiles about the whole machine, the findings heading with one filter chip
 // per severity, and the store's visible findings, one row each, or why there are none.
@@ -75,6 +78,8 @@ class TriageView : public QWidget {
 
  private:
   class List;
+  // The list hands its clicks and menus to handlePress and handleContextMenu.
+  friend class OwnedItemView<QListView, TriageView>;
 
   void invalidate();
   void ensureCurrent();
@@ -96,5 +101,5 @@ class TriageView : public QWidget {
   QHash<Severity, SeverityChip*> m_chips;
   QList<Finding> m_rows;
   bool m_dirty = true;
-  bool m_scheduled = false;
+  DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };
