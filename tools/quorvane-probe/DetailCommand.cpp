@@ -47,24 +47,11 @@ QJsonObject toJson(const LaunchOrigin& o) {
   return {{QStringLiteral("kind"), QStringLiteral("unknown")}};
 }
 
-QJsonObject toJson(const SocketInfo& s) {
-  return QJsonObject{
-      {QStringLiteral("fd"), s.fd},
-      {QStringLiteral("proto"), s.proto},
-      {QStringLiteral("localAddress"), s.localAddress},
-      {QStringLiteral("localPort"), s.localPort},
-      {QStringLiteral("remoteAddress"), s.remoteAddress},
-      {QStringLiteral("remotePort"), s.remotePort},
-      {QStringLiteral("state"), s.state},
-      {QStringLiteral("isListening"), s.isListening},
-  };
-}
-
 QJsonObject toJson(const ProcessDetail& d) {
   QJsonValue sockets(QJsonValue::Null);
   if (d.sockets) {
     QJsonArray list;
-    for (const SocketInfo& s : *d.sockets) list.append(toJson(s));
+    for (const SocketInfo& s : *d.sockets) list.append(socketJson(s));
     sockets = list;
   }
   QJsonValue bundle(QJsonValue::Null);

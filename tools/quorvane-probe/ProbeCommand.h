@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,3 +34,7 @@ ProbeOptions parseProbeOptions(const QStringList& args);
 // Writes text to standard output or standard error.
 void probeOut(const QByteArray& text);
 void probeErr(const QString& text);
+
+struct SocketInfo;
+// The JSON of one socket, shared by the commands that print sockets.
+QJsonObject socketJson(const SocketInfo& socket);

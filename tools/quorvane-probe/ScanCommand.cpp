@@ -33,26 +33,13 @@ QJsonObject toJson(const ProcessEntry& p) {
   };
 }
 
-QJsonObject toJson(const SocketInfo& s) {
-  return QJsonObject{
-      {QStringLiteral("fd"), s.fd},
-      {QStringLiteral("proto"), s.proto},
-      {QStringLiteral("localAddress"), s.localAddress},
-      {QStringLiteral("localPort"), s.localPort},
-      {QStringLiteral("remoteAddress"), s.remoteAddress},
-      {QStringLiteral("remotePort"), s.remotePort},
-      {QStringLiteral("state"), s.state},
-      {QStringLiteral("isListening"), s.isListening},
-  };
-}
-
 QByteArray json(const ProcessScanner::Result& result) {
   QJsonArray processes;
   for (const ProcessEntry& p : result.processes) processes.append(toJson(p));
   QJsonObject sockets;
   for (auto it = result.sockets.constBegin(); it != result.sockets.constEnd(); ++it) {
     QJsonArray list;
-    for (const SocketInfo& s : it.value()) list.append(toJson(s));
+    for (const SocketInfo& s : it.value()) list.append(socketJson(s));
     sockets.insert(QString::number(it.key()), list);
   }
   return QJsonDocument(QJsonObject{{QStringLiteral("processes"), processes}, {QStringLiteral("sockets"), sockets}})

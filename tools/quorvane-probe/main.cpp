@@ -7,6 +7,8 @@
 
 #include "ProbeCommand.h"
 
+#include "models/SocketInfo.h"
+
 namespace {
 
 QMap<QString, ProbeCommand>& registry() {
@@ -49,6 +51,19 @@ ProbeOptions parseProbeOptions(const QStringList& args) {
     }
   }
   return options;
+}
+
+QJsonObject socketJson(const SocketInfo& s) {
+  return QJsonObject{
+      {QStringLiteral("fd"), s.fd},
+      {QStringLiteral("proto"), s.proto},
+      {QStringLiteral("localAddress"), s.localAddress},
+      {QStringLiteral("localPort"), s.localPort},
+      {QStringLiteral("remoteAddress"), s.remoteAddress},
+      {QStringLiteral("remotePort"), s.remotePort},
+      {QStringLiteral("state"), s.state},
+      {QStringLiteral("isListening"), s.isListening},
+  };
 }
 
 void probeOut(const QByteArray& text) {
