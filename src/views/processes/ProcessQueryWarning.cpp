@@ -14,6 +14,7 @@
 #include "views/kit/Symbols.h"
 #include "views/kit/TextBlock.h"
 #include "views/kit/Theme.h"
+#include "views/kit/TokenChip.h"
 #include "views/kit/TokenText.h"
 
 namespace {
@@ -32,31 +33,11 @@ class Banner : public QWidget {
 };
 
 // The "Did you mean" button: a bold token on the accent tint.
-class FixButton : public QAbstractButton {
+class FixButton : public TokenChip {
  public:
-  FixButton(const QString& key, const QString& value) {
+  FixButton(const QString& key, const QString& value)
+      : TokenChip(key, value, true, Theme::accentDim(), Theme::accentStroke(), QMargins(8, 2, 8, 2)) {
     setObjectName(QStringLiteral("didYouMean"));
-    setText(key + value);
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 2, 8, 2);
-    auto* token = new TokenText(key, value, 12, true);
-    token->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(token);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) painter.setOpacity(0.8);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::accentDim());
-    painter.drawRoundedRect(QRectF(rect()), 5, 5);
-    painter.setPen(QPen(Theme::accentStroke(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
   }
 };
 

@@ -17,6 +17,7 @@
 #include "views/kit/Symbols.h"
 #include "views/kit/TextBlock.h"
 #include "views/kit/Theme.h"
+#include "views/kit/TokenChip.h"
 #include "views/kit/TokenText.h"
 #include "views/processes/CentredBox.h"
 #include "views/processes/FieldList.h"
@@ -120,32 +121,12 @@ QWidget* panelHeader(TextBlock* label, QWidget* trailing) {
 }
 
 // A clickable token chip of the field hints.
-class HintChip : public QAbstractButton {
+class HintChip : public TokenChip {
  public:
-  HintChip(const ProcessSearchEmptyState::FieldHint& hint, QWidget* parent = nullptr) : QAbstractButton(parent) {
+  HintChip(const ProcessSearchEmptyState::FieldHint& hint, QWidget* parent = nullptr)
+      : TokenChip(hint.key, hint.value, false, Theme::bgPanel(), Theme::stroke(), QMargins(7, 3, 7, 3), parent) {
     setObjectName(QStringLiteral("hintChip"));
-    setText(hint.token());
     setToolTip(plainToolTip(QStringLiteral("Add ") + hint.token() + QStringLiteral(" to the search")));
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(7, 3, 7, 3);
-    auto* token = new TokenText(hint.key, hint.value, 12, false);
-    token->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(token);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) painter.setOpacity(0.8);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::bgPanel());
-    painter.drawRoundedRect(QRectF(rect()), 5, 5);
-    painter.setPen(QPen(Theme::stroke(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
   }
 };
 
