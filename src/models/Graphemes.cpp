@@ -2,40 +2,40 @@
 
 #include <QTextBoundaryFinder>
 
-namespace Graphemes {
-
 namespace {
 
-bool isAscii(const QString& text) {
-  for (const QChar c : text)
-    if (c.unicode() >= 0x80 || c == QLatin1Char('\r')) return false;
-  return true;
+// Position after the first `limit` characters, or -1 when the text has no more than `limit`.
+qsizetype cutPosition(const QString& text, qsizetype limit) {
+  if (limit < 0) limit = 0;
+  // Every character is at least one UTF-16 unit, so a short text needs no finder.
+  if (text.size() <= limit) return -1;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype counted = 0;
+  while (counted < limit) {
+    if (finder.toNextBoundary() < 0) return -1;
+    ++counted;
+  }
+  const qsizetype position = finder.position();
+  return position >= text.size() ? -1 : position;
 }
 
 }  // namespace
 
+namespace Graphemes {
+
 qsizetype count(const QString& text) {
-  // Plain ASCII without CR LF pairs has one character per code unit; skip the finder.
-  if (isAscii(text)) return text.size();
+  if (text.isEmpty()) return 0;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  qsizetype n = 0;
-  while (finder.toNextBoundary() != -1) ++n;
-  return n;
+  qsizetype counted = 0;
+  while (finder.toNextBoundary() >= 0) ++counted;
+  return counted;
 }
 
-QString prefix(const QString& text, qsizetype limit) {
-  if (limit <= 0) return {};
-  if (isAscii(text)) return text.left(limit);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  qsizetype n = 0;
-  qsizetype position = 0;
-  while (n < limit) {
-    const qsizetype next = finder.toNextBoundary();
-    if (next == -1) return text;
-    position = next;
-    ++n;
-  }
-  return text.left(position);
+QString left(const QString& text, qsizetype limit) {
+  const qsizetype position = cutPosition(text, limit);
+  return position < 0 ? text : text.left(position);
 }
+
+bool longerThan(const QString& text, qsizetype limit) { return cutPosition(text, limit) >= 0; }
 
 }  // namespace Graphemes
