@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -257,6 +258,18 @@ TEST_F(MachineSnapshotTest, CPUOrderMemoryCellsAndOwner) {
   EXPECT_TRUE(cpu.at(5).startsWith(QStringLiteral("2 | 1 | root | \u2014 | 4 KB |")));
   const QStringList memory = section(w.lines({true, false, false, false}), QStringLiteral("TOP PROCESSES BY MEMORY"));
   EXPECT_EQ(memory.last(), QStringLiteral("(memory ranking, largest first: pid 3 8 KB, pid 9 8 KB, pid 2 4 KB)"));
+  // One and two decimals as printf writes them, whatever the locale: exact ties go to even.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  w.processes = {process(1, 0.25, std::nullopt), process(2, 1234.5, std::nullopt)};
+  w.cpu.user = 0.125;
+  w.cpu.system = 0;
+  w.cpu.loadAverage = {1.005, 12.5};
+  const QStringList lines = w.lines({true, false, false, false});
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(lines.at(3), QStringLiteral("CPU busy: 0.12 %"));
+  EXPECT_EQ(lines.at(4), QStringLiteral("Load average: 1.00 12.50"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("2 | 1 | root | 1234.5 | \u2014 | 2025-03-14T07:00:00Z | unknown | none | /usr/bin/p2")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("1 | 1 | root | 0.2 | \u2014 | 2025-03-14T07:00:00Z | unknown | none | /usr/bin/p1")));
 }
 
 TEST_F(MachineSnapshotTest, ListenerLimit) {
