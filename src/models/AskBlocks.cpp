@@ -9,7 +9,15 @@ namespace {
 
 using AskMarkup::trim;
 
-bool isFence(const QString& line) { return trim(line).startsWith(QStringLiteral("```")); }
+bool isFence(const QString& line) { return trim(QStringView(line)).startsWith(u"```"); }
+
+// A default QRegularExpressionMatch builds a pattern of its own, so "no match" is an empty optional.
+std::optional<QRegularExpressionMatch> listItem(const QString& line) {
+  if (!AskMarkup::mayBeListItem(line)) return std::nullopt;
+  QRegularExpressionMatch match = AskMarkup::listPattern().match(line);
+  if (!match.hasMatch()) return std::nullopt;
+  return match;
+}
 
 bool orderedItem(const QRegularExpressionMatch& match) {
   const QChar first = match.capturedView(1).front();
@@ -37,8 +45,8 @@ class Parser {
   // Handles the line at i and any lines it takes with it; gives the next line to read.
   qsizetype line(qsizetype i) {
     const QString& written = lines_.at(i);
-    const QString trimmed = trim(written);
-    if (trimmed.startsWith(QStringLiteral("```"))) return code(i);
+    const QStringView trimmed = trim(QStringView(written));
+    if (trimmed.startsWith(u"```")) return code(i);
     if (trimmed.isEmpty()) {
       flush();
       return i + 1;
@@ -55,17 +63,18 @@ class Parser {
       return i + 1;
     }
     if (trimmed.startsWith(QLatin1Char('|')) && i + 1 < lines_.size()) {
-      const QString second = trim(lines_.at(i + 1));
-      if (second.startsWith(QLatin1Char('|')) && second.contains(QLatin1Char('-')) && AskMarkup::isSeparator(second))
+      const QStringView second = trim(QStringView(lines_.at(i + 1)));
+      if (second.startsWith(QLatin1Char('|')) && second.contains(QLatin1Char('-')) &&
+          AskMarkup::isSeparator(second.toString()))
         return table(i);
     }
-    if (const auto heading = AskMarkup::headingText(trimmed)) {
+    if (const auto heading = trimmed.startsWith(QLatin1Char('#')) ? AskMarkup::headingText(trimmed.toString())
+                                                                  : std::nullopt) {
       flush();
       emitBlock(AskBlock::makeHeading(inlined(*heading)));
       return i + 1;
     }
-    if (const QRegularExpressionMatch match = AskMarkup::listPattern().match(written); match.hasMatch())
-      return list(i, match);
+    if (const auto match = listItem(written)) return list(i, *match);
     paragraph_.append(inlined(written));
     return i + 1;
   }
@@ -81,7 +90,7 @@ class Parser {
   qsizetype table(qsizetype i) {
     flush();
     qsizetype end = i;
-    while (end < lines_.size() && trim(lines_.at(end)).startsWith(QLatin1Char('|'))) ++end;
+    while (end < lines_.size() && trim(QStringView(lines_.at(end))).startsWith(QLatin1Char('|'))) ++end;
     QStringList header;
     for (const QString& cell : AskMarkup::cells(trim(lines_.at(i)))) header.append(inlined(cell));
     QList<QStringList> rows;
@@ -101,21 +110,21 @@ class Parser {
     qsizetype next = i + 1;
     while (next < lines_.size()) {
       const QString& written = lines_.at(next);
-      const QRegularExpressionMatch match = AskMarkup::listPattern().match(written);
-      if (match.hasMatch() && orderedItem(match) == ordered) {
-        items.append(inlined(match.captured(2)));
+      const auto match = listItem(written);
+      if (match && orderedItem(*match) == ordered) {
+        items.append(inlined(match->captured(2)));
         ++next;
         continue;
       }
-      const QString trimmed = trim(written);
+      const QStringView trimmed = trim(QStringView(written));
       if (const auto markers = standalone(trimmed)) {
         listMarkers(*markers, items);
         ++next;
         continue;
       }
       if (!trimmed.isEmpty()) {
-        if (written.startsWith(QStringLiteral("  ")) && !match.hasMatch()) {
-          items.last() += QLatin1Char(' ') + inlined(trimmed);
+        if (written.startsWith(QStringLiteral("  ")) && !match) {
+          items.last() += QLatin1Char(' ') + inlined(trimmed.toString());
           ++next;
           continue;
         }
@@ -126,7 +135,7 @@ class Parser {
       qsizetype after = next + 1;
       QList<QList<AskMarker>> between;
       while (after < lines_.size()) {
-        const QString t = trim(lines_.at(after));
+        const QStringView t = trim(QStringView(lines_.at(after)));
         if (t.isEmpty()) {
           ++after;
           continue;
@@ -139,8 +148,8 @@ class Parser {
         break;
       }
       if (after >= lines_.size()) break;
-      const QRegularExpressionMatch resumed = AskMarkup::listPattern().match(lines_.at(after));
-      if (!resumed.hasMatch() || orderedItem(resumed) != ordered) break;
+      const auto resumed = listItem(lines_.at(after));
+      if (!resumed || orderedItem(*resumed) != ordered) break;
       for (const QList<AskMarker>& markers : between) listMarkers(markers, items);
       next = after;
     }
@@ -187,9 +196,9 @@ class Parser {
     return extracted.text;
   }
 
-  std::optional<QList<AskMarker>> standalone(const QString& trimmed) const {
-    if (!trimmed.startsWith(QStringLiteral("[["))) return std::nullopt;
-    return AskMarkup::standaloneMarkers(trimmed);
+  std::optional<QList<AskMarker>> standalone(QStringView trimmed) const {
+    if (!trimmed.startsWith(u"[[")) return std::nullopt;
+    return AskMarkup::standaloneMarkers(trimmed.toString());
   }
 
   void markTablePositions() {
