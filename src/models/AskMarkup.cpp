@@ -141,25 +141,31 @@ Extracted extractMarkers(const QString& text, const Render& render) {
   return result;
 }
 
-ChipKinds chipKinds(const QStringList& lines) {
+ChipKinds chipKinds(const QList<QStringView>& lines) {
   QSet<qint32> pids;
   QSet<quint16> ports;
   bool inFence = false;
-  for (const QString& line : lines) {
-    if (trim(QStringView(line)).startsWith(QStringLiteral("```"))) {
+  for (const QStringView line : lines) {
+    if (trim(line).startsWith(u"```")) {
       inFence = !inFence;
       continue;
     }
     if (inFence) continue;
-    const QStringView view(line);
-    for (const MarkerSpan& span : markerSpans(view)) {
-      const std::optional<AskMarker> marker = AskMarker::parse(view.mid(span.start + 2, span.end - span.start - 4));
+    for (const MarkerSpan& span : markerSpans(line)) {
+      const std::optional<AskMarker> marker = AskMarker::parse(line.mid(span.start + 2, span.end - span.start - 4));
       if (!marker) continue;
       if (marker->kind == AskMarker::Kind::pid) pids.insert(marker->pids.first());
       if (marker->kind == AskMarker::Kind::port) ports.insert(marker->ports.first());
     }
   }
   return {pids.size() > 1, ports.size() > 1};
+}
+
+ChipKinds chipKinds(const QStringList& lines) {
+  QList<QStringView> views;
+  views.reserve(lines.size());
+  for (const QString& line : lines) views.append(line);
+  return chipKinds(views);
 }
 
 QStringList cells(const QString& row) {

@@ -73,6 +73,7 @@ Extracted extractMarkers(const QString& text, const Render& render = {});
 
 // Whether more than one distinct pid (port) is named by single markers outside code fences.
 ChipKinds chipKinds(const QStringList& lines);
+ChipKinds chipKinds(const QList<QStringView>& lines);
 
 // The cells of a table row, trimmed, without the empty first and last piece of outer bars.
 QStringList cells(const QString& row);
