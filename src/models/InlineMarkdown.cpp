@@ -195,9 +195,9 @@ class Reader {
   bool inlineLink(qsizetype open, qsizetype end, qsizetype& textEnd, QString& destination, qsizetype& after) const {
     // No "]" ahead, or none within reach of a sensible link text: not a link. Keeps a run of
     // brackets from costing a scan to the end for every one of them.
-    const qsizetype close = nextClose_[open + 1];
-    if (close < 0 || close >= end) return false;
     const qsizetype reach = std::min(end, open + 1 + kMaxLinkText);
+    const qsizetype close = nextClose_[open + 1];
+    if (close < 0 || close >= reach) return false;
     int depth = 0;
     qsizetype i = open + 1;
     for (; i < reach; ++i) {
