@@ -97,7 +97,8 @@ TEST(ProcessIdentity, APidTakenByAnotherProcessIsAnotherProcess) {
   ASSERT_TRUE(t.refreshNow());
   EXPECT_FALSE(t.inspector->isShowingColumn());
   EXPECT_EQ(t.inspector->emptyState()->title(), QStringLiteral("Process Exited"));
-  EXPECT_EQ(t.inspector->emptyState()->description(), QStringLiteral("PID 10 is no longer running."));
+  EXPECT_EQ(t.inspector->emptyState()->description(),
+            QStringLiteral("PID 10 is no longer running. Another process has taken its PID."));
   EXPECT_EQ(t.store->selection(), 10);
   EXPECT_FALSE(t.store->selectedEntry());
   EXPECT_FALSE(t.store->detailOf(t.store->byPid().value(10).identity()));

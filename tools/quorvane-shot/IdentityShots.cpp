@@ -136,13 +136,18 @@ QWidget* scene(Pane pane, Phase phase, bool reselect = false) {
 
   state->store(int(phase));
   spin(*store, 2);
-  if (pane == Pane::finding && phase == Phase::reused) {
-    // A refresh rebuilds the findings from the newcomer.
-    store->setFindings({finding(QStringLiteral("backup-agent"), QStringLiteral("/opt/backup/bin/backup-agent"))});
-    store->setFindingSelection(store->findings().first().id());
-  }
   if (reselect) store->setSelection(kPid);
   spin(*store, 1);
+  if (pane == Pane::finding) {
+    // The last refresh rebuilt the findings: from the newcomer, or, once the process has ended, a
+    // finding of two instances of which it was one.
+    Finding rebuilt = phase == Phase::reused
+                          ? finding(QStringLiteral("backup-agent"), QStringLiteral("/opt/backup/bin/backup-agent"))
+                          : finding(QStringLiteral("old-server"), QStringLiteral("/usr/local/bin/old-server"));
+    if (phase == Phase::exited) rebuilt.pids = {kPid, 3211};
+    store->setFindings({rebuilt});
+    store->setFindingSelection(rebuilt.id());
+  }
   store->setParent(view);
   return view;
 }

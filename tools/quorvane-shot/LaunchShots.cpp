@@ -158,12 +158,18 @@ QWidget* launchView(ProcessListViewModel* store, bool showRaw = false) {
                        ProcessListViewModel* store = ShotStore::fixture(nullptr);
                        store->setInterval(RefreshInterval::paused);
                        store->setShowAppleLaunchItems(true);
-                       const QList<LaunchItem> jobs = cannedJobs();
-                       store->setLaunchItems(jobs);
-                       store->setLaunchSelection(jobs[3].plistPath);
                        store->setMode(AppMode::launchAgents);
                        auto* window = new MainWindow(*store);
                        store->setParent(window);
+                       // Shown, the window starts the store, whose first launch scan finds no
+                       // jobs here; the canned ones go in after it.
+                       window->show();
+                       QElapsedTimer waited;
+                       waited.start();
+                       while (waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                       const QList<LaunchItem> jobs = cannedJobs();
+                       store->setLaunchItems(jobs);
+                       store->setLaunchSelection(jobs[3].plistPath);
                        return window;
                      }});
   ShotRegistry::add({QStringLiteral("launch-empty"),

@@ -154,8 +154,12 @@ void ProcessInspectorView::follow() {
   const std::optional<ProcessEntry> entry = m_store.selectedEntry();
   if (!entry) {
     if (m_shown || isShowingColumn()) forget();
-    showEmpty(QStringLiteral("xmark.circle"), QStringLiteral("Process Exited"),
-              QStringLiteral("PID ") + QString::number(selection->pid) + QStringLiteral(" is no longer running."));
+    QString description =
+        QStringLiteral("PID ") + QString::number(selection->pid) + QStringLiteral(" is no longer running.");
+    // Said outright, so the newcomer in the table is not taken for the process that ended.
+    if (m_store.byPid().contains(selection->pid))
+      description += QStringLiteral(" Another process has taken its PID.");
+    showEmpty(QStringLiteral("xmark.circle"), QStringLiteral("Process Exited"), description);
     return;
   }
   if (m_shown != *selection) {
