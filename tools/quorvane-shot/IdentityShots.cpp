@@ -1,11 +1,10 @@
 // The detail panes when the process they show ends, and when another process takes its pid.
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <atomic>
 #include <memory>
 
 #include "ShotRegistry.h"
+#include "ShotStore.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/inspector/ProcessInspectorView.h"
@@ -79,17 +78,6 @@ ProcessDetail detail(const ProcessEntry& e) {
   return d;
 }
 
-void spin(ProcessListViewModel& store, int refreshes) {
-  for (int i = 0; i < refreshes; ++i) {
-    QEventLoop loop;
-    store.refresh([&loop] { QTimer::singleShot(0, &loop, &QEventLoop::quit); });
-    loop.exec();
-  }
-  QEventLoop settle;
-  QTimer::singleShot(150, &settle, &QEventLoop::quit);
-  settle.exec();
-}
-
 Finding finding(const QString& name, const QString& path) {
   Finding f;
   f.rule = FindingRule::exposedListener;
@@ -115,7 +103,7 @@ QWidget* scene(Pane pane, Phase phase, bool reselect = false) {
   s.pid = 99999;
   auto* store = new ProcessListViewModel(std::move(s));
   store->setInterval(RefreshInterval::paused);
-  spin(*store, 20);
+  ShotStore::refreshTimes(*store, 20);
 
   QWidget* view = nullptr;
   if (pane == Pane::inspector) {
@@ -132,12 +120,12 @@ QWidget* scene(Pane pane, Phase phase, bool reselect = false) {
     store->setFindingSelection(store->findings().first().id());
     view = new FindingDetailView(*store);
   }
-  spin(*store, 1);
+  ShotStore::refreshTimes(*store, 1);
 
   state->store(int(phase));
-  spin(*store, 2);
+  ShotStore::refreshTimes(*store, 2);
   if (reselect) store->setSelection(kPid);
-  spin(*store, 1);
+  ShotStore::refreshTimes(*store, 1);
   if (pane == Pane::finding) {
     // The last refresh rebuilt the findings: from the newcomer, or, once the process has ended, a
     // finding of two instances of which it was one.
