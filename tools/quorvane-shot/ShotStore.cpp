@@ -91,7 +91,9 @@ SignatureInfo signature(SigningKind kind, std::optional<QString> team = std::nul
   return info;
 }
 
-void refreshTimes(ProcessListViewModel& store, int times) {
+}  // namespace
+
+void ShotStore::refreshTimes(ProcessListViewModel& store, int times) {
   for (int i = 0; i < times; ++i) {
     QEventLoop loop;
     store.refresh([&loop] { QTimer::singleShot(0, &loop, &QEventLoop::quit); });
@@ -102,8 +104,6 @@ void refreshTimes(ProcessListViewModel& store, int times) {
   QTimer::singleShot(150, &settle, &QEventLoop::quit);
   settle.exec();
 }
-
-}  // namespace
 
 ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, quint32 uid) {
   auto tick = std::make_shared<std::atomic<int>>(0);

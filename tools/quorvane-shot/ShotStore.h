@@ -11,5 +11,7 @@ namespace ShotStore {
 
 ProcessListViewModel* fixture(QObject* owner, int refreshes = 24, quint32 uid = 1000);
 ProcessListViewModel* live(QObject* owner, int refreshes = 2);
+// Runs `times` refreshes of any store, then lets the signature batches land.
+void refreshTimes(ProcessListViewModel& store, int times);
 
 }  // namespace ShotStore

@@ -62,7 +62,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   p.save();
 
   const bool isHeader = item.kind == ProcessTableItem::Kind::header;
-  const bool isSelected = !isHeader && m_store.selection() == item.entry.pid;
+  const bool isSelected = !isHeader && m_store.isSelected(item.entry);
   const QColor fill = isHeader ? ProcessRow::rowFill(false, isAlternate) : ProcessRow::rowFill(isSelected, isAlternate);
   if (fill.isValid()) p.fillRect(section, fill);
   if (isSelected && column == name) p.fillRect(QRectF(section.left(), section.top(), 2, section.height()), Theme::accent());
