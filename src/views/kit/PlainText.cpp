@@ -1,8 +1,52 @@
 #include "views/kit/PlainText.h"
 
+#include <QStringList>
 #include <QTextDocument>
 
 QString plainToolTip(const QString& text) {
   if (!Qt::mightBeRichText(text)) return text;
   return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+namespace {
+
+// A character that draws nothing yet changes what is drawn around it.
+bool hidden(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+  switch (QChar::category(c)) {
+    case QChar::Other_Format:        // bidi controls, zero-width characters, soft hyphen, tags
+    case QChar::Separator_Line:      // U+2028
+    case QChar::Separator_Paragraph: // U+2029
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString mark(char32_t c) {
+  if (c < 0x20) return QString(QChar(char16_t(0x2400 + c)));  // control pictures: ␀ ␊ ␛
+  if (c == 0x7F) return QStringLiteral("\u2421");
+  return QStringLiteral("\u2039U+%1\u203A").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+QString isolatedText(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 2);
+  out += QChar(0x2068);
+  for (const char32_t c : text.toUcs4()) {
+    if (hidden(c))
+      out += mark(c);
+    else
+      out += QString::fromUcs4(&c, 1);
+  }
+  out += QChar(0x2069);
+  return out;
+}
+
+QString isolatedParts(const QString& text, const QString& separator) {
+  QStringList parts = text.split(separator);
+  for (QString& part : parts) part = isolatedText(part);
+  return parts.join(separator);
 }
