@@ -43,7 +43,7 @@ SelectableText::SelectableText(const QString& text, const QFont& font, const QCo
 
 void SelectableText::setText(const QString& text) {
   m_text = text;
-  setPlainText(isolatedParts(text, QStringLiteral("\n")));  // text() keeps the original
+  setPlainText(visibleControls(text, true));  // text() keeps the original
   applyFormat();
   m_cachedWidth = -1;
   m_naturalWidth = -1;

@@ -31,18 +31,23 @@ QString mark(char32_t c) {
 
 }  // namespace
 
-QString isolatedText(const QString& text) {
+QString visibleControls(const QString& text, bool keepLineBreaks) {
+  bool plain = true;
+  for (const QChar c : text) plain = plain && !c.isSurrogate() && (!hidden(c.unicode()) || (keepLineBreaks && c == u'\n'));
+  if (plain) return text;
   QString out;
-  out.reserve(text.size() + 2);
-  out += QChar(0x2068);
+  out.reserve(text.size() + 8);
   for (const char32_t c : text.toUcs4()) {
-    if (hidden(c))
+    if (hidden(c) && !(keepLineBreaks && c == U'\n'))
       out += mark(c);
     else
       out += QString::fromUcs4(&c, 1);
   }
-  out += QChar(0x2069);
   return out;
+}
+
+QString isolatedText(const QString& text) {
+  return QChar(0x2068) + visibleControls(text) + QChar(0x2069);
 }
 
 QString isolatedParts(const QString& text, const QString& separator) {

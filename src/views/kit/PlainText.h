@@ -12,5 +12,9 @@ QString plainToolTip(const QString& text);
 // Only for drawing: copy actions take the original text.
 QString isolatedText(const QString& text);
 
+// Only the marks, for a text that stands alone (a selectable block); line breaks are kept
+// when keepLineBreaks is set.
+QString visibleControls(const QString& text, bool keepLineBreaks = false);
+
 // A line made of outside parts joined by separator (a finding subtitle): each part isolated.
 QString isolatedParts(const QString& text, const QString& separator);
