@@ -17,8 +17,8 @@ TEST(PlainTextTest, IsolatedTextShowsInvisibleControls) {
       {QStringLiteral("\u202Ehs.live"), QStringLiteral("\u2039U+202E\u203Ahs.live")},
       {QStringLiteral("a\u2066b\u2069c"), QStringLiteral("a\u2039U+2066\u203Ab\u2039U+2069\u203Ac")},
       {QStringLiteral("zero\u200Bwidth\uFEFF"), QStringLiteral("zero\u2039U+200B\u203Awidth\u2039U+FEFF\u203A")},
-      {QStringLiteral("line\nbreak\t\x1b[31m"), QStringLiteral("line\u240Abreak\u2409\u241B[31m")},
-      {QStringLiteral("nul") + QChar(0), QStringLiteral("nul\u2400")},
+      {QStringLiteral("line\nbreak\t\x1b[31m"), QStringLiteral("line\u2039U+000A\u203Abreak\u2039U+0009\u203A\u2039U+001B\u203A[31m")},
+      {QStringLiteral("nul") + QChar(0), QStringLiteral("nul\u2039U+0000\u203A")},
       {QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u00e9"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u00e9")},  // letters stay
       {QString::fromUcs4(U"tag\U000E0041"), QStringLiteral("tag\u2039U+E0041\u203A")},
   };

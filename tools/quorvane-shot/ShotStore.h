@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+
+#include "models/ProcessEntry.h"
 
 class ProcessListViewModel;
 
@@ -9,7 +12,8 @@ class ProcessListViewModel;
 // finished `refreshes` refreshes when it is returned. The owner deletes the store.
 namespace ShotStore {
 
-ProcessListViewModel* fixture(QObject* owner, int refreshes = 24);
+// extra processes join the canned ones.
+ProcessListViewModel* fixture(QObject* owner, int refreshes = 24, const QList<ProcessEntry>& extra = {});
 ProcessListViewModel* live(QObject* owner, int refreshes = 2);
 
 }  // namespace ShotStore

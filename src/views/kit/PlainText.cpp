@@ -23,9 +23,8 @@ bool hidden(char32_t c) {
   }
 }
 
+// The code point in angle quotes; the control-picture glyphs are missing from common fonts.
 QString mark(char32_t c) {
-  if (c < 0x20) return QString(QChar(char16_t(0x2400 + c)));  // control pictures: ␀ ␊ ␛
-  if (c == 0x7F) return QStringLiteral("\u2421");
   return QStringLiteral("\u2039U+%1\u203A").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
 }
 

@@ -221,7 +221,7 @@ InspectorSection* FindingDetailContent::process() {
   const Finding& f = m_facts.finding;
   auto* card = new InspectorSection(processCardTitle());
   const qint32 pid = firstPid();
-  m_processLink = new LinkButton(f.processName + QStringLiteral(" (") + QString::number(pid) + QStringLiteral(")"));
+  m_processLink = new LinkButton(isolatedText(f.processName) + QStringLiteral(" (") + QString::number(pid) + QStringLiteral(")"));
   m_processLink->setToolTip(plainToolTip(m_processLink->text()));
   connect(m_processLink, &QAbstractButton::clicked, this, [this, pid] {
     m_store.setMode(AppMode::processes);
