@@ -1,6 +1,7 @@
 #include "platform/linux/BinaryPropertyList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -75,6 +76,14 @@ class Reader {
     if (status_ != PropertyList::Status::ok) return {};
     if (index >= count_ || depth > kMaxDepth) return bad();
     if (--budget_ < 0) return bad(PropertyList::Status::tooComplex);
+    // A shared text or data object is made once; its copies share the one buffer.
+    if (const auto cached = leaves_.constFind(index); cached != leaves_.cend()) return *cached;
+    QVariant value = leaf(index);
+    if (value.isValid()) {
+      leaves_.insert(index, value);
+      return value;
+    }
+    if (status_ != PropertyList::Status::ok) return {};
     quint64 offset = be(at(tableAt_ + index * offsetSize_), offsetSize_);
     if (offset < 8 || !has(offset, 1)) return bad();
     const uchar marker = *at(offset++);
@@ -107,23 +116,6 @@ class Reader {
         const double s = seconds.toDouble();
         if (!std::isfinite(s) || std::fabs(s) > 1e13) return bad();
         return QDateTime::fromMSecsSinceEpoch(kPlistEpoch * 1000 + qint64(std::floor(s * 1000)), Qt::UTC);
-      }
-      case 0x4: {
-        quint64 n = 0;
-        if (!length(offset, nibble, n) || !has(offset, n)) return bad();
-        return QByteArray(reinterpret_cast<const char*>(at(offset)), qsizetype(n));
-      }
-      case 0x5: {
-        quint64 n = 0;
-        if (!length(offset, nibble, n) || !has(offset, n)) return bad();
-        return QString::fromLatin1(reinterpret_cast<const char*>(at(offset)), qsizetype(n));
-      }
-      case 0x6: {
-        quint64 n = 0;
-        if (!length(offset, nibble, n) || n > quint64(data_.size()) || !has(offset, n * 2)) return bad();
-        QString text(qsizetype(n), Qt::Uninitialized);
-        for (quint64 i = 0; i < n; ++i) text[qsizetype(i)] = QChar(char16_t(be(at(offset + 2 * i), 2)));
-        return text;
       }
       case 0x8: {
         if (!has(offset, nibble + 1u)) return bad();
@@ -164,6 +156,29 @@ class Reader {
     }
   }
 
+  // Data and texts; invalid for every other kind of object.
+  QVariant leaf(quint64 index) {
+    quint64 offset = be(at(tableAt_ + index * offsetSize_), offsetSize_);
+    if (offset < 8 || !has(offset, 1)) return {};
+    const uchar marker = *at(offset++);
+    const uchar kind = marker >> 4;
+    if (kind != 0x4 && kind != 0x5 && kind != 0x6) return {};
+    quint64 n = 0;
+    if (!length(offset, marker & 0x0F, n) || n > quint64(data_.size())) return bad();
+    if (kind == 0x4) {
+      if (!has(offset, n)) return bad();
+      return QByteArray(reinterpret_cast<const char*>(at(offset)), qsizetype(n));
+    }
+    if (kind == 0x5) {
+      if (!has(offset, n)) return bad();
+      return QString::fromLatin1(reinterpret_cast<const char*>(at(offset)), qsizetype(n));
+    }
+    if (!has(offset, n * 2)) return bad();
+    QString text(qsizetype(n), Qt::Uninitialized);
+    for (quint64 i = 0; i < n; ++i) text[qsizetype(i)] = QChar(char16_t(be(at(offset + 2 * i), 2)));
+    return text;
+  }
+
   QVariant real(quint64 offset) const {
     const quint64 bits = be(at(offset), 8);
     double d;
@@ -185,6 +200,7 @@ class Reader {
   quint64 count_ = 0;
   quint64 tableAt_ = 0;
   QSet<quint64> path_;
+  QHash<quint64, QVariant> leaves_;
   PropertyList::Status status_ = PropertyList::Status::ok;
 };
 
