@@ -41,10 +41,11 @@ bool ensureDirectory(const QString& path) {
     current += QLatin1Char('/') + part;
     const QByteArray native = QFile::encodeName(current);
     if (::mkdir(native.constData(), 0700) == 0) {
-      ::chmod(native.constData(), 0700);  // mkdir applies the umask, which may be looser in odd setups
+      ::chmod(native.constData(), 0700);  // a strict umask may have taken the owner's own bits
       continue;
     }
-    if (errno != EEXIST) return false;
+    struct stat st {};
+    if (errno != EEXIST && (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))) return false;
   }
   const QByteArray native = QFile::encodeName(clean);
   struct stat st {};
@@ -77,7 +78,8 @@ Read readFile(const QString& path) {
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
   const QString folder = QFileInfo(path).absolutePath();
-  if (!QFileInfo(folder).isDir() && !ensureDirectory(folder)) {
+  // Also tightens a folder found looser than 0700.
+  if (!ensureDirectory(folder)) {
     if (error) *error = QStringLiteral("Could not create the folder %1").arg(folder);
     return false;
   }
