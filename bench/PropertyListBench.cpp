@@ -57,12 +57,12 @@ void BM_RawPlistOfSharedList(benchmark::State& state) {
   state.counters["tooLarge"] = tooLarge;
 }
 // 2^40 objects (node budget); 100^3 short texts (node budget); 10^4 texts of 4000 characters (text budget);
-// 30^3 texts of 50 characters (just under the text budget: shown).
+// 40^2 texts of 50 characters (just under the text budget: shown).
 BENCHMARK(BM_RawPlistOfSharedList)
     ->Args({40, 2, 1})
     ->Args({3, 100, 8})
     ->Args({2, 100, 4000})
-    ->Args({3, 30, 50})
+    ->Args({2, 40, 50})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr qint64 kMaxFileBytes = 1 << 20;
 // Objects visited while reading one list (a shared object counts once per reference).
 constexpr qsizetype kNodeBudget = 200000;
 // Bytes of XML text made from one list.
-constexpr qsizetype kMaxXmlBytes = 2 << 20;
+constexpr qsizetype kMaxXmlBytes = 128 << 10;  // what the Raw Plist card lays out in about a quarter second
 
 enum class Status {
   ok,
