@@ -909,7 +909,7 @@ void ProcessListViewModel::requestKill(qint32 pid, bool force) {
   const auto it = m_byPid.constFind(pid);
   if (it == m_byPid.cend()) return;
   if (pid < 2 || pid == m_myPID) {
-    setErrorMessage(QStringLiteral("Quorvane refuses to signal %1 (PID %2).").arg(it->name).arg(pid));
+    setErrorMessage(QStringLiteral("Quorvane refuses to signal %1 (PID %2).").arg(it->name, QString::number(pid)));
     return;
   }
   setPendingKill(KillRequest{QUuid::createUuid(), pid, it->name, force, it->startTime});
@@ -925,9 +925,8 @@ void ProcessListViewModel::confirmKill(const KillRequest& request) {
   const int error = m_services.sendSignal(request.pid, request.force ? SIGKILL : SIGTERM, request.startTime);
   if (error != 0) {
     QString text = QStringLiteral("Could not %1 %2 (PID %3): %4.")
-                       .arg(request.force ? QStringLiteral("force quit") : QStringLiteral("terminate"), request.name)
-                       .arg(request.pid)
-                       .arg(QString::fromLocal8Bit(std::strerror(error)));
+                       .arg(request.force ? QStringLiteral("force quit") : QStringLiteral("terminate"), request.name,
+                            QString::number(request.pid), QString::fromLocal8Bit(std::strerror(error)));
     if (error == EPERM) text += QStringLiteral(" The process belongs to another user; root privileges are required.");
     setErrorMessage(text);
     return;

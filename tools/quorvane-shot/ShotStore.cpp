@@ -105,12 +105,13 @@ void ShotStore::refreshTimes(ProcessListViewModel& store, int times) {
   settle.exec();
 }
 
-ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, quint32 uid) {
+ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, const QList<ProcessEntry>& extra,
+                                         quint32 uid) {
   auto tick = std::make_shared<std::atomic<int>>(0);
   ProcessListServices s = ProcessListServices::inert(&privateDefaults());
-  s.scan = [tick] {
+  s.scan = [tick, extra] {
     ScanResult result;
-    result.processes = cannedProcesses();
+    result.processes = cannedProcesses() + extra;
     const int n = tick->load();
     // A little movement, so the figures look like a running machine.
     for (ProcessEntry& e : result.processes)

@@ -60,7 +60,7 @@ class ElidedLine : public QWidget {
     p.setPen(m_colour);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, width()));
+               QFontMetricsF(font()).elidedText(isolatedParts(m_text, QStringLiteral(" · ")), Qt::ElideRight, width()));
   }
 
  private:

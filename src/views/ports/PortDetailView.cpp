@@ -29,6 +29,7 @@
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/TextBlock.h"
 #include "views/kit/Theme.h"
+#include "views/kit/PlainText.h"
 
 namespace {
 
@@ -369,7 +370,7 @@ QWidget* PortDetailView::ownerCard(const PortEntry& port, const std::optional<Pr
   if (owner) row->addWidget(new ProcessIcon(*owner, 30, 7), 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
   text->setSpacing(3);
-  text->addWidget(plainLabel(port.processName, Fonts::system(13.5, QFont::DemiBold), Theme::textPrimary()));
+  text->addWidget(plainLabel(isolatedText(port.processName), Fonts::system(13.5, QFont::DemiBold), Theme::textPrimary()));
   text->addWidget(plainLabel(QStringLiteral("PID ") + QString::number(port.pid) + QStringLiteral(" · ") + port.user,
                              Fonts::monospaced(11), Theme::textSecondary()));
   text->addSpacing(3);

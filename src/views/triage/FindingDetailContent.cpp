@@ -38,7 +38,7 @@ class LinkButton : public QAbstractButton {
   }
   QSize sizeHint() const override {
     const QFontMetricsF metrics(font());
-    return {qCeil(metrics.horizontalAdvance(text())), qCeil(metrics.height())};
+    return {qCeil(metrics.horizontalAdvance(isolatedParts(text(), QStringLiteral(" (")))), qCeil(metrics.height())};
   }
   QSize minimumSizeHint() const override { return {24, sizeHint().height()}; }
 
@@ -48,7 +48,7 @@ class LinkButton : public QAbstractButton {
     p.setFont(font());
     p.setPen(isDown() ? Theme::info().lighter(125) : Theme::info());
     p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, width()));
+               QFontMetricsF(font()).elidedText(isolatedParts(text(), QStringLiteral(" (")), Qt::ElideMiddle, width()));
   }
 };
 
