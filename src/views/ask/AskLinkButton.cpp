@@ -52,7 +52,7 @@ QSize AskLinkButton::sizeHint() const {
 void AskLinkButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (underMouse() || isDown() || hasFocus()) {
+  if (underMouse() || isDown()) {
     QColor hover = m_tint;
     hover.setAlphaF(isDown() ? 0.18 : 0.1);
     painter.setPen(Qt::NoPen);

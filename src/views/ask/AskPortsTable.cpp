@@ -79,9 +79,11 @@ AskPortsTable::AskPortsTable(const QList<quint16>& ports, const AskLiveContext& 
     w->pid->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     w->status = new AskCell(QString(), Fonts::system(10.5, QFont::Medium), Theme::warn());
     w->status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    process->addWidget(w->process, 1);
+    w->process->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    process->addWidget(w->process);
     process->addWidget(w->pid);
     process->addWidget(w->status);
+    process->addStretch(1);
     cells->addLayout(process, 1);
     w->exposure = new AskCell(QString(), Fonts::system(11.5), Theme::textSecondary(), 84);
     cells->addWidget(w->exposure);

@@ -84,9 +84,11 @@ AskProcessesTable::AskProcessesTable(const QList<qint32>& pids, const AskLiveCon
     widgets->name = new AskCell(QString(), Fonts::system(12.5), Theme::textPrimary());
     widgets->status = new AskCell(QString(), Fonts::system(10.5, QFont::Medium), Theme::warn());
     widgets->status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    widgets->name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     process->addWidget(widgets->icon);
-    process->addWidget(widgets->name, 1);
+    process->addWidget(widgets->name);
     process->addWidget(widgets->status);
+    process->addStretch(1);
     cells->addLayout(process, 1);
     widgets->pid = new AskCell(QString(), Fonts::monospaced(11.5), Theme::textSecondary(), 56);
     widgets->memory = new AskCell(QString(), Fonts::monospaced(11.5), Theme::textPrimary(), 72, Qt::AlignRight);
