@@ -9,27 +9,16 @@
 #include <atomic>
 #include <memory>
 
+#include "BenchApplication.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
-#include "views/kit/AppStyle.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
 #include "views/processes/ProcessTableView.h"
 
 namespace {
 
-QApplication& application() {
-  static QApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "quorvane_bench";
-    static char* argv[] = {name, nullptr};
-    auto* made = new QApplication(argc, argv);
-    AppStyle::apply(*made);
-    return made;
-  }();
-  return *app;
-}
+QApplication& application() { return benchApplication(); }
 
 // Ten scans of `count` processes, each with 1 % of the processes replaced and every CPU
 // figure moved, so each refresh reorders the table and inserts and removes rows.
