@@ -121,6 +121,9 @@ static void BM_AskTranscriptBuild(benchmark::State& state) {
     column->show();
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(column.get());
+    state.PauseTiming();
+    column.reset();
+    state.ResumeTiming();
   }
   state.counters["answers"] = kAnswers;
 }

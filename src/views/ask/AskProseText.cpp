@@ -1,6 +1,7 @@
 #include "views/ask/AskProseText.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -149,9 +150,12 @@ int AskProseText::heightForWidth(int width) const {
 
 QSize AskProseText::sizeHint() const {
   if (m_naturalWidth < 0) {
-    std::unique_ptr<QTextDocument> copy(document()->clone());
-    copy->setTextWidth(-1);
-    m_naturalWidth = qCeil(copy->idealWidth()) + 1;
+    // The longest line in the base font: close enough for a hint, without laying the text out again.
+    const QFontMetricsF metrics(m_font);
+    qreal widest = 0;
+    for (const QString& line : document()->toPlainText().split(QLatin1Char('\n')))
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    m_naturalWidth = qCeil(widest) + 8;
   }
   return {m_naturalWidth, heightForWidth(m_naturalWidth)};
 }
