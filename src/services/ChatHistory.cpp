@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "models/AskMarkup.h"
 #include "models/ChatId.h"
 #include "platform/DateSkeletons.h"
-#include "services/ChatAnswerText.h"
 
 namespace ChatHistory {
 
@@ -93,7 +93,7 @@ ChatSummary refreshed(const ChatSummary& summary, const QList<ChatMessage>& mess
                                         [](const ChatMessage& m) { return m.role == ChatMessage::Role::user; }));
   for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
     if (it->role == ChatMessage::Role::assistant) {
-      out.preview = ChatAnswerText::preview(it->text, kPreviewLimit);
+      out.preview = AskMarkup::preview(it->text, kPreviewLimit);
       break;
     }
   }
@@ -182,7 +182,7 @@ QString relativeTime(ChatDate date, ChatDate now, const ChatCalendar& calendar) 
 QString searchText(const QList<ChatMessage>& messages) {
   QStringList lines;
   for (const ChatMessage& message : messages)
-    if (message.role != ChatMessage::Role::failure) lines.append(ChatAnswerText::searchText(message.text));
+    if (message.role != ChatMessage::Role::failure) lines.append(AskMarkup::plainText(message.text));
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -194,7 +194,7 @@ QString markdown(const QString& title, const QList<ChatMessage>& messages) {
         out += QStringLiteral("\n## ") + oneLine(message.text) + QLatin1Char('\n');
         break;
       case ChatMessage::Role::assistant: {
-        out += QLatin1Char('\n') + ChatAnswerText::exportText(message.text, message.snapshot) + QLatin1Char('\n');
+        out += QLatin1Char('\n') + AskMarkup::plainText(message.text, message.snapshot, AskMarkup::exportText) + QLatin1Char('\n');
         QStringList items;
         if (message.provider && !message.provider->isEmpty()) items.append(*message.provider);
         if (message.duration) items.append(QString::number(*message.duration, 'f', 1) + QLatin1Char('s'));

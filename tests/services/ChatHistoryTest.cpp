@@ -223,6 +223,14 @@ TEST(ChatHistoryTest, SearchTextAndMarkdownExport) {
                               "\nPlain.\n"
                               "\nTimed.\n\n*4.0s*\n"));
   EXPECT_EQ(ChatHistory::markdown(QStringLiteral("Empty"), {}), QStringLiteral("# Empty\n"));
+
+  // Answers leave as words: markers are rendered, for search plainly and for export in words.
+  const QList<ChatMessage> marked{turn(Role::assistant, QStringLiteral("Load:\n[[top-cpu]]"))};
+  EXPECT_EQ(ChatHistory::searchText(marked), QStringLiteral("Load:\n"));
+  EXPECT_EQ(ChatHistory::markdown(QStringLiteral("T"), marked), QStringLiteral("# T\n\nLoad:\n(top processes by CPU)\n"));
+  const ChatSummary previewed = ChatHistory::refreshed(
+      ChatSummary{}, {turn(Role::assistant, QStringLiteral("# Heading\n\n**bold** word\n```\ncode\n```"))}, ChatDate{1});
+  EXPECT_EQ(previewed.preview, QStringLiteral("Heading bold word code"));
 }
 
 }  // namespace
