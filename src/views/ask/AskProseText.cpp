@@ -9,37 +9,16 @@
 #include <QTextDocument>
 #include <QtMath>
 
+#include "views/inspector/SelectableText.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/OutsideText.h"
 #include "views/kit/Theme.h"
 
 AskProseText::AskProseText(const QFont& font, const QColor& colour, qreal extraLineSpacing, QWidget* parent)
     : QTextEdit(parent), m_font(font), m_colour(colour), m_extraLineSpacing(extraLineSpacing) {
-  setReadOnly(true);
-  setAcceptRichText(false);
-  setUndoRedoEnabled(false);
-  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  setFrameShape(QFrame::NoFrame);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setLineWrapMode(QTextEdit::WidgetWidth);
-  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  setFocusPolicy(Qt::ClickFocus);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
-  setAttribute(Qt::WA_TranslucentBackground);
+  SelectableText::setUpReadOnly(*this, font, colour);
+  // The pointer turns into a hand over links.
   viewport()->setMouseTracking(true);
-  viewport()->setCursor(Qt::IBeamCursor);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Base, Qt::transparent);
-  palette.setColor(QPalette::Text, colour);
-  setPalette(palette);
-  setFont(font);
-  document()->setDefaultFont(font);
-  document()->setDocumentMargin(0);
-  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
 }
 
 void AskProseText::setSource(const InlineText& text, const AskLiveContext* context) {
