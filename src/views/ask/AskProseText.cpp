@@ -105,6 +105,7 @@ void AskProseText::render() {
     cursor.insertText(OutsideText::visibleControls(run.text), format);
   }
   m_heights.clear();
+  m_measure.reset();
   m_naturalWidth = -1;
   if (width() > 0) fitHeight();
   updateGeometry();
@@ -117,9 +118,10 @@ int AskProseText::heightForWidth(int width) const {
   if (width == viewport()->width() && qFuzzyCompare(document()->textWidth(), qreal(width))) {
     height = qCeil(document()->size().height());
   } else {
-    std::unique_ptr<QTextDocument> copy(document()->clone());
-    copy->setTextWidth(std::max(1, width));
-    height = qCeil(copy->size().height());
+    // One copy per text for measuring, laid out again for each width asked.
+    if (!m_measure) m_measure.reset(document()->clone());
+    m_measure->setTextWidth(std::max(1, width));
+    height = qCeil(m_measure->size().height());
   }
   // Layouts ask for a few widths over and over; the text only changes with its runs.
   if (m_heights.size() >= 8) m_heights.clear();

@@ -65,5 +65,6 @@ class AskProseText : public QTextEdit, public AskLivePart {
   QString m_pressedLink;
   QPoint m_pressPoint;
   mutable QHash<int, int> m_heights;  // by width
+  mutable std::unique_ptr<QTextDocument> m_measure;
   mutable int m_naturalWidth = -1;
 };
