@@ -6,6 +6,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace PrivateFiles {
 
 QString dataDirectory() {
@@ -47,10 +50,15 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 }
 
 QString moveAside(const QString& path) {
-  if (!QFileInfo::exists(path)) return {};
+  // lstat, not QFileInfo::exists: a dangling link is moved aside as well, and never followed.
+  const auto present = [](const QString& p) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(p).constData(), &info) == 0;
+  };
+  if (!present(path)) return {};
   QString target = path + QStringLiteral(".bad");
-  for (int n = 2; QFileInfo::exists(target); ++n) target = path + QStringLiteral(".bad-%1").arg(n);
-  return QFile::rename(path, target) ? target : QString();
+  for (int n = 2; present(target); ++n) target = path + QStringLiteral(".bad-%1").arg(n);
+  return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0 ? target : QString();
 }
 
 }  // namespace PrivateFiles

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/CanonicalJson.h"
 #include "platform/PrivateFiles.h"
 
 namespace FindingHistoryStore {
@@ -23,30 +24,7 @@ std::optional<QString> directoryOverride;
 
 const QString kFileName = QStringLiteral("findings.json");
 
-// The escaping of the usual JSON encoders, "/" included.
-QByteArray quoted(const QString& text) {
-  QByteArray out = "\"";
-  for (const char32_t c : text.toUcs4()) {
-    switch (c) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'/': out += "\\/"; break;
-      case U'\b': out += "\\b"; break;
-      case U'\f': out += "\\f"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\t': out += "\\t"; break;
-      default:
-        if (c < 0x20)
-          out += "\\u00" + QByteArray::number(uint(c), 16).rightJustified(2, '0');
-        else
-          out += QString::fromUcs4(&c, 1).toUtf8();
-    }
-  }
-  return out + '"';
-}
-
-QByteArray dateText(const QDateTime& date) { return quoted(date.toUTC().toString(Qt::ISODate)); }
+QByteArray dateText(const QDateTime& date) { return CanonicalJson::quoted(date.toUTC().toString(Qt::ISODate)); }
 
 std::optional<QDateTime> parseDate(const QJsonValue& value) {
   static const QRegularExpression form(
@@ -100,7 +78,7 @@ QByteArray encode(const File& file) {
   QByteArray out = "{\n  \"records\" : {\n";
   for (qsizetype i = 0; i < ids.size(); ++i) {
     const FindingRecord& record = file.records[ids[i]];
-    out += "    " + quoted(ids[i]) + " : {\n";
+    out += "    " + CanonicalJson::quoted(ids[i]) + " : {\n";
     out += "      \"firstSeen\" : " + dateText(record.firstSeen) + ",\n";
     out += "      \"lastSeen\" : " + dateText(record.lastSeen) + "\n";
     out += i + 1 < ids.size() ? "    },\n" : "    }\n";
