@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -10,7 +11,8 @@ constexpr double kReferenceOffset = 978307200.0;
 }  // namespace
 
 ChatDate ChatDate::now() {
-  return fromUnixSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return fromUnixSeconds(double(std::chrono::duration_cast<std::chrono::microseconds>(since).count()) / 1e6);
 }
 
 ChatDate ChatDate::fromDateTime(const QDateTime& dateTime) {

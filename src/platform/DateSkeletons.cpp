@@ -1,5 +1,6 @@
 #include "platform/DateSkeletons.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 
@@ -53,7 +54,11 @@ std::shared_ptr<icu::SimpleDateFormat> formatterFor(const QString& skeleton, con
 
 QString format(const QString& skeleton, double unixSeconds, const QLocale& locale, const QTimeZone& timeZone) {
   const auto formatter = formatterFor(skeleton, locale, timeZone);
-  if (!formatter) return {};
+  if (!formatter) {
+    // Without ICU data for the locale the date is still written, in the locale's short form.
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(unixSeconds * 1000.0), timeZone);
+    return locale.toString(date.date(), QLocale::ShortFormat);
+  }
   icu::UnicodeString out;
   {
     // A formatter is not safe to share between threads while it formats.
