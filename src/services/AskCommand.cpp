@@ -1,5 +1,7 @@
 #include "services/AskCommand.h"
 
+#include "models/ChatMessage.h"
+#include "models/Transcript.h"
 #include "platform/HomeFolder.h"
 
 namespace AskCommand {
@@ -67,6 +69,10 @@ QString composeRendered(const QString& snapshot, const QString& renderedHistory,
     parts << QStringLiteral("EARLIER IN THIS CONVERSATION\n") + renderedHistory;
   parts << QStringLiteral("QUESTION\n") + question;
   return parts.join(partSeparator());
+}
+
+QString compose(const QString& snapshot, const QList<ChatMessage>& history, const QString& question) {
+  return composeRendered(snapshot, history.isEmpty() ? QString() : Transcript::render(history), question);
 }
 
 QStringList fixedPathFolders() {

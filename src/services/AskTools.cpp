@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -98,11 +99,13 @@ std::optional<QString> locate(AskBackend tool, const std::optional<QString>& cus
 }
 
 std::optional<QString> loginShellLookup(const QString& name, const Context& context) {
+  // The name becomes part of a shell line, so only a plain tool name is looked up; every
+  // shell (sh, bash, zsh, fish) reads "command -v NAME" the same way.
+  static const QRegularExpression plainName(QStringLiteral("^[a-z][a-z0-9_-]*$"));
+  if (!plainName.match(name).hasMatch()) return std::nullopt;
   const QString shell = context.loginShell.isEmpty() ? kFallbackShell : context.loginShell;
-  // The name is one of the tools' own names, never outside text; it is still passed as the
-  // shell's positional argument so no word of it is parsed as shell syntax.
   ChildProcess::Request request =
-      quietRequest(shell, {QStringLiteral("-lc"), QStringLiteral("command -v -- \"$1\""), shell, name}, context);
+      quietRequest(shell, {QStringLiteral("-lc"), QStringLiteral("command -v ") + name}, context);
   request.environment = ChildProcess::environmentWithPath(ChildProcess::applicationPath());
   request.outputCap = kShellOutputCap;
   const ChildProcess::Result result = ChildProcess::run(request);

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "models/AskBackend.h"
+#include "models/ChatMessage.h"
 #include "services/AskCommand.h"
 #include "services/AskPrompt.h"
 #include "support/TestSupport.h"
@@ -66,6 +67,20 @@ TEST(AskCommandTest, ComposeJoinsThePartsWithTheSeparator) {
   for (const Case& c : cases)
     EXPECT_EQ(AskCommand::composeRendered(QStringLiteral("SNAP"), QString::fromUtf8(c.history), QStringLiteral("why?")),
               QString::fromUtf8(c.expected));
+}
+
+TEST(AskCommandTest, ComposeRendersTheEarlierTurns) {
+  ChatMessage question;
+  question.role = ChatMessage::Role::user;
+  question.text = QStringLiteral("a");
+  ChatMessage failure = question;
+  failure.role = ChatMessage::Role::failure;
+  failure.text = QStringLiteral("Stopped.");
+  EXPECT_EQ(AskCommand::compose(QStringLiteral("SNAP"), {}, QStringLiteral("why?")),
+            QStringLiteral("SNAP\n\n---\n\nQUESTION\nwhy?"));
+  EXPECT_EQ(AskCommand::compose(QStringLiteral("SNAP"), {question, failure}, QStringLiteral("why?")),
+            QStringLiteral("SNAP\n\n---\n\nEARLIER IN THIS CONVERSATION\nUser: a\n\nAssistant: Stopped.\n\n---\n\n"
+                           "QUESTION\nwhy?"));
 }
 
 TEST(AskCommandTest, SearchFoldersAndChildPath) {

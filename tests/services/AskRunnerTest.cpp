@@ -206,6 +206,7 @@ TEST(AskRunnerTest, LaunchFailures) {
       {folder.filePath(QStringLiteral("missing")), folder.path(), "No such file or directory"},
       {notExecutable, folder.path(), "Permission denied"},
       {asktest::fakeTool(), folder.filePath(QStringLiteral("gone")), "No such file or directory"},
+      {QStringLiteral("bin/claude"), folder.path(), "The program path is not absolute: bin/claude"},
   };
   for (const Case& c : cases) {
     CancelSignal cancel;

@@ -129,6 +129,9 @@ TEST(AskToolsTest, TheLoginShellComesFromThePasswordEntry) {
   profile.close();
   asktest::ScopedEnv home("HOME", world.home().toUtf8());
   EXPECT_EQ(AskTools::loginShellLookup(QStringLiteral("codex"), world.context(QStringLiteral("/bin/sh"))), tool);
+  // Only a plain tool name goes into the shell's line.
+  EXPECT_EQ(AskTools::loginShellLookup(QStringLiteral("codex; touch x"), world.context(QStringLiteral("/bin/sh"))),
+            std::nullopt);
 }
 
 TEST(AskToolsTest, ReadVersion) {

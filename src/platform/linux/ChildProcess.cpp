@@ -162,6 +162,12 @@ Result run(const Request& request) {
     return result;
   }
 
+  // A relative program would be looked up from the child's new folder, not where the caller meant.
+  if (!request.program.startsWith(QLatin1Char('/'))) {
+    result.launchError = QStringLiteral("The program path is not absolute: %1").arg(request.program);
+    return result;
+  }
+
   Fd inRead, inWrite, outRead, outWrite, errRead, errWrite;
   if ((!request.inputFromNull && !makePipe(inRead, inWrite)) || !makePipe(outRead, outWrite) ||
       (!request.discardErrors && !makePipe(errRead, errWrite))) {
