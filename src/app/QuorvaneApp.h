@@ -3,21 +3,29 @@
 #include <QObject>
 #include <memory>
 
+class AskStore;
 class MainWindow;
 class ProcessListViewModel;
 
-// The application: the one process list store over the live machine, kept for the life of the
-// process, and the main window over it.
+// The application: the Ask store with its chat archive and the process list store over the live
+// machine, kept for the life of the process, and the main window over them.
 class QuorvaneApp : public QObject {
   Q_OBJECT
  public:
   QuorvaneApp();
   ~QuorvaneApp() override;
 
+  AskStore& ask() { return *m_ask; }
   ProcessListViewModel& model() { return *m_model; }
   MainWindow& window() { return *m_window; }
 
  private:
+  // Imports the former product's settings and chats. It runs before anything reads or writes
+  // them: the Ask store would otherwise write its default back-end first, and the chat archive
+  // would write an index without the copied chats.
+  void migrateLegacyData();
+
+  std::unique_ptr<AskStore> m_ask;
   std::unique_ptr<ProcessListViewModel> m_model;
   std::unique_ptr<MainWindow> m_window;
 };
