@@ -5,29 +5,29 @@
 
 namespace {
 
-constexpr qsizetype kAnswerSize = 100 * 1024;
-
-// Lines repeated up to about 100 KB.
-QString repeated(const QString& line, const QString& head = {}) {
+// Lines repeated up to the size.
+QString repeated(qsizetype size, const QString& line, const QString& head = {}) {
   QString text = head;
-  while (text.size() < kAnswerSize) text += line + QLatin1Char('\n');
+  while (text.size() < size) text += line + QLatin1Char('\n');
   return text;
 }
 
-QString answer(int shape) {
+// The shapes at about `size` characters; the table and the blank lines scale with it.
+QString answer(int shape, qsizetype size) {
+  const int scale = int(size / (100 * 1024));
   switch (shape) {
-    case 0: return repeated(QStringLiteral("Plain prose of an answer that goes on for a while, no markup here."));
-    case 1: return repeated(QStringLiteral("Process [[pid:4242]] and [[port:8080]] and [[top-cpu]] keep busy."));
+    case 0: return repeated(size, QStringLiteral("Plain prose of an answer that goes on for a while, no markup here."));
+    case 1: return repeated(size, QStringLiteral("Process [[pid:4242]] and [[port:8080]] and [[top-cpu]] keep busy."));
     case 2: {  // a 2,000-row table
       QString text = QStringLiteral("| pid | name | cpu |\n|---|---|---|\n");
-      for (int i = 0; i < 2000; ++i) text += QStringLiteral("| %1 | process-name-%1 | %2.5 |\n").arg(10000 + i).arg(i % 97);
-      return repeated(QStringLiteral("| tail | row |"), text);
+      for (int i = 0; i < 2000 * scale; ++i) text += QStringLiteral("| %1 | process-name-%1 | %2.5 |\n").arg(10000 + i).arg(i % 97);
+      return repeated(size, QStringLiteral("| tail | row |"), text);
     }
-    case 3: return repeated(QStringLiteral("|x"));  // about 34,000 "|" lines that never form a table
+    case 3: return repeated(size, QStringLiteral("|x"));  // about 34,000 "|" lines that never form a table
     case 4: {  // a list, then 50,000 blank lines
       QString text;
-      for (int i = 0; text.size() < kAnswerSize - 50000; ++i) text += QStringLiteral("- item %1\n").arg(i);
-      text += QString(50000, QLatin1Char('\n'));
+      for (int i = 0; text.size() < size - 50000 * scale; ++i) text += QStringLiteral("- item %1\n").arg(i);
+      text += QString(50000 * scale, QLatin1Char('\n'));
       return text + QStringLiteral("after\n");
     }
   }
@@ -35,14 +35,14 @@ QString answer(int shape) {
 }
 
 void BM_AskBlocks(benchmark::State& state) {
-  const QString text = answer(int(state.range(0)));
+  const QString text = answer(int(state.range(0)), state.range(1) * 1024);
   for (auto _ : state) benchmark::DoNotOptimize(AskMarkup::blocks(text));
   state.SetBytesProcessed(state.iterations() * text.size());
   state.SetLabel(std::to_string(text.size()) + " chars");
 }
-// 0 plain paragraphs, 1 a marker on every line, 2 a 2,000-row table, 3 non-table "|" lines,
-// 4 a list and 50,000 blank lines.
-BENCHMARK(BM_AskBlocks)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+// Shape: 0 plain paragraphs, 1 a marker on every line, 2 a 2,000-row table, 3 non-table "|" lines,
+// 4 a list and 50,000 blank lines; at 100 KB, and at 200 KB to show the time grows linearly.
+BENCHMARK(BM_AskBlocks)->ArgsProduct({{0, 1, 2, 3, 4}, {100, 200}})->Unit(benchmark::kMillisecond);
 
 void BM_MachineSnapshotBuild(benchmark::State& state) {
   QList<ProcessEntry> processes;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 #include "models/AskMarkup.h"
 
 namespace {
@@ -171,6 +173,29 @@ TEST(AskMarkerTest, LineHelpers) {
   };
   for (const Chips& c : chips)
     EXPECT_EQ(AskMarkup::chipKinds(QString::fromLatin1(c.answer).split(QLatin1Char('\n'))), c.expected) << c.answer;
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-written scanner finds exactly what the pattern matches.
+TEST(AskMarkerTest, MarkerSpansAgreeWithThePattern) {
+  const QStringList pieces{QStringLiteral("["), QStringLiteral("]"), QStringLiteral("[["), QStringLiteral("]]"),
+                           QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("pid:1"),
+                           QString::fromUtf8("\xF0\x9F\x98\x80"), QString(199, QLatin1Char('x'))};
+  QRandomGenerator random(7);
+  for (int round = 0; round < 4000; ++round) {
+    QString text;
+    for (int n = random.bounded(0, 12); n > 0; --n) text += pieces.at(random.bounded(pieces.size()));
+    QList<AskMarkup::MarkerSpan> expected;
+    QRegularExpressionMatchIterator it = AskMarkup::markerPattern().globalMatch(text);
+    while (it.hasNext()) {
+      const QRegularExpressionMatch m = it.next();
+      expected.append({m.capturedStart(), m.capturedEnd()});
+    }
+    ASSERT_EQ(AskMarkup::markerSpans(text), expected) << text.toStdString();
+  }
 }
 
 }  // namespace

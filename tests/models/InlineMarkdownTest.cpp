@@ -79,6 +79,14 @@ TEST(InlineMarkdownTest, UnreadableTextAndHeavyInput) {
   const auto read = InlineMarkdown::read(stars);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->plain(), stars);
+  // Runs of brackets and of unmatched backticks stay literal.
+  QString ticks;
+  for (int length = 1; length < 300; ++length) ticks += QString(length, QLatin1Char('`')) + QLatin1Char(' ');
+  for (const QString& text : {QString(100000, QLatin1Char('[')) + QStringLiteral("x]"), ticks}) {
+    const auto literal = InlineMarkdown::read(text);
+    ASSERT_TRUE(literal.has_value());
+    EXPECT_EQ(literal->plain(), text);
+  }
   const QString nested = QStringLiteral("[").repeated(5000) + QStringLiteral("x") + QStringLiteral("](y)").repeated(5000);
   EXPECT_EQ(InlineMarkdown::read(nested).value_or(InlineText::plainText(nested)).plain().isEmpty(), false);
 }
