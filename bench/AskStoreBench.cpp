@@ -84,16 +84,13 @@ void BM_AskSend(benchmark::State& state) {
   AskStore store(home.services(std::make_shared<RefusingRunner>()));
   store.grantConsent();
   const AskStore::SnapshotFunction snapshot = snapshotOf(*model, store.sections());
-  qint64 bytes = 0;
   for (auto _ : state) {
-    const QUuid chat = QUuid::createUuid();
-    store.send(QStringLiteral("Which processes use the most memory?"), snapshot, chat);
+    store.send(QStringLiteral("Which processes use the most memory?"), snapshot, QUuid::createUuid());
     state.PauseTiming();
-    bytes = store.flights().value(chat).bytes;
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
-  state.counters["snapshot_bytes"] = double(bytes);
+  state.counters["snapshot_bytes"] = double(snapshot().toUtf8().size());
 }
 BENCHMARK(BM_AskSend)->Iterations(200)->Unit(benchmark::kMillisecond);
 
