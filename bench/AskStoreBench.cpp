@@ -104,8 +104,9 @@ void BM_AskSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_AskSnapshot)->Unit(benchmark::kMillisecond);
 
-// The refresh loop (every second, 2,000 processes) while four questions hang in real child
-// processes: the longest a refresh came late, and the longest the GUI thread did not answer.
+// The refresh loop (every second, 2,000 processes) while questions (the argument: 0 or 4) hang in
+// real child processes: the longest a refresh came late, and the longest the GUI thread did not
+// answer.
 void BM_RefreshWhileQuestionsHang(benchmark::State& state) {
   ensureApplication();
   for (auto _ : state) {
@@ -120,7 +121,7 @@ void BM_RefreshWhileQuestionsHang(benchmark::State& state) {
     auto ask = std::make_unique<AskStore>(home.services(std::make_shared<ProcessRunner>()));
     ask->grantConsent();
     const AskStore::SnapshotFunction snapshot = snapshotOf(model, ask->sections());
-    for (int i = 0; i < 4; ++i) ask->send(QStringLiteral("Question %1").arg(i), snapshot, QUuid::createUuid());
+    for (int i = 0; i < state.range(0); ++i) ask->send(QStringLiteral("Question %1").arg(i), snapshot, QUuid::createUuid());
 
     QElapsedTimer clock;
     clock.start();
@@ -149,6 +150,6 @@ void BM_RefreshWhileQuestionsHang(benchmark::State& state) {
     ask.reset();  // stops the four children
   }
 }
-BENCHMARK(BM_RefreshWhileQuestionsHang)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshWhileQuestionsHang)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
