@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "BenchApp.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/AppStyle.h"
@@ -18,18 +19,7 @@
 
 namespace {
 
-QApplication& application() {
-  static QApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "quorvane_bench";
-    static char* argv[] = {name, nullptr};
-    auto* made = new QApplication(argc, argv);
-    AppStyle::apply(*made);
-    return made;
-  }();
-  return *app;
-}
+QApplication& application() { return *benchApplication(); }
 
 // Ten scans of `count` processes, each with 1 % of the processes replaced and every CPU
 // figure moved, so each refresh reorders the table and inserts and removes rows.

@@ -1,5 +1,6 @@
 #include "QuorvaneApp.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include "viewmodels/ProcessListServices.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/MainWindow.h"
+#include "views/menubar/MenuBarExtra.h"
 
 QuorvaneApp::QuorvaneApp() {
   migrateLegacyData();
@@ -24,14 +26,25 @@ QuorvaneApp::QuorvaneApp() {
   services.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   m_model = std::make_unique<ProcessListViewModel>(std::move(services));
   m_window = std::make_unique<MainWindow>(*m_model);
+  m_menuBar = std::make_unique<MenuBarExtra>(*m_model);
+  connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
+  connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
 }
 
-// The window goes before the stores it shows; the Ask store last, which stops its running tools
+// The views go before the stores they show; the Ask store last, which stops its running tools
 // and lets the archive write what is queued.
 QuorvaneApp::~QuorvaneApp() {
+  m_menuBar.reset();
   m_window.reset();
   m_model.reset();
   m_ask.reset();
+}
+
+void QuorvaneApp::showMainWindow() {
+  if (m_window->isMinimized()) m_window->showNormal();
+  m_window->show();
+  m_window->raise();
+  m_window->activateWindow();
 }
 
 void QuorvaneApp::migrateLegacyData() {

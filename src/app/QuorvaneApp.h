@@ -5,10 +5,11 @@
 
 class AskStore;
 class MainWindow;
+class MenuBarExtra;
 class ProcessListViewModel;
 
 // The application: the Ask store with its chat archive and the process list store over the live
-// machine, kept for the life of the process, and the main window over them.
+// machine, kept for the life of the process, the main window and the tray indicator over them.
 class QuorvaneApp : public QObject {
   Q_OBJECT
  public:
@@ -18,6 +19,10 @@ class QuorvaneApp : public QObject {
   AskStore& ask() { return *m_ask; }
   ProcessListViewModel& model() { return *m_model; }
   MainWindow& window() { return *m_window; }
+  MenuBarExtra& menuBarExtra() { return *m_menuBar; }
+
+  // Brings the main window forward and activates the application.
+  void showMainWindow();
 
  private:
   // Imports the former product's settings and chats. It runs before anything reads or writes
@@ -28,4 +33,5 @@ class QuorvaneApp : public QObject {
   std::unique_ptr<AskStore> m_ask;
   std::unique_ptr<ProcessListViewModel> m_model;
   std::unique_ptr<MainWindow> m_window;
+  std::unique_ptr<MenuBarExtra> m_menuBar;
 };

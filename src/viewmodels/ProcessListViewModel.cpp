@@ -1139,20 +1139,10 @@ MenuBarLabelState ProcessListViewModel::menuBarLabel() const {
     if (level == Severity::critical) ++critical;
     if (m_severityFilter.contains(level)) ++inFilter;
   }
-  switch (m_menuBarLabelStyle) {
-    case MenuBarLabelStyle::findings: return MenuBarLabelState::findingsCount(inFilter, critical > 0);
-    case MenuBarLabelStyle::iconOnly: return MenuBarLabelState::icon();
-    case MenuBarLabelStyle::cpu:
-    case MenuBarLabelStyle::memory: break;
-  }
-  if (critical > 0) return MenuBarLabelState::criticalCount(critical);
-  if (m_menuBarLabelStyle == MenuBarLabelStyle::memory) {
-    const double use = m_memory.physical > 0 ? double(m_memory.appMemory + m_memory.wired + m_memory.compressed) /
-                                                   double(m_memory.physical) * 100.0
-                                             : 0.0;
-    return MenuBarLabelState::memoryPercent(MenuBarLabelState::percent(use));
-  }
-  return MenuBarLabelState::cpuPercent(MenuBarLabelState::percent(std::min(100.0, m_cpu.user + m_cpu.system)));
+  const double use = m_memory.physical > 0 ? double(m_memory.appMemory + m_memory.wired + m_memory.compressed) /
+                                                 double(m_memory.physical) * 100.0
+                                           : 0.0;
+  return MenuBarLabelState::choose(m_menuBarLabelStyle, m_cpu.user + m_cpu.system, use, critical, inFilter);
 }
 
 QString ProcessListViewModel::sampleSpanLabel() const {

@@ -137,6 +137,7 @@ class ProcessListViewModel : public QObject {
   void refresh(std::function<void()> done = {});
   bool isLive() const { return m_interval != RefreshInterval::paused; }
   void togglePause();
+  RefreshInterval resumeInterval() const { return m_resumeInterval; }
   ProcessSamples samples(qint32 pid) const;
   bool isRefreshing() const { return m_isRefreshing; }
   // The GUI-thread half of a refresh: stores a finished scan and load sample (steps after the

@@ -57,15 +57,7 @@ int run(const QStringList& args) {
                                                                           : options.error));
     return 2;
   }
-  ProcessScanner::Result scan = ProcessScanner::scan();
-  QList<PortEntry> ports;
-  for (ProcessEntry& process : scan.processes) {
-    // What the signature service reads on this platform: no verdict, and no error.
-    process.signature = SignatureInfo::unknown();
-    ports += PortEntry::rows(process, scan.sockets.value(process.pid));
-  }
-  const QList<Finding> findings = TriageRules::evaluate(scan.processes, ports, {}, QDateTime::currentDateTimeUtc(),
-                                                        qint32(QCoreApplication::applicationPid()));
+  const QList<Finding> findings = probeMachine().findings;
   if (options.json) {
     QJsonArray list;
     for (const Finding& f : findings) list.append(toJson(f));

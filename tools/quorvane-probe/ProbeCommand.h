@@ -38,3 +38,17 @@ void probeErr(const QString& text);
 struct SocketInfo;
 // The JSON of one socket, shared by the commands that print sockets.
 QJsonObject socketJson(const SocketInfo& socket);
+
+#include "models/Finding.h"
+#include "models/PortEntry.h"
+#include "services/ProcessScanner.h"
+
+// One live scan with its port rows and the findings of the rules over it (signatures as this
+// platform's reader gives them, no launch jobs, the probe itself skipped).
+struct ProbeMachine {
+  ProcessScanner::Result scan;
+  QList<PortEntry> ports;
+  QList<Finding> findings;
+};
+
+ProbeMachine probeMachine();

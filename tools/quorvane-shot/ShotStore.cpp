@@ -105,7 +105,7 @@ void refreshTimes(ProcessListViewModel& store, int times) {
 
 }  // namespace
 
-ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes) {
+ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, quint32 uid) {
   auto tick = std::make_shared<std::atomic<int>>(0);
   ProcessListServices s = ProcessListServices::inert(&privateDefaults());
   s.scan = [tick] {
@@ -169,7 +169,7 @@ ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes) {
   };
   s.now = [tick] { return kNow.addSecs(tick->load()); };
   s.steadyMs = [tick] { return qint64(tick->load()) * 1000; };
-  s.uid = 1000;
+  s.uid = uid;
   s.pid = 99999;
   auto* store = new ProcessListViewModel(std::move(s), owner);
   store->setInterval(RefreshInterval::paused);

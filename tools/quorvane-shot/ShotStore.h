@@ -9,7 +9,7 @@ class ProcessListViewModel;
 // finished `refreshes` refreshes when it is returned. The owner deletes the store.
 namespace ShotStore {
 
-ProcessListViewModel* fixture(QObject* owner, int refreshes = 24);
+ProcessListViewModel* fixture(QObject* owner, int refreshes = 24, quint32 uid = 1000);
 ProcessListViewModel* live(QObject* owner, int refreshes = 2);
 
 }  // namespace ShotStore
