@@ -37,7 +37,7 @@ QList<KinfoProc> kinfoList(const KernelRoot& root) {
   const quint64 pageSize = LibProc::pageSize();
   for (const qint32 pid : LibProc::pids(root)) {
     const auto stat = LibProc::stat(pid, root);
-    if (!stat) continue;
+    if (!stat || stat->isKernelThread()) continue;
     const auto uid = LibProc::effectiveUid(pid, root);
     if (!uid) continue;
     KinfoProc proc;

@@ -39,7 +39,7 @@ Result scan();
 // The same over any root, against the caller's CPU history.
 Result scan(const KernelRoot& root, PSSampler::History& history);
 
-// The process table; processes that exit while it is read are left out.
+// The process table; processes that exit while it is read, and kernel threads, are left out.
 QList<KinfoProc> kinfoList(const KernelRoot& root = {});
 
 // When the process now holding the pid started, computed exactly as the scan does; none when gone.

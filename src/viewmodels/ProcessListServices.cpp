@@ -55,7 +55,7 @@ ProcessListServices ProcessListServices::live() {
   ProcessListServices s;
   s.scan = [] {
     ProcessScanner::Result result = ProcessScanner::scan();
-    return ScanResult{std::move(result.processes), std::move(result.sockets)};
+    return ScanResult{std::move(result.processes), std::move(result.sockets), std::move(result.deletedExecutables)};
   };
   s.readSignature = [](const QString& path) { return CodeSignatureReader::read(path); };
   s.fileIdentity = identityOf;

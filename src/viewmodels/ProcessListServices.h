@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ class UserDefaults;
 struct ScanResult {
   QList<ProcessEntry> processes;
   QHash<qint32, QList<SocketInfo>> sockets;
+  QSet<qint32> replacedExecutables;  // pids whose running image is no longer the file at their path
 };
 
 // A scan together with the load samples taken right after it.

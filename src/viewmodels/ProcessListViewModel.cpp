@@ -13,6 +13,7 @@
 
 #include "models/GroupKey.h"
 #include "models/Loopback.h"
+#include "platform/CodeSignatureReader.h"
 #include "platform/UserDefaults.h"
 #include "services/Prefs.h"
 #include "services/TriageRules.h"
@@ -383,9 +384,8 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
 void ProcessListViewModel::applySample(RefreshSample sample) {
   ScanResult& result = sample.scan;
   // No source of running-application names on Linux: names stay as scanned.
-  for (ProcessEntry& entry : result.processes) {
-    if (entry.path) entry.signature = cachedSignature(*entry.path);
-  }
+  m_replacedExecutables = result.replacedExecutables;
+  for (ProcessEntry& entry : result.processes) entry.signature = processSignature(entry);
   setProcesses(result.processes);
   setPorts(result.sockets);
   m_firstScanDone = true;
@@ -485,6 +485,12 @@ std::optional<SignatureInfo> ProcessListViewModel::cachedSignature(const QString
   return it->signature;
 }
 
+std::optional<SignatureInfo> ProcessListViewModel::processSignature(const ProcessEntry& entry) const {
+  if (m_replacedExecutables.contains(entry.pid)) return CodeSignatureReader::replacedImage();
+  if (!entry.path) return std::nullopt;
+  return cachedSignature(*entry.path);
+}
+
 void ProcessListViewModel::resolveSignatures() {
   if (m_signatureTaskRunning) return;
   const qint64 nowMs = m_services.steadyMs();
@@ -532,8 +538,7 @@ void ProcessListViewModel::resolveSignatures() {
         for (const auto& [path, signature, identity] : read)
           m_signatureCache.insert(path, CachedSignature{signature, identity, nowMs});
         QList<ProcessEntry> list = m_processes;
-        for (ProcessEntry& entry : list)
-          if (entry.path) entry.signature = cachedSignature(*entry.path);
+        for (ProcessEntry& entry : list) entry.signature = processSignature(entry);
         setProcesses(list);
         rebuildFindings();
         m_signatureTaskRunning = false;

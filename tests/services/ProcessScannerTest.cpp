@@ -120,3 +120,15 @@ TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
   EXPECT_NEAR(*find(second.processes, 4242)->cpu, 100.0, 1e-6);
   EXPECT_NEAR(*find(second.processes, 812)->cpu, 0.0, 1e-6);
 }
+
+// Kernel threads have no executable and are no rows of the table.
+TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
+  const auto kthreadd = LibProc::stat(2);
+  if (!kthreadd || !kthreadd->isKernelThread()) GTEST_SKIP() << "no kernel threads visible here";
+  const ProcessScanner::Result result = ProcessScanner::scan();
+  ASSERT_FALSE(result.processes.isEmpty());
+  for (const ProcessEntry& p : result.processes) {
+    EXPECT_NE(p.pid, 2);
+    EXPECT_NE(p.ppid, 2) << p.pid << " " << p.name.toStdString();
+  }
+}

@@ -182,7 +182,7 @@ struct StoreHarness {
 
   void setScan(QList<ProcessEntry> processes, QHash<qint32, QList<SocketInfo>> sockets = {}) {
     std::lock_guard lock(machine->mutex);
-    machine->next = ScanResult{std::move(processes), std::move(sockets)};
+    machine->next = ScanResult{std::move(processes), std::move(sockets), {}};
   }
 
   // One refresh, waited for, with its signature batch.

@@ -32,6 +32,11 @@ std::optional<QByteArray> readLink(const QByteArray& path) {
 
 }  // namespace
 
+bool ProcStat::isKernelThread() const {
+  constexpr quint32 kKernelThread = 0x00200000;  // PF_KTHREAD
+  return (flags & kKernelThread) != 0 || pid == 2 || ppid == 2;
+}
+
 namespace LibProc {
 
 QList<qint32> pids(const KernelRoot& root) {
@@ -70,7 +75,7 @@ std::optional<ProcStat> parseStat(QByteArrayView text) {
   }
   if (count < qsizetype(fields.size())) return std::nullopt;
   qint64 rss = 0;
-  if (!parseNumber(fields[1], stat.ppid) || !parseNumber(fields[11], stat.utime) ||
+  if (!parseNumber(fields[1], stat.ppid) || !parseNumber(fields[6], stat.flags) || !parseNumber(fields[11], stat.utime) ||
       !parseNumber(fields[12], stat.stime) || !parseNumber(fields[16], stat.nice) ||
       !parseNumber(fields[17], stat.threads) || !parseNumber(fields[19], stat.startTicks) ||
       !parseNumber(fields[21], rss))
@@ -119,8 +124,14 @@ std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root)
   static constexpr QByteArrayView kDeleted(" (deleted)");
   ExecutablePath result;
   if (target->endsWith(kDeleted)) {
-    target->chop(kDeleted.size());
-    result.deleted = true;
+    struct stat image{}, named{};
+    const bool sameFile = ::stat(root.procPath(pidPath(pid, "exe")).constData(), &image) == 0 &&
+                          ::stat(target->constData(), &named) == 0 && image.st_dev == named.st_dev &&
+                          image.st_ino == named.st_ino;
+    if (!sameFile) {
+      target->chop(kDeleted.size());
+      result.deleted = true;
+    }
   }
   result.path = QString::fromUtf8(*target);
   return result;
