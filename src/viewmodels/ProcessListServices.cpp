@@ -55,7 +55,8 @@ ProcessListServices ProcessListServices::live() {
   ProcessListServices s;
   s.scan = [] {
     ProcessScanner::Result result = ProcessScanner::scan();
-    return ScanResult{std::move(result.processes), std::move(result.sockets), std::move(result.deletedExecutables)};
+    return ScanResult{std::move(result.processes), std::move(result.sockets), std::move(result.deletedExecutables),
+                      result.threads};
   };
   s.readSignature = [](const QString& path) { return CodeSignatureReader::read(path); };
   s.fileIdentity = identityOf;
@@ -74,7 +75,7 @@ ProcessListServices ProcessListServices::live() {
   s.removePrivileged = [](const LaunchItem& item) { return LaunchItemActions::removePrivileged(item); };
   s.relaunchAsRoot = [] { return SystemActions::relaunchAsRoot(); };
   s.sampleMemory = [] { return MemoryStats::sample(); };
-  s.sampleCPU = [](const QList<qint32>& pids) { return CPUStats::sample(pids); };
+  s.sampleCPU = [](qint64 threads) { return CPUStats::sampleLoad(threads); };
   s.sampleDisk = [] { return DiskStats::sample(); };
   s.jobForExecutable = [](const QString& executable) -> std::optional<LaunchJobInfo> {
     const auto job = LaunchOriginResolver::shared().job(executable);
@@ -125,7 +126,7 @@ ProcessListServices ProcessListServices::inert(UserDefaults* defaults) {
   s.removePrivileged = refuse;
   s.relaunchAsRoot = [] { return ElevationResult::cancelled(); };
   s.sampleMemory = [] { return MemorySnapshot{}; };
-  s.sampleCPU = [](const QList<qint32>&) { return CPUSnapshot{}; };
+  s.sampleCPU = [](qint64) { return CPUSnapshot{}; };
   s.sampleDisk = [] { return DiskSnapshot{}; };
   s.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
   s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };

@@ -31,6 +31,7 @@ struct ScanResult {
   QList<ProcessEntry> processes;
   QHash<qint32, QList<SocketInfo>> sockets;
   QSet<qint32> replacedExecutables;  // pids whose running image is no longer the file at their path
+  qint64 threads = 0;                 // every thread of the machine
 };
 
 // A scan together with the load samples taken right after it.
@@ -75,7 +76,7 @@ struct ProcessListServices {
 
   // Run right after the scan, on the same background thread.
   std::function<MemorySnapshot()> sampleMemory;
-  std::function<CPUSnapshot(const QList<qint32>& pids)> sampleCPU;
+  std::function<CPUSnapshot(qint64 threads)> sampleCPU;
   std::function<DiskSnapshot()> sampleDisk;
 
   // Run on the GUI thread; cheap.

@@ -360,11 +360,8 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
                     [scan = s.scan, memory = s.sampleMemory, cpu = s.sampleCPU, disk = s.sampleDisk] {
                       RefreshSample out;
                       out.scan = scan();
-                      QList<qint32> pids;
-                      pids.reserve(out.scan.processes.size());
-                      for (const ProcessEntry& e : std::as_const(out.scan.processes)) pids.append(e.pid);
                       out.memory = memory();
-                      out.cpu = cpu(pids);
+                      out.cpu = cpu(out.scan.threads);
                       out.disk = disk();
                       return out;
                     })
