@@ -25,13 +25,6 @@
 
 namespace {
 
-std::optional<FileIdentity> identityOf(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
-                      static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
 struct SilentNotifier : Notifier {
   std::optional<QString> unavailableReason() override { return QStringLiteral("Notifications are off here."); }
   void postNewFinding(const Finding&) override {}
@@ -59,7 +52,7 @@ ProcessListServices ProcessListServices::live() {
                       result.threads};
   };
   s.readSignature = [](const QString& path) { return CodeSignatureReader::read(path); };
-  s.fileIdentity = identityOf;
+  s.fileIdentity = [](const QString& path) { return FileIdentity::of(path); };
   s.loadDetail = [](const ProcessEntry& entry, const std::optional<QString>& parentName) {
     return ProcessDetailLoader::load(entry, parentName);
   };

@@ -22,6 +22,7 @@
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 #include "services/LaunchItemScanner.h"
+#include "platform/FileIdentity.h"
 #include "platform/Notifier.h"
 
 class UserDefaults;
@@ -42,14 +43,6 @@ struct RefreshSample {
   DiskSnapshot disk;
 };
 
-// What identifies the file a signature was read from: a replaced executable reads again.
-struct FileIdentity {
-  quint64 device = 0;
-  quint64 inode = 0;
-  qint64 size = 0;
-  qint64 modifiedNs = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 struct CachedSignature {
   SignatureInfo signature;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/ElfHardening.h"
+#include "platform/FileIdentity.h"
 #include "platform/LibProc.h"
 #include "platform/OSRelease.h"
 #include "platform/PackageIndex.h"
@@ -23,15 +24,6 @@ namespace CodeSignatureReader {
 
 namespace {
 
-struct Identity {
-  quint64 device = 0;
-  quint64 inode = 0;
-  qint64 size = 0;
-  qint64 modifiedNs = 0;
-  bool operator==(const Identity&) const = default;
-};
-size_t qHash(const Identity& id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode, id.size, id.modifiedNs); }
-
 struct Contents {
   QByteArray md5;  // hex; empty when the file could not be read to its end
   std::optional<ElfHardening> elf;
@@ -40,13 +32,13 @@ struct Contents {
 // Hashes and headers by file identity, so each file is read once however many processes run it.
 class ContentsCache {
  public:
-  std::optional<Contents> find(const Identity& id) {
+  std::optional<Contents> find(const FileIdentity& id) {
     QMutexLocker locker(&m_lock);
     const auto it = m_entries.constFind(id);
     if (it == m_entries.cend()) return std::nullopt;
     return *it;
   }
-  void insert(const Identity& id, const Contents& contents) {
+  void insert(const FileIdentity& id, const Contents& contents) {
     QMutexLocker locker(&m_lock);
     if (m_entries.size() >= kLimit) m_entries.clear();  // a file identity per replaced file; rarely reached
     m_entries.insert(id, contents);
@@ -55,17 +47,12 @@ class ContentsCache {
  private:
   static constexpr qsizetype kLimit = 8192;
   QMutex m_lock;
-  QHash<Identity, Contents> m_entries;
+  QHash<FileIdentity, Contents> m_entries;
 };
 
 ContentsCache& contentsCache() {
   static ContentsCache cache;
   return cache;
-}
-
-Identity identityOf(const struct stat& info) {
-  return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-          qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 Contents readContents(int fd) {
@@ -142,7 +129,7 @@ SignatureInfo read(const QString& path, const Roots& roots) {
     ::close(fd);
     return SignatureInfo::unknown();
   }
-  const Identity identity = identityOf(info);
+  const FileIdentity identity = FileIdentity::of(info);
   std::optional<Contents> contents = contentsCache().find(identity);
   if (!contents) {
     contents = readContents(fd);
