@@ -29,7 +29,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   const ProcFolder proc(root);
   const QList<qint32> pids = proc.pids();
   if (pids.isEmpty()) return {};
-  const qint64 boot = bootTime(root);
+  if (!state.m_boot || *state.m_boot == 0) state.m_boot = bootTime(root);
+  const qint64 boot = *state.m_boot;
   SocketOwners socketOwners;
   const SocketTable socketTable = SocketReader::table(root, &socketOwners);
 

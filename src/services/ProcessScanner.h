@@ -69,6 +69,7 @@ class State {
   };
   QHash<qint32, Known> m_known;
   QSet<quint64> m_unplaced;  // sockets no process held at the last look; left to the next full walk
+  std::optional<qint64> m_boot;  // fixed until the machine restarts
   std::optional<qint64> m_lastFullMs;
   std::function<qint64()> m_clock;
   qsizetype m_walks = 0;

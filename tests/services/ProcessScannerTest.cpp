@@ -54,6 +54,8 @@ TEST(ProcessScanner, ScansACannedTree) {
   QList<qint32> pids;
   for (const ProcessEntry& p : result.processes) pids.append(p.pid);
   EXPECT_EQ(pids, (QList<qint32>{1, 812, 4242, 5001}));  // 5000 exited before its stat was read
+  // Kernel threads (2, 3, 7) are no rows, but their threads count among the machine's.
+  EXPECT_EQ(result.threads, 1 + 1 + 1 + 1 + 3 + 8 + 1);
 
   const double tick = LibProc::machTimeToSeconds();
   const ProcessEntry* init = find(result.processes, 1);
