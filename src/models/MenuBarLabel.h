@@ -26,5 +26,26 @@ struct MenuBarLabelState {
   // 0…100, halves away from zero; not finite gives 0.
   static int percent(double value);
 
+  // The state for a label style. cpuLoad is user plus system share in percent; memoryShare is
+  // percent of physical memory in use; the counts leave muted findings out.
+  static MenuBarLabelState choose(MenuBarLabelStyle style, double cpuLoad, double memoryShare, int unmutedCritical,
+                                  int unmutedInFilter);
+
   bool operator==(const MenuBarLabelState&) const = default;
 };
+
+// How a label state is drawn: the symbol, the text beside it, the colour of both and the
+// label read out for it. The colour is a role the view maps onto the theme.
+struct MenuBarLabelLook {
+  enum class Tint { standard, danger, primary };
+  QString symbol;
+  QString text;  // empty for the icon alone
+  Tint tint = Tint::standard;
+  QString accessibleLabel;
+
+  static MenuBarLabelLook of(const MenuBarLabelState& state);
+  bool operator==(const MenuBarLabelLook&) const = default;
+};
+
+// The theme colour's name of a tint: "default", "danger" or "textPrimary".
+QString tintName(MenuBarLabelLook::Tint tint);

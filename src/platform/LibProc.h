@@ -54,6 +54,10 @@ std::optional<quint32> parseEffectiveUid(QByteArrayView status);
 
 std::optional<ProcStat> stat(qint32 pid, const KernelRoot& root = {});
 std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root = {});
+// Resident pages from statm, the exact count that ps and top show; the rss field of stat is an
+// approximation that can be far off.
+std::optional<quint64> residentPages(qint32 pid, const KernelRoot& root = {});
+std::optional<quint64> parseResidentPages(QByteArrayView statm);
 // The link's " (deleted)" suffix is stripped only when the file at the full link text is not the
 // running image, so a file really named "x (deleted)" keeps its name.
 std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root = {});

@@ -21,6 +21,8 @@ class ProcessDir {
   qint32 pid() const { return m_pid; }
 
   std::optional<ProcStat> stat();
+  // From "statm".
+  std::optional<quint64> residentPages();
   // From "status".
   std::optional<quint32> effectiveUid();
   // The owner of the folder: the effective uid, except that the kernel shows root for a process

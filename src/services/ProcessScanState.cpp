@@ -128,7 +128,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     }
     entry.user = UserNames::name(*uid);
     item.comm = stat->comm;
-    readings.append({pid, stat->startTicks, cpuTicks, stat->rssPages * LibProc::pageSize(), next.argv0.value_or(QString())});
+    const quint64 resident = dir.residentPages().value_or(stat->rssPages);
+    readings.append({pid, stat->startTicks, cpuTicks, resident * LibProc::pageSize(), next.argv0.value_or(QString())});
     pending.append(std::move(item));
     known.insert(pid, std::move(next));
   }

@@ -51,7 +51,7 @@ QList<KinfoProc> kinfoList(const KernelRoot& root) {
     proc.startTicks = stat->startTicks;
     proc.startTime = startTimeOf(stat->startTicks, boot);
     proc.cpuTicks = stat->utime + stat->stime;
-    proc.rssBytes = stat->rssPages * pageSize;
+    proc.rssBytes = LibProc::residentPages(pid, root).value_or(stat->rssPages) * pageSize;
     table.append(proc);
   }
   return table;

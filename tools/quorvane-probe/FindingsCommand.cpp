@@ -57,15 +57,7 @@ int run(const QStringList& args) {
                                                                           : options.error));
     return 2;
   }
-  ProcessScanner::Result scan = ProcessScanner::scan();
-  QList<PortEntry> ports;
-  for (ProcessEntry& process : scan.processes) {
-    // What the signature service reads on this platform: no verdict, and no error.
-    process.signature = SignatureInfo::unknown();
-    ports += PortEntry::rows(process, scan.sockets.value(process.pid));
-  }
-  const QList<Finding> findings = TriageRules::evaluate(scan.processes, ports, {}, QDateTime::currentDateTimeUtc(),
-                                                        qint32(QCoreApplication::applicationPid()));
+  const QList<Finding> findings = probeMachine().findings;
   if (options.json) {
     QJsonArray list;
     for (const Finding& f : findings) list.append(toJson(f));
@@ -74,7 +66,8 @@ int run(const QStringList& args) {
   }
   QString text;
   for (const Finding& f : findings)
-    text += QStringLiteral("%1 %2 \u2014 %3\n").arg(severityName(severity(f.rule)), -8).arg(f.title(), f.subtitle);
+    text += QStringLiteral("%1").arg(severityName(severity(f.rule)), -8) + QLatin1Char(' ') + terminalSafe(f.title()) +
+            QStringLiteral(" \u2014 ") + terminalSafe(f.subtitle) + QLatin1Char('\n');
   probeOut(text.toUtf8());
   return 0;
 }

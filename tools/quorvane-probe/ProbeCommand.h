@@ -31,6 +31,10 @@ struct ProbeOptions {
 
 ProbeOptions parseProbeOptions(const QStringList& args);
 
+// Outside text for a table line on a terminal: control characters (escape sequences, line
+// breaks, C1 controls) and bidi controls become visible \xHH or \u{HHHH} escapes.
+QString terminalSafe(const QString& text);
+
 // Writes text to standard output or standard error.
 void probeOut(const QByteArray& text);
 void probeErr(const QString& text);
@@ -38,3 +42,17 @@ void probeErr(const QString& text);
 struct SocketInfo;
 // The JSON of one socket, shared by the commands that print sockets.
 QJsonObject socketJson(const SocketInfo& socket);
+
+#include "models/Finding.h"
+#include "models/PortEntry.h"
+#include "services/ProcessScanner.h"
+
+// One live scan with its port rows and the findings of the rules over it (signatures as this
+// platform's reader gives them, no launch jobs, the probe itself skipped).
+struct ProbeMachine {
+  ProcessScanner::Result scan;
+  QList<PortEntry> ports;
+  QList<Finding> findings;
+};
+
+ProbeMachine probeMachine();

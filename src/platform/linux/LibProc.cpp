@@ -101,6 +101,22 @@ std::optional<ProcStat> stat(qint32 pid, const KernelRoot& root) {
   return ProcessDir(ProcFolder(root).fd(), pid).stat();
 }
 
+std::optional<quint64> residentPages(qint32 pid, const KernelRoot& root) {
+  return ProcessDir(ProcFolder(root).fd(), pid).residentPages();
+}
+
+std::optional<quint64> parseResidentPages(QByteArrayView statm) {
+  // "size resident shared text lib data dt", in pages.
+  QByteArrayView rest = statm.trimmed();
+  const qsizetype space = rest.indexOf(' ');
+  if (space < 0) return std::nullopt;
+  rest = rest.sliced(space + 1);
+  const qsizetype end = rest.indexOf(' ');
+  quint64 pages = 0;
+  if (!parseNumber(end < 0 ? rest : rest.first(end), pages)) return std::nullopt;
+  return pages;
+}
+
 std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root) {
   return ProcessDir(ProcFolder(root).fd(), pid).effectiveUid();
 }

@@ -65,6 +65,12 @@ std::optional<ProcStat> ProcessDir::stat() {
   return LibProc::parseStat(*text);
 }
 
+std::optional<quint64> ProcessDir::residentPages() {
+  const auto text = read("statm");
+  if (!text) return std::nullopt;
+  return LibProc::parseResidentPages(*text);
+}
+
 std::optional<quint32> ProcessDir::effectiveUid() {
   const auto text = read("status");
   if (!text) return std::nullopt;

@@ -58,6 +58,8 @@ const QStringList& paintedSymbols() {
       QStringLiteral("arrow.up.right"),
       QStringLiteral("arrow.turn.down.right"),
       QStringLiteral("cpu"),
+      QStringLiteral("memorychip"),
+      QStringLiteral("exclamationmark.triangle.fill"),
       QStringLiteral("network"),
       QStringLiteral("network.slash"),
       QStringLiteral("arrow.up.right.square"),
@@ -210,6 +212,24 @@ void paintShape(QPainter& p, const QString& symbol) {
     p.setBrush(Qt::black);
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(6.2, 6.2, 3.6, 3.6), 0.6, 0.6);
+  } else if (symbol == QLatin1String("memorychip")) {
+    p.drawRoundedRect(QRectF(1.8, 4.6, 12.4, 6.8), 1.2, 1.2);
+    pen.setWidthF(1.2);
+    p.setPen(pen);
+    for (qreal at : {4.4, 6.8, 9.2, 11.6}) {
+      p.drawLine(QPointF(at, 2.0), QPointF(at, 4.0));
+      p.drawLine(QPointF(at, 12.0), QPointF(at, 14.0));
+    }
+  } else if (symbol == QLatin1String("exclamationmark.triangle.fill")) {
+    QPainterPath triangle;
+    triangle.moveTo(8, 1.6);
+    triangle.lineTo(15.0, 14.2);
+    triangle.lineTo(1.0, 14.2);
+    triangle.closeSubpath();
+    p.setBrush(Qt::black);
+    p.drawPath(triangle);
+    clearLine(QPointF(8, 5.8), QPointF(8, 9.6), 1.7);
+    clearLine(QPointF(8, 11.9), QPointF(8, 11.95), 1.9);
   } else if (symbol == QLatin1String("network")) {
     p.drawEllipse(QPointF(8, 8), 6.6, 6.6);
     pen.setWidthF(1.2);

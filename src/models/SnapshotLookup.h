@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Reads process and listening-port rows back out of a machine snapshot's text.
+namespace SnapshotLookup {
+
+// The cells as the snapshot wrote them ("—", "you", "unknown" included).
+struct ProcessRow {
+  qint32 pid = 0;
+  QString user;
+  QString cpu;
+  QString memory;
+  QString signature;
+  QString path;
+
+  bool operator==(const ProcessRow&) const = default;
+};
+
+struct PortRow {
+  quint16 port = 0;
+  QString proto;
+  QString address;
+  QString state;
+  qint32 pid = 0;
+  QString process;
+
+  bool operator==(const PortRow&) const = default;
+};
+
+// The rows of the section whose title line begins with `section`, split at " | "; column header
+// and note lines skipped.
+QList<QStringList> rows(const QString& snapshot, const QString& section);
+std::optional<ProcessRow> process(qint32 pid, const QString& snapshot);
+std::optional<PortRow> port(quint16 port, const QString& snapshot);
+
+}  // namespace SnapshotLookup

@@ -1,0 +1,60 @@
+#include "platform/RegularFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RegularFile {
+
+Read read(const QString& path, qint64 maxBytes) {
+  Read result;
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    result.error = errno;
+    result.notRegular = errno == ELOOP;
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    result.error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    result.error = EINVAL;
+    result.notRegular = true;
+  } else if (info.st_size > maxBytes) {
+    result.error = EFBIG;
+  } else {
+    result.bytes.resize(qsizetype(info.st_size));
+    qsizetype done = 0;
+    while (result.error == 0) {
+      if (done == result.bytes.size()) result.bytes.resize(std::min<qsizetype>(done * 2 + 4096, maxBytes + 1));
+      const ssize_t n = ::read(fd, result.bytes.data() + done, size_t(result.bytes.size() - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) result.error = errno;
+      else if (n == 0) break;
+      else done += n;
+      if (done > maxBytes) result.error = EFBIG;
+    }
+    result.bytes.resize(done);
+  }
+  ::close(fd);
+  if (result.error) result.bytes.clear();
+  return result;
+}
+
+int presence(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? 0 : errno;
+}
+
+bool isSpecial(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
+  return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace RegularFile

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reads of stored files that another program may have replaced: only a regular file is read,
+// never through a link, never blocking on a FIFO or device, and never more than a limit.
+namespace RegularFile {
+
+struct Read {
+  QByteArray bytes;
+  int error = 0;            // errno of the failure; 0 when the bytes were read
+  bool notRegular = false;  // a link, FIFO, device or folder stands at the path
+};
+
+Read read(const QString& path, qint64 maxBytes);
+
+// What stands at the path, without following a link: 0 when something does, else errno
+// (ENOENT when nothing does).
+int presence(const QString& path);
+// True when something other than a regular file or a folder stands at the path.
+bool isSpecial(const QString& path);
+
+}  // namespace RegularFile

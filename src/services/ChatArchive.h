@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+#include "models/ChatMessage.h"
+#include "models/ChatSummary.h"
+#include "platform/SystemLog.h"
+#include "services/SerialWorker.h"
+
+// The chats on disk: index.json with every chat's summary, and one file per chat with its
+// summary and turns. One serial worker does all file work; reads wait for the writes queued
+// before them. Nothing is reported to the caller: damaged files are repaired, skipped or moved
+// aside, and every such event goes to the log.
+class ChatArchive {
+ public:
+  // How reading one chat file went.
+  enum class ReadStatus {
+    loaded,
+    missing,     // no file: its entry is dropped
+    corrupt,     // undecodable, another version, or not a regular file: moved aside
+    unreadable,  // any other read error: kept, so a passing fault never hides a chat
+  };
+  struct LoadResult {
+    ReadStatus status = ReadStatus::missing;
+    std::optional<QList<ChatMessage>> messages;  // present when loaded
+  };
+
+  // ~/.local/share/Quorvane/Chats, or none when the data folder is unknown.
+  static std::optional<QString> defaultDirectory();
+  static LogSink defaultLog();
+
+  // The archive of the running application: creates the folder and takes its lock. None when
+  // another instance holds the lock or the folder cannot be made (logged either way); the
+  // application then keeps chats in memory only.
+  static std::unique_ptr<ChatArchive> open(const QString& directory, LogSink log = defaultLog());
+
+  // Touches no file and takes no lock. A read-only archive never writes, repairs or moves a
+  // file, so it can look at the folder of a running application.
+  explicit ChatArchive(const QString& directory, LogSink log = defaultLog(), bool readOnly = false);
+  // Runs every queued write first.
+  virtual ~ChatArchive();
+
+  ChatArchive(const ChatArchive&) = delete;
+  ChatArchive& operator=(const ChatArchive&) = delete;
+
+  QString directory() const { return directory_; }
+  bool isReadOnly() const { return readOnly_; }
+
+  // Synchronous: each waits for the operations queued before it. Not to be called from the
+  // worker itself.
+  virtual QList<ChatSummary> loadIndex();
+  virtual LoadResult load(const QUuid& id);
+  virtual QHash<QUuid, QString> searchTexts();
+
+  // Queued; they return at once and work on copies.
+  virtual void save(const ChatSummary& summary, const QList<ChatMessage>& messages, const QList<ChatSummary>& index);
+  virtual void update(const QList<ChatSummary>& changed, const QList<ChatSummary>& index);
+  // Removes the chats' files, then writes the index.
+  virtual void remove(const QList<QUuid>& ids, const QList<ChatSummary>& index);
+
+  // Waits until every queued operation has run.
+  void flush();
+
+ private:
+  struct ChatFile;
+  struct Read;
+
+  // All of these run on the worker.
+  QList<ChatSummary> loadIndexNow();
+  Read readChat(const QUuid& id);
+  QList<QUuid> chatIDs() const;
+  QList<ChatSummary> rebuildIndex();
+  bool write(const QByteArray& bytes, const QString& fileName);
+  void writeChat(const ChatFile& file);
+  void writeIndex(const QList<ChatSummary>& index);
+  void moveAside(const QString& fileName);
+  QString chatPath(const QUuid& id) const;
+  QString lowerCasePath(const QUuid& id) const;
+  void log(const QString& message) const;
+
+  QString directory_;
+  LogSink log_;
+  bool readOnly_ = false;
+  int lockFd_ = -1;
+  SerialWorker worker_;
+};

@@ -1,0 +1,122 @@
+#include "views/menubar/MenuBarExtra.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <algorithm>
+
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/menubar/MenuBarPanel.h"
+#include "views/menubar/TrayIconPainter.h"
+
+namespace {
+
+// Tray hosts come and go without a signal Qt passes on; looking again is cheap.
+constexpr int kRecheckMs = 5000;
+
+}  // namespace
+
+MenuBarExtra::MenuBarExtra(ProcessListViewModel& store, std::function<bool()> trayAvailable, QObject* parent)
+    : QObject(parent), m_store(store), m_trayAvailable(std::move(trayAvailable)) {
+  if (!m_trayAvailable) m_trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
+  m_panel = std::make_unique<MenuBarPanel>(store);
+  m_panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  connect(m_panel.get(), &MenuBarPanel::openMainWindow, this, [this] {
+    m_panel->hide();
+    Q_EMIT openMainWindow();
+  });
+  connect(m_panel.get(), &MenuBarPanel::quitRequested, this, &MenuBarExtra::quitRequested);
+
+  m_menu = std::make_unique<QMenu>();
+  QAction* open = m_menu->addAction(QStringLiteral("Open Quorvane"));
+  connect(open, &QAction::triggered, this, &MenuBarExtra::openMainWindow);
+  QAction* pause = m_menu->addAction(QStringLiteral("Pause"));
+  connect(pause, &QAction::triggered, this, [this] { m_store.togglePause(); });
+  QAction* refresh = m_menu->addAction(QStringLiteral("Refresh"));
+  connect(refresh, &QAction::triggered, this, [this] { m_store.refresh(); });
+  m_menu->addSeparator();
+  QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
+  connect(quit, &QAction::triggered, this, &MenuBarExtra::quitRequested);
+  connect(m_menu.get(), &QMenu::aboutToShow, this,
+          [this, pause] { pause->setText(m_store.isLive() ? QStringLiteral("Pause") : QStringLiteral("Resume")); });
+
+  m_recheck = new QTimer(this);
+  m_recheck->setInterval(kRecheckMs);
+  connect(m_recheck, &QTimer::timeout, this, &MenuBarExtra::sync);
+
+  for (auto signal : {&ProcessListViewModel::findingsChanged, &ProcessListViewModel::mutedFindingsChanged,
+                      &ProcessListViewModel::severityFilterChanged, &ProcessListViewModel::cpuChanged,
+                      &ProcessListViewModel::memoryChanged, &ProcessListViewModel::menuBarLabelStyleChanged})
+    connect(&store, signal, this, &MenuBarExtra::updateLook);
+  connect(&store, &ProcessListViewModel::showMenuBarExtraChanged, this, &MenuBarExtra::sync);
+  sync();
+}
+
+MenuBarExtra::~MenuBarExtra() {
+  if (m_tray) m_tray->hide();
+}
+
+void MenuBarExtra::sync() {
+  const bool wanted = m_store.showMenuBarExtra();
+  const bool shown = wanted && m_trayAvailable();
+  // Looking again matters only while the user wants the icon.
+  if (wanted && !m_recheck->isActive()) m_recheck->start();
+  if (!wanted) m_recheck->stop();
+  if (shown == m_shown) return;
+  m_shown = shown;
+  if (shown) {
+    if (!m_tray) {
+      m_tray = std::make_unique<QSystemTrayIcon>();
+      m_tray->setContextMenu(m_menu.get());
+      connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) togglePanel(QCursor::pos());
+      });
+      m_hasLook = false;
+    }
+    updateLook();
+    m_tray->show();
+  } else {
+    if (m_tray) m_tray->hide();
+    m_panel->hide();
+  }
+  Q_EMIT shownChanged(shown);
+}
+
+void MenuBarExtra::updateLook() {
+  if (!m_shown || !m_tray) return;
+  const MenuBarLabelLook look = MenuBarLabelLook::of(m_store.menuBarLabel());
+  if (m_hasLook && look == m_look) return;
+  m_look = look;
+  m_hasLook = true;
+  ++m_iconUpdates;
+  m_tray->setIcon(TrayIconPainter::icon(look));
+  m_tray->setToolTip(look.accessibleLabel);
+}
+
+QRect MenuBarExtra::panelGeometry(const QSize& size, const QPoint& near, const QRect& screen) {
+  const int gap = 8;
+  int x = near.x() - size.width() / 2;
+  int y = near.y() < screen.center().y() ? near.y() + gap : near.y() - gap - size.height();
+  x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+  y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+  return {QPoint(x, y), size};
+}
+
+void MenuBarExtra::togglePanel(const QPoint& near) {
+  if (m_panel->isVisible()) {
+    m_panel->hide();
+    return;
+  }
+  m_panel->adjustSize();
+  QScreen* screen = QGuiApplication::screenAt(near);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(near, m_panel->size());
+  m_panel->setGeometry(panelGeometry(m_panel->sizeHint().expandedTo(m_panel->size()), near, area));
+  m_panel->show();
+  m_panel->raise();
+  m_panel->activateWindow();
+}
