@@ -51,8 +51,9 @@ class ContentsCache {
 };
 
 ContentsCache& contentsCache() {
-  static ContentsCache cache;
-  return cache;
+  // Never destroyed: a signature read on the utility pool may still run while the program exits.
+  static auto* cache = new ContentsCache;
+  return *cache;
 }
 
 Contents readContents(int fd) {

@@ -69,18 +69,19 @@ std::shared_ptr<const PackageIndex> PackageIndex::build(const QString& dpkgFolde
 }
 
 std::shared_ptr<const PackageIndex> PackageIndex::shared(const QString& dpkgFolder) {
-  static QMutex lock;
   struct Built {
     QByteArray stamp;
     std::shared_ptr<const PackageIndex> index;
   };
-  static QHash<QString, Built> built;
-  QMutexLocker locker(&lock);
+  // Never destroyed: a signature read on the utility pool may still run while the program exits.
+  static auto* lock = new QMutex;
+  static auto* built = new QHash<QString, Built>;
+  QMutexLocker locker(lock);
   const QByteArray now = stamp(dpkgFolder);
-  auto it = built.find(dpkgFolder);
-  if (it != built.end() && it->stamp == now) return it->index;
+  auto it = built->find(dpkgFolder);
+  if (it != built->end() && it->stamp == now) return it->index;
   Built fresh{now, build(dpkgFolder)};
-  built.insert(dpkgFolder, fresh);
+  built->insert(dpkgFolder, fresh);
   return fresh.index;
 }
 
