@@ -7,6 +7,8 @@
 
 #include "viewmodels/AskServices.h"
 #include "viewmodels/AskStore.h"
+#include "viewmodels/ExplainStore.h"
+#include "views/main/ContentView.h"
 #include "viewmodels/ProcessListServices.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/MainWindow.h"
@@ -26,6 +28,10 @@ QuorvaneApp::QuorvaneApp() {
   services.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   m_model = std::make_unique<ProcessListViewModel>(std::move(services));
   m_window = std::make_unique<MainWindow>(*m_model);
+  // The window's Explain store asks through the Ask store's choice of back-end.
+  ExplainStore* explain = m_window->content()->explainStore();
+  explain->setRoute([ask = m_ask.get()] { return ask->explainRoute(); });
+  explain->setWorkingDirectory(m_ask->explainWorkingFolder());
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });

@@ -45,6 +45,9 @@ class ExplainStore : public QObject {
   ExplainAvailability onDeviceAvailability() const { return m_availability; }
   ExplainRoute route() const { return m_route(); }
   void setRoute(std::function<ExplainRoute()> route);
+  void setWorkingDirectory(std::function<QString(QString* error)> folder) {
+    m_services.workingDirectory = std::move(folder);
+  }
 
   // The card shows a subject: its cached answer, or idle; a running request for another ends.
   void select(const ExplainSubject& subject);
