@@ -1,5 +1,6 @@
 #include "QuorvaneApp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -11,6 +12,8 @@
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/MainWindow.h"
 #include "views/menubar/MenuBarExtra.h"
+#include "views/settings/SettingsWindow.h"
+#include "SettingsScene.h"
 
 QuorvaneApp::QuorvaneApp() {
   migrateLegacyData();
@@ -29,11 +32,19 @@ QuorvaneApp::QuorvaneApp() {
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
+  connect(m_menuBar.get(), &MenuBarExtra::openSettings, this, &QuorvaneApp::openSettings);
+
+  auto* settings = new QAction(QStringLiteral("Settings\u2026"), m_window.get());
+  settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  settings->setShortcutContext(Qt::WindowShortcut);
+  connect(settings, &QAction::triggered, this, &QuorvaneApp::openSettings);
+  m_window->addAction(settings);
 }
 
 // The views go before the stores they show; the Ask store last, which stops its running tools
 // and lets the archive write what is queued.
 QuorvaneApp::~QuorvaneApp() {
+  m_settings.reset();
   m_menuBar.reset();
   m_window.reset();
   m_model.reset();
@@ -45,6 +56,11 @@ void QuorvaneApp::showMainWindow() {
   m_window->show();
   m_window->raise();
   m_window->activateWindow();
+}
+
+void QuorvaneApp::openSettings() {
+  if (!m_settings) m_settings = makeSettingsWindow(*m_model, *m_ask);
+  m_settings->open();
 }
 
 void QuorvaneApp::migrateLegacyData() {

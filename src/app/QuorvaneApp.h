@@ -7,6 +7,7 @@ class AskStore;
 class MainWindow;
 class MenuBarExtra;
 class ProcessListViewModel;
+class SettingsWindow;
 
 // The application: the Ask store with its chat archive and the process list store over the live
 // machine, kept for the life of the process, the main window and the tray indicator over them.
@@ -23,6 +24,8 @@ class QuorvaneApp : public QObject {
 
   // Brings the main window forward and activates the application.
   void showMainWindow();
+  // Shows, raises and activates the one settings window; made on first use.
+  void openSettings();
 
  private:
   // Imports the former product's settings and chats. It runs before anything reads or writes
@@ -34,4 +37,5 @@ class QuorvaneApp : public QObject {
   std::unique_ptr<ProcessListViewModel> m_model;
   std::unique_ptr<MainWindow> m_window;
   std::unique_ptr<MenuBarExtra> m_menuBar;
+  std::unique_ptr<SettingsWindow> m_settings;
 };

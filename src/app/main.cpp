@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setOrganizationDomain(QStringLiteral("velkaris.com"));
+  QApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
   AppStyle::apply(app);
 
   QuorvaneApp quorvane;
