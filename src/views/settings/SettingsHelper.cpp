@@ -1,14 +1,26 @@
 #include "views/settings/SettingsHelper.h"
 
+#include <algorithm>
+
 #include "views/kit/Fonts.h"
 
 SettingsHelper::SettingsHelper(const QString& text, const QColor& tint, qreal size, QWidget* parent)
     : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
   setWordWrap(true);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setFont(Fonts::system(size));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   setTint(tint);
+}
+
+QSize SettingsHelper::minimumSizeHint() const {
+  return {QLabel::minimumSizeHint().width(), fontMetrics().height()};
+}
+
+QSize SettingsHelper::sizeHint() const {
+  const int width = std::min(fontMetrics().horizontalAdvance(text()) + 1, 560);
+  return {width, heightForWidth(width)};
 }
 
 void SettingsHelper::setTint(const QColor& tint) {

@@ -9,6 +9,12 @@ class SettingsHelper : public QLabel {
   SettingsHelper(const QString& text, const QColor& tint, qreal size, QWidget* parent = nullptr);
 
   void setTint(const QColor& tint);
+  // One line high: a wrapped label's own minimum is its height at its narrowest, which would
+  // make every row as tall as that; layouts give it its height for the real width instead.
+  QSize minimumSizeHint() const override;
+  // As wide as the text on one line (up to a page's width), as high as that width needs: a
+  // wrapped label's own hint is narrow and tall.
+  QSize sizeHint() const override;
   QColor tint() const { return m_tint; }
 
   // A one-line plain-text label in a colour and font, for titles and captions.
