@@ -72,7 +72,6 @@ QString loginShellOfUser() {
 Context live() {
   Context context;
   context.searchDirectories = AskCommand::searchDirectories();
-  context.loginShell = loginShellOfUser();
   return context;
 }
 
@@ -103,7 +102,7 @@ std::optional<QString> loginShellLookup(const QString& name, const Context& cont
   // shell (sh, bash, zsh, fish) reads "command -v NAME" the same way.
   static const QRegularExpression plainName(QStringLiteral("^[a-z][a-z0-9_-]*$"));
   if (!plainName.match(name).hasMatch()) return std::nullopt;
-  const QString shell = context.loginShell.isEmpty() ? kFallbackShell : context.loginShell;
+  const QString shell = context.loginShell.isEmpty() ? loginShellOfUser() : context.loginShell;
   ChildProcess::Request request =
       quietRequest(shell, {QStringLiteral("-lc"), QStringLiteral("command -v ") + name}, context);
   request.environment = ChildProcess::environmentWithPath(ChildProcess::applicationPath());

@@ -22,7 +22,7 @@ struct Found {
 // The machine the search reads; live() is this user's, tests inject their own.
 struct Context {
   QStringList searchDirectories;  // AskCommand::searchDirectories() of the real home folder
-  QString loginShell;             // the password database's shell; /bin/sh when unusable
+  QString loginShell;             // empty: the user's, looked up only when a lookup runs
   int timeoutMs = 5000;           // for the login shell and "--version"
 };
 Context live();

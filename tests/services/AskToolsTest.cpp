@@ -143,7 +143,8 @@ TEST(AskToolsTest, ReadVersion) {
   const Case cases[] = {
       {"echo", QStringLiteral("2.0.14")},
       {"no-version", std::nullopt},
-      {"hang-version", std::nullopt},  // ended at the limit, printed nothing before
+      {"hang-version", std::nullopt},                   // ended at the limit, printed nothing before
+      {"late-version", QStringLiteral("0.46.0")},       // what it printed before the limit counts
   };
   for (const Case& c : cases) {
     asktest::ScopedEnv mode("FAKE_TOOL_MODE", QByteArray(c.mode));

@@ -21,7 +21,8 @@ int run(const QStringList& args) {
   }
   QElapsedTimer clock;
   clock.start();
-  const AskTools::Context context = AskTools::live();
+  AskTools::Context context = AskTools::live();
+  context.loginShell = AskTools::loginShellOfUser();
   QJsonArray tools;
   QString text = QStringLiteral("login shell  %1\n").arg(context.loginShell);
   for (AskBackend tool : allAskBackends()) {

@@ -46,6 +46,9 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("shield"), QStringLiteral("security-high-symbolic")},
       {QStringLiteral("staroflife.fill"), QStringLiteral("starred-symbolic")},
       {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
+      {QStringLiteral("arrow.right"), QStringLiteral("go-next-symbolic")},
+      {QStringLiteral("terminal"), QStringLiteral("utilities-terminal-symbolic")},
+      {QStringLiteral("camera"), QStringLiteral("camera-photo-symbolic")},
   };
   return table;
 }

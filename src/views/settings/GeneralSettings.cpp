@@ -9,6 +9,7 @@
 #include "models/MenuBarLabel.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/PlainText.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
 #include "views/settings/SettingsBinding.h"
@@ -145,7 +146,7 @@ void GeneralSettings::refreshLoginStatus() {
 void GeneralSettings::setLoginEnabled(bool enabled) {
   const std::optional<QString> error =
       m_login.setEnabled ? m_login.setEnabled(enabled) : std::optional<QString>(QStringLiteral("No login item."));
-  m_loginError = error ? std::optional<QString>(QStringLiteral("Could not change Launch at login: ") + *error)
+  m_loginError = error ? std::optional<QString>(QStringLiteral("Could not change Launch at login: ") + isolatedText(*error))
                        : std::nullopt;
   m_loginStatus = m_login.status ? m_login.status() : Status::unavailable;
   updateLogin();

@@ -12,10 +12,11 @@ MiddleElidedLabel::MiddleElidedLabel(const QString& text, const QFont& font, con
   setAccessibleName(text);
   setMinimumWidth(40);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  setText(text);
+  setText(isolatedText(text));
 }
 
 void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
-  setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+  // Drawn isolated with visible marks for controls, so a name or path cannot reorder the row.
+  setText(fontMetrics().elidedText(isolatedText(m_full), Qt::ElideMiddle, width()));
 }

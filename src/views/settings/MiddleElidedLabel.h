@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-// Outside text on one line, shortened in the middle to the width it gets; the whole text is its
+// Outside text on one line, drawn isolated and shortened in the middle to the width it gets; the whole text is its
 // tooltip and accessible name.
 class MiddleElidedLabel : public QLabel {
   Q_OBJECT

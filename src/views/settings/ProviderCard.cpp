@@ -175,7 +175,8 @@ void ProviderCard::refresh() {
   static_cast<Radio*>(m_radio)->setOn(isSelected());
   const Status now = status();
   m_statusDot->setColour(now.tint);
-  m_statusText->setText(now.text);
+  // The version is the tool's own output.
+  m_statusText->setText(isolatedText(now.text));
   SettingsHelper::colour(m_statusText, now.tint == Theme::warn() ? Theme::warn() : Theme::textSecondary());
 
   if (m_footer) {

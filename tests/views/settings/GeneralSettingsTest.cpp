@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "viewmodels/StoreFixture.h"
+#include "views/kit/PlainText.h"
 #include "views/settings/GeneralSettings.h"
 #include "views/settings/SettingsButton.h"
 #include "views/settings/SettingsHelper.h"
@@ -87,7 +88,8 @@ TEST(GeneralSettings, AFailedChangeShowsItsErrorUntilTheNextSuccess) {
   EXPECT_TRUE(page.loginSwitch()->isChecked());
   auto* error = qobject_cast<SettingsHelper*>(page.loginRow()->extra());
   ASSERT_NE(error, nullptr);
-  EXPECT_EQ(error->text(), QStringLiteral("Could not change Launch at login: <b>permission</b> denied"));
+  EXPECT_EQ(error->text(),
+            QStringLiteral("Could not change Launch at login: ") + isolatedText(QStringLiteral("<b>permission</b> denied")));
   EXPECT_EQ(error->textFormat(), Qt::PlainText);
 
   login.nextError.reset();
