@@ -1,26 +1,51 @@
-#include "QuorvaneApp.h"
+#include "app/QuorvaneApp.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 
-#include "viewmodels/ProcessListServices.h"
+#include "app/QuitPolicy.h"
+#include "app/Shutdown.h"
+#include "services/AppBuild.h"
+#include "services/ChatArchive.h"
+#include "services/LegacyMigration.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "viewmodels/UpdaterState.h"
+#include "views/main/CheckForUpdatesAction.h"
+#include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
+#include "views/main/TitleBar.h"
 #include "views/menubar/MenuBarExtra.h"
 
-QuorvaneApp::QuorvaneApp() {
-  ProcessListServices services = ProcessListServices::live();
-  // The store library has no GUI: whether the application is in front is answered here.
-  services.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
-  m_model = std::make_unique<ProcessListViewModel>(std::move(services));
+QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services)) {
+  // 1. The former product's settings and data, before anything reads or writes its own.
+  LegacyMigration::run(m_services.migration, *m_services.defaults, m_services.log);
+
+  // 2. The chat archive (none: chats stay in memory).
+  if (m_services.chatDirectory) m_archive = ChatArchive::open(*m_services.chatDirectory);
+
+  // 3. The process list store: reads its settings, starts nothing.
+  m_model = std::make_unique<ProcessListViewModel>(m_services.processes);
+
+  // 4. The update state over the updater; configured only by a real key of the build.
+  m_updaterState = std::make_unique<UpdaterState>(m_services.updater, AppBuild::updatesConfigured(m_services.updateKey));
+
   m_window = std::make_unique<MainWindow>(*m_model);
-  m_menuBar = std::make_unique<MenuBarExtra>(*m_model);
+  m_menuBar = std::make_unique<MenuBarExtra>(*m_model, m_services.trayAvailable);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
+
+  // The window has no menu bar: the application's commands sit in the title bar's menu.
+  TitleBar* titleBar = m_window->content()->titleBar();
+  connect(titleBar, &TitleBar::settingsRequested, this, [this] { Q_EMIT openSettings(QString()); });
+  titleBar->addMenuAction(new CheckForUpdatesAction(*m_updaterState, titleBar));
+
+  m_quitPolicy = std::make_unique<QuitPolicy>(*m_menuBar);
+  connect(m_quitPolicy.get(), &QuitPolicy::reopenMainWindow, this, &QuorvaneApp::showMainWindow);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutdown(); });
 }
 
-// The views go before the store they show.
+// The views go before the stores they show.
 QuorvaneApp::~QuorvaneApp() {
+  m_quitPolicy.reset();
   m_menuBar.reset();
   m_window.reset();
 }
@@ -30,4 +55,13 @@ void QuorvaneApp::showMainWindow() {
   m_window->show();
   m_window->raise();
   m_window->activateWindow();
+}
+
+bool QuorvaneApp::shutdown(std::chrono::milliseconds budget) {
+  if (m_shutDown) return m_shutdownComplete;
+  m_shutDown = true;
+  Shutdown::Work work;
+  work.archive = m_archive;
+  m_shutdownComplete = Shutdown::run(work, budget, m_services.log);
+  return m_shutdownComplete;
 }

@@ -1,29 +1,57 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <chrono>
 #include <memory>
 
+#include "app/AppServices.h"
+
+class ChatArchive;
 class MainWindow;
 class MenuBarExtra;
 class ProcessListViewModel;
+class QuitPolicy;
+class UpdaterState;
 
-// The application: the one process list store over the live machine, kept for the life of the
-// process, the main window and the tray indicator over it.
+// The application: it imports the former product's settings and data once, opens the chat
+// archive, creates the long-lived stores in that order, then the main window and the tray
+// indicator over them, and on quit ends what still runs and drains what is still queued.
 class QuorvaneApp : public QObject {
   Q_OBJECT
  public:
-  QuorvaneApp();
+  explicit QuorvaneApp(AppServices services = AppServices::live(), QObject* parent = nullptr);
   ~QuorvaneApp() override;
 
   ProcessListViewModel& model() { return *m_model; }
+  UpdaterState& updaterState() { return *m_updaterState; }
   MainWindow& window() { return *m_window; }
   MenuBarExtra& menuBarExtra() { return *m_menuBar; }
+  QuitPolicy& quitPolicy() { return *m_quitPolicy; }
+  ChatArchive* archive() const { return m_archive.get(); }
 
   // Brings the main window forward and activates the application.
   void showMainWindow();
 
+  // Ends every running child and drains the archive's queue, waiting at most the budget.
+  // Runs once when the application is about to quit; later calls do nothing. False when the
+  // budget ran out first (later calls give the same answer).
+  bool shutdown(std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
+  bool isShutDown() const { return m_shutDown; }
+
+ Q_SIGNALS:
+  // Asks for the Settings window on a page ("general", "ask", "notifications", "updates");
+  // an empty page keeps the one last shown.
+  void openSettings(const QString& tab);
+
  private:
+  AppServices m_services;
+  std::shared_ptr<ChatArchive> m_archive;
   std::unique_ptr<ProcessListViewModel> m_model;
+  std::unique_ptr<UpdaterState> m_updaterState;
   std::unique_ptr<MainWindow> m_window;
   std::unique_ptr<MenuBarExtra> m_menuBar;
+  std::unique_ptr<QuitPolicy> m_quitPolicy;
+  bool m_shutDown = false;
+  bool m_shutdownComplete = true;
 };

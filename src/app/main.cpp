@@ -1,17 +1,27 @@
 #include <QApplication>
+#include <QIcon>
 
-#include "QuorvaneApp.h"
+#include <cstdlib>
+
+#include "app/QuorvaneApp.h"
+#include "services/AppBuild.h"
 #include "views/kit/AppStyle.h"
 #include "views/main/MainWindow.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setApplicationVersion(AppBuild::version());
   QApplication::setOrganizationDomain(QStringLiteral("velkaris.com"));
+  QApplication::setDesktopFileName(QStringLiteral("com.velkaris.quorvane"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.svg")));
   AppStyle::apply(app);
 
   QuorvaneApp quorvane;
   // The window's content starts the store when it is first shown.
   quorvane.window().show();
-  return app.exec();
+  const int status = QApplication::exec();
+  // A write that did not finish within the quit budget must not hold the exit in destructors.
+  if (!quorvane.shutdown()) std::_Exit(status);
+  return status;
 }

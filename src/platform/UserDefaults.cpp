@@ -1,16 +1,17 @@
 #include "platform/UserDefaults.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSequentialIterable>
 
+#include <cerrno>
 #include <cmath>
 
 #include "platform/PrivateFiles.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ namespace {
 // {"$data": base64}, {"$real": n} for a floating-point number with an integral value,
 // and {"$dict": {...}} for a dictionary that would look like a tag.
 constexpr int kVersion = 1;
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 bool looksLikeTag(const QVariantMap& map) {
   return map.size() == 1 && map.firstKey().startsWith(QLatin1Char('$'));
@@ -157,27 +159,30 @@ UserDefaults& UserDefaults::standard() {
   return *instance;
 }
 
+UserDefaults::FileRead UserDefaults::readFile(const QString& path) {
+  FileRead result;
+  const RegularFile::Read read = RegularFile::read(path, kMaxFileBytes);
+  if (read.error == ENOENT) return result;
+  result.status = FileRead::Status::unreadable;
+  if (read.error != 0) return result;
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return result;
+  const QJsonObject root = doc.object();
+  if (root.value(QStringLiteral("version")).toInt(-1) != kVersion || !root.value(QStringLiteral("values")).isObject())
+    return result;
+  const QJsonObject values = root.value(QStringLiteral("values")).toObject();
+  for (auto it = values.begin(); it != values.end(); ++it) result.values.insert(it.key(), decode(it.value()));
+  result.status = FileRead::Status::loaded;
+  return result;
+}
+
 void UserDefaults::load() {
   QMutexLocker lock(&m_mutex);
-  m_values.clear();
-  QFile file(m_path);
-  if (!file.exists()) return;
-  bool ok = false;
-  if (file.open(QIODevice::ReadOnly)) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
-    if (error.error == QJsonParseError::NoError && doc.isObject()) {
-      const QJsonObject root = doc.object();
-      if (root.value(QStringLiteral("version")).toInt(-1) == kVersion && root.value(QStringLiteral("values")).isObject()) {
-        const QJsonObject values = root.value(QStringLiteral("values")).toObject();
-        for (auto it = values.begin(); it != values.end(); ++it) m_values.insert(it.key(), decode(it.value()));
-        ok = true;
-      }
-    }
-  }
+  FileRead read = readFile(m_path);
+  m_values = std::move(read.values);
   // Keep what could not be read; the next save starts a fresh file.
-  if (!ok) PrivateFiles::moveAside(m_path);
+  if (read.status == FileRead::Status::unreadable) PrivateFiles::moveAside(m_path);
 }
 
 void UserDefaults::reload() { load(); }
@@ -229,6 +234,25 @@ void UserDefaults::removeObject(const QString& key) {
     if (changed) save();
   }
   if (changed) Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::setObjects(const QVariantMap& values) {
+  QStringList changed;
+  {
+    QMutexLocker lock(&m_mutex);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+      if (!it.value().isValid()) {
+        if (m_values.remove(it.key()) > 0) changed.append(it.key());
+        continue;
+      }
+      const QVariant stored = normalize(it.value());
+      const auto old = m_values.constFind(it.key());
+      if (old == m_values.cend() || old->typeId() != stored.typeId() || *old != stored) changed.append(it.key());
+      m_values.insert(it.key(), stored);
+    }
+    if (!changed.isEmpty()) save();
+  }
+  for (const QString& key : changed) Q_EMIT valueChanged(key);
 }
 
 bool UserDefaults::boolForKey(const QString& key) const {
