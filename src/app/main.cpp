@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/QuorvaneApp.h"
+#include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
 #include "views/kit/AppStyle.h"
 #include "views/main/MainWindow.h"
@@ -17,11 +18,19 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.svg")));
   AppStyle::apply(app);
 
-  QuorvaneApp quorvane;
-  // The window's content starts the store when it is first shown.
-  quorvane.window().show();
-  const int status = QApplication::exec();
-  // A write that did not finish within the quit budget must not hold the exit in destructors.
-  if (!quorvane.shutdown()) std::_Exit(status);
+  int status = 0;
+  {
+    QuorvaneApp quorvane;
+    // The window's content starts the store when it is first shown.
+    quorvane.window().show();
+    status = QApplication::exec();
+    // A write that did not finish within the quit budget must not hold the exit in destructors.
+    if (!quorvane.shutdown()) {
+      UserDefaults::standard().synchronize();
+      std::_Exit(status);
+    }
+  }
+  // Settings are written at the end of an event-loop turn; changes made while closing come last.
+  UserDefaults::standard().synchronize();
   return status;
 }

@@ -1,6 +1,7 @@
 // The block parser of an answer. It reads each line a bounded number of times: a table is
 // decided from the first two lines of a "|" run, and a list's look-ahead over blank and
-// marker-only lines is taken in one stretch.
+// marker-only lines is taken in one stretch. Lines are views into one copy of the answer, so a
+// line costs no allocation unless it holds a marker or becomes a block of its own.
 #include <QSet>
 
 #include "models/AskMarkup.h"
@@ -9,7 +10,15 @@ namespace {
 
 using AskMarkup::trim;
 
-bool isFence(const QString& line) { return trim(line).startsWith(QStringLiteral("```")); }
+bool isFence(QStringView line) { return trim(line).startsWith(u"```"); }
+
+// A default QRegularExpressionMatch builds a pattern of its own, so "no match" is an empty optional.
+std::optional<QRegularExpressionMatch> listItem(QStringView line) {
+  if (!AskMarkup::mayBeListItem(line)) return std::nullopt;
+  QRegularExpressionMatch match = AskMarkup::listPattern().match(line);
+  if (!match.hasMatch()) return std::nullopt;
+  return match;
+}
 
 bool orderedItem(const QRegularExpressionMatch& match) {
   const QChar first = match.capturedView(1).front();
@@ -18,10 +27,16 @@ bool orderedItem(const QRegularExpressionMatch& match) {
 
 class Parser {
  public:
-  explicit Parser(const QString& answer) {
-    QString text = answer;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines_ = text.split(QLatin1Char('\n'));
+  explicit Parser(const QString& answer) : text_(answer) {
+    if (text_.contains(u'\r')) text_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringView all(text_);
+    lines_.reserve(all.count(u'\n') + 1);
+    qsizetype from = 0;
+    for (qsizetype at = all.indexOf(u'\n'); at >= 0; at = all.indexOf(u'\n', from)) {
+      lines_.append(all.mid(from, at - from));
+      from = at + 1;
+    }
+    lines_.append(all.mid(from));
     chips_ = AskMarkup::chipKinds(lines_);
   }
 
@@ -36,9 +51,9 @@ class Parser {
  private:
   // Handles the line at i and any lines it takes with it; gives the next line to read.
   qsizetype line(qsizetype i) {
-    const QString& written = lines_.at(i);
-    const QString trimmed = trim(written);
-    if (trimmed.startsWith(QStringLiteral("```"))) return code(i);
+    const QStringView written = lines_.at(i);
+    const QStringView trimmed = trim(written);
+    if (trimmed.startsWith(u"```")) return code(i);
     if (trimmed.isEmpty()) {
       flush();
       return i + 1;
@@ -55,26 +70,33 @@ class Parser {
       return i + 1;
     }
     if (trimmed.startsWith(QLatin1Char('|')) && i + 1 < lines_.size()) {
-      const QString second = trim(lines_.at(i + 1));
-      if (second.startsWith(QLatin1Char('|')) && second.contains(QLatin1Char('-')) && AskMarkup::isSeparator(second))
+      const QStringView second = trim(lines_.at(i + 1));
+      if (second.startsWith(QLatin1Char('|')) && second.contains(QLatin1Char('-')) &&
+          AskMarkup::isSeparator(second.toString()))
         return table(i);
     }
-    if (const auto heading = AskMarkup::headingText(trimmed)) {
+    if (const auto heading = trimmed.startsWith(QLatin1Char('#')) ? AskMarkup::headingText(trimmed.toString())
+                                                                  : std::nullopt) {
       flush();
       emitBlock(AskBlock::makeHeading(inlined(*heading)));
       return i + 1;
     }
-    if (const QRegularExpressionMatch match = AskMarkup::listPattern().match(written); match.hasMatch())
-      return list(i, match);
-    paragraph_.append(inlined(written));
+    if (const auto match = listItem(written)) return list(i, *match);
+    if (hasParagraph_) paragraph_ += QLatin1Char('\n');
+    hasParagraph_ = true;
+    appendInlined(written, paragraph_);
     return i + 1;
   }
 
   qsizetype code(qsizetype i) {
     flush();
     qsizetype end = i + 1;
-    while (end < lines_.size() && !isFence(lines_.at(end))) ++end;
-    emitBlock(AskBlock::makeCode(lines_.mid(i + 1, end - i - 1).join(QLatin1Char('\n'))));
+    QString body;
+    for (; end < lines_.size() && !isFence(lines_.at(end)); ++end) {
+      if (end > i + 1) body += QLatin1Char('\n');
+      body += lines_.at(end);
+    }
+    emitBlock(AskBlock::makeCode(body));
     return end + 1;  // after the closing fence, or past the end
   }
 
@@ -83,11 +105,12 @@ class Parser {
     qsizetype end = i;
     while (end < lines_.size() && trim(lines_.at(end)).startsWith(QLatin1Char('|'))) ++end;
     QStringList header;
-    for (const QString& cell : AskMarkup::cells(trim(lines_.at(i)))) header.append(inlined(cell));
+    for (const QString& cell : AskMarkup::cells(trim(lines_.at(i)).toString())) header.append(inlined(cell));
     QList<QStringList> rows;
+    rows.reserve(end - i - 2);
     for (qsizetype r = i + 2; r < end; ++r) {
       QStringList row;
-      for (const QString& cell : AskMarkup::cells(trim(lines_.at(r)))) row.append(inlined(cell));
+      for (const QString& cell : AskMarkup::cells(trim(lines_.at(r)).toString())) row.append(inlined(cell));
       rows.append(row);
     }
     emitBlock(AskBlock::makeTable(header, rows));
@@ -100,22 +123,23 @@ class Parser {
     QStringList items{inlined(first.captured(2))};
     qsizetype next = i + 1;
     while (next < lines_.size()) {
-      const QString& written = lines_.at(next);
-      const QRegularExpressionMatch match = AskMarkup::listPattern().match(written);
-      if (match.hasMatch() && orderedItem(match) == ordered) {
-        items.append(inlined(match.captured(2)));
+      const QStringView written = lines_.at(next);
+      const auto match = listItem(written);
+      if (match && orderedItem(*match) == ordered) {
+        items.append(inlined(match->captured(2)));
         ++next;
         continue;
       }
-      const QString trimmed = trim(written);
+      const QStringView trimmed = trim(written);
       if (const auto markers = standalone(trimmed)) {
         listMarkers(*markers, items);
         ++next;
         continue;
       }
       if (!trimmed.isEmpty()) {
-        if (written.startsWith(QStringLiteral("  ")) && !match.hasMatch()) {
-          items.last() += QLatin1Char(' ') + inlined(trimmed);
+        if (written.startsWith(u"  ") && !match) {
+          items.last() += QLatin1Char(' ');
+          appendInlined(trimmed, items.last());
           ++next;
           continue;
         }
@@ -126,7 +150,7 @@ class Parser {
       qsizetype after = next + 1;
       QList<QList<AskMarker>> between;
       while (after < lines_.size()) {
-        const QString t = trim(lines_.at(after));
+        const QStringView t = trim(lines_.at(after));
         if (t.isEmpty()) {
           ++after;
           continue;
@@ -139,8 +163,8 @@ class Parser {
         break;
       }
       if (after >= lines_.size()) break;
-      const QRegularExpressionMatch resumed = AskMarkup::listPattern().match(lines_.at(after));
-      if (!resumed.hasMatch() || orderedItem(resumed) != ordered) break;
+      const auto resumed = listItem(lines_.at(after));
+      if (!resumed || orderedItem(*resumed) != ordered) break;
       for (const QList<AskMarker>& markers : between) listMarkers(markers, items);
       next = after;
     }
@@ -177,8 +201,10 @@ class Parser {
            (marker.kind == AskMarker::Kind::port && chips_.ports);
   }
 
+  // The text with its markers replaced (chip links in chip mode, words otherwise); the markers
+  // that are not chips wait for the block to be appended.
   QString inlined(const QString& text) {
-    if (!text.contains(QStringLiteral("[["))) return text;
+    if (!text.contains(u"[[")) return text;
     const AskMarkup::Extracted extracted = AskMarkup::extractMarkers(text, [this](const AskMarker& marker) {
       return isChipMode(marker) ? *marker.chipText() : marker.inlineText();
     });
@@ -187,9 +213,16 @@ class Parser {
     return extracted.text;
   }
 
-  std::optional<QList<AskMarker>> standalone(const QString& trimmed) const {
-    if (!trimmed.startsWith(QStringLiteral("[["))) return std::nullopt;
-    return AskMarkup::standaloneMarkers(trimmed);
+  void appendInlined(QStringView text, QString& to) {
+    if (text.contains(u"[["))
+      to += inlined(text.toString());
+    else
+      to += text;
+  }
+
+  std::optional<QList<AskMarker>> standalone(QStringView trimmed) const {
+    if (!trimmed.startsWith(u"[[")) return std::nullopt;
+    return AskMarkup::standaloneMarkers(trimmed.toString());
   }
 
   void markTablePositions() {
@@ -210,9 +243,10 @@ class Parser {
   }
 
   void flush() {
-    if (paragraph_.isEmpty()) return;
-    emitBlock(AskBlock::makeParagraph(paragraph_.join(QLatin1Char('\n'))));
+    if (!hasParagraph_) return;
+    emitBlock(AskBlock::makeParagraph(paragraph_));
     paragraph_.clear();
+    hasParagraph_ = false;
   }
 
   void insertChipTables() {
@@ -230,10 +264,12 @@ class Parser {
     for (const Entry& entry : entries) blocks_.insert(entry.at, AskBlock::makeMarker(entry.marker));
   }
 
-  QStringList lines_;
+  QString text_;
+  QList<QStringView> lines_;
   AskMarkup::ChipKinds chips_;
   QList<AskBlock> blocks_;
-  QStringList paragraph_;
+  QString paragraph_;
+  bool hasParagraph_ = false;
   QList<AskMarker> pending_;
   QSet<AskMarker> seen_;
   QList<qint32> chipPids_;

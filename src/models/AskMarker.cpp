@@ -1,7 +1,6 @@
 #include "models/AskMarker.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <limits>
 
@@ -17,7 +16,7 @@ AskMarker ofKind(AskMarker::Kind kind) {
 
 // Decimal digits with an optional leading "+", within T, at least 1.
 template <typename T>
-std::optional<T> positive(const QString& text) {
+std::optional<T> positive(QStringView text) {
   qsizetype start = text.startsWith(QLatin1Char('+')) ? 1 : 0;
   if (start >= text.size()) return std::nullopt;
   quint64 value = 0;
@@ -68,37 +67,37 @@ AskMarker AskMarker::makeTopMemory() { return ofKind(Kind::topMemory); }
 AskMarker AskMarker::makePortStates() { return ofKind(Kind::portStates); }
 
 template <typename T>
-std::optional<QList<T>> AskMarker::numbers(const QString& list) {
+std::optional<QList<T>> AskMarker::numbers(QStringView list) {
   QList<T> result;
-  QSet<T> seen;
-  for (const QString& item : list.split(QLatin1Char(','))) {
+  for (const QStringView item : list.split(QLatin1Char(','))) {
     const std::optional<T> value = positive<T>(AskMarkup::trim(item));
     if (!value) return std::nullopt;
-    if (seen.contains(*value)) continue;
-    seen.insert(*value);
-    result.append(*value);
+    if (!result.contains(*value)) result.append(*value);
   }
   if (result.isEmpty()) return std::nullopt;
   return result;
 }
 
-template std::optional<QList<qint32>> AskMarker::numbers<qint32>(const QString&);
-template std::optional<QList<quint16>> AskMarker::numbers<quint16>(const QString&);
+template std::optional<QList<qint32>> AskMarker::numbers<qint32>(QStringView);
+template std::optional<QList<quint16>> AskMarker::numbers<quint16>(QStringView);
 
-std::optional<AskMarker> AskMarker::parse(const QString& inside) {
-  QStringList pieces;
-  const qsizetype colon = inside.indexOf(QLatin1Char(':'));
-  if (colon < 0) {
-    pieces = {inside};
+std::optional<AskMarker> AskMarker::parse(QStringView inside) {
+  // Split at the first ":" only; empty pieces are dropped before trimming.
+  QStringView pieces[2];
+  int count = 0;
+  const auto add = [&](QStringView piece) {
+    if (!piece.isEmpty()) pieces[count++] = AskMarkup::trim(piece);
+  };
+  if (const qsizetype colon = inside.indexOf(QLatin1Char(':')); colon < 0) {
+    add(inside);
   } else {
-    pieces = {inside.left(colon), inside.mid(colon + 1)};
+    add(inside.left(colon));
+    add(inside.mid(colon + 1));
   }
-  pieces.removeAll(QString());
-  for (QString& piece : pieces) piece = AskMarkup::trim(piece);
-  if (pieces.isEmpty()) return std::nullopt;
-  const QString kind = pieces.first().toLower();
-  if (pieces.size() == 2) {
-    const QString& value = pieces.at(1);
+  if (count == 0) return std::nullopt;
+  const QString kind = pieces[0].toString().toLower();
+  if (count == 2) {
+    const QStringView value = pieces[1];
     if (kind == u"pid") {
       if (const auto pid = positive<qint32>(value)) return makePid(*pid);
     } else if (kind == u"port") {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 // A live-data marker of an answer, written "[[pid:N]]", "[[port:N]]", "[[processes:N,N]]",
@@ -24,11 +25,11 @@ struct AskMarker {
   static AskMarker makePortStates();
 
   // The inside of "[[…]]" to a marker; none when it is not a valid one.
-  static std::optional<AskMarker> parse(const QString& inside);
+  static std::optional<AskMarker> parse(QStringView inside);
   // A comma list of numbers of type T (qint32 or quint16), each at least 1, repeats dropped;
   // none when any item is invalid or the list is empty.
   template <typename T>
-  static std::optional<QList<T>> numbers(const QString& list);
+  static std::optional<QList<T>> numbers(QStringView list);
 
   // "PID 42", "port 22", "PIDs 1, 2", "ports 22, 80"; empty for the widget kinds.
   QString inlineText() const;
@@ -44,5 +45,5 @@ struct AskMarker {
 
 size_t qHash(const AskMarker& marker, size_t seed = 0);
 
-extern template std::optional<QList<qint32>> AskMarker::numbers<qint32>(const QString&);
-extern template std::optional<QList<quint16>> AskMarker::numbers<quint16>(const QString&);
+extern template std::optional<QList<qint32>> AskMarker::numbers<qint32>(QStringView);
+extern template std::optional<QList<quint16>> AskMarker::numbers<quint16>(QStringView);

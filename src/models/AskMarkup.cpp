@@ -5,7 +5,10 @@
 
 namespace {
 
-bool isHorizontalSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
+bool isHorizontalSpace(QChar c) {
+  if (c.unicode() < 0x80) return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+  return c.category() == QChar::Separator_Space;
+}
 
 QString tidy(QString text) {
   // Runs of spaces become one, as repeated replacing of "  " by " " would leave them.
@@ -36,11 +39,51 @@ const QRegularExpression& listPattern() {
   return pattern;
 }
 
-QString trim(const QString& text) {
+QStringView trim(QStringView text) {
   qsizetype start = 0, end = text.size();
   while (start < end && isHorizontalSpace(text.at(start))) ++start;
   while (end > start && isHorizontalSpace(text.at(end - 1))) --end;
-  return start == 0 && end == text.size() ? text : text.mid(start, end - start);
+  return text.mid(start, end - start);
+}
+
+QString trim(const QString& text) {
+  const QStringView trimmed = trim(QStringView(text));
+  return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QList<MarkerSpan> markerSpans(QStringView text) {
+  // The pattern's inside is 1 to 400 characters other than "[", "]" and a line feed, so a match
+  // starts at "[[" and its inside runs to the first such character, which must begin "]]".
+  QList<MarkerSpan> spans;
+  qsizetype p = text.indexOf(QStringLiteral("[["));
+  while (p >= 0 && p + 1 < text.size()) {
+    const qsizetype inside = p + 2;
+    qsizetype q = inside;
+    // Code points, not UTF-16 units, are what the pattern counts.
+    qsizetype counted = 0;
+    while (q < text.size() && counted <= 400) {
+      const QChar c = text.at(q);
+      if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('\n')) break;
+      q += (c.isHighSurrogate() && q + 1 < text.size() && text.at(q + 1).isLowSurrogate()) ? 2 : 1;
+      ++counted;
+    }
+    if (counted >= 1 && counted <= 400 && q + 1 < text.size() && text.at(q) == QLatin1Char(']') &&
+        text.at(q + 1) == QLatin1Char(']')) {
+      spans.append({p, q + 2});
+      p = text.indexOf(QStringLiteral("[["), q + 2);
+    } else {
+      p = text.indexOf(QStringLiteral("[["), p + 1);
+    }
+  }
+  return spans;
+}
+
+bool mayBeListItem(QStringView line) {
+  for (const QChar c : line) {
+    if (c.isSpace()) continue;
+    return c == QLatin1Char('-') || c == QLatin1Char('*') || c == QChar(0x2022) || c.isDigit();
+  }
+  return false;
 }
 
 std::optional<AskMarker> chipMarker(const QString& url) {
@@ -59,63 +102,70 @@ std::optional<AskMarker> chipMarker(const QString& url) {
 }
 
 std::optional<QList<AskMarker>> standaloneMarkers(const QString& line) {
+  const QStringView view(line);
+  const QList<MarkerSpan> spans = markerSpans(view);
+  if (spans.isEmpty()) return std::nullopt;
   QList<AskMarker> markers;
-  QString rest;
+  markers.reserve(spans.size());
   qsizetype from = 0;
-  QRegularExpressionMatchIterator it = markerPattern().globalMatch(line);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch match = it.next();
-    const std::optional<AskMarker> marker = AskMarker::parse(match.captured(1));
+  for (const MarkerSpan& span : spans) {
+    if (!trim(view.mid(from, span.start - from)).isEmpty()) return std::nullopt;
+    const std::optional<AskMarker> marker = AskMarker::parse(view.mid(span.start + 2, span.end - span.start - 4));
     if (!marker) return std::nullopt;
     markers.append(*marker);
-    rest += QStringView(line).mid(from, match.capturedStart() - from);
-    from = match.capturedEnd();
+    from = span.end;
   }
-  if (markers.isEmpty()) return std::nullopt;
-  rest += QStringView(line).mid(from);
-  if (!trim(rest).isEmpty()) return std::nullopt;
+  if (!trim(view.mid(from)).isEmpty()) return std::nullopt;
   return markers;
 }
 
 Extracted extractMarkers(const QString& text, const Render& render) {
   Extracted result;
+  const QStringView view(text);
   QString out;
   qsizetype from = 0;
-  QRegularExpressionMatchIterator it = markerPattern().globalMatch(text);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch match = it.next();
-    const std::optional<AskMarker> marker = AskMarker::parse(match.captured(1));
+  for (const MarkerSpan& span : markerSpans(view)) {
+    const std::optional<AskMarker> marker = AskMarker::parse(view.mid(span.start + 2, span.end - span.start - 4));
     if (!marker) continue;  // stays in place as literal text
-    out += QStringView(text).mid(from, match.capturedStart() - from);
+    out += view.mid(from, span.start - from);
     out += render ? render(*marker) : marker->inlineText();
     result.markers.append(*marker);
-    from = match.capturedEnd();
+    from = span.end;
   }
   if (result.markers.isEmpty()) {
     result.text = text;
     return result;
   }
-  out += QStringView(text).mid(from);
+  out += view.mid(from);
   result.text = tidy(out);
   return result;
 }
 
-ChipKinds chipKinds(const QStringList& lines) {
+ChipKinds chipKinds(const QList<QStringView>& lines) {
   QSet<qint32> pids;
   QSet<quint16> ports;
   bool inFence = false;
-  for (const QString& line : lines) {
-    if (trim(line).startsWith(QStringLiteral("```"))) {
+  for (const QStringView line : lines) {
+    if (trim(line).startsWith(u"```")) {
       inFence = !inFence;
       continue;
     }
-    if (inFence || !line.contains(QStringLiteral("[["))) continue;
-    for (const AskMarker& marker : extractMarkers(line).markers) {
-      if (marker.kind == AskMarker::Kind::pid) pids.insert(marker.pids.first());
-      if (marker.kind == AskMarker::Kind::port) ports.insert(marker.ports.first());
+    if (inFence) continue;
+    for (const MarkerSpan& span : markerSpans(line)) {
+      const std::optional<AskMarker> marker = AskMarker::parse(line.mid(span.start + 2, span.end - span.start - 4));
+      if (!marker) continue;
+      if (marker->kind == AskMarker::Kind::pid) pids.insert(marker->pids.first());
+      if (marker->kind == AskMarker::Kind::port) ports.insert(marker->ports.first());
     }
   }
   return {pids.size() > 1, ports.size() > 1};
+}
+
+ChipKinds chipKinds(const QStringList& lines) {
+  QList<QStringView> views;
+  views.reserve(lines.size());
+  for (const QString& line : lines) views.append(line);
+  return chipKinds(views);
 }
 
 QStringList cells(const QString& row) {

@@ -24,6 +24,21 @@ const QRegularExpression& listPattern();
 
 // Removes leading and trailing white space other than line breaks.
 QString trim(const QString& text);
+QStringView trim(QStringView text);
+
+// Where markerPattern matches, left to right: [start, end) of each "[[…]]". Found without the
+// regular-expression engine, since answers are scanned on every render.
+struct MarkerSpan {
+  qsizetype start = 0;
+  qsizetype end = 0;
+
+  bool operator==(const MarkerSpan&) const = default;
+};
+QList<MarkerSpan> markerSpans(QStringView text);
+
+// Whether a line may match listPattern at all (its first non-space character is a bullet or a
+// digit); lets callers skip the pattern on most lines.
+bool mayBeListItem(QStringView line);
 
 // A marker to text, used for the markers that are not shown otherwise.
 using Render = std::function<QString(const AskMarker&)>;
@@ -58,6 +73,7 @@ Extracted extractMarkers(const QString& text, const Render& render = {});
 
 // Whether more than one distinct pid (port) is named by single markers outside code fences.
 ChipKinds chipKinds(const QStringList& lines);
+ChipKinds chipKinds(const QList<QStringView>& lines);
 
 // The cells of a table row, trimmed, without the empty first and last piece of outer bars.
 QStringList cells(const QString& row);

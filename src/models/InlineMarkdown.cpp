@@ -35,10 +35,15 @@ bool isAsciiPunctuation(QChar c) {
 bool isPunctuation(QChar c) { return isAsciiPunctuation(c) || c.isPunct() || c.isSymbol(); }
 
 constexpr int kMaxDepth = 16;
+// Longest link text looked for; a longer bracketed text stays literal.
+constexpr qsizetype kMaxLinkText = 2000;
 
 class Reader {
  public:
-  explicit Reader(const QString& text) : text_(text) {}
+  explicit Reader(const QString& text) : text_(text), nextClose_(text.size() + 1, -1) {
+    for (qsizetype i = text.size() - 1; i >= 0; --i)
+      nextClose_[i] = text.at(i) == QLatin1Char(']') ? i : nextClose_[i + 1];
+  }
 
   bool failed() const { return failed_; }
 
@@ -130,6 +135,18 @@ class Reader {
 
  private:
   qsizetype closingBackticks(qsizetype from, qsizetype end, qsizetype length) const {
+    // A run of this length found no closer from an earlier place to the end: none from here.
+    const bool whole = end == text_.size();
+    if (whole) {
+      const auto known = noCloser_.constFind(length);
+      if (known != noCloser_.constEnd() && *known <= from) return -1;
+    }
+    const qsizetype found = scanBackticks(from, end, length);
+    if (found < 0 && whole) noCloser_.insert(length, from);
+    return found;
+  }
+
+  qsizetype scanBackticks(qsizetype from, qsizetype end, qsizetype length) const {
     qsizetype i = from;
     while (i < end) {
       if (text_.at(i) != QLatin1Char('`')) {
@@ -176,9 +193,14 @@ class Reader {
 
   // "[text](destination)" or "[text](destination "title")".
   bool inlineLink(qsizetype open, qsizetype end, qsizetype& textEnd, QString& destination, qsizetype& after) const {
+    // No "]" ahead, or none within reach of a sensible link text: not a link. Keeps a run of
+    // brackets from costing a scan to the end for every one of them.
+    const qsizetype reach = std::min(end, open + 1 + kMaxLinkText);
+    const qsizetype close = nextClose_[open + 1];
+    if (close < 0 || close >= reach) return false;
     int depth = 0;
     qsizetype i = open + 1;
-    for (; i < end; ++i) {
+    for (; i < reach; ++i) {
       const QChar c = text_.at(i);
       if (c == QLatin1Char('\\')) {
         ++i;
@@ -187,7 +209,7 @@ class Reader {
       if (c == QLatin1Char('`')) {
         qsizetype run = i;
         while (run < end && text_.at(run) == QLatin1Char('`')) ++run;
-        const qsizetype close = closingBackticks(run, end, run - i);
+        const qsizetype close = closingBackticks(run, reach, run - i);
         i = close < 0 ? run - 1 : close + (run - i) - 1;
         continue;
       }
@@ -197,7 +219,7 @@ class Reader {
         --depth;
       }
     }
-    if (i >= end || i + 1 >= end || text_.at(i + 1) != QLatin1Char('(')) return false;
+    if (i >= reach || i + 1 >= end || text_.at(i + 1) != QLatin1Char('(')) return false;
     textEnd = i;
     qsizetype j = i + 2;
     const auto skipSpace = [&] {
@@ -339,6 +361,8 @@ class Reader {
   }
 
   const QString& text_;
+  std::vector<qsizetype> nextClose_;  // the first "]" at or after each position, or -1
+  mutable QHash<qsizetype, qsizetype> noCloser_;  // backtick run length -> a start with no closer after it
   bool failed_ = false;
 };
 

@@ -1,17 +1,17 @@
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSequentialIterable>
 
-#include <cerrno>
 #include <cmath>
 
 #include "platform/PrivateFiles.h"
-#include "platform/RegularFile.h"
 
 namespace {
 
@@ -19,7 +19,6 @@ namespace {
 // {"$data": base64}, {"$real": n} for a floating-point number with an integral value,
 // and {"$dict": {...}} for a dictionary that would look like a tag.
 constexpr int kVersion = 1;
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 bool looksLikeTag(const QVariantMap& map) {
   return map.size() == 1 && map.firstKey().startsWith(QLatin1Char('$'));
@@ -154,19 +153,26 @@ UserDefaults::UserDefaults(const QString& domain, const QString& folder, QObject
 }
 
 UserDefaults& UserDefaults::standard() {
-  static UserDefaults* instance =
-      new UserDefaults(QString::fromLatin1(kAppDomain), PrivateFiles::configDirectory());
+  static UserDefaults* instance = [] {
+    auto* defaults = new UserDefaults(QString::fromLatin1(kAppDomain), PrivateFiles::configDirectory());
+    // The object lives on; a write still pending at quit is made then.
+    if (QCoreApplication::instance())
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, defaults, &UserDefaults::synchronize);
+    return defaults;
+  }();
   return *instance;
 }
 
+UserDefaults::~UserDefaults() { synchronize(); }
+
 UserDefaults::FileRead UserDefaults::readFile(const QString& path) {
   FileRead result;
-  const RegularFile::Read read = RegularFile::read(path, kMaxFileBytes);
-  if (read.error == ENOENT) return result;
+  const PrivateFiles::Read file = PrivateFiles::readFile(path);
+  if (file.state == PrivateFiles::Read::State::missing) return result;
   result.status = FileRead::Status::unreadable;
-  if (read.error != 0) return result;
+  if (file.state != PrivateFiles::Read::State::ok) return result;
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return result;
   const QJsonObject root = doc.object();
   if (root.value(QStringLiteral("version")).toInt(-1) != kVersion || !root.value(QStringLiteral("values")).isObject())
@@ -179,19 +185,37 @@ UserDefaults::FileRead UserDefaults::readFile(const QString& path) {
 
 void UserDefaults::load() {
   QMutexLocker lock(&m_mutex);
-  FileRead read = readFile(m_path);
-  m_values = std::move(read.values);
-  // Keep what could not be read; the next save starts a fresh file.
-  if (read.status == FileRead::Status::unreadable) PrivateFiles::moveAside(m_path);
+  FileRead file = readFile(m_path);
+  m_values = std::move(file.values);
+  // Keep what could not be read (a link or FIFO is moved itself); the next save starts a fresh file.
+  if (file.status == FileRead::Status::unreadable) PrivateFiles::moveAside(m_path);
 }
 
-void UserDefaults::reload() { load(); }
+void UserDefaults::reload() {
+  synchronize();
+  load();
+}
 
-void UserDefaults::save() {
-  QJsonObject values;
-  for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) values.insert(it.key(), encode(it.value()));
-  const QJsonObject root{{QStringLiteral("version"), kVersion}, {QStringLiteral("values"), values}};
+void UserDefaults::synchronize() {
+  QMutexLocker writing(&m_writeMutex);  // snapshots are written in the order they were taken
+  QVariantMap values;
+  {
+    QMutexLocker lock(&m_mutex);
+    if (!m_savePending) return;
+    m_savePending = false;
+    values = m_values;
+  }
+  QJsonObject object;
+  for (auto it = values.cbegin(); it != values.cend(); ++it) object.insert(it.key(), encode(it.value()));
+  const QJsonObject root{{QStringLiteral("version"), kVersion}, {QStringLiteral("values"), object}};
   PrivateFiles::writeAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+// Called with m_mutex held: the first change of a turn of the event loop asks for one write at its end.
+void UserDefaults::scheduleSave() {
+  if (m_savePending) return;
+  m_savePending = true;
+  QMetaObject::invokeMethod(this, &UserDefaults::synchronize, Qt::QueuedConnection);
 }
 
 QVariant UserDefaults::object(const QString& key) const {
@@ -220,8 +244,10 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
     QMutexLocker lock(&m_mutex);
     const auto it = m_values.constFind(key);
     changed = it == m_values.cend() || it->typeId() != stored.typeId() || *it != stored;
-    m_values.insert(key, stored);
-    save();
+    if (changed) {
+      m_values.insert(key, stored);
+      scheduleSave();
+    }
   }
   if (changed) Q_EMIT valueChanged(key);
 }
@@ -231,7 +257,7 @@ void UserDefaults::removeObject(const QString& key) {
   {
     QMutexLocker lock(&m_mutex);
     changed = m_values.remove(key) > 0;
-    if (changed) save();
+    if (changed) scheduleSave();
   }
   if (changed) Q_EMIT valueChanged(key);
 }
@@ -247,10 +273,11 @@ void UserDefaults::setObjects(const QVariantMap& values) {
       }
       const QVariant stored = normalize(it.value());
       const auto old = m_values.constFind(it.key());
-      if (old == m_values.cend() || old->typeId() != stored.typeId() || *old != stored) changed.append(it.key());
+      if (old != m_values.cend() && old->typeId() == stored.typeId() && *old == stored) continue;
       m_values.insert(it.key(), stored);
+      changed.append(it.key());
     }
-    if (!changed.isEmpty()) save();
+    if (!changed.isEmpty()) scheduleSave();
   }
   for (const QString& key : changed) Q_EMIT valueChanged(key);
 }

@@ -61,7 +61,10 @@ Outcome run(const Locations& locations, UserDefaults& defaults, const LogSink& l
     outcome.importedKeys.append(it.key());
   }
   if (outcome.folder != Outcome::Folder::failed) batch.insert(QString::fromLatin1(kDoneKey), true);
-  if (!batch.isEmpty()) defaults.setObjects(batch);
+  if (!batch.isEmpty()) {
+    defaults.setObjects(batch);
+    defaults.synchronize();  // on disk before anything else starts
+  }
   return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "models/Graphemes.h"
@@ -34,7 +35,13 @@ quint64 saturatingSum(std::initializer_list<quint64> values) {
   return sum;
 }
 
-QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+// printf's "%.Nf" without the locale: exact ties round to even as printf does (0.25 gives "0.2").
+QString fixed(double value, int decimals) {
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return QString::number(value, 'f', decimals);
+  return QString::fromLatin1(buffer, result.ptr - buffer);
+}
 
 QString pressureWord(MemoryPressureLevel level) {
   switch (level) {

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <sys/wait.h>
+
+#include "platform/ChildProcess.h"
+#include "services/AskCommand.h"
+#include "services/AskError.h"
+#include "services/AskRunner.h"
+#include "services/AskToolFixture.h"
+
+namespace {
+
+using asktest::FakeToolRun;
+using Kind = AskRunnerError::Kind;
+
+// Every group signal the runner sends must find the child still unreaped (running or a
+// zombie): only then can its pid and group id not belong to another process.
+class SignalAudit {
+ public:
+  SignalAudit() {
+    ChildProcess::setGroupSignalObserver([this](qint64 pid, int signal) {
+      siginfo_t info{};
+      const bool held = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+      std::lock_guard lock(m_mutex);
+      m_signals.push_back(signal);
+      if (!held) ++m_unheld;
+    });
+  }
+  ~SignalAudit() { ChildProcess::setGroupSignalObserver({}); }
+  int unheld() {
+    std::lock_guard lock(m_mutex);
+    return m_unheld;
+  }
+  std::vector<int> signals() {
+    std::lock_guard lock(m_mutex);
+    return m_signals;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<int> m_signals;
+  int m_unheld = 0;
+};
+
+// Members of the process group that are still alive (zombies waiting for their reaper are not).
+int livingMembers(qint64 pgid) {
+  int living = 0;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 2 && fields[2].toLongLong() == pgid && fields[0] != "Z") ++living;
+  }
+  return living;
+}
+
+// SIGKILL takes effect asynchronously; the members must be gone once it has.
+bool groupGone(qint64 pgid) {
+  return testsupport::waitUntil([pgid] { return livingMembers(pgid) == 0; }, 5000);
+}
+
+struct FakeRun {
+  AskRunResult result;
+  qint64 pid = 0;
+};
+
+// Runs the fake tool in a mode; when stopWhenStarted, Stop is pressed once the tool is up.
+FakeRun runFake(FakeToolRun& fake, const QByteArray& input = "question", double timeout = 20,
+            bool stopWhenStarted = false, const ProcessRunner::Limits& limits = {}) {
+  ProcessRunner runner(limits);
+  CancelSignal cancel;
+  std::thread stopper;
+  if (stopWhenStarted)
+    stopper = std::thread([&] {
+      while (!fake.started()) QThread::msleep(5);
+      QThread::msleep(100);  // let it reach its loop
+      cancel.cancel();
+    });
+  FakeRun run;
+  run.result = runner.run(asktest::fakeTool(), {}, fake.record.path(), QString::fromUtf8(input), timeout, cancel);
+  if (stopper.joinable()) stopper.join();
+  run.pid = fake.pid();
+  return run;
+}
+
+TEST(AskRunnerTest, OutcomesOfTheFakeTool) {
+  struct Case {
+    const char* mode;
+    std::optional<QString> output;
+    std::optional<AskRunnerError> error;
+    const char* text;  // what the user reads for a failure
+  };
+  const Case cases[] = {
+      {"spaced", QStringLiteral("word"), std::nullopt, ""},
+      {"newlines", std::nullopt, AskRunnerError::emptyOutput(), "The CLI returned nothing."},
+      {"silent-fail", std::nullopt, AskRunnerError::failed(1, QString()), "The CLI failed: exit code 1"},
+      {"login", std::nullopt, AskRunnerError::failed(2, QStringLiteral("Error: please run /login first")),
+       "The CLI is installed but not logged in. Run it once in Terminal and sign in, then try again. (Error: please "
+       "run /login first)"},
+      {"output-exit3", std::nullopt, AskRunnerError::failed(3, QStringLiteral("partial text")),
+       "The CLI failed: partial text"},
+      // A crash is the tool's failure with its signal, never the response timeout.
+      {"crash", std::nullopt, AskRunnerError::failed(128 + SIGSEGV, QStringLiteral("terminated by signal 11")),
+       "The CLI failed: terminated by signal 11"},
+      // A tool that leaves without reading a large input ends only the writing.
+      {"early-exit", QStringLiteral("bye"), std::nullopt, ""},
+      // 300 KB on standard error before it reads 300 KB of input: neither side may stall.
+      {"flood-stderr", QStringLiteral("read 307200 bytes"), std::nullopt, ""},
+  };
+  SignalAudit audit;
+  for (const Case& c : cases) {
+    FakeToolRun fake(c.mode);
+    const QByteArray input = QByteArray(c.mode) == "early-exit"     ? QByteArray(1024 * 1024, 'q')
+                             : QByteArray(c.mode) == "flood-stderr" ? QByteArray(307200, 'q')
+                                                                    : QByteArray("question");
+    const FakeRun run = runFake(fake, input);
+    EXPECT_EQ(run.result.error, c.error) << c.mode;
+    if (c.output) {
+      EXPECT_EQ(run.result.output, *c.output) << c.mode;
+    }
+    if (c.error) {
+      EXPECT_EQ(AskErrorText::describe(*run.result.error), QString::fromUtf8(c.text)) << c.mode;
+    }
+  }
+  EXPECT_TRUE(audit.signals().empty());
+}
+
+TEST(AskRunnerTest, TimeLimitEndsTheWholeGroupEvenWhenTermIsIgnored) {
+  SignalAudit audit;
+  FakeToolRun fake("ignore-term");
+  const FakeRun run = runFake(fake, "question", 1.0, false, ProcessRunner::Limits{});
+  EXPECT_EQ(run.result.error, AskRunnerError::timedOut());
+  EXPECT_EQ(AskErrorText::describe(*run.result.error),
+            QStringLiteral("No answer within the response timeout. It can be raised in Settings \u203A Ask & AI."));
+  ASSERT_GT(run.pid, 0);
+  EXPECT_TRUE(groupGone(run.pid)) << "the sleeping member of the group is left";
+  const std::vector<int> sent = audit.signals();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent.front(), SIGTERM);
+  EXPECT_EQ(sent[1], SIGKILL);
+  EXPECT_EQ(audit.unheld(), 0);
+}
+
+TEST(AskRunnerTest, StopWinsOverALateAnswerAndSignalsOnlyTheUnreapedChild) {
+  SignalAudit audit;
+  FakeToolRun fake("late-answer");
+  const FakeRun run = runFake(fake, "question", 20, true);
+  EXPECT_EQ(run.result.error, AskRunnerError::cancelled());
+  EXPECT_EQ(AskErrorText::describe(*run.result.error), QStringLiteral("Stopped."));
+  EXPECT_TRUE(groupGone(run.pid));
+  EXPECT_EQ(audit.unheld(), 0);
+  ASSERT_FALSE(audit.signals().empty());
+  EXPECT_EQ(audit.signals().front(), SIGTERM);
+}
+
+TEST(AskRunnerTest, StopBeforeTheStartRunsNothing) {
+  FakeToolRun fake("echo");
+  CancelSignal cancel;
+  cancel.cancel();
+  const AskRunResult result = ProcessRunner().run(asktest::fakeTool(), {}, fake.record.path(), {}, 20, cancel);
+  EXPECT_EQ(result.error, AskRunnerError::cancelled());
+  EXPECT_FALSE(fake.started());
+}
+
+TEST(AskRunnerTest, AHelperThatKeepsThePipeOpenDoesNotHoldTheAnswer) {
+  FakeToolRun fake("grandchild");
+  const FakeRun run = runFake(fake);
+  EXPECT_EQ(run.result.output, QStringLiteral("answer with helper"));
+  EXPECT_TRUE(run.result.ok());
+  ::kill(-pid_t(run.pid), SIGKILL);  // the helper outlived the tool by design; tidy up
+}
+
+TEST(AskRunnerTest, OutputPastTheCapEndsTheChild) {
+  SignalAudit audit;
+  FakeToolRun fake("huge");
+  const FakeRun run = runFake(fake);
+  EXPECT_EQ(run.result.error, AskRunnerError::outputTooLong());
+  EXPECT_EQ(AskErrorText::describe(*run.result.error), QStringLiteral("The answer was longer than 4 MB."));
+  EXPECT_TRUE(groupGone(run.pid));
+  EXPECT_EQ(audit.unheld(), 0);
+}
+
+TEST(AskRunnerTest, LaunchFailures) {
+  QTemporaryDir folder;
+  const QString notExecutable = folder.filePath(QStringLiteral("plain"));
+  QFile(notExecutable).open(QIODevice::WriteOnly);
+  struct Case {
+    QString program;
+    QString workingDirectory;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {folder.filePath(QStringLiteral("missing")), folder.path(), "No such file or directory"},
+      {notExecutable, folder.path(), "Permission denied"},
+      {asktest::fakeTool(), folder.filePath(QStringLiteral("gone")), "No such file or directory"},
+      {QStringLiteral("bin/claude"), folder.path(), "The program path is not absolute: bin/claude"},
+  };
+  for (const Case& c : cases) {
+    CancelSignal cancel;
+    const AskRunResult result = ProcessRunner().run(c.program, {}, c.workingDirectory, {}, 20, cancel);
+    ASSERT_TRUE(result.error) << c.reason;
+    EXPECT_EQ(result.error->kind, Kind::launchFailed);
+    EXPECT_EQ(AskErrorText::describe(*result.error), QStringLiteral("Could not start the CLI: ") + c.reason);
+  }
+}
+
+TEST(AskRunnerTest, TheToolGetsItsArgumentsInputFolderAndPath) {
+  const QString toolFolder = QFileInfo(asktest::fakeTool()).absolutePath();
+  const QString fixed = AskCommand::fixedPathFolders().join(QLatin1Char(':'));
+  struct Case {
+    std::optional<QByteArray> path;
+    QString expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, toolFolder + QLatin1Char(':') + fixed},
+      {QByteArray(""), toolFolder + QLatin1Char(':') + fixed},
+      {QByteArray(":/usr/bin::.:"), toolFolder + QStringLiteral(":/usr/bin:") + fixed},
+      {QByteArray("/usr/bin"), toolFolder + QStringLiteral(":/usr/bin:") + fixed},
+  };
+  const QStringList arguments =
+      AskCommand::arguments(AskBackend::claude, QStringLiteral("be brief"), QStringLiteral("/ignored"),
+                            QStringLiteral(" opus "));
+  const QString input = QStringLiteral("snapshot \u2014 caf\u00e9\n\n---\n\nQUESTION\nwhy?");
+  for (const Case& c : cases) {
+    FakeToolRun fake("echo");
+    asktest::ScopedEnv path("PATH", c.path);
+    CancelSignal cancel;
+    const AskRunResult result =
+        ProcessRunner().run(asktest::fakeTool(), arguments, fake.record.path(), input, 20, cancel);
+    EXPECT_TRUE(result.ok()) << c.expected.toStdString();
+    EXPECT_EQ(fake.path(), c.expected);
+    EXPECT_EQ(fake.arguments(), arguments);
+    EXPECT_EQ(fake.arguments().value(2), QString());  // the empty argument arrives as one
+    EXPECT_EQ(fake.input(), input.toUtf8());
+    EXPECT_EQ(QDir(fake.folder()).canonicalPath(), QDir(fake.record.path()).canonicalPath());
+  }
+}
+
+TEST(AskRunnerTest, EmptyInputClosesStandardInputAtOnce) {
+  FakeToolRun fake("echo");
+  const FakeRun run = runFake(fake, QByteArray());
+  EXPECT_TRUE(run.result.ok());
+  EXPECT_TRUE(fake.input().isEmpty());
+}
+
+TEST(AskRunnerTest, HangingRunsLeaveTheGlobalPoolFree) {
+  QThreadPool* global = QThreadPool::globalInstance();
+  const int oldMax = global->maxThreadCount();
+  global->setMaxThreadCount(2);
+  FakeToolRun fake("sleep");
+  auto runner = std::make_shared<ProcessRunner>();
+  QList<std::shared_ptr<CancelSignal>> stops;
+  QList<QFuture<AskRunResult>> runs;
+  for (int i = 0; i < 8; ++i) {
+    stops << CancelSignal::make();
+    runs << startRun(runner, asktest::fakeTool(), {}, fake.record.path(), QStringLiteral("q"), 60, stops.last());
+  }
+  std::atomic<bool> ran{false};
+  QFuture<void> task = QtConcurrent::run([&] { ran = true; });
+  task.waitForFinished();
+  EXPECT_TRUE(ran);
+  for (const auto& run : runs) EXPECT_FALSE(run.isFinished());  // still hanging: they hold no global thread
+  for (const auto& stop : stops) stop->cancel();
+  for (auto& run : runs) EXPECT_EQ(run.result().error, AskRunnerError::cancelled());
+  global->setMaxThreadCount(oldMax);
+}
+
+}  // namespace
