@@ -3,11 +3,11 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "platform/SystemLog.h"
 #include "platform/Updater.h"
 #include "services/LegacyMigration.h"
+#include "viewmodels/AskServices.h"
 #include "viewmodels/ProcessListServices.h"
 
 class UserDefaults;
@@ -17,7 +17,9 @@ class UserDefaults;
 struct AppServices {
   UserDefaults* defaults = nullptr;  // the application's settings
   LegacyMigration::Locations migration;
-  std::optional<QString> chatDirectory;  // none: chats stay in memory
+  // The Ask store's services with the chat archive it opens. Called after the migration, so the
+  // archive sees the copied chats and the store the imported settings.
+  std::function<AskServices()> ask;
   ProcessListServices processes;
   std::function<bool()> trayAvailable;  // empty: ask the desktop
   std::shared_ptr<Updater> updater;

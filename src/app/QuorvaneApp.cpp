@@ -5,10 +5,11 @@
 #include "app/QuitPolicy.h"
 #include "app/Shutdown.h"
 #include "services/AppBuild.h"
-#include "services/ChatArchive.h"
 #include "services/LegacyMigration.h"
+#include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "viewmodels/UpdaterState.h"
+#include "views/main/ChatsSidebarAction.h"
 #include "views/main/CheckForUpdatesAction.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
@@ -19,8 +20,9 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   // 1. The former product's settings and data, before anything reads or writes its own.
   LegacyMigration::run(m_services.migration, *m_services.defaults, m_services.log);
 
-  // 2. The chat archive (none: chats stay in memory).
-  if (m_services.chatDirectory) m_archive = ChatArchive::open(*m_services.chatDirectory);
+  // 2. The chat archive and the Ask store, which reads its settings and the chat index at once.
+  m_askServices = m_services.ask();
+  m_ask = std::make_unique<AskStore>(m_askServices);
 
   // 3. The process list store: reads its settings, starts nothing.
   m_model = std::make_unique<ProcessListViewModel>(m_services.processes);
@@ -29,6 +31,7 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   m_updaterState = std::make_unique<UpdaterState>(m_services.updater, AppBuild::updatesConfigured(m_services.updateKey));
 
   m_window = std::make_unique<MainWindow>(*m_model);
+  m_window->addAction(new ChatsSidebarAction(*m_model, *m_ask, m_window.get()));
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model, m_services.trayAvailable);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
@@ -43,11 +46,15 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutdown(); });
 }
 
-// The views go before the stores they show.
+// The views go before the stores they show; the Ask store last, after the process list store
+// whose snapshots it may still be asked for.
 QuorvaneApp::~QuorvaneApp() {
   m_quitPolicy.reset();
   m_menuBar.reset();
   m_window.reset();
+  m_updaterState.reset();
+  m_model.reset();
+  m_ask.reset();
 }
 
 void QuorvaneApp::showMainWindow() {
@@ -61,7 +68,13 @@ bool QuorvaneApp::shutdown(std::chrono::milliseconds budget) {
   if (m_shutDown) return m_shutdownComplete;
   m_shutDown = true;
   Shutdown::Work work;
-  work.archive = m_archive;
+  work.stopChildren = [this] {
+    // Each stop stores the partial answer or a cut-off turn and asks the child's group to end.
+    const QList<QUuid> chats = m_ask->flights().keys();
+    for (const QUuid& chat : chats) m_ask->stop(chat);
+  };
+  work.childPool = m_askServices.pool;
+  work.archive = m_askServices.archive;
   m_shutdownComplete = Shutdown::run(work, budget, m_services.log);
   return m_shutdownComplete;
 }

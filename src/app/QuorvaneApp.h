@@ -7,6 +7,7 @@
 
 #include "app/AppServices.h"
 
+class AskStore;
 class ChatArchive;
 class MainWindow;
 class MenuBarExtra;
@@ -14,21 +15,22 @@ class ProcessListViewModel;
 class QuitPolicy;
 class UpdaterState;
 
-// The application: it imports the former product's settings and data once, opens the chat
-// archive, creates the long-lived stores in that order, then the main window and the tray
-// indicator over them, and on quit ends what still runs and drains what is still queued.
+// The application: it imports the former product's settings and data once, then opens the chat
+// archive with the Ask store and creates the process list store, then the main window and the
+// tray indicator over them; on quit it ends every running tool and drains the archive's queue.
 class QuorvaneApp : public QObject {
   Q_OBJECT
  public:
   explicit QuorvaneApp(AppServices services = AppServices::live(), QObject* parent = nullptr);
   ~QuorvaneApp() override;
 
+  AskStore& ask() { return *m_ask; }
   ProcessListViewModel& model() { return *m_model; }
   UpdaterState& updaterState() { return *m_updaterState; }
   MainWindow& window() { return *m_window; }
   MenuBarExtra& menuBarExtra() { return *m_menuBar; }
   QuitPolicy& quitPolicy() { return *m_quitPolicy; }
-  ChatArchive* archive() const { return m_archive.get(); }
+  ChatArchive* archive() const { return m_askServices.archive.get(); }
 
   // Brings the main window forward and activates the application.
   void showMainWindow();
@@ -46,7 +48,8 @@ class QuorvaneApp : public QObject {
 
  private:
   AppServices m_services;
-  std::shared_ptr<ChatArchive> m_archive;
+  AskServices m_askServices;
+  std::unique_ptr<AskStore> m_ask;
   std::unique_ptr<ProcessListViewModel> m_model;
   std::unique_ptr<UpdaterState> m_updaterState;
   std::unique_ptr<MainWindow> m_window;

@@ -12,6 +12,10 @@
 #include "app/QuorvaneApp.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/NoUpdater.h"
+#include "services/AskRunner.h"
+#include "services/ChatArchive.h"
+#include "support/TestSupport.h"
+#include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "viewmodels/UpdaterState.h"
 #include "views/main/ContentView.h"
@@ -27,6 +31,7 @@ struct Shell {
   QTemporaryDir home;
   std::unique_ptr<UserDefaults> defaults;
   std::shared_ptr<bool> trayHost = std::make_shared<bool>(true);
+  bool realRunner = false;  // the real child-process runner instead of one that starts nothing
   QStringList log;
   std::unique_ptr<QuorvaneApp> app;
 
@@ -39,7 +44,17 @@ struct Shell {
     s.migration.formerSettings = path(QStringLiteral("former/com.velkaris.nivalo.json"));
     s.migration.formerData = path(QStringLiteral("share/Nivalo"));
     s.migration.newData = path(QStringLiteral("share/Quorvane"));
-    s.chatDirectory = path(QStringLiteral("share/Quorvane/Chats"));
+    s.ask = [this] {
+      AskServices ask = AskServices::inert(defaults.get());
+      ask.archive = ChatArchive::open(path(QStringLiteral("share/Quorvane/Chats")), [](const QString&) {});
+      if (realRunner) ask.runner = std::make_shared<ProcessRunner>();
+      // The tools are refused to an administrator; the test stands in for a user.
+      ask.uid = 1000;
+      const QString work = path(QStringLiteral("work"));
+      QDir().mkpath(work);
+      ask.workingFolder = [work] { return AskWorkFolder::Result{work, {}}; };
+      return ask;
+    };
     s.processes = ProcessListServices::inert(defaults.get());
     s.trayAvailable = [host = trayHost] { return *host; };
     s.updater = std::make_shared<NoUpdater>();
@@ -47,6 +62,11 @@ struct Shell {
     return s;
   }
   void start() { app = std::make_unique<QuorvaneApp>(services()); }
+  // Settings stored before the start, as a former run would have left them.
+  void preset(const QVariantMap& values) const {
+    UserDefaults settings(QString::fromLatin1(UserDefaults::kAppDomain), path(QStringLiteral("config")));
+    settings.setObjects(values);
+  }
   ~Shell() {
     app.reset();
     QGuiApplication::setQuitOnLastWindowClosed(true);
@@ -144,6 +164,160 @@ TEST(AppShellTest, TitleBarSettingsIsDisabledWithNothingToOpen) {
   EXPECT_FALSE(bar.settingsAction()->isEnabled());
   QObject::connect(&bar, &TitleBar::settingsRequested, &bar, [] {});
   EXPECT_TRUE(bar.settingsAction()->isEnabled());
+}
+
+ChatMessage turn(ChatMessage::Role role, const QString& text) {
+  ChatMessage m;
+  m.id = QUuid::createUuid();
+  m.role = role;
+  m.text = text;
+  m.timestamp = ChatDate::now();
+  return m;
+}
+
+// A chat as the former product kept it: summary and turns in its chat folder.
+ChatSummary formerChat(ChatArchive& archive, const QString& title, QList<ChatSummary>& index) {
+  ChatSummary summary;
+  summary.id = QUuid::createUuid();
+  summary.title = title;
+  summary.questionCount = 1;
+  // Recent, so no retention setting drops it.
+  summary.createdAt = summary.updatedAt = ChatDate::now();
+  index.append(summary);
+  archive.save(summary, {turn(ChatMessage::Role::user, title), turn(ChatMessage::Role::assistant, "An answer.")}, index);
+  return summary;
+}
+
+// Sends a question to a fresh chat; the snapshot is a fixed text.
+QUuid ask(AskStore& store, const QString& question) {
+  const QUuid chat = QUuid::createUuid();
+  store.select(chat);
+  store.send(question, [] { return QStringLiteral("snapshot"); }, chat);
+  return chat;
+}
+
+TEST(AppShellTest, FormerSettingsAndChatsArriveBeforeTheStoresReadThem) {
+  Shell shell;
+  {
+    UserDefaults former(QString::fromLatin1(UserDefaults::kFormerDomain), shell.path(QStringLiteral("former")));
+    former.setObject(QStringLiteral("codex"), QStringLiteral("AskBackend"));
+    former.setObject(testsupport::fixture(QStringLiteral("ask/bin/codex")), QStringLiteral("AskCustomPath.codex"));
+    former.setObject(true, QStringLiteral("AskConsentGranted"));
+    former.setObject(QStringLiteral("OpenAI"), QStringLiteral("AskConsentVendor"));
+    ChatArchive archive(shell.path(QStringLiteral("share/Nivalo/Chats")), [](const QString&) {});
+    QList<ChatSummary> index;
+    formerChat(archive, QStringLiteral("First former chat"), index);
+    formerChat(archive, QStringLiteral("Second former chat"), index);
+  }
+  shell.realRunner = true;
+  shell.start();
+  AskStore& store = shell.app->ask();
+  EXPECT_EQ(store.backendChoice(), AskBackendChoice::codex);
+  ASSERT_EQ(store.chats().size(), 2);
+
+  // A new question writes the index again: the former chats stay in it.
+  qputenv("FAKE_TOOL_MODE", "echo");
+  const QUuid chat = ask(store, QStringLiteral("What listens on port 22?"));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !store.isAnswering(chat) && store.chats().size() == 3; }, 20000));
+  qunsetenv("FAKE_TOOL_MODE");
+  EXPECT_EQ(store.messages().last().role, ChatMessage::Role::assistant);
+  shell.app->archive()->flush();
+  ChatArchive reader(shell.path(QStringLiteral("share/Quorvane/Chats")), [](const QString&) {}, true);
+  EXPECT_EQ(reader.loadIndex().size(), 3);
+}
+
+bool alive(qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
+
+// The pids of every process in a process group, from /proc.
+QList<qint64> groupMembers(qint64 group) {
+  QList<qint64> members;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool numeric = false;
+    const qint64 pid = entry.toLongLong(&numeric);
+    if (!numeric) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // After the name: state, parent, group; a zombie is already gone as far as work goes.
+    if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group) members.append(pid);
+  }
+  return members;
+}
+
+TEST(AppShellTest, QuitEndsEveryRunningToolAndKeepsTheChat) {
+  struct Case {
+    const char* mode;  // how the fake tool hangs
+  };
+  const Case cases[] = {{"sleep"}, {"ignore-term"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Shell shell;
+    shell.preset({{QStringLiteral("AskBackend"), QStringLiteral("claude")},
+                  {QStringLiteral("AskCustomPath.claude"), testsupport::fixture(QStringLiteral("ask/bin/claude"))},
+                  {QStringLiteral("AskConsentGranted"), true},
+                  {QStringLiteral("AskConsentVendor"), QStringLiteral("Anthropic")}});
+    shell.realRunner = true;
+    shell.start();
+    AskStore& store = shell.app->ask();
+
+    QTemporaryDir record;
+    qputenv("FAKE_TOOL_MODE", c.mode);
+    qputenv("FAKE_TOOL_RECORD", record.path().toUtf8());
+    const QUuid chat = ask(store, QStringLiteral("Why is the fan loud?"));
+    const QString pidFile = record.path() + QStringLiteral("/pid");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(pidFile).size() > 0; }, 20000));
+    qunsetenv("FAKE_TOOL_MODE");
+    qunsetenv("FAKE_TOOL_RECORD");
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qint64 pid = f.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    // The tool leads its own group, with the sleep it waits on.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return groupMembers(pid).size() >= 2; }));
+
+    EXPECT_TRUE(shell.app->shutdown());
+    // Killed processes may take a moment to be gone from the table.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return groupMembers(pid).isEmpty(); }, 2000));
+    EXPECT_FALSE(alive(pid) && groupMembers(pid).contains(pid));
+    EXPECT_FALSE(store.isAnswering(chat));
+
+    // The question and its cut-off end are on disk.
+    ChatArchive reader(shell.path(QStringLiteral("share/Quorvane/Chats")), [](const QString&) {}, true);
+    const ChatArchive::LoadResult saved = reader.load(chat);
+    ASSERT_EQ(saved.status, ChatArchive::ReadStatus::loaded);
+    ASSERT_EQ(saved.messages->size(), 2);
+    EXPECT_EQ(saved.messages->first().text, QStringLiteral("Why is the fan loud?"));
+    EXPECT_EQ(saved.messages->last().role, ChatMessage::Role::failure);
+  }
+}
+
+TEST(AppShellTest, ChatsSidebarCommandOnlyInTheAskView) {
+  Shell shell;
+  shell.start();
+  MainWindow& window = shell.app->window();
+  QAction* toggle = nullptr;
+  for (QAction* action : window.actions())
+    if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)) toggle = action;
+  ASSERT_NE(toggle, nullptr);
+  AskStore& store = shell.app->ask();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  shell.app->model().setMode(AppMode::processes);
+  EXPECT_FALSE(toggle->isEnabled());
+  QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(store.sidebarVisible());
+
+  shell.app->model().setMode(AppMode::ask);
+  EXPECT_TRUE(toggle->isEnabled());
+  EXPECT_EQ(toggle->text(), QStringLiteral("Hide Chats Sidebar"));
+  QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(store.sidebarVisible());
+  EXPECT_EQ(toggle->text(), QStringLiteral("Show Chats Sidebar"));
+  EXPECT_EQ(shell.defaults->object(QStringLiteral("AskChatSidebarVisible")), QVariant(false));
+  QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(store.sidebarVisible());
 }
 
 }  // namespace
