@@ -94,7 +94,7 @@ bool copyFile(int fromDir, int toDir, const char* name, Result& result) {
   ::fchmod(out.fd, 0600);
   const timespec times[2] = {info.st_atim, info.st_mtim};
   ::futimens(out.fd, times);
-  if (::fsync(out.fd) != 0 || ::close(out.release()) != 0) {
+  if (::close(out.release()) != 0) {
     result.error = failure("Could not write", name, errno);
     return false;
   }
@@ -226,7 +226,9 @@ Result copyFolder(const QString& source, const QString& target) {
     } else {
       ::fchmod(to.fd, 0700);
       ok = copyTree(from.fd, to.fd, 0, result);
-      if (ok && ::fsync(to.fd) != 0) {
+      // One flush of the file system for the whole copy before it is moved into place, rather
+      // than one per file: a crash cannot leave a complete-looking folder of empty files.
+      if (ok && ::syncfs(to.fd) != 0) {
         result.error = failure("Could not write", temporary, errno);
         ok = false;
       }
