@@ -2,56 +2,20 @@
 // data folder of many chats to import; and quitting while a tool is still answering.
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 
-
+#include "../tests/app/ShellFixture.h"
+#include "../tests/support/ProcessGroupScan.h"
 #include "BenchApp.h"
-#include "app/QuorvaneApp.h"
-#include "platform/UserDefaults.h"
-#include "platform/linux/NoUpdater.h"
-#include "services/AskRunner.h"
-#include "services/ChatArchive.h"
 #include "viewmodels/AskStore.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
 
 namespace {
 
-struct BenchHome {
-  QTemporaryDir dir;
-  std::unique_ptr<UserDefaults> defaults;
-
-  QString path(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
-
-  AppServices services(bool realRunner) {
-    defaults = std::make_unique<UserDefaults>(QString::fromLatin1(UserDefaults::kAppDomain), path(QStringLiteral("config")));
-    AppServices s;
-    s.defaults = defaults.get();
-    s.migration.formerSettings = path(QStringLiteral("former/com.velkaris.nivalo.json"));
-    s.migration.formerData = path(QStringLiteral("share/Nivalo"));
-    s.migration.newData = path(QStringLiteral("share/Quorvane"));
-    s.ask = [this, realRunner] {
-      AskServices ask = AskServices::inert(defaults.get());
-      ask.archive = ChatArchive::open(path(QStringLiteral("share/Quorvane/Chats")), [](const QString&) {});
-      if (realRunner) ask.runner = std::make_shared<ProcessRunner>();
-      ask.uid = 1000;  // the tools are refused to an administrator
-      const QString work = path(QStringLiteral("work"));
-      QDir().mkpath(work);
-      ask.workingFolder = [work] { return AskWorkFolder::Result{work, {}}; };
-      return ask;
-    };
-    s.processes = ProcessListServices::inert(defaults.get());
-    s.trayAvailable = [] { return false; };
-    s.updater = std::make_shared<NoUpdater>();
-    s.log = [](const QString&) {};
-    return s;
-  }
-
+struct BenchHome : Shell {
   // A former data folder with `count` chats of one exchange each.
   void formerChats(int count) {
     ChatArchive archive(path(QStringLiteral("share/Nivalo/Chats")), [](const QString&) {});
@@ -73,6 +37,7 @@ struct BenchHome {
 
   // What a start leaves behind, so the next one starts as the first did.
   void forgetStart() {
+    app.reset();
     defaults.reset();
     QDir(path(QStringLiteral("share/Quorvane"))).removeRecursively();
     QDir(path(QStringLiteral("config"))).removeRecursively();
@@ -92,10 +57,11 @@ class PaintWatch : public QObject {
 void BM_StartToFirstDrawnWindow(benchmark::State& state) {
   benchApplication();
   BenchHome home;
+  *home.trayHost = false;
   if (state.range(0) > 0) home.formerChats(int(state.range(0)));
   qsizetype chats = 0;
   for (auto _ : state) {
-    auto app = std::make_unique<QuorvaneApp>(home.services(false));
+    auto app = std::make_unique<QuorvaneApp>(home.services());
     PaintWatch watch;
     app->window().content()->installEventFilter(&watch);
     app->window().show();
@@ -113,35 +79,19 @@ void BM_StartToFirstDrawnWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstDrawnWindow)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Whether any process of the group still runs (zombies waiting for a reaper do not).
-bool groupAlive(qint64 group) {
-  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    bool numeric = false;
-    const qint64 pid = entry.toLongLong(&numeric);
-    if (!numeric) continue;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group) return true;
-  }
-  return false;
-}
-
 void BM_QuitWithToolRunning(benchmark::State& state) {
   benchApplication();
   const char* mode = state.range(0) == 0 ? "sleep" : "ignore-term";
   for (auto _ : state) {
     state.PauseTiming();
     BenchHome home;
-    {
-      UserDefaults preset(QString::fromLatin1(UserDefaults::kAppDomain), home.path(QStringLiteral("config")));
-      preset.setObjects({{QStringLiteral("AskBackend"), QStringLiteral("claude")},
-                         {QStringLiteral("AskCustomPath.claude"), QStringLiteral(QUORVANE_FIXTURES "/ask/bin/claude")},
-                         {QStringLiteral("AskConsentGranted"), true},
-                         {QStringLiteral("AskConsentVendor"), QStringLiteral("Anthropic")}});
-    }
-    auto app = std::make_unique<QuorvaneApp>(home.services(true));
+    *home.trayHost = false;
+    home.realRunner = true;
+    home.preset({{QStringLiteral("AskBackend"), QStringLiteral("claude")},
+                 {QStringLiteral("AskCustomPath.claude"), QStringLiteral(QUORVANE_FIXTURES "/ask/bin/claude")},
+                 {QStringLiteral("AskConsentGranted"), true},
+                 {QStringLiteral("AskConsentVendor"), QStringLiteral("Anthropic")}});
+    auto app = std::make_unique<QuorvaneApp>(home.services());
     QTemporaryDir record;
     qputenv("FAKE_TOOL_MODE", mode);
     qputenv("FAKE_TOOL_RECORD", record.path().toUtf8());
@@ -161,7 +111,7 @@ void BM_QuitWithToolRunning(benchmark::State& state) {
     // Quit to exit: the shutdown, the stores and windows going away, and the tool's group gone.
     const bool complete = app->shutdown();
     app.reset();
-    while (groupAlive(pid)) QThread::usleep(200);
+    while (!runningGroupMembers(pid).isEmpty()) QThread::usleep(200);
 
     state.PauseTiming();
     if (!complete) state.SkipWithError("the shutdown ran out of time");

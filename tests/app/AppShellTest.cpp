@@ -8,12 +8,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/ShellFixture.h"
 #include "app/QuitPolicy.h"
 #include "app/QuorvaneApp.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/NoUpdater.h"
 #include "services/AskRunner.h"
 #include "services/ChatArchive.h"
+#include "support/ProcessGroupScan.h"
 #include "support/TestSupport.h"
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -24,54 +26,6 @@
 #include "views/menubar/MenuBarExtra.h"
 
 namespace {
-
-// The application started in a temporary home with inert stores and a tray host the test
-// switches on and off.
-struct Shell {
-  QTemporaryDir home;
-  std::unique_ptr<UserDefaults> defaults;
-  std::shared_ptr<bool> trayHost = std::make_shared<bool>(true);
-  bool realRunner = false;  // the real child-process runner instead of one that starts nothing
-  QStringList log;
-  std::unique_ptr<QuorvaneApp> app;
-
-  QString path(const QString& relative) const { return home.path() + QLatin1Char('/') + relative; }
-
-  AppServices services() {
-    defaults = std::make_unique<UserDefaults>(QString::fromLatin1(UserDefaults::kAppDomain), path(QStringLiteral("config")));
-    AppServices s;
-    s.defaults = defaults.get();
-    s.migration.formerSettings = path(QStringLiteral("former/com.velkaris.nivalo.json"));
-    s.migration.formerData = path(QStringLiteral("share/Nivalo"));
-    s.migration.newData = path(QStringLiteral("share/Quorvane"));
-    s.ask = [this] {
-      AskServices ask = AskServices::inert(defaults.get());
-      ask.archive = ChatArchive::open(path(QStringLiteral("share/Quorvane/Chats")), [](const QString&) {});
-      if (realRunner) ask.runner = std::make_shared<ProcessRunner>();
-      // The tools are refused to an administrator; the test stands in for a user.
-      ask.uid = 1000;
-      const QString work = path(QStringLiteral("work"));
-      QDir().mkpath(work);
-      ask.workingFolder = [work] { return AskWorkFolder::Result{work, {}}; };
-      return ask;
-    };
-    s.processes = ProcessListServices::inert(defaults.get());
-    s.trayAvailable = [host = trayHost] { return *host; };
-    s.updater = std::make_shared<NoUpdater>();
-    s.log = [this](const QString& line) { log.append(line); };
-    return s;
-  }
-  void start() { app = std::make_unique<QuorvaneApp>(services()); }
-  // Settings stored before the start, as a former run would have left them.
-  void preset(const QVariantMap& values) const {
-    UserDefaults settings(QString::fromLatin1(UserDefaults::kAppDomain), path(QStringLiteral("config")));
-    settings.setObjects(values);
-  }
-  ~Shell() {
-    app.reset();
-    QGuiApplication::setQuitOnLastWindowClosed(true);
-  }
-};
 
 // The tray indicator looks for its host again every few seconds; the test makes it look now.
 void recheckTray(MenuBarExtra& tray) {
@@ -226,24 +180,6 @@ TEST(AppShellTest, FormerSettingsAndChatsArriveBeforeTheStoresReadThem) {
   EXPECT_EQ(reader.loadIndex().size(), 3);
 }
 
-bool alive(qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
-
-// The pids of every process in a process group, from /proc.
-QList<qint64> groupMembers(qint64 group) {
-  QList<qint64> members;
-  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    bool numeric = false;
-    const qint64 pid = entry.toLongLong(&numeric);
-    if (!numeric) continue;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // After the name: state, parent, group; a zombie is already gone as far as work goes.
-    if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group) members.append(pid);
-  }
-  return members;
-}
 
 TEST(AppShellTest, QuitEndsEveryRunningToolAndKeepsTheChat) {
   struct Case {
@@ -274,12 +210,11 @@ TEST(AppShellTest, QuitEndsEveryRunningToolAndKeepsTheChat) {
     const qint64 pid = f.readAll().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     // The tool leads its own group, with the sleep it waits on.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return groupMembers(pid).size() >= 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(pid).size() >= 2; }));
 
     EXPECT_TRUE(shell.app->shutdown());
     // Killed processes may take a moment to be gone from the table.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return groupMembers(pid).isEmpty(); }, 2000));
-    EXPECT_FALSE(alive(pid) && groupMembers(pid).contains(pid));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(pid).isEmpty(); }, 2000));
     EXPECT_FALSE(store.isAnswering(chat));
 
     // The question and its cut-off end are on disk.
