@@ -7,8 +7,26 @@
 #include "platform/SocketReader.h"
 #include "services/ProcessScanner.h"
 
-// The first step of every refresh, on this machine, with the user names already cached.
+// The first step of every refresh, on this machine, with the user names already cached and the
+// previous scan's per-process state kept (what a refresh every second does).
 static void BM_WarmScan(benchmark::State& state) {
+  PSSampler::History history;
+  ProcessScanner::State kept;
+  ProcessScanner::scan(KernelRoot{}, history, kept);
+  qsizetype processes = 0, walks = 0;
+  for (auto _ : state) {
+    const auto result = ProcessScanner::scan(KernelRoot{}, history, kept);
+    processes = result.processes.size();
+    walks = kept.lastWalks();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["processes"] = double(processes);
+  state.counters["walks"] = double(walks);
+}
+BENCHMARK(BM_WarmScan)->Unit(benchmark::kMillisecond);
+
+// A scan that keeps nothing: every file of every process read (the first refresh).
+static void BM_FullScan(benchmark::State& state) {
   PSSampler::History history;
   ProcessScanner::scan(KernelRoot{}, history);
   qsizetype processes = 0;
@@ -19,7 +37,7 @@ static void BM_WarmScan(benchmark::State& state) {
   }
   state.counters["processes"] = double(processes);
 }
-BENCHMARK(BM_WarmScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond);
 
 // The one socket dump of a scan.
 static void BM_SocketTable(benchmark::State& state) {

@@ -34,5 +34,5 @@ awk -v n="$n" -v scan=$((middle - start)) -v peer=$((end - middle)) -v procs="$p
   printf "processes:          %d\n", procs
   printf "quorvane scan:      %.3f ms per scan (%d scans in one process)\n", scan / n / 1e6, n
   printf "ps + ss:            %.3f ms per run\n", peer / n / 1e6
-  printf "ratio scan/(ps+ss): %.3f (goal: below 0.5)\n", scan / peer
+  printf "ratio scan/(ps+ss): %.3f (goal: below 0.35)\n", scan / peer
 }'

@@ -3,6 +3,8 @@
 #include <QHashFunctions>
 #include <array>
 
+#include "platform/OSRelease.h"
+
 namespace {
 struct KindName {
   SigningKind kind;
@@ -41,7 +43,7 @@ size_t qHash(const SignatureInfo& info, size_t seed) {
 
 QString signingLabel(const SignatureInfo& signature) {
   switch (signature.kind) {
-    case SigningKind::apple: return QStringLiteral("Apple");
+    case SigningKind::apple: return OSRelease::distributionName();  // the system vendor here
     case SigningKind::appStore: return QStringLiteral("App Store");
     case SigningKind::developerID: return signature.teamID.value_or(QStringLiteral("Developer ID"));
     case SigningKind::development: return QStringLiteral("Development");
@@ -54,7 +56,7 @@ QString signingLabel(const SignatureInfo& signature) {
 
 QString signingLongName(SigningKind kind) {
   switch (kind) {
-    case SigningKind::apple: return QStringLiteral("Apple (platform)");
+    case SigningKind::apple: return OSRelease::distributionName() + QStringLiteral(" package");
     case SigningKind::appStore: return QStringLiteral("Mac App Store");
     case SigningKind::developerID: return QStringLiteral("Developer ID");
     case SigningKind::development: return QStringLiteral("Apple Development");

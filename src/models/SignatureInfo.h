@@ -28,8 +28,8 @@ struct SignatureInfo {
 
 size_t qHash(const SignatureInfo& info, size_t seed = 0);
 
-// The short word of a signature: "Apple", "App Store", the team id (or "Developer ID"),
+// The short word of a signature: the distribution ("Debian"), "App Store", the team id (or "Developer ID"),
 // "Development", "Ad-hoc", "Unsigned", "Unknown". Badges, sort keys and finding evidence share it.
 QString signingLabel(const SignatureInfo& signature);
-// The long name of a kind: "Apple (platform)", "Mac App Store", "Developer ID", "Apple Development", …
+// The long name of a kind: "<distribution> package", "Mac App Store", "Developer ID", "Apple Development", …
 QString signingLongName(SigningKind kind);

@@ -27,8 +27,12 @@ struct State {
 
 std::optional<Ticks> parseTicks(QByteArrayView procStat);
 
-// The live machine, against a state shared by the callers of this function.
+// The live machine, against a state shared by the callers of this function; the thread count is
+// summed over the given processes.
 CPUSnapshot sample(const QList<qint32>& pids);
 CPUSnapshot sample(const QList<qint32>& pids, const KernelRoot& root, State& state);
+// The same with a thread count the caller already has (the scan reads every stat file anyway).
+CPUSnapshot sampleLoad(qint64 threads);
+CPUSnapshot sampleLoad(qint64 threads, const KernelRoot& root, State& state);
 
 }  // namespace CPUStats

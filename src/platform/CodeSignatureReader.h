@@ -23,10 +23,21 @@ struct SigningInformation {
   QList<std::optional<QString>> certificateSummaries;  // chain order, leaf first
 };
 
+// Where the signing information is looked up; tests point these at canned trees.
+struct Roots {
+  QString packages = QStringLiteral("/var/lib/dpkg");  // the package database
+  QString files;  // prefix of the paths the database names ("" = "/")
+  QString proc = QStringLiteral("/proc");
+};
+
 // Signature of the running code, else of the file at path, else unknown.
 SignatureInfo read(qint32 pid, const std::optional<QString>& path);
+SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& roots);
 // Signature of the file on disk; unknown when it cannot be opened.
 SignatureInfo read(const QString& path);
+SignatureInfo read(const QString& path, const Roots& roots);
+// What a process whose running image is no longer the file at its path carries.
+SignatureInfo replacedImage();
 // Condenses what the service reported.
 SignatureInfo info(const SigningInformation& information);
 

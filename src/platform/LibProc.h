@@ -23,17 +23,21 @@ struct ProcStat {
   qint32 pid = 0;
   QString comm;
   qint32 ppid = 0;
+  quint32 flags = 0;  // the kernel's PF_* flags
   quint64 utime = 0;  // clock ticks
   quint64 stime = 0;
   qint32 nice = 0;
   qint32 threads = 0;
   quint64 startTicks = 0;  // clock ticks after boot
   quint64 rssPages = 0;
+
+  // A kernel thread (PF_KTHREAD, or kthreadd and its children): no executable, not a process.
+  bool isKernelThread() const;
 };
 
 struct ExecutablePath {
   QString path;
-  bool deleted = false;  // the kernel marked the link " (deleted)": the file was replaced or removed
+  bool deleted = false;  // the running image is no longer the file at `path`: replaced or removed
 };
 
 // The per-process readers over /proc (the Linux counterpart of the libproc calls).
@@ -53,6 +57,9 @@ std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root = {});
 // Resident pages from statm, the exact count that ps and top show; the rss field of stat is an
 // approximation that can be far off.
 std::optional<quint64> residentPages(qint32 pid, const KernelRoot& root = {});
+std::optional<quint64> parseResidentPages(QByteArrayView statm);
+// The link's " (deleted)" suffix is stripped only when the file at the full link text is not the
+// running image, so a file really named "x (deleted)" keeps its name.
 std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root = {});
 // The first argument of the command line (up to its first zero byte); empty for kernel threads.
 std::optional<QString> firstArgument(qint32 pid, const KernelRoot& root = {});

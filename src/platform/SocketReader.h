@@ -15,16 +15,19 @@
 // The machine's Internet sockets by inode (fd left 0), to be joined with the
 // "socket:[inode]" descriptors of each process.
 using SocketTable = QHash<quint64, SocketInfo>;
+// The user id that owns each socket of a table, by inode.
+using SocketOwners = QHash<quint64, quint32>;
 
 namespace SocketReader {
 
 // Live: one NETLINK_SOCK_DIAG dump for TCP, UDP and RAW over IPv4 and IPv6; a dump the kernel
 // refuses is read from the matching /proc/net file instead. Canned: <proc>/net/* only.
-SocketTable table(const KernelRoot& root = {});
+SocketTable table(const KernelRoot& root = {}, SocketOwners* owners = nullptr);
 // The /proc/net/{tcp,udp,raw}{,6} tables alone.
-SocketTable procNetTable(const KernelRoot& root = {});
+SocketTable procNetTable(const KernelRoot& root = {}, SocketOwners* owners = nullptr);
 // One /proc/net table's text; `proto` is "TCP", "UDP" or "RAW".
-void parseProcNet(QByteArrayView text, const QString& proto, bool v6, SocketTable& into);
+void parseProcNet(QByteArrayView text, const QString& proto, bool v6, SocketTable& into,
+                  SocketOwners* owners = nullptr);
 
 // The process's sockets in descriptor order, read from a fresh table.
 QList<SocketInfo> sockets(qint32 pid, const QList<FdInfo>& fds);

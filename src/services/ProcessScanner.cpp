@@ -10,7 +10,14 @@
 
 namespace {
 
-// "btime" of <proc>/stat: the boot as seconds since 1970.
+QString lastComponent(const QString& path) {
+  return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+}  // namespace
+
+namespace ProcessScanner {
+
 qint64 bootTime(const KernelRoot& root) {
   const auto text = root.readProc("stat");
   if (!text) return 0;
@@ -22,22 +29,18 @@ qint64 bootTime(const KernelRoot& root) {
   return seconds;
 }
 
-QString lastComponent(const QString& path) {
-  return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+QDateTime startTimeOf(quint64 startTicks, qint64 bootSeconds) {
+  return QDateTime::fromMSecsSinceEpoch(
+      bootSeconds * 1000 + qint64(double(startTicks) * LibProc::machTimeToSeconds() * 1000), Qt::UTC);
 }
-
-}  // namespace
-
-namespace ProcessScanner {
 
 QList<KinfoProc> kinfoList(const KernelRoot& root) {
   QList<KinfoProc> table;
   const qint64 boot = bootTime(root);
-  const double secondsPerTick = LibProc::machTimeToSeconds();
   const quint64 pageSize = LibProc::pageSize();
   for (const qint32 pid : LibProc::pids(root)) {
     const auto stat = LibProc::stat(pid, root);
-    if (!stat) continue;
+    if (!stat || stat->isKernelThread()) continue;
     const auto uid = LibProc::effectiveUid(pid, root);
     if (!uid) continue;
     KinfoProc proc;
@@ -46,8 +49,7 @@ QList<KinfoProc> kinfoList(const KernelRoot& root) {
     proc.uid = *uid;
     proc.comm = stat->comm;
     proc.startTicks = stat->startTicks;
-    proc.startTime = QDateTime::fromMSecsSinceEpoch(boot * 1000 + qint64(double(stat->startTicks) * secondsPerTick * 1000),
-                                                    Qt::UTC);
+    proc.startTime = startTimeOf(stat->startTicks, boot);
     proc.cpuTicks = stat->utime + stat->stime;
     proc.rssBytes = LibProc::residentPages(pid, root).value_or(stat->rssPages) * pageSize;
     table.append(proc);
@@ -58,8 +60,7 @@ QList<KinfoProc> kinfoList(const KernelRoot& root) {
 std::optional<QDateTime> startTime(qint32 pid, const KernelRoot& root) {
   const auto stat = LibProc::stat(pid, root);
   if (!stat) return std::nullopt;
-  return QDateTime::fromMSecsSinceEpoch(
-      bootTime(root) * 1000 + qint64(double(stat->startTicks) * LibProc::machTimeToSeconds() * 1000), Qt::UTC);
+  return startTimeOf(stat->startTicks, bootTime(root));
 }
 
 QString displayName(const std::optional<QString>& path, const QString& comm, const std::optional<QString>& argv0,
@@ -85,73 +86,14 @@ QString displayName(const std::optional<QString>& path, const QString& comm, con
 Result scan() {
   static QMutex lock;
   static PSSampler::History history;
+  static State state;
   QMutexLocker locker(&lock);
-  return scan(KernelRoot{}, history);
+  return scan(KernelRoot{}, history, state);
 }
 
 Result scan(const KernelRoot& root, PSSampler::History& history) {
-  const double uptime = root.uptime();
-  const QList<KinfoProc> table = kinfoList(root);
-  if (table.isEmpty()) return {};
-  const SocketTable socketTable = SocketReader::table(root);
-
-  struct Pending {
-    ProcessEntry entry;
-    QString comm;
-    std::optional<QString> argv0;
-  };
-  QList<Pending> pending;
-  pending.reserve(table.size());
-  QList<PSSampler::Reading> readings;
-  readings.reserve(table.size());
-  Result result;
-
-  for (const KinfoProc& proc : table) {
-    Pending item;
-    ProcessEntry& entry = item.entry;
-    entry.pid = proc.pid;
-    entry.ppid = proc.ppid;
-    entry.uid = proc.uid;
-    entry.startTime = proc.startTime;
-    item.comm = proc.comm;
-
-    if (const auto executable = LibProc::executablePath(proc.pid, root)) {
-      entry.path = executable->path;
-      if (executable->deleted) result.deletedExecutables.insert(proc.pid);
-    }
-
-    const auto fds = proc.pid == 0 ? std::nullopt : LibProc::fileDescriptors(proc.pid, root);
-    if (!fds && !LibProc::exists(proc.pid, root)) continue;  // exited during the scan
-    entry.isAccessible = fds.has_value();
-    if (fds) {
-      QList<SocketInfo> kept;
-      for (const SocketInfo& socket : SocketReader::sockets(proc.pid, *fds, socketTable))
-        if (socket.localPort != 0 || socket.remotePort != 0) kept.append(socket);
-      entry.listeningPorts = SocketReader::listeningPorts(kept);
-      if (!kept.isEmpty()) result.sockets.insert(proc.pid, kept);
-    }
-
-    item.argv0 = LibProc::firstArgument(proc.pid, root);
-    readings.append({proc.pid, proc.startTicks, proc.cpuTicks, proc.rssBytes, item.argv0.value_or(QString())});
-    entry.user = UserNames::name(proc.uid);
-    pending.append(std::move(item));
-  }
-
-  const QHash<qint32, PSSampler::Sample> samples = history.advance(readings, uptime, LibProc::machTimeToSeconds());
-  result.processes.reserve(pending.size());
-  for (Pending& item : pending) {
-    ProcessEntry& entry = item.entry;
-    const auto sample = samples.constFind(entry.pid);
-    std::optional<QString> command;
-    if (sample != samples.constEnd()) {
-      entry.cpu = sample->cpu;
-      entry.rss = sample->rssBytes;
-      command = sample->command;
-    }
-    entry.name = displayName(entry.path, item.comm, command, entry.pid);
-    result.processes.append(std::move(entry));
-  }
-  return result;
+  State fresh;
+  return scan(root, history, fresh);
 }
 
 }  // namespace ProcessScanner

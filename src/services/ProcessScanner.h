@@ -5,11 +5,13 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "models/ProcessEntry.h"
 #include "models/SocketInfo.h"
 #include "platform/KernelRoot.h"
+#include "platform/LibProc.h"
 #include "platform/PSSampler.h"
 
 // One process of the kernel's table (/proc/<pid>/stat and the effective uid of status).
@@ -30,16 +32,63 @@ struct Result {
   QList<ProcessEntry> processes;  // in the kernel's order
   QHash<qint32, QList<SocketInfo>> sockets;  // only pids with at least one kept socket
   QSet<qint32> deletedExecutables;  // pids whose executable was replaced or removed since it started
+  qint64 threads = 0;  // every thread of the machine, kernel threads included
 
   bool operator==(const Result&) const = default;
 };
 
+// What one scan keeps for the next, so that work is done only where something can have changed:
+// per process (pid and start time) its path, first argument, effective uid and socket
+// descriptors. A process's descriptors are walked when it is new or exec'd, when it ran while a
+// socket of its uid belongs to no known process, and in every scan at least kFullWalkMs after the
+// previous full walk (a descriptor passed between processes shows up by then).
+class State {
+ public:
+  static constexpr qint64 kFullWalkMs = 10'000;
+
+  // `steadyMs` is the clock of the full walks; a monotonic clock when not given.
+  explicit State(std::function<qint64()> steadyMs = {});
+
+  // Descriptor tables the last scan walked, and whether it walked all of them.
+  qsizetype lastWalks() const { return m_walks; }
+  bool lastWasFull() const { return m_lastFull; }
+
+ private:
+  friend Result scan(const KernelRoot& root, PSSampler::History& history, State& state);
+
+  struct Known {
+    quint64 startTicks = 0;
+    quint64 cpuTicks = 0;
+    QString comm;
+    quint32 uid = 0;
+    std::optional<QString> path;
+    bool deleted = false;
+    std::optional<QString> argv0;
+    bool accessible = false;
+    QList<FdInfo> socketFds;
+  };
+  QHash<qint32, Known> m_known;
+  QSet<quint64> m_unplaced;  // sockets no process held at the last look; left to the next full walk
+  std::optional<qint64> m_boot;  // fixed until the machine restarts
+  std::optional<qint64> m_lastFullMs;
+  std::function<qint64()> m_clock;
+  qsizetype m_walks = 0;
+  bool m_lastFull = false;
+};
+
 // Every process of the live /proc, with the CPU share since the previous call of this function.
 Result scan();
-// The same over any root, against the caller's CPU history.
+// A full scan over any root, against the caller's CPU history: every file of every process read.
 Result scan(const KernelRoot& root, PSSampler::History& history);
+// A scan that reuses what `state` kept from the previous one.
+Result scan(const KernelRoot& root, PSSampler::History& history, State& state);
 
-// The process table; processes that exit while it is read are left out.
+// "btime" of <proc>/stat: the boot as seconds since 1970; 0 when unreadable.
+qint64 bootTime(const KernelRoot& root = {});
+// A start time in clock ticks after boot as a date.
+QDateTime startTimeOf(quint64 startTicks, qint64 bootSeconds);
+
+// The process table; processes that exit while it is read, and kernel threads, are left out.
 QList<KinfoProc> kinfoList(const KernelRoot& root = {});
 
 // When the process now holding the pid started, computed exactly as the scan does; none when gone.

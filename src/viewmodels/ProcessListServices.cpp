@@ -1,7 +1,6 @@
 #include "viewmodels/ProcessListServices.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "platform/DiskStats.h"
 #include "platform/MemoryStats.h"
 #include "platform/Notifications.h"
+#include "platform/SteadyClock.h"
 #include "services/ProcessSignals.h"
 #include "platform/UserDefaults.h"
 #include "services/FindingHistoryStore.h"
@@ -25,26 +25,10 @@
 
 namespace {
 
-std::optional<FileIdentity> identityOf(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
-                      static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
 struct SilentNotifier : Notifier {
   std::optional<QString> unavailableReason() override { return QStringLiteral("Notifications are off here."); }
   void postNewFinding(const Finding&) override {}
 };
-
-qint64 steadyNow() {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.elapsed();
-}
 
 // The shared notifier, held without owning it.
 std::shared_ptr<Notifier> sharedNotifier() { return std::shared_ptr<Notifier>(&Notifications::shared(), [](Notifier*) {}); }
@@ -55,10 +39,11 @@ ProcessListServices ProcessListServices::live() {
   ProcessListServices s;
   s.scan = [] {
     ProcessScanner::Result result = ProcessScanner::scan();
-    return ScanResult{std::move(result.processes), std::move(result.sockets)};
+    return ScanResult{std::move(result.processes), std::move(result.sockets), std::move(result.deletedExecutables),
+                      result.threads};
   };
   s.readSignature = [](const QString& path) { return CodeSignatureReader::read(path); };
-  s.fileIdentity = identityOf;
+  s.fileIdentity = [](const QString& path) { return FileIdentity::of(path); };
   s.loadDetail = [](const ProcessEntry& entry, const std::optional<QString>& parentName) {
     return ProcessDetailLoader::load(entry, parentName);
   };
@@ -74,7 +59,7 @@ ProcessListServices ProcessListServices::live() {
   s.removePrivileged = [](const LaunchItem& item) { return LaunchItemActions::removePrivileged(item); };
   s.relaunchAsRoot = [] { return SystemActions::relaunchAsRoot(); };
   s.sampleMemory = [] { return MemoryStats::sample(); };
-  s.sampleCPU = [](const QList<qint32>& pids) { return CPUStats::sample(pids); };
+  s.sampleCPU = [](qint64 threads) { return CPUStats::sampleLoad(threads); };
   s.sampleDisk = [] { return DiskStats::sample(); };
   s.jobForExecutable = [](const QString& executable) -> std::optional<LaunchJobInfo> {
     const auto job = LaunchOriginResolver::shared().job(executable);
@@ -96,7 +81,7 @@ ProcessListServices ProcessListServices::live() {
   };
   s.terminateApplication = [] { QCoreApplication::quit(); };
   s.now = [] { return QDateTime::currentDateTimeUtc(); };
-  s.steadyMs = steadyNow;
+  s.steadyMs = steadyMilliseconds;
   s.notifier = sharedNotifier();
   s.loadHistory = [] { return FindingHistoryStore::load(); };
   s.saveHistory = [](const FindingHistory& history) { FindingHistoryStore::save(history); };
@@ -125,7 +110,7 @@ ProcessListServices ProcessListServices::inert(UserDefaults* defaults) {
   s.removePrivileged = refuse;
   s.relaunchAsRoot = [] { return ElevationResult::cancelled(); };
   s.sampleMemory = [] { return MemorySnapshot{}; };
-  s.sampleCPU = [](const QList<qint32>&) { return CPUSnapshot{}; };
+  s.sampleCPU = [](qint64) { return CPUSnapshot{}; };
   s.sampleDisk = [] { return DiskSnapshot{}; };
   s.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
   s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };
@@ -133,7 +118,7 @@ ProcessListServices ProcessListServices::inert(UserDefaults* defaults) {
   s.isApplicationActive = [] { return false; };
   s.terminateApplication = [] {};
   s.now = [] { return QDateTime::currentDateTimeUtc(); };
-  s.steadyMs = steadyNow;
+  s.steadyMs = steadyMilliseconds;
   s.notifier = std::make_shared<SilentNotifier>();
   s.loadHistory = [] { return FindingHistory(); };
   s.saveHistory = [](const FindingHistory&) {};

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 #include "services/LaunchItemScanner.h"
+#include "platform/FileIdentity.h"
 #include "platform/Notifier.h"
 
 class UserDefaults;
@@ -29,6 +31,8 @@ class UserDefaults;
 struct ScanResult {
   QList<ProcessEntry> processes;
   QHash<qint32, QList<SocketInfo>> sockets;
+  QSet<qint32> replacedExecutables;  // pids whose running image is no longer the file at their path
+  qint64 threads = 0;                 // every thread of the machine
 };
 
 // A scan together with the load samples taken right after it.
@@ -39,14 +43,6 @@ struct RefreshSample {
   DiskSnapshot disk;
 };
 
-// What identifies the file a signature was read from: a replaced executable reads again.
-struct FileIdentity {
-  quint64 device = 0;
-  quint64 inode = 0;
-  qint64 size = 0;
-  qint64 modifiedNs = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 struct CachedSignature {
   SignatureInfo signature;
@@ -73,7 +69,7 @@ struct ProcessListServices {
 
   // Run right after the scan, on the same background thread.
   std::function<MemorySnapshot()> sampleMemory;
-  std::function<CPUSnapshot(const QList<qint32>& pids)> sampleCPU;
+  std::function<CPUSnapshot(qint64 threads)> sampleCPU;
   std::function<DiskSnapshot()> sampleDisk;
 
   // Run on the GUI thread; cheap.

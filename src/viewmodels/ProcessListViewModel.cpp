@@ -13,6 +13,7 @@
 
 #include "models/GroupKey.h"
 #include "models/Loopback.h"
+#include "platform/CodeSignatureReader.h"
 #include "platform/UserDefaults.h"
 #include "services/Prefs.h"
 #include "services/TriageRules.h"
@@ -388,11 +389,8 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
                     [scan = s.scan, memory = s.sampleMemory, cpu = s.sampleCPU, disk = s.sampleDisk] {
                       RefreshSample out;
                       out.scan = scan();
-                      QList<qint32> pids;
-                      pids.reserve(out.scan.processes.size());
-                      for (const ProcessEntry& e : std::as_const(out.scan.processes)) pids.append(e.pid);
                       out.memory = memory();
-                      out.cpu = cpu(pids);
+                      out.cpu = cpu(out.scan.threads);
                       out.disk = disk();
                       return out;
                     })
@@ -412,9 +410,8 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
 void ProcessListViewModel::applySample(RefreshSample sample) {
   ScanResult& result = sample.scan;
   // No source of running-application names on Linux: names stay as scanned.
-  for (ProcessEntry& entry : result.processes) {
-    if (entry.path) entry.signature = cachedSignature(*entry.path);
-  }
+  m_replacedExecutables = result.replacedExecutables;
+  for (ProcessEntry& entry : result.processes) entry.signature = processSignature(entry);
   setProcesses(result.processes);
   setPorts(result.sockets);
   m_firstScanDone = true;
@@ -514,6 +511,12 @@ std::optional<SignatureInfo> ProcessListViewModel::cachedSignature(const QString
   return it->signature;
 }
 
+std::optional<SignatureInfo> ProcessListViewModel::processSignature(const ProcessEntry& entry) const {
+  if (m_replacedExecutables.contains(entry.pid)) return CodeSignatureReader::replacedImage();
+  if (!entry.path) return std::nullopt;
+  return cachedSignature(*entry.path);
+}
+
 void ProcessListViewModel::resolveSignatures() {
   if (m_signatureTaskRunning) return;
   const qint64 nowMs = m_services.steadyMs();
@@ -561,8 +564,7 @@ void ProcessListViewModel::resolveSignatures() {
         for (const auto& [path, signature, identity] : read)
           m_signatureCache.insert(path, CachedSignature{signature, identity, nowMs});
         QList<ProcessEntry> list = m_processes;
-        for (ProcessEntry& entry : list)
-          if (entry.path) entry.signature = cachedSignature(*entry.path);
+        for (ProcessEntry& entry : list) entry.signature = processSignature(entry);
         setProcesses(list);
         rebuildFindings();
         m_signatureTaskRunning = false;

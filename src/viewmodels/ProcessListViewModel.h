@@ -275,6 +275,8 @@ class ProcessListViewModel : public QObject {
   void resolveSignatures();
   void applySignatures(const QList<QPair<QString, SignatureInfo>>& read);
   std::optional<SignatureInfo> cachedSignature(const QString& path) const;
+  // The cached signature of the process's file, or the replaced-image verdict for its pid.
+  std::optional<SignatureInfo> processSignature(const ProcessEntry& entry) const;
   void rebuildFindings();
   std::optional<QDateTime> modified(const QString& plistPath);
   void requestNotificationAuthorization();
@@ -347,6 +349,7 @@ class ProcessListViewModel : public QObject {
   // By path; an entry also remembers the file it was read from, so a replaced executable is
   // read again.
   QHash<QString, CachedSignature> m_signatureCache;
+  QSet<qint32> m_replacedExecutables;  // of the last scan
   QList<double> m_diskThroughput;
   QHash<QString, std::optional<LaunchJobInfo>> m_jobCache;
   QHash<QString, std::optional<QDateTime>> m_plistDates;

@@ -6,6 +6,7 @@
 #include "models/PortEntry.h"
 #include "models/ProcessEntry.h"
 #include "models/SocketInfo.h"
+#include "platform/OSRelease.h"
 
 namespace {
 
@@ -50,10 +51,10 @@ TEST(ProcessEntryTest, SortKeys) {
   struct Case {
     SigningKind kind;
     std::optional<QString> team;
-    const char* key;
+    QString key;
   };
   const Case cases[] = {
-      {SigningKind::apple, {}, "Apple"},
+      {SigningKind::apple, {}, OSRelease::distributionName()},
       {SigningKind::appStore, {}, "App Store"},
       {SigningKind::developerID, QStringLiteral("ABCDE12345"), "ABCDE12345"},
       {SigningKind::developerID, {}, "Developer ID"},
@@ -67,7 +68,7 @@ TEST(ProcessEntryTest, SortKeys) {
     sig.kind = c.kind;
     sig.teamID = c.team;
     e.signature = sig;
-    EXPECT_EQ(e.signatureSortKey(), QString::fromLatin1(c.key));
+    EXPECT_EQ(e.signatureSortKey(), c.key);
   }
 }
 

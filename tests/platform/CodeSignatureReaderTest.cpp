@@ -112,8 +112,9 @@ TEST(CodeSignatureReaderTest, StatusesOtherThanSigned) {
   EXPECT_EQ(CodeSignatureReader::info(failed), expected);
 }
 
-// No signature is verifiable here: every read is unknown and, crucially, carries no error text.
-TEST(CodeSignatureReaderTest, ReadsOnThisPlatformAreUnknownWithoutError) {
+// Without a package database nothing is verifiable: every read is unknown and, crucially, carries
+// no error text, which would otherwise raise a critical finding for every process.
+TEST(CodeSignatureReaderTest, ReadsWithoutAPackageDatabaseAreUnknownWithoutError) {
   QTemporaryDir dir;
   const QString text = dir.path() + QStringLiteral("/notes.txt");
   QFile file(text);
@@ -122,13 +123,15 @@ TEST(CodeSignatureReaderTest, ReadsOnThisPlatformAreUnknownWithoutError) {
   file.close();
   const QString elf = QCoreApplication::applicationFilePath();
   const QString missing = dir.path() + QStringLiteral("/missing");
+  CodeSignatureReader::Roots roots;
+  roots.packages = dir.path() + QStringLiteral("/no-dpkg");
 
   for (const QString& path : {elf, text, missing}) {
-    EXPECT_EQ(CodeSignatureReader::read(path), SignatureInfo::unknown()) << path.toStdString();
-    EXPECT_EQ(CodeSignatureReader::read(getpid(), path), SignatureInfo::unknown()) << path.toStdString();
+    EXPECT_EQ(CodeSignatureReader::read(path, roots), SignatureInfo::unknown()) << path.toStdString();
+    EXPECT_EQ(CodeSignatureReader::read(getpid(), path, roots), SignatureInfo::unknown()) << path.toStdString();
   }
-  EXPECT_EQ(CodeSignatureReader::read(getpid(), std::nullopt), SignatureInfo::unknown());
-  EXPECT_EQ(CodeSignatureReader::read(0, std::nullopt), SignatureInfo::unknown());
+  EXPECT_EQ(CodeSignatureReader::read(getpid(), std::nullopt, roots), SignatureInfo::unknown());
+  EXPECT_EQ(CodeSignatureReader::read(0, std::nullopt, roots), SignatureInfo::unknown());
 }
 
 }  // namespace

@@ -37,6 +37,26 @@ TEST(LibProc, StatIsReadAfterTheLastParenthesis) {
     EXPECT_FALSE(LibProc::parseStat(bad).has_value()) << bad.constData();
 }
 
+TEST(LibProc, KernelThreads) {
+  struct Case {
+    QByteArray line;
+    bool kernelThread;
+  };
+  const Case cases[] = {
+      {"2 (kthreadd) S 0 0 0 0 -1 2129984", true},            // PF_KTHREAD set
+      {"57 (kworker/u8:1) I 2 0 0 0 -1 69238880", true},      // and a child of kthreadd
+      {"58 (odd) I 2 0 0 0 -1 4194368", true},                // a child of kthreadd without the flag
+      {"9 (ktrace) S 0 0 0 0 -1 2097216", true},              // the flag alone
+      {"1 (systemd) S 0 1 1 0 -1 4194560", false},
+      {"812 (kworker) S 1 812 812 0 -1 4194560", false},      // a kernel thread's name is not enough
+  };
+  for (const Case& c : cases) {
+    const auto stat = LibProc::parseStat(c.line + " 0 0 0 0 250 50 0 0 20 0 1 0 5 0 0");
+    ASSERT_TRUE(stat.has_value()) << c.line.constData();
+    EXPECT_EQ(stat->isKernelThread(), c.kernelThread) << c.line.constData();
+  }
+}
+
 TEST(LibProc, EffectiveUidIsTheSecondNumber) {
   EXPECT_EQ(LibProc::parseEffectiveUid("Name:\tx\nUid:\t1000\t0\t1000\t1000\nGid:\t1\n"), 0u);
   EXPECT_EQ(LibProc::parseEffectiveUid("Name:\tx\nUid:\t1000\t1001\t1000\t1000"), 1001u);
@@ -46,7 +66,7 @@ TEST(LibProc, EffectiveUidIsTheSecondNumber) {
 
 TEST(LibProc, ReadsACannedProcessTree) {
   const KernelRoot root = canned();
-  EXPECT_EQ(LibProc::pids(root), (QList<qint32>{1, 812, 4242, 5000, 5001}));
+  EXPECT_EQ(LibProc::pids(root), (QList<qint32>{1, 2, 3, 7, 812, 4242, 5000, 5001}));
 
   const auto fds = LibProc::fileDescriptors(812, root);
   ASSERT_TRUE(fds.has_value());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/LibProc.h"
+#include "platform/CodeSignatureReader.h"
 #include "services/ProcessDetailLoader.h"
 
 namespace {
@@ -166,7 +167,9 @@ TEST(ProcessDetailLoaderTest, LoadsASpawnedChild) {
   EXPECT_EQ(detail.threadCount, 1);
   ASSERT_TRUE(detail.cpuTime.has_value());
   EXPECT_GE(*detail.cpuTime, 0.0);
-  EXPECT_EQ(detail.signature, SignatureInfo::unknown());
+  // The running shell is the packaged one: its signature is its file's.
+  EXPECT_EQ(detail.signature, CodeSignatureReader::read(QStringLiteral("/bin/sh")));
+  EXPECT_FALSE(detail.signature.error.has_value());
   EXPECT_EQ(detail.launchOrigin, Origin::parent(QStringLiteral("core_tests"), ::getpid()));
   EXPECT_FALSE(detail.bundle.has_value());
 }

@@ -54,6 +54,8 @@ TEST(ProcessScanner, ScansACannedTree) {
   QList<qint32> pids;
   for (const ProcessEntry& p : result.processes) pids.append(p.pid);
   EXPECT_EQ(pids, (QList<qint32>{1, 812, 4242, 5001}));  // 5000 exited before its stat was read
+  // Kernel threads (2, 3, 7) are no rows, but their threads count among the machine's.
+  EXPECT_EQ(result.threads, 1 + 1 + 1 + 1 + 3 + 8 + 1);
 
   const double tick = LibProc::machTimeToSeconds();
   const ProcessEntry* init = find(result.processes, 1);
@@ -154,4 +156,16 @@ TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
   const auto second = ProcessScanner::scan(root, history);
   EXPECT_NEAR(*find(second.processes, 4242)->cpu, 100.0, 1e-6);
   EXPECT_NEAR(*find(second.processes, 812)->cpu, 0.0, 1e-6);
+}
+
+// Kernel threads have no executable and are no rows of the table.
+TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
+  const auto kthreadd = LibProc::stat(2);
+  if (!kthreadd || !kthreadd->isKernelThread()) GTEST_SKIP() << "no kernel threads visible here";
+  const ProcessScanner::Result result = ProcessScanner::scan();
+  ASSERT_FALSE(result.processes.isEmpty());
+  for (const ProcessEntry& p : result.processes) {
+    EXPECT_NE(p.pid, 2);
+    EXPECT_NE(p.ppid, 2) << p.pid << " " << p.name.toStdString();
+  }
 }

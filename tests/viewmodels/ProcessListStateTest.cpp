@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "platform/CodeSignatureReader.h"
 #include "viewmodels/StoreFixture.h"
 
 using namespace storetest;
@@ -196,6 +197,32 @@ TEST(StorePipelineTest, SignaturesAreReadOncePerPathAndMergedIntoFindings) {
   EXPECT_TRUE(found);
   ASSERT_TRUE(h.refreshNow());
   EXPECT_EQ(h.machine->signatureReads.load(), 1);
+}
+
+// A process whose running image was replaced keeps that verdict, while another process of the
+// same path shows the file's own signature.
+TEST(StorePipelineTest, AReplacedRunningImageReachesTheSignatureStep) {
+  StoreHarness h;
+  const QString path = QStringLiteral("/usr/sbin/daemon");
+  SignatureInfo packaged;
+  packaged.kind = SigningKind::apple;
+  packaged.isPlatformBinary = true;
+  h.machine->signatures.insert(path, packaged);
+  h.setScan({process(20, "daemon", 0, path), process(21, "daemon", 0, path)});
+  {
+    std::lock_guard lock(h.machine->mutex);
+    h.machine->next.replacedExecutables = {20};
+  }
+  h.make();
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(21).signature.has_value(); }));
+  EXPECT_EQ(h.store->byPid().value(20).signature, CodeSignatureReader::replacedImage());
+  EXPECT_EQ(h.store->byPid().value(21).signature, packaged);
+  QList<qint32> flagged;
+  for (const Finding& f : h.store->findings())
+    if (f.rule == FindingRule::signatureUnverified || f.rule == FindingRule::binaryReplacedWhileRunning)
+      flagged += f.pids;
+  EXPECT_EQ(flagged, QList<qint32>{20});
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ struct StoreHarness {
     s.relaunchAsRoot = [m] { return m->elevation; };
     s.terminateApplication = [m] { ++m->terminated; };
     s.sampleMemory = [m] { return m->memory; };
-    s.sampleCPU = [m](const QList<qint32>&) { return m->cpu; };
+    s.sampleCPU = [m](qint64) { return m->cpu; };
     s.sampleDisk = [m] { return m->disk; };
     s.jobForExecutable = [m](const QString& path) -> std::optional<LaunchJobInfo> {
       if (m->jobs.contains(path)) return m->jobs.value(path);
@@ -182,7 +182,7 @@ struct StoreHarness {
 
   void setScan(QList<ProcessEntry> processes, QHash<qint32, QList<SocketInfo>> sockets = {}) {
     std::lock_guard lock(machine->mutex);
-    machine->next = ScanResult{std::move(processes), std::move(sockets)};
+    machine->next = ScanResult{std::move(processes), std::move(sockets), {}, 0};
   }
 
   // One refresh, waited for, with its signature batch.

@@ -120,7 +120,7 @@ TEST(AskChips, StyledReplacesOnlyChipLinksAndDropsTheRunsOwnLook) {
   // A hostile name shows as text, its bidi override made visible.
   h.rescan({running(412, QStringLiteral("<b>x</b>\u202Egnp.exe"))});
   EXPECT_EQ(AskChips::styled(chip, store, std::nullopt)[0].run.text,
-            QStringLiteral("\u2009\u2068<b>x</b><U+202E>gnp.exe · 412\u2069\u2009"));
+            QStringLiteral("\u2009\u2068<b>x</b>‹U+202E›gnp.exe · 412\u2069\u2009"));
 }
 
 TEST(AskNavigation, RevealClearsSearchAndFiltersTogetherOnlyWhenTheyHideTheProcess) {

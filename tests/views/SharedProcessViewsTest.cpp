@@ -10,6 +10,7 @@
 #include "views/kit/ProcessIcon.h"
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/SigningKindColor.h"
+#include "platform/OSRelease.h"
 #include "views/kit/Theme.h"
 
 namespace {
@@ -29,9 +30,11 @@ TEST(SignatureBadge, LabelsSymbolsAndTooltips) {
     QString toolTip;
   };
   const QString team = QStringLiteral("Q7XK2M9PLA");
+  // The system vendor here is the distribution.
+  const QString vendor = OSRelease::distributionName();
   const Case cases[] = {
-      {signature(SigningKind::apple), "apple.logo", "Apple", "Apple (platform)"},
-      {signature(SigningKind::apple, team), "apple.logo", "Apple", "Apple (platform) · Q7XK2M9PLA"},
+      {signature(SigningKind::apple), "apple.logo", vendor, vendor + " package"},
+      {signature(SigningKind::apple, team), "apple.logo", vendor, vendor + " package · Q7XK2M9PLA"},
       {signature(SigningKind::appStore), "bag", "App Store", "Mac App Store"},
       {signature(SigningKind::developerID), "checkmark.shield", "Developer ID", "Developer ID"},
       {signature(SigningKind::developerID, team), "checkmark.shield", "Q7XK2M9PLA", "Developer ID · Q7XK2M9PLA"},

@@ -144,7 +144,7 @@ ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, const QL
     m.pressure = MemoryPressureLevel::warning;
     return m;
   };
-  s.sampleCPU = [tick](const QList<qint32>&) {
+  s.sampleCPU = [tick](qint64) {
     const int n = tick->fetch_add(1);
     CPUSnapshot c;
     c.user = 38 + 30 * std::sin(n / 2.5);

@@ -39,6 +39,20 @@ CPUSnapshot sample(const QList<qint32>& pids) {
 }
 
 CPUSnapshot sample(const QList<qint32>& pids, const KernelRoot& root, State& state) {
+  qint64 threads = 0;
+  for (const qint32 pid : pids)
+    if (const auto stat = LibProc::stat(pid, root)) threads += stat->threads;
+  return sampleLoad(threads, root, state);
+}
+
+CPUSnapshot sampleLoad(qint64 threads) {
+  static QMutex lock;
+  static State state;
+  QMutexLocker locker(&lock);
+  return sampleLoad(threads, KernelRoot{}, state);
+}
+
+CPUSnapshot sampleLoad(qint64 threads, const KernelRoot& root, State& state) {
   CPUSnapshot snapshot;
   const auto text = root.readProc("stat");
   if (const auto ticks = text ? parseTicks(*text) : std::nullopt) {
@@ -67,8 +81,7 @@ CPUSnapshot sample(const QList<qint32>& pids, const KernelRoot& root, State& sta
     if (fields.size() >= 3) snapshot.loadAverage = {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble()};
   }
 
-  for (const qint32 pid : pids)
-    if (const auto stat = LibProc::stat(pid, root)) snapshot.threads += stat->threads;
+  snapshot.threads = decltype(snapshot.threads)(threads);
   snapshot.threadsArePartial = true;
   return snapshot;
 }

@@ -1,5 +1,7 @@
 #include "platform/LibProc.h"
 
+#include "platform/ProcessDir.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -32,20 +34,14 @@ std::optional<QByteArray> readLink(const QByteArray& path) {
 
 }  // namespace
 
+bool ProcStat::isKernelThread() const {
+  constexpr quint32 kKernelThread = 0x00200000;  // PF_KTHREAD
+  return (flags & kKernelThread) != 0 || pid == 2 || ppid == 2;
+}
+
 namespace LibProc {
 
-QList<qint32> pids(const KernelRoot& root) {
-  QList<qint32> result;
-  DIR* dir = ::opendir(QFile::encodeName(root.proc).constData());
-  if (!dir) return result;
-  while (dirent* entry = ::readdir(dir)) {
-    qint32 pid = 0;
-    if (parseNumber(QByteArrayView(entry->d_name), pid) && pid >= 0) result.append(pid);
-  }
-  ::closedir(dir);
-  std::sort(result.begin(), result.end());  // /proc lists in ascending order; a canned tree may not
-  return result;
-}
+QList<qint32> pids(const KernelRoot& root) { return ProcFolder(root).pids(); }
 
 std::optional<ProcStat> parseStat(QByteArrayView text) {
   const qsizetype open = text.indexOf('(');
@@ -70,7 +66,7 @@ std::optional<ProcStat> parseStat(QByteArrayView text) {
   }
   if (count < qsizetype(fields.size())) return std::nullopt;
   qint64 rss = 0;
-  if (!parseNumber(fields[1], stat.ppid) || !parseNumber(fields[11], stat.utime) ||
+  if (!parseNumber(fields[1], stat.ppid) || !parseNumber(fields[6], stat.flags) || !parseNumber(fields[11], stat.utime) ||
       !parseNumber(fields[12], stat.stime) || !parseNumber(fields[16], stat.nice) ||
       !parseNumber(fields[17], stat.threads) || !parseNumber(fields[19], stat.startTicks) ||
       !parseNumber(fields[21], rss))
@@ -102,47 +98,35 @@ std::optional<quint32> parseEffectiveUid(QByteArrayView status) {
 }
 
 std::optional<ProcStat> stat(qint32 pid, const KernelRoot& root) {
-  const auto text = root.readProc(pidPath(pid, "stat"));
-  if (!text) return std::nullopt;
-  return parseStat(*text);
+  return ProcessDir(ProcFolder(root).fd(), pid).stat();
 }
 
 std::optional<quint64> residentPages(qint32 pid, const KernelRoot& root) {
-  const auto text = root.readProc(pidPath(pid, "statm"));
-  if (!text) return std::nullopt;
+  return ProcessDir(ProcFolder(root).fd(), pid).residentPages();
+}
+
+std::optional<quint64> parseResidentPages(QByteArrayView statm) {
   // "size resident shared text lib data dt", in pages.
-  const QList<QByteArray> fields = text->trimmed().split(' ');
-  if (fields.size() < 2) return std::nullopt;
-  bool ok = false;
-  const quint64 pages = fields[1].toULongLong(&ok);
-  if (!ok) return std::nullopt;
+  QByteArrayView rest = statm.trimmed();
+  const qsizetype space = rest.indexOf(' ');
+  if (space < 0) return std::nullopt;
+  rest = rest.sliced(space + 1);
+  const qsizetype end = rest.indexOf(' ');
+  quint64 pages = 0;
+  if (!parseNumber(end < 0 ? rest : rest.first(end), pages)) return std::nullopt;
   return pages;
 }
 
 std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root) {
-  const auto text = root.readProc(pidPath(pid, "status"));
-  if (!text) return std::nullopt;
-  return parseEffectiveUid(*text);
+  return ProcessDir(ProcFolder(root).fd(), pid).effectiveUid();
 }
 
 std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root) {
-  auto target = readLink(root.procPath(pidPath(pid, "exe")));
-  if (!target) return std::nullopt;
-  static constexpr QByteArrayView kDeleted(" (deleted)");
-  ExecutablePath result;
-  if (target->endsWith(kDeleted)) {
-    target->chop(kDeleted.size());
-    result.deleted = true;
-  }
-  result.path = QString::fromUtf8(*target);
-  return result;
+  return ProcessDir(ProcFolder(root).fd(), pid).executablePath();
 }
 
 std::optional<QString> firstArgument(qint32 pid, const KernelRoot& root) {
-  const auto text = root.readProc(pidPath(pid, "cmdline"));
-  if (!text) return std::nullopt;
-  const qsizetype end = text->indexOf('\0');
-  return QString::fromUtf8(end < 0 ? QByteArrayView(*text) : QByteArrayView(*text).first(end));
+  return ProcessDir(ProcFolder(root).fd(), pid).firstArgument();
 }
 
 bool exists(qint32 pid, const KernelRoot& root) {
@@ -151,32 +135,7 @@ bool exists(qint32 pid, const KernelRoot& root) {
 }
 
 std::optional<QList<FdInfo>> fileDescriptors(qint32 pid, const KernelRoot& root) {
-  const int dirFd = ::open(root.procPath(pidPath(pid, "fd")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return std::nullopt;
-  DIR* dir = ::fdopendir(dirFd);
-  if (!dir) {
-    ::close(dirFd);
-    return std::nullopt;
-  }
-  QList<FdInfo> result;
-  std::array<char, 256> target;
-  while (dirent* entry = ::readdir(dir)) {
-    FdInfo info;
-    if (!parseNumber(QByteArrayView(entry->d_name), info.fd)) continue;
-    const ssize_t n = ::readlinkat(dirFd, entry->d_name, target.data(), target.size());
-    if (n <= 0) continue;  // closed meanwhile
-    const QByteArrayView text(target.data(), n);
-    if (text.startsWith("socket:[") && text.endsWith(']')) {
-      info.kind = FdKind::socket;
-      if (!parseNumber(text.sliced(8, text.size() - 9), info.inode)) info.kind = FdKind::other;
-    } else if (text.startsWith('/')) {
-      info.kind = FdKind::vnode;
-    }
-    result.append(info);
-  }
-  ::closedir(dir);
-  std::sort(result.begin(), result.end(), [](const FdInfo& a, const FdInfo& b) { return a.fd < b.fd; });
-  return result;
+  return ProcessDir(ProcFolder(root).fd(), pid).fileDescriptors();
 }
 
 std::optional<QString> workingDirectory(qint32 pid, const KernelRoot& root) {

@@ -38,7 +38,7 @@ const std::array<Source, 6>& sources() {
 }
 
 // One dump request on an open sock_diag socket; false when the kernel refuses it.
-bool dump(int sock, const Source& source, quint32 seq, SocketTable& into) {
+bool dump(int sock, const Source& source, quint32 seq, SocketTable& into, SocketOwners* owners) {
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
@@ -60,6 +60,7 @@ bool dump(int sock, const Source& source, quint32 seq, SocketTable& into) {
 
   alignas(nlmsghdr) static thread_local std::array<char, 32768> buffer;
   SocketTable found;
+  SocketOwners foundOwners;
   for (;;) {
     const ssize_t n = ::recv(sock, buffer.data(), buffer.size(), 0);
     if (n < 0) {
@@ -76,6 +77,7 @@ bool dump(int sock, const Source& source, quint32 seq, SocketTable& into) {
         if (header->nlmsg_len >= NLMSG_LENGTH(sizeof(int)) && *static_cast<const int*>(NLMSG_DATA(header)) < 0)
           return false;
         into.insert(found);
+        if (owners) owners->insert(foundOwners);
         return true;
       }
       if (header->nlmsg_type == NLMSG_ERROR) return false;
@@ -87,6 +89,7 @@ bool dump(int sock, const Source& source, quint32 seq, SocketTable& into) {
                    SocketReader::describe(source.proto, msg->idiag_family == AF_INET6, msg->id.idiag_src,
                                           ntohs(msg->id.idiag_sport), msg->id.idiag_dst, ntohs(msg->id.idiag_dport),
                                           msg->idiag_state));
+      if (owners) foundOwners.insert(msg->idiag_inode, msg->idiag_uid);
     }
   }
 }
@@ -111,29 +114,29 @@ bool parseEndpoint(QByteArrayView text, bool v6, quint32 address[4], quint16& po
 
 namespace SocketReader {
 
-SocketTable table(const KernelRoot& root) {
-  if (!root.live) return procNetTable(root);
+SocketTable table(const KernelRoot& root, SocketOwners* owners) {
+  if (!root.live) return procNetTable(root, owners);
   SocketTable result;
   const int sock = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   quint32 seq = 0;
   for (const Source& source : sources()) {
-    if (sock >= 0 && dump(sock, source, ++seq, result)) continue;
+    if (sock >= 0 && dump(sock, source, ++seq, result, owners)) continue;
     if (const auto text = root.readProc(source.procFile))
-      parseProcNet(*text, source.proto, source.family == AF_INET6, result);
+      parseProcNet(*text, source.proto, source.family == AF_INET6, result, owners);
   }
   if (sock >= 0) ::close(sock);
   return result;
 }
 
-SocketTable procNetTable(const KernelRoot& root) {
+SocketTable procNetTable(const KernelRoot& root, SocketOwners* owners) {
   SocketTable result;
   for (const Source& source : sources())
     if (const auto text = root.readProc(source.procFile))
-      parseProcNet(*text, source.proto, source.family == AF_INET6, result);
+      parseProcNet(*text, source.proto, source.family == AF_INET6, result, owners);
   return result;
 }
 
-void parseProcNet(QByteArrayView text, const QString& proto, bool v6, SocketTable& into) {
+void parseProcNet(QByteArrayView text, const QString& proto, bool v6, SocketTable& into, SocketOwners* owners) {
   // Lines after the header: "sl local remote st tx:rx tr:when retrnsmt uid timeout inode ...".
   qsizetype lineStart = text.indexOf('\n');
   while (lineStart >= 0 && lineStart < text.size()) {
@@ -162,6 +165,9 @@ void parseProcNet(QByteArrayView text, const QString& proto, bool v6, SocketTabl
     const auto [end, ec] = std::from_chars(fields[9].data(), fields[9].data() + fields[9].size(), inode);
     if (ec != std::errc() || end != fields[9].data() + fields[9].size() || inode == 0) continue;
     into.insert(inode, describe(proto, v6, local, localPort, remote, remotePort, state));
+    quint32 uid = 0;
+    if (owners && std::from_chars(fields[7].data(), fields[7].data() + fields[7].size(), uid).ec == std::errc())
+      owners->insert(inode, uid);
   }
 }
 

@@ -51,7 +51,7 @@ SignatureSection::SignatureSection(const std::optional<ProcessDetail>& detail, Q
 QString SignatureSection::kindLabel(SigningKind kind) {
   switch (kind) {
     case SigningKind::apple:
-      return QStringLiteral("Apple (platform)");
+      return signingLongName(kind);
     case SigningKind::appStore:
       return QStringLiteral("Mac App Store");
     case SigningKind::developerID:

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs the application (offscreen) and htop (in a pseudo-terminal) side by side, both refreshing
+# every second, and prints each one's CPU share and resident memory over the same window.
+# Usage: bench/compare-gui.sh [-n EXTRA_PROCESSES] [-m SOCKETS] [-d SECONDS]
+#   -n/-m add N sleeping processes holding M sockets on loopback addresses (default 0 and 0).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+extra=0 sockets=0 seconds=60
+while getopts "n:m:d:" opt; do
+  case $opt in
+    n) extra=$OPTARG ;;
+    m) sockets=$OPTARG ;;
+    d) seconds=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+app=${BUILD_DIR:-build}/quorvane
+if [ ! -x "$app" ]; then
+  echo "compare-gui: $app is not built (scripts/build)" >&2
+  exit 1
+fi
+if ! command -v htop >/dev/null; then
+  if [ "$(id -u)" = 0 ]; then apt-get install -y -qq htop >/dev/null; else echo "compare-gui: htop is not installed; skipped"; exit 0; fi
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ "$extra" -gt 0 ]; then
+  python3 bench/spawn-load.py "$extra" "$sockets" >"$work/load" &
+  pids+=($!)
+  for _ in $(seq 600); do grep -q ready "$work/load" 2>/dev/null && break; sleep 0.1; done
+fi
+
+# The application's settings: a refresh every second, in a private configuration folder.
+mkdir -p "$work/config/Quorvane" "$work/data" "$work/runtime"
+chmod 700 "$work/runtime"
+printf '{"version": 1, "values": {"RefreshInterval": {"$real": 1}}}\n' >"$work/config/Quorvane/com.velkaris.quorvane.json"
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
+  QT_QPA_PLATFORM=offscreen "$app" >/dev/null 2>&1 &
+pids+=($!)
+app_pid=$!
+
+# htop at one refresh a second (-d counts tenths), in a pseudo-terminal whose output is drained.
+python3 - "$work/htop.pid" <<'PY' &
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ["TERM"] = "xterm"
+    os.execvp("htop", ["htop", "-d", "10"])
+open(sys.argv[1], "w").write(str(pid))
+try:
+    while os.read(fd, 65536):
+        pass
+except OSError:
+    pass
+PY
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/htop.pid" ] && break; sleep 0.1; done
+htop_pid=$(cat "$work/htop.pid")
+pids+=("$htop_pid")
+
+sleep 5  # both past their start-up
+ticks() { awk '{ i = index($0, ") "); split(substr($0, i + 2), f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+a0=$(ticks "$app_pid") h0=$(ticks "$htop_pid") t0=$(date +%s%N)
+sleep "$seconds"
+a1=$(ticks "$app_pid") h1=$(ticks "$htop_pid") t1=$(date +%s%N)
+hz=$(getconf CLK_TCK)
+processes=$(ls /proc | grep -c '^[0-9]')
+awk -v a=$((a1 - a0)) -v h=$((h1 - h0)) -v ns=$((t1 - t0)) -v hz="$hz" -v ar="$(rss "$app_pid")" \
+  -v hr="$(rss "$htop_pid")" -v procs="$processes" -v extra="$extra" -v socks="$sockets" 'BEGIN {
+  s = ns / 1e9
+  ac = a / hz / s * 100; hc = h / hz / s * 100
+  printf "processes:  %d (%d extra holding %d sockets), %.0f s at a 1 s interval\n", procs, extra, socks, s
+  printf "quorvane:   %5.2f %% of a core, %6.1f MB resident\n", ac, ar / 1024
+  printf "htop:       %5.2f %% of a core, %6.1f MB resident\n", hc, hr / 1024
+  printf "ratio:      %.2f (quorvane / htop CPU; goal: below 1)\n", (hc > 0 ? ac / hc : 0)
+}'

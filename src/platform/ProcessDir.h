@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "platform/LibProc.h"
+
+// One open /proc/<pid> folder: every file of the process is read relative to it, so the kernel
+// looks the process up once per scan instead of once per file.
+class ProcessDir {
+ public:
+  // `procFd` is an open <proc> folder.
+  ProcessDir(int procFd, qint32 pid);
+  ~ProcessDir();
+  ProcessDir(const ProcessDir&) = delete;
+  ProcessDir& operator=(const ProcessDir&) = delete;
+
+  bool isOpen() const { return m_fd >= 0; }
+  qint32 pid() const { return m_pid; }
+
+  std::optional<ProcStat> stat();
+  // From "statm".
+  std::optional<quint64> residentPages();
+  // From "status".
+  std::optional<quint32> effectiveUid();
+  // The owner of the folder: the effective uid, except that the kernel shows root for a process
+  // that is not dumpable; so only a non-zero owner is an exact answer.
+  std::optional<quint32> owner();
+  std::optional<ExecutablePath> executablePath();
+  std::optional<QString> firstArgument();
+  std::optional<QList<FdInfo>> fileDescriptors();
+
+ private:
+  // The whole file into a buffer reused by this thread; valid until the next read.
+  std::optional<QByteArrayView> read(const char* name);
+
+  int m_fd = -1;
+  qint32 m_pid = 0;
+};
+
+// The <proc> folder, open for one scan.
+class ProcFolder {
+ public:
+  explicit ProcFolder(const KernelRoot& root);
+  ~ProcFolder();
+  ProcFolder(const ProcFolder&) = delete;
+  ProcFolder& operator=(const ProcFolder&) = delete;
+
+  int fd() const { return m_fd; }
+  // Numeric entries, ascending.
+  QList<qint32> pids() const;
+
+ private:
+  int m_fd = -1;
+};

@@ -1,0 +1,145 @@
+#include "platform/PackageIndex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/KernelRoot.h"
+
+namespace {
+
+quint64 pathHash(QByteArrayView path) { return quint64(qHash(path, 0x51ed270b7c3f9a41ULL)); }
+
+// What changes whenever dpkg installs, removes or diverts anything.
+QByteArray stamp(const QString& dpkgFolder) {
+  QByteArray out;
+  for (const char* name : {"/info", "/status", "/diversions"}) {
+    struct stat info{};
+    if (::stat(QFile::encodeName(dpkgFolder + QLatin1String(name)).constData(), &info) == 0)
+      out += QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec)) +
+             '/' + QByteArray::number(qint64(info.st_size)) + ';';
+    else
+      out += "-;";
+  }
+  return out;
+}
+
+template <typename F>
+void eachLine(QByteArrayView text, F&& f) {
+  qsizetype start = 0;
+  while (start < text.size()) {
+    qsizetype end = text.indexOf('\n', start);
+    if (end < 0) end = text.size();
+    if (end > start) f(text.sliced(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const PackageIndex> PackageIndex::build(const QString& dpkgFolder) {
+  auto index = std::make_shared<PackageIndex>();
+  index->m_info = dpkgFolder + QStringLiteral("/info/");
+  const QStringList lists = QDir(index->m_info).entryList({QStringLiteral("*.list")}, QDir::Files, QDir::Name);
+  for (const QString& file : lists) {
+    const auto text = KernelRoot::readFile(QFile::encodeName(index->m_info + file));
+    if (!text) continue;
+    const quint32 stem = quint32(index->m_stems.size());
+    index->m_stems.append(file.chopped(5));
+    eachLine(*text, [&](QByteArrayView line) { index->m_hashes.emplace_back(pathHash(line), stem); });
+  }
+  std::sort(index->m_hashes.begin(), index->m_hashes.end());
+  index->m_hashes.erase(std::unique(index->m_hashes.begin(), index->m_hashes.end()), index->m_hashes.end());
+  index->m_hashes.shrink_to_fit();
+
+  if (const auto text = KernelRoot::readFile(QFile::encodeName(dpkgFolder + QStringLiteral("/diversions")))) {
+    QList<QByteArray> lines;
+    eachLine(*text, [&](QByteArrayView line) { lines.append(line.toByteArray()); });
+    for (qsizetype i = 0; i + 2 < lines.size(); i += 3) {
+      const QString by = QString::fromUtf8(lines[i + 2]);
+      index->m_divertedTo.insert(lines[i + 1], {lines[i], by});
+      index->m_divertedFrom.insert(lines[i], by);
+    }
+  }
+  return index;
+}
+
+std::shared_ptr<const PackageIndex> PackageIndex::shared(const QString& dpkgFolder) {
+  struct Built {
+    QByteArray stamp;
+    std::shared_ptr<const PackageIndex> index;
+  };
+  // Never destroyed: a signature read on the utility pool may still run while the program exits.
+  static auto* lock = new QMutex;
+  static auto* built = new QHash<QString, Built>;
+  QMutexLocker locker(lock);
+  const QByteArray now = stamp(dpkgFolder);
+  auto it = built->find(dpkgFolder);
+  if (it != built->end() && it->stamp == now) return it->index;
+  Built fresh{now, build(dpkgFolder)};
+  built->insert(dpkgFolder, fresh);
+  return fresh.index;
+}
+
+size_t PackageIndex::memoryBytes() const {
+  size_t bytes = m_hashes.capacity() * sizeof(m_hashes[0]);
+  for (const QString& stem : m_stems) bytes += sizeof(QString) + size_t(stem.capacity()) * 2;
+  return bytes;
+}
+
+QList<quint32> PackageIndex::owners(const QByteArray& path) const {
+  QList<quint32> result;
+  const quint64 hash = pathHash(path);
+  auto it = std::lower_bound(m_hashes.begin(), m_hashes.end(), std::pair<quint64, quint32>{hash, 0});
+  for (; it != m_hashes.end() && it->first == hash; ++it) result.append(it->second);
+  return result;
+}
+
+QList<PackageIndex::Claim> PackageIndex::claims(const QByteArray& path) const {
+  QList<Claim> result;
+  if (const auto to = m_divertedTo.constFind(path); to != m_divertedTo.cend()) {
+    // A file moved aside for another package: it is the original path's file of any other owner.
+    for (const quint32 owner : owners(to->first))
+      if (packageName(m_stems[owner]) != to->second) result.append({m_stems[owner], to->first});
+    return result;
+  }
+  const auto from = m_divertedFrom.constFind(path);
+  for (const quint32 owner : owners(path)) {
+    // A diverted path holds only the diverting package's file.
+    if (from != m_divertedFrom.cend() && packageName(m_stems[owner]) != *from) continue;
+    result.append({m_stems[owner], path});
+  }
+  return result;
+}
+
+std::optional<QByteArray> PackageIndex::recordedMd5(const Claim& claim) const {
+  const auto text = KernelRoot::readFile(QFile::encodeName(m_info + claim.stem + QStringLiteral(".md5sums")));
+  if (!text) return std::nullopt;
+  // "<32 hex>  <path without its leading slash>"
+  const QByteArrayView wanted = QByteArrayView(claim.recordedPath).sliced(claim.recordedPath.startsWith('/') ? 1 : 0);
+  std::optional<QByteArray> found;
+  eachLine(*text, [&](QByteArrayView line) {
+    if (found || line.size() < 34 || line[32] != ' ') return;
+    qsizetype at = 33;
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (line.sliced(at) == wanted) found = line.first(32).toByteArray().toLower();
+  });
+  return found;
+}
+
+bool PackageIndex::listed(const Claim& claim) const {
+  const auto text = KernelRoot::readFile(QFile::encodeName(m_info + claim.stem + QStringLiteral(".list")));
+  if (!text) return false;
+  bool found = false;
+  eachLine(*text, [&](QByteArrayView line) { found = found || line == QByteArrayView(claim.recordedPath); });
+  return found;
+}
+
+QString PackageIndex::packageName(const QString& stem) {
+  const qsizetype colon = stem.indexOf(QLatin1Char(':'));
+  return colon < 0 ? stem : stem.first(colon);
+}

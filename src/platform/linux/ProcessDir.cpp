@@ -1,0 +1,168 @@
+#include "platform/ProcessDir.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+namespace {
+
+template <typename T>
+bool parseNumber(QByteArrayView text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && !text.isEmpty();
+}
+
+std::vector<char>& buffer() {
+  static thread_local std::vector<char> data(4096);
+  return data;
+}
+
+}  // namespace
+
+ProcessDir::ProcessDir(int procFd, qint32 pid) : m_pid(pid) {
+  std::array<char, 16> name{};
+  std::to_chars(name.data(), name.data() + name.size() - 1, pid);
+  m_fd = ::openat(procFd, name.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+ProcessDir::~ProcessDir() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+std::optional<QByteArrayView> ProcessDir::read(const char* name) {
+  if (m_fd < 0) return std::nullopt;
+  const int fd = ::openat(m_fd, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<char>& data = buffer();
+  size_t used = 0;
+  for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    used += size_t(n);
+  }
+  ::close(fd);
+  return QByteArrayView(data.data(), qsizetype(used));
+}
+
+std::optional<ProcStat> ProcessDir::stat() {
+  const auto text = read("stat");
+  if (!text) return std::nullopt;
+  return LibProc::parseStat(*text);
+}
+
+std::optional<quint64> ProcessDir::residentPages() {
+  const auto text = read("statm");
+  if (!text) return std::nullopt;
+  return LibProc::parseResidentPages(*text);
+}
+
+std::optional<quint32> ProcessDir::effectiveUid() {
+  const auto text = read("status");
+  if (!text) return std::nullopt;
+  return LibProc::parseEffectiveUid(*text);
+}
+
+std::optional<quint32> ProcessDir::owner() {
+  struct stat info{};
+  if (m_fd < 0 || ::fstat(m_fd, &info) != 0) return std::nullopt;
+  return quint32(info.st_uid);
+}
+
+std::optional<ExecutablePath> ProcessDir::executablePath() {
+  if (m_fd < 0) return std::nullopt;
+  std::array<char, 4096> target;
+  const ssize_t n = ::readlinkat(m_fd, "exe", target.data(), target.size());
+  if (n <= 0) return std::nullopt;
+  QByteArray text(target.data(), n);
+  ExecutablePath result;
+  static constexpr QByteArrayView kDeleted(" (deleted)");
+  if (text.endsWith(kDeleted)) {
+    struct stat image{}, named{};
+    const bool sameFile = ::fstatat(m_fd, "exe", &image, 0) == 0 && ::stat(text.constData(), &named) == 0 &&
+                          image.st_dev == named.st_dev && image.st_ino == named.st_ino;
+    if (!sameFile) {
+      text.chop(kDeleted.size());
+      result.deleted = true;
+    }
+  }
+  result.path = QString::fromUtf8(text);
+  return result;
+}
+
+std::optional<QString> ProcessDir::firstArgument() {
+  const auto text = read("cmdline");
+  if (!text) return std::nullopt;
+  const qsizetype end = text->indexOf('\0');
+  return QString::fromUtf8(end < 0 ? *text : text->first(end));
+}
+
+std::optional<QList<FdInfo>> ProcessDir::fileDescriptors() {
+  if (m_fd < 0) return std::nullopt;
+  const int dirFd = ::openat(m_fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return std::nullopt;
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return std::nullopt;
+  }
+  QList<FdInfo> result;
+  std::array<char, 256> target;
+  while (dirent* entry = ::readdir(dir)) {
+    FdInfo info;
+    if (!parseNumber(QByteArrayView(entry->d_name), info.fd)) continue;
+    const ssize_t n = ::readlinkat(dirFd, entry->d_name, target.data(), target.size());
+    if (n <= 0) continue;  // closed meanwhile
+    const QByteArrayView text(target.data(), n);
+    if (text.startsWith("socket:[") && text.endsWith(']')) {
+      info.kind = FdKind::socket;
+      if (!parseNumber(text.sliced(8, text.size() - 9), info.inode)) info.kind = FdKind::other;
+    } else if (text.startsWith('/')) {
+      info.kind = FdKind::vnode;
+    }
+    result.append(info);
+  }
+  ::closedir(dir);
+  std::sort(result.begin(), result.end(), [](const FdInfo& a, const FdInfo& b) { return a.fd < b.fd; });
+  return result;
+}
+
+ProcFolder::ProcFolder(const KernelRoot& root)
+    : m_fd(::open(QFile::encodeName(root.proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+ProcFolder::~ProcFolder() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+QList<qint32> ProcFolder::pids() const {
+  QList<qint32> result;
+  if (m_fd < 0) return result;
+  const int copy = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return result;
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return result;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    qint32 pid = 0;
+    if (parseNumber(QByteArrayView(entry->d_name), pid) && pid >= 0) result.append(pid);
+  }
+  ::closedir(dir);
+  std::sort(result.begin(), result.end());
+  return result;
+}

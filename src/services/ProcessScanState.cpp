@@ -1,0 +1,167 @@
+#include <QElapsedTimer>
+
+#include "platform/ProcessDir.h"
+#include "platform/SocketReader.h"
+#include "platform/UserNames.h"
+#include "services/ProcessScanner.h"
+
+namespace {
+
+qint64 monotonicMs() {
+  static const QElapsedTimer timer = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return timer.elapsed();
+}
+
+}  // namespace
+
+namespace ProcessScanner {
+
+State::State(std::function<qint64()> steadyMs) : m_clock(steadyMs ? std::move(steadyMs) : monotonicMs) {}
+
+Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
+  const qint64 now = state.m_clock();
+  const bool full = !state.m_lastFullMs || now - *state.m_lastFullMs >= State::kFullWalkMs;
+  const double uptime = root.uptime();
+  const ProcFolder proc(root);
+  const QList<qint32> pids = proc.pids();
+  if (pids.isEmpty()) return {};
+  if (!state.m_boot || *state.m_boot == 0) state.m_boot = bootTime(root);
+  const qint64 boot = *state.m_boot;
+  SocketOwners socketOwners;
+  const SocketTable socketTable = SocketReader::table(root, &socketOwners);
+
+  // The users whose processes may hold a socket that no known process holds.
+  QSet<quint32> unplacedUsers;
+  if (!full) {
+    QSet<quint64> held;
+    for (const State::Known& known : std::as_const(state.m_known))
+      for (const FdInfo& fd : known.socketFds) held.insert(fd.inode);
+    for (auto it = socketTable.cbegin(); it != socketTable.cend(); ++it)
+      if (!held.contains(it.key()) && !state.m_unplaced.contains(it.key()))
+        unplacedUsers.insert(socketOwners.value(it.key()));
+  }
+
+  Result result;
+  QHash<qint32, State::Known> known;
+  known.reserve(state.m_known.size());
+  QList<PSSampler::Reading> readings;
+  readings.reserve(pids.size());
+  struct Pending {
+    ProcessEntry entry;
+    QString comm;
+  };
+  QList<Pending> pending;
+  pending.reserve(pids.size());
+  qsizetype walks = 0;
+
+  for (const qint32 pid : pids) {
+    ProcessDir dir(proc.fd(), pid);
+    if (!dir.isOpen()) continue;
+    const auto stat = dir.stat();
+    if (!stat) continue;  // exited
+    result.threads += stat->threads;
+    if (stat->isKernelThread()) continue;
+
+    const quint64 cpuTicks = stat->utime + stat->stime;
+    auto before = state.m_known.constFind(pid);
+    const bool seen = before != state.m_known.cend() && before->startTicks == stat->startTicks;
+    const bool ran = !seen || before->cpuTicks != cpuTicks;
+    const bool execed = seen && before->comm != stat->comm;
+
+    std::optional<quint32> uid;
+    if (root.live) {
+      // The folder's owner is the effective uid unless the kernel hides it behind root.
+      if (const auto owner = dir.owner(); owner && *owner != 0) uid = owner;
+    }
+    if (!uid) uid = seen && !ran ? std::optional<quint32>(before->uid) : dir.effectiveUid();
+    if (!uid) continue;  // exited
+
+    State::Known next;
+    next.startTicks = stat->startTicks;
+    next.cpuTicks = cpuTicks;
+    next.comm = stat->comm;
+    next.uid = *uid;
+    if (!seen || ran || execed) {
+      if (const auto executable = dir.executablePath()) {
+        next.path = executable->path;
+        next.deleted = executable->deleted;
+      }
+      next.argv0 = dir.firstArgument();
+    } else {
+      next.path = before->path;
+      next.deleted = before->deleted;
+      next.argv0 = before->argv0;
+    }
+
+    const bool walk = pid != 0 && (full || !seen || execed || (ran && unplacedUsers.contains(*uid)));
+    if (walk) {
+      ++walks;
+      const auto fds = dir.fileDescriptors();
+      next.accessible = fds.has_value();
+      if (fds)
+        for (const FdInfo& fd : *fds)
+          if (fd.kind == FdKind::socket) next.socketFds.append(fd);
+    } else {
+      next.accessible = before->accessible;
+      next.socketFds = before->socketFds;
+    }
+
+    Pending item;
+    ProcessEntry& entry = item.entry;
+    entry.pid = pid;
+    entry.ppid = stat->ppid;
+    entry.uid = *uid;
+    entry.startTime = startTimeOf(stat->startTicks, boot);
+    entry.path = next.path;
+    if (next.deleted) result.deletedExecutables.insert(pid);
+    entry.isAccessible = next.accessible;
+    if (next.accessible) {
+      QList<SocketInfo> kept;
+      for (const SocketInfo& socket : SocketReader::sockets(pid, next.socketFds, socketTable))
+        if (socket.localPort != 0 || socket.remotePort != 0) kept.append(socket);
+      entry.listeningPorts = SocketReader::listeningPorts(kept);
+      if (!kept.isEmpty()) result.sockets.insert(pid, kept);
+    }
+    entry.user = UserNames::name(*uid);
+    item.comm = stat->comm;
+    const quint64 resident = dir.residentPages().value_or(stat->rssPages);
+    readings.append({pid, stat->startTicks, cpuTicks, resident * LibProc::pageSize(), next.argv0.value_or(QString())});
+    pending.append(std::move(item));
+    known.insert(pid, std::move(next));
+  }
+
+  // Sockets still held by no process wait for the next full walk instead of a walk per scan.
+  QSet<quint64> held;
+  for (const State::Known& k : std::as_const(known))
+    for (const FdInfo& fd : k.socketFds) held.insert(fd.inode);
+  QSet<quint64> unplaced;
+  for (auto it = socketTable.cbegin(); it != socketTable.cend(); ++it)
+    if (!held.contains(it.key())) unplaced.insert(it.key());
+  state.m_unplaced = std::move(unplaced);
+  state.m_known = std::move(known);
+  state.m_walks = walks;
+  state.m_lastFull = full;
+  if (full) state.m_lastFullMs = now;
+
+  const QHash<qint32, PSSampler::Sample> samples = history.advance(readings, uptime, LibProc::machTimeToSeconds());
+  result.processes.reserve(pending.size());
+  for (Pending& item : pending) {
+    ProcessEntry& entry = item.entry;
+    const auto sample = samples.constFind(entry.pid);
+    std::optional<QString> command;
+    if (sample != samples.constEnd()) {
+      entry.cpu = sample->cpu;
+      entry.rss = sample->rssBytes;
+      command = sample->command;
+    }
+    entry.name = displayName(entry.path, item.comm, command, entry.pid);
+    result.processes.append(std::move(entry));
+  }
+  return result;
+}
+
+}  // namespace ProcessScanner

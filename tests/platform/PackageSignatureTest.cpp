@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/CodeSignatureReader.h"
+#include "platform/LibProc.h"
+#include "platform/OSRelease.h"
+#include "platform/PackageIndex.h"
+#include "services/ProcessScanner.h"
+#include "services/TriageRules.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+CodeSignatureReader::Roots canned() {
+  CodeSignatureReader::Roots roots;
+  roots.packages = testsupport::fixture("dpkg");
+  roots.files = testsupport::fixture("dpkg/root");
+  return roots;
+}
+
+bool hasPackageDatabase() { return !PackageIndex::shared(QStringLiteral("/var/lib/dpkg"))->isEmpty(); }
+
+TEST(PackageSignatureTest, CannedDatabase) {
+  struct Case {
+    const char* path;
+    SigningKind kind;
+    std::optional<QString> identifier;
+    bool error;
+  };
+  const Case cases[] = {
+      {"/usr/bin/good", SigningKind::apple, QStringLiteral("tool"), false},
+      {"/bin/good", SigningKind::apple, QStringLiteral("tool"), false},         // through the /bin link
+      {"/usr/bin/link", SigningKind::apple, QStringLiteral("tool"), false},     // a link to a package file
+      {"/usr/bin/legacy", SigningKind::apple, QStringLiteral("tool"), false},   // recorded as /bin/legacy
+      {"/usr/bin/changed", SigningKind::unknown, QStringLiteral("tool"), true}, // checksum differs
+      {"/usr/bin/nosum", SigningKind::unknown, QStringLiteral("tool"), false},  // listed, no checksum
+      {"/usr/bin/loose", SigningKind::unsigned_, std::nullopt, false},
+      {"/usr/bin/diverted", SigningKind::apple, QStringLiteral("shim"), false},      // the diverting package's
+      {"/usr/bin/diverted.real", SigningKind::apple, QStringLiteral("tool"), false}, // moved aside for it
+      {"/usr/bin/missing", SigningKind::unknown, std::nullopt, false},
+      {"/usr/bin", SigningKind::unknown, std::nullopt, false},                  // a folder
+      {"usr/bin/good", SigningKind::unknown, std::nullopt, false},              // not absolute
+      {"/usr/bin/../../../dpkg/info/tool.list", SigningKind::unknown, std::nullopt, false},  // outside the root
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const SignatureInfo info = CodeSignatureReader::read(QString::fromUtf8(c.path), canned());
+    EXPECT_EQ(info.kind, c.kind);
+    EXPECT_EQ(info.identifier, c.identifier);
+    EXPECT_EQ(info.error.has_value(), c.error);
+    EXPECT_EQ(info.isPlatformBinary, c.kind == SigningKind::apple);
+    EXPECT_EQ(info.authorities.isEmpty(), c.kind != SigningKind::apple);
+    EXPECT_FALSE(info.teamID.has_value());
+  }
+  const SignatureInfo changed = CodeSignatureReader::read(QStringLiteral("/usr/bin/changed"), canned());
+  EXPECT_EQ(changed.error, QStringLiteral("The file differs from the one its package tool installed."));
+  EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/good"), canned()).authorities,
+            QStringList{OSRelease::distributionFullName()});
+}
+
+TEST(PackageSignatureTest, AFifoOrDeviceWhereAFileShouldBeIsUnknown) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/usr/bin"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/usr/bin/good").constData(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.path() + "/usr/bin/changed").constData()), 0);
+  CodeSignatureReader::Roots roots = canned();
+  roots.files = dir.path();
+  EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/good"), roots), SignatureInfo::unknown());
+  EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/changed"), roots), SignatureInfo::unknown());
+}
+
+TEST(PackageSignatureTest, TheIndexFollowsTheDatabase) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/dpkg/info"));
+  for (const char* name : {"tool.list", "tool.md5sums"})
+    ASSERT_TRUE(QFile::copy(testsupport::fixture(QStringLiteral("dpkg/info/") + name),
+                            dir.path() + "/dpkg/info/" + name));
+  CodeSignatureReader::Roots roots = canned();
+  roots.packages = dir.path() + "/dpkg";
+  EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/loose"), roots).kind, SigningKind::unsigned_);
+
+  // A package that installs the file: the next read sees it without a restart.
+  QFile list(dir.path() + "/dpkg/info/loose.list");
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("/usr/bin/loose\n");
+  list.close();
+  QFile sums(dir.path() + "/dpkg/info/loose.md5sums");
+  ASSERT_TRUE(sums.open(QIODevice::WriteOnly));
+  sums.write(QCryptographicHash::hash("loose\n", QCryptographicHash::Md5).toHex() + "  usr/bin/loose\n");
+  sums.close();
+  struct timespec later[2] = {{0, UTIME_NOW}, {time(nullptr) + 10, 0}};
+  ::utimensat(AT_FDCWD, QFile::encodeName(dir.path() + "/dpkg/info").constData(), later, 0);
+  const SignatureInfo now = CodeSignatureReader::read(QStringLiteral("/usr/bin/loose"), roots);
+  EXPECT_EQ(now.kind, SigningKind::apple);
+  EXPECT_EQ(now.identifier, QStringLiteral("loose"));
+}
+
+TEST(PackageSignatureTest, DistributionNames) {
+  struct Case {
+    QByteArray text;
+    const char* shortName;
+    const char* fullName;
+  };
+  const Case cases[] = {
+      {"PRETTY_NAME=\"Debian GNU/Linux 12\"\nNAME=\"Debian GNU/Linux\"\nID=debian\n", "Debian", "Debian GNU/Linux"},
+      {"NAME=Fedora Linux\n", "Fedora", "Fedora Linux"},
+      {"NAME='Linux Mint'\n", "Linux Mint", "Linux Mint"},
+      {"NAME=\"Ubuntu\"", "Ubuntu", "Ubuntu"},
+      {"NAME=\"Say \\\"hi\\\" Linux\"\n", "Say \"hi\"", "Say \"hi\" Linux"},
+      {"ID=debian\nNAMES=x\n", "System", "System"},
+      {"NAME=\"\"\n", "System", "System"},
+      {"", "System", "System"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.constData());
+    EXPECT_EQ(OSRelease::shortName(c.text), QString::fromUtf8(c.shortName));
+    EXPECT_EQ(OSRelease::fullName(c.text), QString::fromUtf8(c.fullName));
+  }
+}
+
+TEST(PackageSignatureTest, LiveFiles) {
+  if (!hasPackageDatabase()) GTEST_SKIP() << "no package database on this machine";
+  // A packaged interpreter, reached through its links.
+  QString packaged;
+  for (const char* candidate : {"/usr/bin/python3", "/bin/sh", "/usr/bin/env"})
+    if (QFile::exists(QString::fromLatin1(candidate))) {
+      packaged = QString::fromLatin1(candidate);
+      break;
+    }
+  ASSERT_FALSE(packaged.isEmpty());
+  const SignatureInfo vendor = CodeSignatureReader::read(packaged);
+  EXPECT_EQ(vendor.kind, SigningKind::apple) << packaged.toStdString();
+  EXPECT_TRUE(vendor.isPlatformBinary);
+  EXPECT_TRUE(vendor.identifier.has_value());
+  EXPECT_FALSE(vendor.error.has_value());
+
+  // The same bytes in a folder of no package are nobody's.
+  const QString folder = testsupport::folderOutsideTemporaryLocations();
+  const QString copy = folder + QStringLiteral("/copied-tool");
+  QFile::remove(copy);
+  ASSERT_TRUE(QFile::copy(QFileInfo(packaged).canonicalFilePath(), copy));
+  EXPECT_EQ(CodeSignatureReader::read(copy).kind, SigningKind::unsigned_);
+  QFile::remove(copy);
+}
+
+// A running copy of a tool whose file is replaced, then one whose file is deleted.
+TEST(PackageSignatureTest, ReplacedAndDeletedRunningExecutables) {
+  QTemporaryDir dir;
+  const QString sleeper = dir.path() + QStringLiteral("/sleeper");
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), sleeper));
+  QFile::setPermissions(sleeper, QFile::permissions(sleeper) | QFile::ExeOwner);
+
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replaced" : "deleted");
+    QProcess child;
+    child.start(sleeper, {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint32 pid = qint32(child.processId());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == sleeper; }));
+    EXPECT_FALSE(CodeSignatureReader::read(pid, sleeper).error.has_value());
+
+    const auto started = ProcessScanner::startTime(pid);
+    ASSERT_TRUE(started.has_value());
+    if (replace) {
+      // An update written beside it and renamed over it, two seconds after the start.
+      const QString next = sleeper + QStringLiteral(".new");
+      ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), next));
+      const qint64 written = started->toSecsSinceEpoch() + 2;
+      struct timespec times[2] = {{written, 0}, {written, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(next).constData(), times, 0), 0);
+      ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(sleeper).constData()), 0);
+    } else {
+      ASSERT_TRUE(QFile::remove(sleeper));
+    }
+
+    const ProcessScanner::Result scan = ProcessScanner::scan();
+    EXPECT_TRUE(scan.deletedExecutables.contains(pid));
+    ProcessEntry entry;
+    for (const ProcessEntry& e : scan.processes)
+      if (e.pid == pid) entry = e;
+    ASSERT_EQ(entry.pid, pid);
+    EXPECT_EQ(entry.path, sleeper);  // the suffix is gone from the shown path
+
+    entry.signature = CodeSignatureReader::read(pid, entry.path);
+    EXPECT_EQ(entry.signature, CodeSignatureReader::replacedImage());
+    QList<FindingRule> rules;
+    for (const Finding& f : TriageRules::evaluate({entry}, {}, {}, QDateTime::currentDateTimeUtc(), -1))
+      rules.append(f.rule);
+    EXPECT_TRUE(rules.contains(replace ? FindingRule::binaryReplacedWhileRunning : FindingRule::signatureUnverified));
+    child.kill();
+    child.waitForFinished();
+    if (replace) QFile::copy(QStringLiteral("/bin/sleep"), sleeper);  // ready for the deleted case
+    QFile::setPermissions(sleeper, QFile::permissions(sleeper) | QFile::ExeOwner);
+  }
+}
+
+// A file really named "x (deleted)" keeps its name and is not taken for a replaced image.
+TEST(PackageSignatureTest, AFileNamedLikeTheDeletedMarkKeepsItsName) {
+  QTemporaryDir dir;
+  const QString odd = dir.path() + QStringLiteral("/tool (deleted)");
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), odd));
+  QFile::setPermissions(odd, QFile::permissions(odd) | QFile::ExeOwner);
+  QProcess child;
+  child.start(odd, {QStringLiteral("30")});
+  ASSERT_TRUE(child.waitForStarted());
+  const qint32 pid = qint32(child.processId());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == odd; }));
+  const auto path = LibProc::executablePath(pid);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(path->path, odd);
+  EXPECT_FALSE(path->deleted);
+  EXPECT_FALSE(CodeSignatureReader::read(pid, path->path).error.has_value());
+  child.kill();
+  child.waitForFinished();
+}
+
+// A root listener on every interface: the distribution's interpreter is left alone, a copy of it
+// in a temporary folder is nobody's code.
+TEST(PackageSignatureTest, TriageOfARootListener) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (!hasPackageDatabase() || !QFile::exists(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP() << "no packaged python3";
+  QTemporaryDir dir;
+  const QString copy = dir.path() + QStringLiteral("/python3");
+  ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath(), copy));
+  QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner);
+  const QString script = QStringLiteral(
+      "import socket,sys,time\ns=socket.socket()\ns.bind(('0.0.0.0',0))\ns.listen()\n"
+      "print(s.getsockname()[1],flush=True)\ntime.sleep(30)\n");
+
+  struct Case {
+    QString program;
+    QList<FindingRule> raised;
+    QList<FindingRule> absent;
+  };
+  const Case cases[] = {
+      {QStringLiteral("/usr/bin/python3"), {}, {FindingRule::rootInbound, FindingRule::exposedListener,
+                                                FindingRule::unsignedExposed, FindingRule::signatureUnverified}},
+      {copy, {FindingRule::unsignedExposed, FindingRule::rootInbound, FindingRule::volatileLocation},
+       {FindingRule::exposedListener, FindingRule::signatureUnverified}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.toStdString());
+    QProcess child;
+    child.start(c.program, {QStringLiteral("-c"), script});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForReadyRead(10000));
+    const ProcessScanner::Result scan = ProcessScanner::scan();
+    ProcessEntry entry;
+    for (const ProcessEntry& e : scan.processes)
+      if (e.pid == qint32(child.processId())) entry = e;
+    ASSERT_EQ(entry.pid, qint32(child.processId()));
+    entry.signature = CodeSignatureReader::read(entry.pid, entry.path);
+    const QList<PortEntry> ports = PortEntry::rows(entry, scan.sockets.value(entry.pid));
+    ASSERT_FALSE(ports.isEmpty());
+    QList<FindingRule> rules;
+    for (const Finding& f : TriageRules::evaluate({entry}, ports, {}, QDateTime::currentDateTimeUtc(), -1))
+      rules.append(f.rule);
+    for (const FindingRule rule : c.raised) EXPECT_TRUE(rules.contains(rule)) << toRaw(rule).toStdString();
+    for (const FindingRule rule : c.absent) EXPECT_FALSE(rules.contains(rule)) << toRaw(rule).toStdString();
+    child.kill();
+    child.waitForFinished();
+  }
+}
+
+}  // namespace

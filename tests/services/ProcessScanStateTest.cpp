@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "services/ProcessScanner.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// What a scan says about a few processes: presence, path, name, sockets and listening ports.
+struct View {
+  QHash<qint32, QString> names;
+  QHash<qint32, QList<SocketInfo>> sockets;
+  QHash<qint32, QList<ListeningPort>> listening;
+
+  bool operator==(const View&) const = default;
+};
+
+View viewOf(const ProcessScanner::Result& result, const QSet<qint32>& pids) {
+  View view;
+  for (const ProcessEntry& entry : result.processes) {
+    if (!pids.contains(entry.pid)) continue;
+    view.names.insert(entry.pid, entry.path.value_or(QString()) + QLatin1Char('|') + entry.name);
+    view.listening.insert(entry.pid, entry.listeningPorts);
+    if (result.sockets.contains(entry.pid)) view.sockets.insert(entry.pid, result.sockets.value(entry.pid));
+  }
+  return view;
+}
+
+std::string describe(const View& view) {
+  std::string out;
+  for (auto it = view.sockets.cbegin(); it != view.sockets.cend(); ++it) {
+    out += std::to_string(it.key()) + ":";
+    for (const SocketInfo& s : it.value())
+      out += " " + std::to_string(s.fd) + "/" + s.proto.toStdString() + "/" + std::to_string(s.localPort);
+    out += "\n";
+  }
+  return out;
+}
+
+// The helper of tests/fixtures/scan: two processes that open, pass and close sockets on command.
+class SocketHolder {
+ public:
+  SocketHolder() {
+    m_process.start(QStringLiteral("python3"), {testsupport::fixture("scan/sockets.py")});
+    m_ok = m_process.waitForStarted();
+    while (m_ok && !m_process.canReadLine()) m_ok = m_process.waitForReadyRead(10000);
+    const QList<QByteArray> pids = m_process.readLine().trimmed().split(' ');
+    if (pids.size() == 2) m_pids = {pids[0].toInt(), pids[1].toInt()};
+  }
+  ~SocketHolder() {
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(5000)) m_process.kill();
+    m_process.waitForFinished();
+  }
+  bool ok() const { return m_ok && m_pids.size() == 2; }
+  QSet<qint32> pids() const {
+    QSet<qint32> all{m_pids.begin(), m_pids.end()};
+    if (m_third) all.insert(m_third);
+    return all;
+  }
+  // Runs one command and waits for it to be done.
+  bool command(const char* line) {
+    m_process.write(QByteArray(line) + '\n');
+    while (!m_process.canReadLine())
+      if (!m_process.waitForReadyRead(10000)) return false;
+    const QList<QByteArray> answer = m_process.readLine().trimmed().split(' ');
+    if (answer.value(0) != "ok") return false;
+    const qint32 third = answer.value(1).toInt();
+    if (third) m_third = third;
+    return true;
+  }
+
+ private:
+  QProcess m_process;
+  bool m_ok = false;
+  QList<qint32> m_pids;
+  qint32 m_third = 0;
+};
+
+// The kept-state scan against a scan that reads everything, while sockets come and go and one is
+// passed between processes: equal at once where no descriptor walk is skipped, and within the
+// full-walk period everywhere.
+TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
+  SocketHolder holder;
+  ASSERT_TRUE(holder.ok());
+  qint64 clockMs = 0;
+  ProcessScanner::State kept([&clockMs] { return clockMs; });
+  PSSampler::History cheapHistory, fullHistory;
+
+  auto compare = [&](bool atOnce, const char* step) {
+    SCOPED_TRACE(step);
+    const QSet<qint32> pids = holder.pids();
+    View cheap = viewOf(ProcessScanner::scan(KernelRoot{}, cheapHistory, kept), pids);
+    View full = viewOf(ProcessScanner::scan(KernelRoot{}, fullHistory), pids);
+    if (atOnce) {
+      EXPECT_EQ(cheap, full) << "cheap:\n" << describe(cheap) << "full:\n" << describe(full);
+    }
+    // However the walks were skipped, the view is whole once the period has passed.
+    clockMs += ProcessScanner::State::kFullWalkMs;
+    cheap = viewOf(ProcessScanner::scan(KernelRoot{}, cheapHistory, kept), pids);
+    EXPECT_TRUE(kept.lastWasFull());
+    full = viewOf(ProcessScanner::scan(KernelRoot{}, fullHistory), pids);
+    EXPECT_EQ(cheap, full) << "cheap:\n" << describe(cheap) << "full:\n" << describe(full);
+    clockMs += 1000;
+  };
+
+  compare(true, "start: the first scan walks everything");
+
+  // Nothing changed: the next scan reads no descriptor table it does not have to.
+  clockMs += 1000;
+  ProcessScanner::scan(KernelRoot{}, cheapHistory, kept);
+  EXPECT_FALSE(kept.lastWasFull());
+  EXPECT_LT(kept.lastWalks(), 5);
+
+  struct Step {
+    const char* command;
+    bool atOnce;  // no skipped walk can hide this change
+  };
+  const Step steps[] = {
+      {"listen", false}, {"udp", false},  {"listen", false}, {"pass", false},
+      {"spawn", true},   {"reap", true},  {"close", false},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(holder.command(step.command)) << step.command;
+    compare(step.atOnce, step.command);
+  }
+}
+
+}  // namespace
