@@ -8,7 +8,7 @@
 
 #include "../tests/app/ShellFixture.h"
 #include "../tests/support/ProcessGroupScan.h"
-#include "BenchApp.h"
+#include "BenchApplication.h"
 #include "viewmodels/AskStore.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
