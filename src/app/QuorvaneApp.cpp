@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/QuitPolicy.h"
+#include "app/SettingsScene.h"
 #include "app/Shutdown.h"
 #include "services/AppBuild.h"
 #include "services/LegacyMigration.h"
@@ -15,6 +16,7 @@
 #include "views/main/MainWindow.h"
 #include "views/main/TitleBar.h"
 #include "views/menubar/MenuBarExtra.h"
+#include "views/settings/SettingsWindow.h"
 
 QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services)) {
   // 1. The former product's settings and data, before anything reads or writes its own.
@@ -35,10 +37,11 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model, m_services.trayAvailable);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
+  connect(m_menuBar.get(), &MenuBarExtra::openSettings, this, [this] { openSettings(); });
 
   // The window has no menu bar: the application's commands sit in the title bar's menu.
   TitleBar* titleBar = m_window->content()->titleBar();
-  connect(titleBar, &TitleBar::settingsRequested, this, [this] { Q_EMIT openSettings(QString()); });
+  connect(titleBar, &TitleBar::settingsRequested, this, [this] { openSettings(); });
   titleBar->addMenuAction(new CheckForUpdatesAction(*m_updaterState, titleBar));
 
   m_quitPolicy = std::make_unique<QuitPolicy>(*m_menuBar);
@@ -49,6 +52,7 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
 // The views go before the stores they show; the Ask store last, after the process list store
 // whose snapshots it may still be asked for.
 QuorvaneApp::~QuorvaneApp() {
+  m_settings.reset();
   m_quitPolicy.reset();
   m_menuBar.reset();
   m_window.reset();
@@ -62,6 +66,12 @@ void QuorvaneApp::showMainWindow() {
   m_window->show();
   m_window->raise();
   m_window->activateWindow();
+}
+
+void QuorvaneApp::openSettings(const QString& tab) {
+  if (!m_settings) m_settings = makeSettingsWindow(*m_model, *m_ask, *m_updaterState, *m_services.defaults);
+  if (tab.isEmpty()) m_settings->open();
+  else m_settings->openOn(tab);
 }
 
 bool QuorvaneApp::shutdown(std::chrono::milliseconds budget) {

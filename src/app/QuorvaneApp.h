@@ -13,6 +13,7 @@ class MainWindow;
 class MenuBarExtra;
 class ProcessListViewModel;
 class QuitPolicy;
+class SettingsWindow;
 class UpdaterState;
 
 // The application: it imports the former product's settings and data once, then opens the chat
@@ -41,10 +42,10 @@ class QuorvaneApp : public QObject {
   bool shutdown(std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
   bool isShutDown() const { return m_shutDown; }
 
- Q_SIGNALS:
-  // Asks for the Settings window on a page ("general", "ask", "notifications", "updates");
-  // an empty page keeps the one last shown.
-  void openSettings(const QString& tab);
+  // Shows the one Settings window (made on first use) on a page ("general", "ask",
+  // "notifications", "updates"); an empty page keeps the one last shown.
+  void openSettings(const QString& tab = QString());
+  SettingsWindow* settingsWindow() const { return m_settings.get(); }
 
  private:
   AppServices m_services;
@@ -55,6 +56,7 @@ class QuorvaneApp : public QObject {
   std::unique_ptr<MainWindow> m_window;
   std::unique_ptr<MenuBarExtra> m_menuBar;
   std::unique_ptr<QuitPolicy> m_quitPolicy;
+  std::unique_ptr<SettingsWindow> m_settings;
   bool m_shutDown = false;
   bool m_shutdownComplete = true;
 };

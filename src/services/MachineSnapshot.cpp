@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "models/Graphemes.h"
+#include "models/HomePath.h"
 #include "platform/HomeFolder.h"
 #include "platform/UserNames.h"
 #include "services/Format.h"
@@ -257,15 +258,9 @@ QString cell(const QString& text) { return cell(text, realHomeDirectory()); }
 QString cell(const QString& text, const QString& home) {
   QString result;
   result.reserve(text.size());
-  QStringView rest(text);
-  QString base = home;
-  while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
   // Only a leading home folder, followed by "/" or the end: "/root" must not touch "/rootkit".
-  if (!base.isEmpty() && base != QLatin1String("/") && rest.startsWith(base) &&
-      (rest.size() == base.size() || rest.at(base.size()) == QLatin1Char('/'))) {
-    result += QLatin1Char('~');
-    rest = rest.mid(base.size());
-  }
+  const QString abbreviated = abbreviatingHome(text, home);
+  QStringView rest(abbreviated);
   for (qsizetype i = 0; i < rest.size(); ++i) {
     const QChar c = rest.at(i);
     char32_t code = c.unicode();
