@@ -37,12 +37,11 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model, m_services.trayAvailable);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
-  connect(m_menuBar.get(), &MenuBarExtra::openSettings, this, [this] { Q_EMIT openSettings(QString()); });
-  connect(this, &QuorvaneApp::openSettings, this, &QuorvaneApp::showSettings);
+  connect(m_menuBar.get(), &MenuBarExtra::openSettings, this, [this] { openSettings(); });
 
   // The window has no menu bar: the application's commands sit in the title bar's menu.
   TitleBar* titleBar = m_window->content()->titleBar();
-  connect(titleBar, &TitleBar::settingsRequested, this, [this] { Q_EMIT openSettings(QString()); });
+  connect(titleBar, &TitleBar::settingsRequested, this, [this] { openSettings(); });
   titleBar->addMenuAction(new CheckForUpdatesAction(*m_updaterState, titleBar));
 
   m_quitPolicy = std::make_unique<QuitPolicy>(*m_menuBar);
@@ -69,7 +68,7 @@ void QuorvaneApp::showMainWindow() {
   m_window->activateWindow();
 }
 
-void QuorvaneApp::showSettings(const QString& tab) {
+void QuorvaneApp::openSettings(const QString& tab) {
   if (!m_settings) m_settings = makeSettingsWindow(*m_model, *m_ask, *m_updaterState, *m_services.defaults);
   if (tab.isEmpty()) m_settings->open();
   else m_settings->openOn(tab);

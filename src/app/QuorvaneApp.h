@@ -35,10 +35,6 @@ class QuorvaneApp : public QObject {
 
   // Brings the main window forward and activates the application.
   void showMainWindow();
-  // Shows, raises and activates the one settings window on a page (empty: the one last shown);
-  // the window is made on first use. Connected to openSettings.
-  void showSettings(const QString& tab);
-  SettingsWindow* settingsWindow() const { return m_settings.get(); }
 
   // Ends every running child and drains the archive's queue, waiting at most the budget.
   // Runs once when the application is about to quit; later calls do nothing. False when the
@@ -46,10 +42,10 @@ class QuorvaneApp : public QObject {
   bool shutdown(std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
   bool isShutDown() const { return m_shutDown; }
 
- Q_SIGNALS:
-  // Asks for the Settings window on a page ("general", "ask", "notifications", "updates");
-  // an empty page keeps the one last shown.
-  void openSettings(const QString& tab);
+  // Shows the one Settings window (made on first use) on a page ("general", "ask",
+  // "notifications", "updates"); an empty page keeps the one last shown.
+  void openSettings(const QString& tab = QString());
+  SettingsWindow* settingsWindow() const { return m_settings.get(); }
 
  private:
   AppServices m_services;
@@ -60,7 +56,7 @@ class QuorvaneApp : public QObject {
   std::unique_ptr<MainWindow> m_window;
   std::unique_ptr<MenuBarExtra> m_menuBar;
   std::unique_ptr<QuitPolicy> m_quitPolicy;
+  std::unique_ptr<SettingsWindow> m_settings;
   bool m_shutDown = false;
   bool m_shutdownComplete = true;
-  std::unique_ptr<SettingsWindow> m_settings;
 };

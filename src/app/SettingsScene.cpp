@@ -1,7 +1,9 @@
 #include "app/SettingsScene.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
-#include <QFileInfo>
+#include <QDir>
+#include <QUrl>
 
 #include "platform/HomeFolder.h"
 #include "platform/LoginItem.h"
@@ -19,46 +21,48 @@
 
 namespace {
 
-LoginItemHooks::Status statusOf(LoginItem::Status status) {
+// The address as people read it: no scheme, no trailing slash.
+QString caption(const QUrl& url) {
+  if (url.scheme() == QLatin1String("mailto")) return url.path();
+  QString text = url.host() + url.path();
+  if (text.endsWith(QLatin1Char('/'))) text.chop(1);
+  return text;
+}
+
+LoginItemHooks::Status hookStatus(LoginItem::Status status) {
   switch (status) {
     case LoginItem::Status::enabled: return LoginItemHooks::Status::enabled;
     case LoginItem::Status::disabled: return LoginItemHooks::Status::disabled;
     case LoginItem::Status::requiresApproval: return LoginItemHooks::Status::requiresApproval;
-    case LoginItem::Status::unavailable: break;
+    case LoginItem::Status::unavailable: return LoginItemHooks::Status::unavailable;
   }
   return LoginItemHooks::Status::unavailable;
 }
 
-LoginItemHooks loginHooks() {
+}  // namespace
+
+LoginItemHooks loginItemHooks() {
   LoginItemHooks hooks;
-  hooks.status = [] { return statusOf(LoginItem::status()); };
+  hooks.status = [] { return hookStatus(LoginItem::status()); };
   hooks.setEnabled = [](bool enabled) { return LoginItem::setEnabled(enabled); };
-  // The desktop's own list of login items is the autostart folder.
+  // No approval step exists here; the nearest thing is the folder the entries live in.
   hooks.openLoginItems = [] {
     const QString folder = LoginItem::Environment::current().autostartFolder;
-    if (QFileInfo(folder).isDir()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (QDir(folder).exists()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };
   return hooks;
 }
 
-// The address as people read it: the host and path, without the scheme.
-QString caption(const QUrl& url) {
-  if (url.scheme() == QLatin1String("mailto")) return url.path();
-  QString text = url.host() + url.path();
-  while (text.endsWith(QLatin1Char('/'))) text.chop(1);
-  return text;
-}
-
-UpdaterHooks updaterHooks(UpdaterState& state) {
+UpdaterHooks updaterHooks(UpdaterState& updates) {
   UpdaterHooks hooks;
-  hooks.isConfigured = state.isConfigured();
-  hooks.canCheckForUpdates = [&state] { return state.canCheckForUpdates(); };
-  hooks.automaticallyChecks = [&state] { return state.automaticallyChecks(); };
-  hooks.setAutomaticallyChecks = [&state](bool on) { state.setAutomaticallyChecks(on); };
-  hooks.automaticallyDownloads = [&state] { return state.automaticallyDownloads(); };
-  hooks.setAutomaticallyDownloads = [&state](bool on) { state.setAutomaticallyDownloads(on); };
-  hooks.lastCheck = [&state] { return state.updater().lastUpdateCheckDate(); };
-  hooks.checkForUpdates = [&state] { state.checkForUpdates(); };
+  hooks.isConfigured = updates.isConfigured();
+  hooks.canCheckForUpdates = [&updates] { return updates.canCheckForUpdates(); };
+  hooks.automaticallyChecks = [&updates] { return updates.automaticallyChecks(); };
+  hooks.setAutomaticallyChecks = [&updates](bool on) { updates.setAutomaticallyChecks(on); };
+  hooks.automaticallyDownloads = [&updates] { return updates.automaticallyDownloads(); };
+  hooks.setAutomaticallyDownloads = [&updates](bool on) { updates.setAutomaticallyDownloads(on); };
+  hooks.lastCheck = [&updates] { return updates.updater().lastUpdateCheckDate(); };
+  hooks.checkForUpdates = [&updates] { updates.checkForUpdates(); };
   hooks.version = AppBuild::version();
   hooks.build = AppBuild::buildNumber();
   hooks.site = {AppLinks::site(), caption(AppLinks::site())};
@@ -66,22 +70,22 @@ UpdaterHooks updaterHooks(UpdaterState& state) {
   hooks.privacy = {AppLinks::privacy(), caption(AppLinks::privacy())};
   hooks.changelog = AppLinks::changelog();
   hooks.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
   return hooks;
 }
 
-}  // namespace
-
-std::unique_ptr<SettingsWindow> makeSettingsWindow(ProcessListViewModel& model, AskStore& ask, UpdaterState& updater,
+std::unique_ptr<SettingsWindow> makeSettingsWindow(ProcessListViewModel& model, AskStore& ask, UpdaterState& updates,
                                                    UserDefaults& defaults) {
-  auto* updates = new UpdateSettings(updaterHooks(updater));
+  auto* updatePage = new UpdateSettings(updaterHooks(updates));
+  // The page reads the update state again whenever it reports a change (a check that ends).
   for (auto signal : {&UpdaterState::canCheckForUpdatesChanged, &UpdaterState::automaticallyChecksChanged,
                       &UpdaterState::automaticallyDownloadsChanged})
-    QObject::connect(&updater, signal, updates, &UpdateSettings::refresh);
+    QObject::connect(&updates, signal, updatePage, &UpdateSettings::refresh);
   QList<QWidget*> pages = {
-      new GeneralSettings(model, loginHooks()),
+      new GeneralSettings(model, loginItemHooks()),
       new AskSettings(ask),
       new NotificationSettings(model, realHomeDirectory()),
-      updates,
+      updatePage,
   };
   return std::make_unique<SettingsWindow>(defaults, pages);
 }

@@ -24,6 +24,7 @@
 #include "views/main/MainWindow.h"
 #include "views/main/TitleBar.h"
 #include "views/menubar/MenuBarExtra.h"
+#include "views/settings/SettingsWindow.h"
 
 namespace {
 
@@ -91,12 +92,12 @@ TEST(AppShellTest, TitleBarMenuCarriesSettingsAndUpdates) {
   EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
   EXPECT_TRUE(settings->isEnabled());
 
-  QSignalSpy opened(shell.app.get(), &QuorvaneApp::openSettings);
   shell.app->window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.app->window()));
+  EXPECT_EQ(shell.app->settingsWindow(), nullptr);
   QTest::keyClick(&shell.app->window(), Qt::Key_Comma, Qt::ControlModifier);
-  ASSERT_EQ(opened.count(), 1);
-  EXPECT_EQ(opened.first().first().toString(), QString());
+  ASSERT_NE(shell.app->settingsWindow(), nullptr);
+  EXPECT_TRUE(shell.app->settingsWindow()->isVisible());
 
   QAction* updates = nullptr;
   const QList<QAction*> actions = bar->filterMenu()->actions();

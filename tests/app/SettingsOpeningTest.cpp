@@ -36,7 +36,7 @@ TEST(SettingsOpening, EveryOpeningShowsTheOneWindowOnTheAskedPage) {
   EXPECT_EQ(shell.app->settingsWindow(), window);
   EXPECT_TRUE(window->isVisible());
 
-  Q_EMIT shell.app->openSettings(QStringLiteral("ask"));
+  shell.app->openSettings(QStringLiteral("ask"));
   EXPECT_EQ(shell.app->settingsWindow(), window);
   EXPECT_EQ(window->currentTag(), QStringLiteral("ask"));
   EXPECT_EQ(shell.defaults->object(QStringLiteral("SettingsTab")), QVariant(QStringLiteral("ask")));
