@@ -1,14 +1,21 @@
 #include <QApplication>
+#include <QIcon>
 
-#include "QuorvaneApp.h"
+#include <cstdlib>
+
+#include "app/QuorvaneApp.h"
 #include "platform/UserDefaults.h"
+#include "services/AppBuild.h"
 #include "views/kit/AppStyle.h"
 #include "views/main/MainWindow.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setApplicationVersion(AppBuild::version());
   QApplication::setOrganizationDomain(QStringLiteral("velkaris.com"));
+  QApplication::setDesktopFileName(QStringLiteral("com.velkaris.quorvane"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.svg")));
   AppStyle::apply(app);
 
   int status = 0;
@@ -16,7 +23,12 @@ int main(int argc, char** argv) {
     QuorvaneApp quorvane;
     // The window's content starts the store when it is first shown.
     quorvane.window().show();
-    status = app.exec();
+    status = QApplication::exec();
+    // A write that did not finish within the quit budget must not hold the exit in destructors.
+    if (!quorvane.shutdown()) {
+      UserDefaults::standard().synchronize();
+      std::_Exit(status);
+    }
   }
   // Settings are written at the end of an event-loop turn; changes made while closing come last.
   UserDefaults::standard().synchronize();

@@ -165,26 +165,30 @@ UserDefaults& UserDefaults::standard() {
 
 UserDefaults::~UserDefaults() { synchronize(); }
 
+UserDefaults::FileRead UserDefaults::readFile(const QString& path) {
+  FileRead result;
+  const PrivateFiles::Read file = PrivateFiles::readFile(path);
+  if (file.state == PrivateFiles::Read::State::missing) return result;
+  result.status = FileRead::Status::unreadable;
+  if (file.state != PrivateFiles::Read::State::ok) return result;
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return result;
+  const QJsonObject root = doc.object();
+  if (root.value(QStringLiteral("version")).toInt(-1) != kVersion || !root.value(QStringLiteral("values")).isObject())
+    return result;
+  const QJsonObject values = root.value(QStringLiteral("values")).toObject();
+  for (auto it = values.begin(); it != values.end(); ++it) result.values.insert(it.key(), decode(it.value()));
+  result.status = FileRead::Status::loaded;
+  return result;
+}
+
 void UserDefaults::load() {
   QMutexLocker lock(&m_mutex);
-  m_values.clear();
-  const PrivateFiles::Read file = PrivateFiles::readFile(m_path);
-  if (file.state == PrivateFiles::Read::State::missing) return;
-  bool ok = false;
-  if (file.state == PrivateFiles::Read::State::ok) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject()) {
-      const QJsonObject root = doc.object();
-      if (root.value(QStringLiteral("version")).toInt(-1) == kVersion && root.value(QStringLiteral("values")).isObject()) {
-        const QJsonObject values = root.value(QStringLiteral("values")).toObject();
-        for (auto it = values.begin(); it != values.end(); ++it) m_values.insert(it.key(), decode(it.value()));
-        ok = true;
-      }
-    }
-  }
+  FileRead file = readFile(m_path);
+  m_values = std::move(file.values);
   // Keep what could not be read (a link or FIFO is moved itself); the next save starts a fresh file.
-  if (!ok) PrivateFiles::moveAside(m_path);
+  if (file.status == FileRead::Status::unreadable) PrivateFiles::moveAside(m_path);
 }
 
 void UserDefaults::reload() {
@@ -256,6 +260,26 @@ void UserDefaults::removeObject(const QString& key) {
     if (changed) scheduleSave();
   }
   if (changed) Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::setObjects(const QVariantMap& values) {
+  QStringList changed;
+  {
+    QMutexLocker lock(&m_mutex);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+      if (!it.value().isValid()) {
+        if (m_values.remove(it.key()) > 0) changed.append(it.key());
+        continue;
+      }
+      const QVariant stored = normalize(it.value());
+      const auto old = m_values.constFind(it.key());
+      if (old != m_values.cend() && old->typeId() == stored.typeId() && *old == stored) continue;
+      m_values.insert(it.key(), stored);
+      changed.append(it.key());
+    }
+    if (!changed.isEmpty()) scheduleSave();
+  }
+  for (const QString& key : changed) Q_EMIT valueChanged(key);
 }
 
 bool UserDefaults::boolForKey(const QString& key) const {

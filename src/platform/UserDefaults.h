@@ -25,12 +25,22 @@ class UserDefaults : public QObject {
   // The application's own domain in the settings folder.
   static UserDefaults& standard();
 
+  // What a domain file holds, read without changing it: nothing is moved aside or written.
+  struct FileRead {
+    enum class Status { absent, loaded, unreadable };
+    Status status = Status::absent;
+    QVariantMap values;  // when loaded
+  };
+  static FileRead readFile(const QString& path);
+
   QString filePath() const { return m_path; }
 
   QVariant object(const QString& key) const;  // invalid when absent
   bool contains(const QString& key) const;
   void setObject(const QVariant& value, const QString& key);  // an invalid value removes the key
   void removeObject(const QString& key);
+  // Stores every entry in one change (one write of the file); invalid values remove their keys.
+  void setObjects(const QVariantMap& values);
   QStringList keys() const;
 
   // The platform's Boolean reading: numbers are true unless 0; texts like "YES",

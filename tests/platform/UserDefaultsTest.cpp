@@ -107,6 +107,26 @@ TEST(UserDefaultsTest, ChangeSignalOnlyOnRealChange) {
   EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("k"));
 }
 
+TEST(UserDefaultsTest, BatchSignalsOnlyRealChanges) {
+  QTemporaryDir dir;
+  UserDefaults d(kDomain, dir.path());
+  d.setObject(1, QStringLiteral("same"));
+  d.setObject(2, QStringLiteral("gone"));
+  QSignalSpy spy(&d, &UserDefaults::valueChanged);
+  d.setObjects({{QStringLiteral("same"), 1},
+                {QStringLiteral("retyped"), 1.0},
+                {QStringLiteral("gone"), QVariant()},
+                {QStringLiteral("absent"), QVariant()}});
+  QStringList changed;
+  for (const QList<QVariant>& signal : spy) changed.append(signal.at(0).toString());
+  changed.sort();
+  EXPECT_EQ(changed, (QStringList{QStringLiteral("gone"), QStringLiteral("retyped")}));
+  d.synchronize();
+  UserDefaults again(kDomain, dir.path());
+  EXPECT_EQ(again.object(QStringLiteral("retyped")).typeId(), QMetaType::Double);
+  EXPECT_FALSE(again.contains(QStringLiteral("gone")));
+}
+
 TEST(UserDefaultsTest, BoolReading) {
   QTemporaryDir dir;
   UserDefaults d(kDomain, dir.path());

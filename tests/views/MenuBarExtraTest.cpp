@@ -173,12 +173,16 @@ TEST(MenuBarExtraTest, MenuCarriesThePanelsActions) {
   QStringList texts;
   for (QAction* action : h.extra->menu()->actions())
     if (!action->isSeparator()) texts << action->text();
-  EXPECT_EQ(texts, (QStringList{"Open Quorvane", "Pause", "Refresh", "Quit"}));
+  EXPECT_EQ(texts, (QStringList{"Open Quorvane", "Pause", "Refresh", "Settings\u2026", "Quit"}));
   Q_EMIT h.extra->menu()->aboutToShow();
   EXPECT_EQ(h.extra->menu()->actions()[1]->text(), QStringLiteral("Resume"));  // the store is paused
   QSignalSpy quit(h.extra.get(), &MenuBarExtra::quitRequested);
   h.extra->menu()->actions().last()->trigger();
   EXPECT_EQ(quit.count(), 1);
+  QSignalSpy settings(h.extra.get(), &MenuBarExtra::openSettings);
+  for (QAction* action : h.extra->menu()->actions())
+    if (action->text() == QStringLiteral("Settings\u2026")) action->trigger();
+  EXPECT_EQ(settings.count(), 1);
 }
 
 }  // namespace

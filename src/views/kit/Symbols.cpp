@@ -38,6 +38,14 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
       {QStringLiteral("xmark.circle"), QStringLiteral("process-stop-symbolic")},
       {QStringLiteral("app.badge"), QStringLiteral("application-x-executable-symbolic")},
+      {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
+      {QStringLiteral("bell"), QStringLiteral("preferences-system-notifications-symbolic")},
+      {QStringLiteral("lock"), QStringLiteral("changes-prevent-symbolic")},
+      {QStringLiteral("globe"), QStringLiteral("web-browser-symbolic")},
+      {QStringLiteral("lifepreserver"), QStringLiteral("help-browser-symbolic")},
+      {QStringLiteral("shield"), QStringLiteral("security-high-symbolic")},
+      {QStringLiteral("staroflife.fill"), QStringLiteral("starred-symbolic")},
+      {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("utilities-terminal-symbolic")},
       {QStringLiteral("arrow.right"), QStringLiteral("go-next-symbolic")},
       {QStringLiteral("terminal"), QStringLiteral("utilities-terminal-symbolic")},
       {QStringLiteral("camera"), QStringLiteral("camera-photo-symbolic")},
@@ -69,6 +77,8 @@ const QStringList& paintedSymbols() {
       QStringLiteral("sparkles"),
       QStringLiteral("play.circle"),
       QStringLiteral("tag"),
+      QStringLiteral("chevron.up.chevron.down"),
+      QStringLiteral("arrow.down.circle"),
   };
   return names;
 }
@@ -202,6 +212,13 @@ void paintShape(QPainter& p, const QString& symbol) {
   } else if (symbol == QLatin1String("arrow.turn.down.right")) {
     p.drawPolyline(QPolygonF({{3.5, 2.5}, {3.5, 10.5}, {12.5, 10.5}}));
     p.drawPolyline(QPolygonF({{9.5, 7.5}, {12.5, 10.5}, {9.5, 13.5}}));
+  } else if (symbol == QLatin1String("arrow.down.circle")) {
+    p.drawEllipse(QRectF(1.75, 1.75, 12.5, 12.5));
+    p.drawLine(QPointF(8.0, 4.8), QPointF(8.0, 11.0));
+    p.drawPolyline(QPolygonF({{5.3, 8.4}, {8.0, 11.1}, {10.7, 8.4}}));
+  } else if (symbol == QLatin1String("chevron.up.chevron.down")) {
+    p.drawPolyline(QPolygonF({{4.5, 6.5}, {8.0, 3.0}, {11.5, 6.5}}));
+    p.drawPolyline(QPolygonF({{4.5, 9.5}, {8.0, 13.0}, {11.5, 9.5}}));
   } else if (symbol == QLatin1String("cpu")) {
     p.drawRoundedRect(QRectF(3.6, 3.6, 8.8, 8.8), 1.6, 1.6);
     for (qreal at : {5.8, 8.0, 10.2}) {

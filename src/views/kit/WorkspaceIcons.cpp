@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "platform/DesktopEntry.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
 
@@ -68,27 +69,11 @@ QString execProgram(const QString& exec) {
   return at < arguments.size() ? arguments.at(at) : QString();
 }
 
-// The keys of the [Desktop Entry] group, values unescaped as far as we need them.
+// The keys of the [Desktop Entry] group.
 QHash<QString, QString> desktopEntry(const QString& file) {
-  QHash<QString, QString> values;
   QFile input(file);
-  if (!input.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
-  bool inGroup = false;
-  while (!input.atEnd()) {
-    const QString line = QString::fromUtf8(input.readLine()).trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    if (line.startsWith(QLatin1Char('['))) {
-      if (inGroup) break;
-      inGroup = line == QLatin1String("[Desktop Entry]");
-      continue;
-    }
-    if (!inGroup) continue;
-    const qsizetype equals = line.indexOf(QLatin1Char('='));
-    if (equals <= 0) continue;
-    const QString key = line.left(equals).trimmed();
-    if (!values.contains(key)) values.insert(key, line.mid(equals + 1).trimmed());
-  }
-  return values;
+  if (!input.open(QIODevice::ReadOnly)) return {};
+  return DesktopEntry::readMainGroup(input.read(256 * 1024));
 }
 
 // Shells run other programs: an entry started through one says nothing about the shell.

@@ -138,19 +138,28 @@ void TitleBar::buildFilterMenu() {
     groupActions.append({mode, action});
   }
   m_menu->addSeparator();
-  QAction* settings = m_menu->addAction(QStringLiteral("Settings…"));
-  connect(settings, &QAction::triggered, this, &TitleBar::settingsRequested);
-  // Nothing listens yet means there is no settings window to open.
-  settings->setEnabled(false);
-  connect(m_menu, &QMenu::aboutToShow, this, [this, mine, listening, groupActions, settings] {
+  m_settings = m_menu->addAction(QStringLiteral("Settings…"));
+  m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  m_settings->setShortcutContext(Qt::WindowShortcut);
+  connect(m_settings, &QAction::triggered, this, &TitleBar::settingsRequested);
+  addAction(m_settings);  // so the shortcut works while the menu is closed
+  // Nothing listening means there is no settings window to open.
+  m_settings->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TitleBar::settingsRequested)));
+  connect(m_menu, &QMenu::aboutToShow, this, [this, mine, listening, groupActions] {
     mine->setChecked(m_store.onlyMine());
     listening->setChecked(m_store.onlyListening());
     for (const auto& [mode, action] : groupActions) action->setChecked(mode == m_store.groupMode());
-    settings->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TitleBar::settingsRequested)));
   });
   connect(m_filter, &QAbstractButton::clicked, this, [this] {
     m_menu->popup(m_filter->mapToGlobal(QPoint(0, m_filter->height() + 4)));
   });
+}
+
+void TitleBar::addMenuAction(QAction* action) { m_menu->addAction(action); }
+
+void TitleBar::connectNotify(const QMetaMethod& signal) {
+  QWidget::connectNotify(signal);
+  if (signal == QMetaMethod::fromSignal(&TitleBar::settingsRequested) && m_settings) m_settings->setEnabled(true);
 }
 
 void TitleBar::setResultCount(std::optional<int> count) { m_search->setResultCount(count); }

@@ -8,6 +8,7 @@ class LivePillLabel;
 class ModeSwitcher;
 class ProcessListViewModel;
 class QAbstractButton;
+class QAction;
 class QActionGroup;
 class QHBoxLayout;
 class QMenu;
@@ -41,12 +42,17 @@ class TitleBar : public QWidget {
   IconButton* refreshButton() const { return m_refresh; }
   IconButton* inspectorButton() const { return m_inspector; }
   QShortcut* inspectorShortcut() const { return m_inspectorShortcut; }
+  // "Settings…" (Ctrl+,), enabled once something listens to settingsRequested.
+  QAction* settingsAction() const { return m_settings; }
+  // Adds an application command to the menu, below "Settings…".
+  void addMenuAction(QAction* action);
 
  Q_SIGNALS:
   void inspectorToggleRequested();
   void settingsRequested();
 
  protected:
+  void connectNotify(const QMetaMethod& signal) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -68,6 +74,7 @@ class TitleBar : public QWidget {
   IconButton* m_refresh = nullptr;
   IconButton* m_inspector = nullptr;
   QShortcut* m_inspectorShortcut = nullptr;
+  QAction* m_settings = nullptr;
   bool m_inspectorShown = true;
   bool m_wide = false;
 };

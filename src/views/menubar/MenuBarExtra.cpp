@@ -39,6 +39,9 @@ MenuBarExtra::MenuBarExtra(ProcessListViewModel& store, std::function<bool()> tr
   QAction* refresh = m_menu->addAction(QStringLiteral("Refresh"));
   connect(refresh, &QAction::triggered, this, [this] { m_store.refresh(); });
   m_menu->addSeparator();
+  QAction* settings = m_menu->addAction(QStringLiteral("Settings\u2026"));
+  connect(settings, &QAction::triggered, this, &MenuBarExtra::openSettings);
+  m_menu->addSeparator();
   QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
   connect(quit, &QAction::triggered, this, &MenuBarExtra::quitRequested);
   connect(m_menu.get(), &QMenu::aboutToShow, this,

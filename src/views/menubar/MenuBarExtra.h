@@ -41,6 +41,7 @@ class MenuBarExtra : public QObject {
  Q_SIGNALS:
   void shownChanged(bool shown);
   void openMainWindow();
+  void openSettings();
   void quitRequested();
 
  private:
