@@ -1,6 +1,7 @@
 #include "views/ask/ChatListRows.h"
 
 #include "services/ChatHistory.h"
+#include "views/ask/ChatSearchCache.h"
 
 namespace ChatListRows {
 namespace {
@@ -44,7 +45,9 @@ Result build(const Input& input) {
   }
 
   const QList<ChatSummary> filtered =
-      blankQuery ? input.chats : ChatHistory::filter(input.chats, input.query, input.texts);
+      blankQuery     ? input.chats
+      : input.search ? input.search->filter(input.chats, input.query, input.texts)
+                     : ChatHistory::filter(input.chats, input.query, input.texts);
   const QList<ChatHistory::Group> groups = ChatHistory::grouped(filtered, input.now, input.calendar);
   for (const ChatHistory::Group& group : groups) {
     result.rows.append(
@@ -55,7 +58,15 @@ Result build(const Input& input) {
       row.key = chatKey(chat.id);
       row.chat = chat;
       row.card.title = chat.title;
-      row.card.time = ChatHistory::relativeTime(chat.updatedAt, input.now, input.calendar);
+      if (input.times) {
+        auto time = input.times->constFind(chat.updatedAt.seconds);
+        if (time == input.times->constEnd())
+          time = input.times->insert(chat.updatedAt.seconds,
+                                     ChatHistory::relativeTime(chat.updatedAt, input.now, input.calendar));
+        row.card.time = *time;
+      } else {
+        row.card.time = ChatHistory::relativeTime(chat.updatedAt, input.now, input.calendar);
+      }
       row.card.preview = chat.preview;
       row.card.provider = chat.provider;
       row.card.detail = questionCount(chat.questionCount);

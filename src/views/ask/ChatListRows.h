@@ -12,6 +12,8 @@
 #include "models/ChatSummary.h"
 #include "views/ask/ChatCard.h"
 
+class ChatSearchCache;
+
 // One row of the chat history list: a group header, the card of the fresh unsaved chat, a saved
 // chat's card, or the line that says nothing matches the search.
 struct ChatListRow {
@@ -40,6 +42,10 @@ struct Input {
   QString draftProvider;  // the provider shown on the draft card
   ChatDate now;
   ChatCalendar calendar;
+  // Keeps the chats' folded texts between builds; none folds them afresh.
+  ChatSearchCache* search = nullptr;
+  // Time labels by update date, kept while `now` and `calendar` stay the same; may be none.
+  QHash<double, QString>* times = nullptr;
 };
 
 struct Result {

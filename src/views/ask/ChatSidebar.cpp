@@ -20,6 +20,7 @@
 #include "views/ask/ChatListModel.h"
 #include "views/ask/ChatListRows.h"
 #include "views/ask/ChatListView.h"
+#include "views/ask/ChatSearchCache.h"
 #include "views/ask/ClearHistorySheet.h"
 #include "views/ask/KeyCap.h"
 #include "views/kit/Fonts.h"
@@ -53,7 +54,7 @@ QString ChatSidebar::countText(int chats) {
 }
 
 ChatSidebar::ChatSidebar(AskStore& store, std::function<void()> onNewChat, QWidget* parent)
-    : QWidget(parent), m_store(store), m_onNewChat(std::move(onNewChat)) {
+    : QWidget(parent), m_store(store), m_onNewChat(std::move(onNewChat)), m_searchCache(std::make_unique<ChatSearchCache>()) {
   setFixedWidth(kWidth);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
@@ -101,7 +102,7 @@ ChatSidebar::ChatSidebar(AskStore& store, std::function<void()> onNewChat, QWidg
   });
   connect(&m_store, &AskStore::flightsChanged, this, &ChatSidebar::updateDeleteMessage);
 
-  rebuild();
+  regroup();
 }
 
 void ChatSidebar::showEvent(QShowEvent* event) {
@@ -281,10 +282,19 @@ bool ChatSidebar::showsEmptyState() const { return m_body->currentWidget() == m_
 
 void ChatSidebar::setCalendar(const ChatCalendar& calendar) {
   m_calendar = calendar;
+  m_times.clear();
   rebuild();
 }
 
-void ChatSidebar::regroup() { rebuild(); }
+void ChatSidebar::tick() {
+  m_now = m_store.services().now ? m_store.services().now() : ChatDate::now();
+  m_times.clear();
+}
+
+void ChatSidebar::regroup() {
+  tick();
+  rebuild();
+}
 
 QString ChatSidebar::draftProvider() const {
   const std::optional<QString> label = m_store.providerLabel();
@@ -307,8 +317,10 @@ void ChatSidebar::rebuild() {
   input.selected = m_store.selectedID();
   for (auto it = m_store.flights().cbegin(); it != m_store.flights().cend(); ++it) input.busy.insert(it.key());
   input.draftProvider = draftProvider();
-  input.now = m_store.services().now ? m_store.services().now() : ChatDate::now();
+  input.now = m_now;
+  input.times = &m_times;
   input.calendar = m_calendar;
+  input.search = m_searchCache.get();
   ChatListRows::Result result = ChatListRows::build(input);
   m_order = std::move(result.order);
   m_delegate->setRenamingKey(m_renaming ? ChatListRows::chatKey(*m_renaming) : QString());

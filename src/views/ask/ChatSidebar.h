@@ -1,19 +1,23 @@
 #pragma once
 
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/ChatCalendar.h"
+#include "models/ChatDate.h"
 #include "models/ChatSummary.h"
 
 class AskStore;
 class ChatCardDelegate;
 class ChatListModel;
 class ChatListView;
+class ChatSearchCache;
 class ClearHistorySheet;
 class QAbstractButton;
 class QKeyEvent;
@@ -106,6 +110,7 @@ class ChatSidebar : public QWidget {
   QWidget* buildEmptyState();
   QWidget* buildFooter();
   void rebuild();
+  void tick();
   void syncSearchField();
   void syncFooter();
   void syncSpinner();
@@ -128,6 +133,11 @@ class ChatSidebar : public QWidget {
   FileChooser m_chooseFile;
   ChatCalendar m_calendar = ChatCalendar::current();
   QList<QUuid> m_order;
+  std::unique_ptr<ChatSearchCache> m_searchCache;
+  // The list's clock: read when the sidebar is made and at every regrouping, like a timeline's
+  // date, so a keystroke does not redo every time label.
+  ChatDate m_now;
+  QHash<double, QString> m_times;
 
   std::optional<QUuid> m_renaming;
   std::optional<ChatSummary> m_pendingDelete;
