@@ -79,7 +79,7 @@ struct Harness {
 
   // A saved chat as a previous run left it; `ago` is how long before noon it was last updated.
   ChatSummary seed(const QString& title, double ago = 600, bool pinned = false, const QString& preview = {},
-                   const QString& answer = QStringLiteral("an answer")) {
+                   const QString& answer = QStringLiteral("an answer"), const QString& question = {}) {
     ChatSummary s;
     s.id = QUuid::createUuid();
     s.title = title;
@@ -91,7 +91,9 @@ struct Harness {
     s.pinned = pinned;
     QList<ChatSummary> index = archive->loadIndex();
     index.prepend(s);
-    archive->save(s, {turn(ChatMessage::Role::user, title + QStringLiteral("?")), turn(ChatMessage::Role::assistant, answer)},
+    archive->save(s,
+                  {turn(ChatMessage::Role::user, question.isEmpty() ? title + QStringLiteral("?") : question),
+                   turn(ChatMessage::Role::assistant, answer)},
                   index);
     archive->flush();
     return s;

@@ -329,4 +329,51 @@ TEST(ChatSidebarTest, SelectionScrollsIntoView) {
   }));
 }
 
+// The search keeps each chat's folded text between keystrokes; a changed title, preview or search
+// text must be searched anew, and a chat that is gone must not come back.
+TEST(ChatSidebarTest, SearchFollowsRenamesAndNewTexts) {
+  Harness h;
+  const ChatSummary chat =
+      h.seed(QStringLiteral("Alpha ports"), 600, false, {}, QStringLiteral("nothing here"), QStringLiteral("what?"));
+  const ChatSummary other = h.seed(QStringLiteral("Other"), 900);
+  ChatSidebar& sidebar = h.show();
+  sidebar.setQuery(QStringLiteral("alpha"));
+  ASSERT_TRUE(waitUntil([&] { return h.store->searchTexts().size() == 2; }));
+  EXPECT_EQ(rows(sidebar), l({"TODAY", "Alpha ports"}));
+
+  h.store->rename(chat.id, QStringLiteral("Beta ports"));
+  EXPECT_EQ(rows(sidebar), QStringList{QStringLiteral("none: alpha")});
+  sidebar.setQuery(QStringLiteral("béta"));
+  EXPECT_EQ(rows(sidebar), l({"TODAY", "Beta ports"}));
+
+  // A duplicate brings its own search text at once.
+  h.store->duplicate(other.id);
+  ASSERT_TRUE(waitUntil([&] { return h.store->chats().size() == 3; }));
+  sidebar.setQuery(QStringLiteral("other copy"));
+  EXPECT_EQ(rows(sidebar), l({"TODAY", "Other copy*"}));
+  h.store->remove({h.store->chats().first().id});
+  EXPECT_EQ(rows(sidebar), QStringList{QStringLiteral("none: other copy")});
+}
+
+TEST(ChatSidebarTest, HiddenAndShownAgainItStartsAfresh) {
+  Harness h;
+  const ChatSummary chat = h.seed(QStringLiteral("Before"));
+  ChatSidebar& sidebar = h.show();
+  sidebar.startRename(chat);
+  sidebar.renameField()->setText(QStringLiteral("After"));
+  sidebar.hide();
+  sidebar.show();
+  EXPECT_FALSE(sidebar.renaming());
+  EXPECT_EQ(h.store->chats().value(0).title, QStringLiteral("After"));
+  sidebar.setQuery(QStringLiteral("zz"));
+  sidebar.hide();
+  sidebar.show();
+  EXPECT_EQ(sidebar.query(), QString());
+  sidebar.requestDelete(chat);
+  sidebar.hide();
+  ASSERT_TRUE(waitUntil([&] { return !sidebar.deleteAlert(); }));
+  EXPECT_FALSE(sidebar.pendingDelete());
+  EXPECT_EQ(h.store->chats().size(), 1);
+}
+
 }  // namespace
