@@ -73,14 +73,14 @@ TEST(LoginItemTest, ExecProgramOfEntriesWrittenByOthers) {
 // A user's autostart folder, a system-wide one, and programs outside every temporary folder.
 struct Fixture {
   QTemporaryDir home;
-  QString programs = testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/login-item");
+  // A folder of its own: ctest runs the tests of this file side by side.
+  QTemporaryDir programsDir{testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/login-item-XXXXXX")};
+  QString programs = programsDir.path();
 
   Fixture() {
-    QDir(programs).removeRecursively();
     QDir().mkpath(programs + QStringLiteral("/with space"));
     QDir().mkpath(system());
   }
-  ~Fixture() { QDir(programs).removeRecursively(); }
 
   QString user() const { return home.path() + QStringLiteral("/config/autostart"); }
   QString system() const { return home.path() + QStringLiteral("/xdg/autostart"); }
