@@ -9,7 +9,7 @@
 #include "views/inspector/SelectableText.h"
 #include "views/AskFixture.h"
 
-using namespace asktest;
+using namespace answertest;
 
 namespace {
 

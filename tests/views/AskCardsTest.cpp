@@ -6,7 +6,7 @@
 #include "views/kit/Theme.h"
 #include "views/AskFixture.h"
 
-using namespace asktest;
+using namespace answertest;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "views/ask/AskNavigation.h"
 #include "views/AskFixture.h"
 
-using namespace asktest;
+using namespace answertest;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "viewmodels/StoreFixture.h"
 #include "views/ask/AskLiveContext.h"
 
-namespace asktest {
+namespace answertest {
 
 using namespace storetest;
 
@@ -52,4 +52,4 @@ struct AskHarness : StoreHarness {
   }
 };
 
-}  // namespace asktest
+}  // namespace answertest

@@ -13,7 +13,7 @@
 #include "views/ask/AskTableView.h"
 #include "views/AskFixture.h"
 
-using namespace asktest;
+using namespace answertest;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "views/kit/Theme.h"
 #include "views/AskFixture.h"
 
-using namespace asktest;
+using namespace answertest;
 
 TEST(AskTables, TwentyRowsAtMostThenAnOverflowLine) {
   AskHarness h;

@@ -11,7 +11,7 @@
 #include "views/kit/Theme.h"
 #include "views/AskFixture.h"
 
-using namespace asktest;
+using namespace answertest;
 using Kind = AskTopProcessesView::Kind;
 
 TEST(AskTopWidgets, BarsMeasureAgainstOneCoreOrTheLargestAndWarnFromHalfACore) {
