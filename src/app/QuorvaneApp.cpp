@@ -1,14 +1,26 @@
 #include "QuorvaneApp.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 
+#include "viewmodels/AskServices.h"
+#include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListServices.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/MainWindow.h"
 #include "views/menubar/MenuBarExtra.h"
 
 QuorvaneApp::QuorvaneApp() {
+  migrateLegacyData();
+
+  AskServices ask = AskServices::live();
+  // The store library has no GUI: links and the clipboard are the application's.
+  ask.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  ask.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+  m_ask = std::make_unique<AskStore>(std::move(ask));
+
   ProcessListServices services = ProcessListServices::live();
   // The store library has no GUI: whether the application is in front is answered here.
   services.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
@@ -19,10 +31,13 @@ QuorvaneApp::QuorvaneApp() {
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
 }
 
-// The views go before the store they show.
+// The views go before the stores they show; the Ask store last, which stops its running tools
+// and lets the archive write what is queued.
 QuorvaneApp::~QuorvaneApp() {
   m_menuBar.reset();
   m_window.reset();
+  m_model.reset();
+  m_ask.reset();
 }
 
 void QuorvaneApp::showMainWindow() {
@@ -30,4 +45,8 @@ void QuorvaneApp::showMainWindow() {
   m_window->show();
   m_window->raise();
   m_window->activateWindow();
+}
+
+void QuorvaneApp::migrateLegacyData() {
+  // The migration itself comes with the application shell; this is where it runs.
 }

@@ -1,0 +1,140 @@
+// quorvane-probe ask QUESTION [--chat ID] [--grant]: asks through the Ask store as the Ask view
+// does (settings, back-end, consent as stored, a snapshot of one live refresh), prints the
+// answer or the failure and leaves the chat saved in the archive.
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "ProbeCommand.h"
+#include "models/ChatId.h"
+#include "services/MachineSnapshot.h"
+#include "viewmodels/AskStore.h"
+#include "viewmodels/ProcessListServices.h"
+#include "viewmodels/ProcessListViewModel.h"
+
+namespace {
+
+struct Arguments {
+  QString question;
+  std::optional<QUuid> chat;
+  bool grant = false;
+  QString error;
+};
+
+Arguments parse(const QStringList& args) {
+  Arguments parsed;
+  QStringList words;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    if (arg == QLatin1String("--grant")) {
+      parsed.grant = true;
+    } else if (arg == QLatin1String("--chat")) {
+      parsed.chat = i + 1 < args.size() ? ChatId::parse(args[++i]) : std::nullopt;
+      if (!parsed.chat) parsed.error = QStringLiteral("--chat needs a chat id");
+    } else if (arg.startsWith(QLatin1String("--"))) {
+      parsed.error = QStringLiteral("unknown option %1").arg(arg);
+    } else {
+      words.append(arg);
+    }
+  }
+  parsed.question = words.join(QLatin1Char(' '));
+  if (parsed.error.isEmpty() && parsed.question.trimmed().isEmpty()) parsed.error = QStringLiteral("a question is needed");
+  return parsed;
+}
+
+// The snapshot the Ask view would send now: one refresh of the process list store.
+QString liveSnapshot(const SnapshotSections& sections) {
+  ProcessListViewModel model(ProcessListServices::live());
+  const auto wait = [](const std::function<void(std::function<void()>)>& start) {
+    QEventLoop loop;
+    bool done = false;
+    start([&] {
+      done = true;
+      loop.quit();
+    });
+    if (!done) loop.exec();
+  };
+  wait([&](std::function<void()> done) { model.refresh(std::move(done)); });
+  if (sections.launchItems) wait([&](std::function<void()> done) { model.refreshLaunchItems(true, std::move(done)); });
+  return MachineSnapshot::build(model.processes(), model.ports(), model.findings(), model.cpu(), model.memory(),
+                                model.disk(), model.lastRefresh(), sections, model.launchItems());
+}
+
+int run(const QStringList& args) {
+  const Arguments arguments = parse(args);
+  if (!arguments.error.isEmpty()) {
+    probeErr(QStringLiteral("ask: %1\n").arg(arguments.error));
+    return 2;
+  }
+  AskStore store(AskServices::live());
+  const QUuid chat = arguments.chat.value_or(store.selectedID());
+  if (arguments.chat) {
+    const bool listed = std::any_of(store.chats().begin(), store.chats().end(),
+                                    [&](const ChatSummary& summary) { return summary.id == chat; });
+    if (!listed) {
+      probeErr(QStringLiteral("ask: no chat %1 in the archive\n").arg(ChatId::text(chat)));
+      return 2;
+    }
+    store.select(chat);
+    QEventLoop loading;
+    QObject::connect(&store, &AskStore::loadingIDChanged, &loading, &QEventLoop::quit);
+    if (store.loadingID()) loading.exec();
+    if (store.selectedID() != chat) {
+      probeErr(QStringLiteral("ask: no chat %1 in the archive\n").arg(ChatId::text(chat)));
+      return 2;
+    }
+  }
+  if (arguments.grant) store.grantConsent();
+
+  const AskAvailability availability = store.availability();
+  if (availability.kind == AskAvailability::Kind::missing) {
+    probeErr(QStringLiteral("ask: no %1 CLI was found; looked in %2\n")
+                 .arg(toRaw(store.backendChoice()), store.searchedLocations().join(QStringLiteral(", "))));
+    return 3;
+  }
+  if (availability.kind == AskAvailability::Kind::unavailable) {
+    probeErr(QStringLiteral("ask: %1. %2\n").arg(availability.title, availability.detail));
+    return 3;
+  }
+
+  const SnapshotSections sections = store.sections();
+  store.send(arguments.question, [sections] { return liveSnapshot(sections); }, chat);
+  if (store.pendingQuestion()) {
+    store.takePendingQuestion();
+    probeErr(QStringLiteral("ask: sending this computer's snapshot to the %1 CLI needs consent; run again with --grant\n")
+                 .arg(toRaw(store.backendChoice())));
+    return 4;
+  }
+  if (!store.isAnswering(chat) && store.transcripts().value(chat).isEmpty()) {
+    probeErr(QStringLiteral("ask: the chat's earlier turns could not be read; nothing was sent\n"));
+    return 1;
+  }
+  QEventLoop loop;
+  const auto check = [&] {
+    if (!store.isAnswering(chat) && !store.transcripts().value(chat).isEmpty() &&
+        store.transcripts().value(chat).last().role != ChatMessage::Role::user)
+      loop.quit();
+  };
+  QObject::connect(&store, &AskStore::flightsChanged, &loop, check);
+  QObject::connect(&store, &AskStore::transcriptsChanged, &loop, check);
+  check();
+  if (store.isAnswering(chat) || store.transcripts().value(chat).isEmpty() ||
+      store.transcripts().value(chat).last().role == ChatMessage::Role::user)
+    loop.exec();
+
+  const QList<ChatMessage> messages = store.transcripts().value(chat);
+  probeErr(QStringLiteral("chat %1\n").arg(ChatId::text(chat)));
+  if (messages.isEmpty()) return 1;
+  const ChatMessage& last = messages.last();
+  if (last.role == ChatMessage::Role::assistant) {
+    probeOut((last.text + QLatin1Char('\n')).toUtf8());
+    return 0;
+  }
+  probeErr(last.text + QLatin1Char('\n'));
+  return 1;
+}
+
+const ProbeRegistration registration(ProbeCommand{QStringLiteral("ask"), QStringLiteral("QUESTION [--chat ID] [--grant]"), run});
+
+}  // namespace
