@@ -38,4 +38,6 @@ QString left(const QString& text, qsizetype limit) {
 
 bool longerThan(const QString& text, qsizetype limit) { return cutPosition(text, limit) >= 0; }
 
+QString prefix(const QString& text, qsizetype limit) { return left(text, limit); }
+
 }  // namespace Graphemes

@@ -38,6 +38,9 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
       {QStringLiteral("xmark.circle"), QStringLiteral("process-stop-symbolic")},
       {QStringLiteral("app.badge"), QStringLiteral("application-x-executable-symbolic")},
+      {QStringLiteral("arrow.right"), QStringLiteral("go-next-symbolic")},
+      {QStringLiteral("terminal"), QStringLiteral("utilities-terminal-symbolic")},
+      {QStringLiteral("camera"), QStringLiteral("camera-photo-symbolic")},
   };
   return table;
 }

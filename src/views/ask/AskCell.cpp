@@ -1,0 +1,80 @@
+#include "views/ask/AskCell.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
+
+#include "views/kit/OutsideText.h"
+
+AskCell::AskCell(const QString& text, const QFont& font, const QColor& colour, int width, Qt::Alignment alignment,
+                 Qt::TextElideMode elide, QWidget* parent)
+    : QWidget(parent),
+      m_text(text),
+      m_shown(OutsideText::display(text)),
+      m_font(font),
+      m_colour(colour),
+      m_width(width),
+      m_alignment(alignment),
+      m_elide(elide) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFont(font);
+  if (width > 0) {
+    setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  } else {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+}
+
+void AskCell::setText(const QString& text) {
+  if (text == m_text) return;
+  m_text = text;
+  m_shown = OutsideText::display(text);
+  if (m_width <= 0) updateGeometry();
+  update();
+}
+
+void AskCell::setColour(const QColor& colour) {
+  if (colour == m_colour) return;
+  m_colour = colour;
+  update();
+}
+
+QSize AskCell::sizeHint() const {
+  const QFontMetricsF metrics(m_font);
+  const int width = m_width > 0 ? m_width : qCeil(metrics.horizontalAdvance(m_shown)) + 1;
+  return {width, qCeil(metrics.height())};
+}
+
+QSize AskCell::minimumSizeHint() const {
+  const QFontMetricsF metrics(m_font);
+  return {m_width > 0 ? m_width : std::min(sizeHint().width(), 24), qCeil(metrics.height())};
+}
+
+void AskCell::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(m_font);
+  painter.setPen(m_colour);
+  const QFontMetricsF metrics(m_font);
+  const QString shown = metrics.elidedText(m_shown, m_elide, width());
+  painter.drawText(rect(), int(m_alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
+AskDot::AskDot(const QColor& colour, int size, QWidget* parent) : QWidget(parent), m_colour(colour) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void AskDot::setColour(const QColor& colour) {
+  if (colour == m_colour) return;
+  m_colour = colour;
+  update();
+}
+
+void AskDot::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(m_colour);
+  painter.drawEllipse(QRectF(rect()));
+}

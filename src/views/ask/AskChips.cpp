@@ -1,0 +1,86 @@
+#include "views/ask/AskChips.h"
+
+#include "models/AskMarkup.h"
+#include "models/SnapshotLookup.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/ask/AskNavigation.h"
+#include "views/kit/OutsideText.h"
+
+namespace {
+
+const QChar kThinSpace(0x2009);
+const QString kMiddleDot = QStringLiteral(" \u00B7 ");
+
+QString lastComponent(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? path : path.mid(slash + 1);
+}
+
+}  // namespace
+
+bool AskChips::hasChips(const InlineText& text) {
+  for (const InlineRun& run : text.runs)
+    if (!run.link.isEmpty() && AskMarkup::chipMarker(run.link)) return true;
+  return false;
+}
+
+AskStyledText AskChips::styled(const InlineText& text, const ProcessListViewModel& store,
+                               const std::optional<QString>& snapshot) {
+  AskStyledText out;
+  out.reserve(text.runs.size());
+  for (const InlineRun& run : text.runs) {
+    const std::optional<AskMarker> marker = run.link.isEmpty() ? std::nullopt : AskMarkup::chipMarker(run.link);
+    if (!marker) {
+      out.append({run, false});
+      continue;
+    }
+    // The run's own characters and emphasis give way to the chip.
+    InlineRun chip;
+    chip.text = kThinSpace + OutsideText::display(label(*marker, store, snapshot)) + kThinSpace;
+    chip.link = run.link;
+    out.append({chip, true});
+  }
+  return out;
+}
+
+QString AskChips::label(const AskMarker& marker, const ProcessListViewModel& store,
+                        const std::optional<QString>& snapshot) {
+  if (marker.kind == AskMarker::Kind::port && !marker.ports.isEmpty())
+    return QLatin1Char(':') + QString::number(marker.ports.first());
+  if (marker.kind != AskMarker::Kind::pid || marker.pids.isEmpty()) return marker.inlineText();
+  const qint32 pid = marker.pids.first();
+  const auto live = store.byPid().constFind(pid);
+  if (live != store.byPid().constEnd()) return live->name + kMiddleDot + QString::number(pid);
+  if (snapshot)
+    if (const std::optional<SnapshotLookup::ProcessRow> row = SnapshotLookup::process(pid, *snapshot))
+      return lastComponent(row->path) + kMiddleDot + QString::number(pid);
+  return QStringLiteral("PID ") + QString::number(pid);
+}
+
+std::optional<PortEntry> AskChips::livePort(quint16 port, const ProcessListViewModel& store) {
+  const PortEntry* best = nullptr;
+  for (const PortEntry& row : store.ports()) {
+    if (row.localPort != port) continue;
+    if (!best || (row.isListening && !best->isListening) ||
+        (row.isListening == best->isListening && row.pid < best->pid))
+      best = &row;
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+bool AskChips::open(const AskMarker& marker, ProcessListViewModel& store) {
+  if (marker.kind == AskMarker::Kind::pid && !marker.pids.isEmpty()) {
+    const qint32 pid = marker.pids.first();
+    if (!store.byPid().contains(pid)) return false;
+    AskNavigation::reveal(pid, store);
+    return true;
+  }
+  if (marker.kind == AskMarker::Kind::port && !marker.ports.isEmpty()) {
+    const std::optional<PortEntry> row = livePort(marker.ports.first(), store);
+    if (!row) return false;
+    AskNavigation::show(*row, store);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "models/AskBlock.h"
+#include "views/ask/AskLiveContext.h"
+#include "views/kit/DeferredRefresh.h"
+
+class AskProseText;
+class QVBoxLayout;
+
+// One assistant answer drawn from its markup: prose with inline Markdown and chips, headings,
+// lists, code, tables and live markers. The answer is parsed once per text; after each refresh of
+// the store only the live parts (chip names, cards, tables, widgets) are updated. Chip links open
+// the main window, https links go to `external`, every other link is dropped.
+class AskMarkdownView : public QWidget {
+  Q_OBJECT
+ public:
+  AskMarkdownView(const QString& text, ProcessListViewModel& store, const std::optional<QString>& snapshot,
+                  std::function<void(const QUrl&)> external = {}, QWidget* parent = nullptr);
+
+  const QList<AskBlock>& blocks() const { return m_blocks; }
+  // The view of each block, in order.
+  const QList<QWidget*>& blockViews() const { return m_views; }
+  const AskLiveContext& context() const { return m_context; }
+
+  // Updates every live part now.
+  void refreshLive();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* view(const AskBlock& block);
+  AskProseText* prose(const QString& text, const QFont& font);
+
+  AskLiveContext m_context;
+  QList<AskBlock> m_blocks;
+  QList<QWidget*> m_views;
+  QList<AskLivePart*> m_live;
+  DeferredRefresh m_deferred;
+  bool m_dirty = false;
+};

@@ -1,0 +1,140 @@
+#include <QKeySequence>
+#include <QLabel>
+#include <QTest>
+
+#include "views/ask/AskPortStatesView.h"
+#include "views/ask/AskProseText.h"
+#include "views/ask/AskRow.h"
+#include "views/ask/AskTableView.h"
+#include "views/ask/AskTopProcessesView.h"
+#include "views/ask/KeyCap.h"
+#include "views/kit/Theme.h"
+#include "views/AskFixture.h"
+
+using namespace asktest;
+using Kind = AskTopProcessesView::Kind;
+
+TEST(AskTopWidgets, BarsMeasureAgainstOneCoreOrTheLargestAndWarnFromHalfACore) {
+  struct Row {
+    qint32 pid;
+    double bar;
+    const char* value;
+    QColor colour;
+  };
+  struct Case {
+    const char* name;
+    Kind kind;
+    QList<ProcessEntry> processes;
+    QList<Row> rows;
+  };
+  const Case cases[] = {
+      {"a process at 40 %",
+       Kind::cpu,
+       {running(1, "a", 40.0), running(2, "b", 49.9), running(3, "c", 50.0)},
+       {{3, 110, "50.0%", Theme::warn()}, {2, 0.499 * 220, "49.9%", Theme::textSecondary()},
+        {1, 88, "40.0%", Theme::textSecondary()}}},
+      {"more than one core fills the bar",
+       Kind::cpu,
+       {running(1, "a", 250.0), running(2, "b", 125.0)},
+       {{1, 220, "250.0%", Theme::warn()}, {2, 110, "125.0%", Theme::warn()}}},
+      {"ties by the lower pid; idle and unknown left out",
+       Kind::cpu,
+       {running(9, "a", 5.0), running(4, "b", 5.0), running(5, "idle", 0.0), running(6, "unknown")},
+       {{4, 11, "5.0%", Theme::textSecondary()}, {9, 11, "5.0%", Theme::textSecondary()}}},
+      {"memory against the largest",
+       Kind::memory,
+       {running(1, "big", std::nullopt, 400ull << 20), running(2, "quarter", std::nullopt, 100ull << 20),
+        running(3, "zero", std::nullopt, 0), running(4, "unknown")},
+       {{1, 200, "400 MB", Theme::textSecondary()}, {2, 50, "100 MB", Theme::textSecondary()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QList<AskTopProcessesView::Row> rows = AskTopProcessesView::rows(c.kind, c.processes);
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].pid, c.rows[i].pid);
+      EXPECT_NEAR(rows[i].barWidth, c.rows[i].bar, 0.01);
+      EXPECT_EQ(rows[i].value, QString::fromUtf8(c.rows[i].value));
+      EXPECT_EQ(rows[i].valueColour, c.rows[i].colour);
+    }
+  }
+}
+
+TEST(AskTopWidgets, FiveRowsAtMostOrTheEmptyTextAndRowsReveal) {
+  AskHarness h;
+  QList<ProcessEntry> six;
+  for (int i = 1; i <= 6; ++i) six.append(running(100 + i, QStringLiteral("p%1").arg(i), i * 1.0, quint64(i) << 20));
+  ProcessListViewModel& store = h.start(six);
+  AskTopProcessesView cpu(Kind::cpu, store);
+  AskTopProcessesView memory(Kind::memory, store);
+  EXPECT_EQ(cpu.shown().size(), 5);
+  EXPECT_EQ(cpu.shown().first().pid, 106);
+  EXPECT_TRUE(cpu.emptyLabel()->isHidden());
+
+  store.setMode(AppMode::ask);
+  store.setSearchText(QStringLiteral("nomatch"));
+  QTest::mouseClick(cpu.rowWidgets()[1], Qt::LeftButton);
+  EXPECT_EQ(store.mode(), AppMode::processes);
+  EXPECT_EQ(store.selection(), std::optional<qint32>(105));
+  EXPECT_EQ(store.searchText(), QString());
+
+  // Nothing busy, nothing sized: only the header and the empty text.
+  h.rescan({running(1, QStringLiteral("idle"), 0.0, 0)});
+  cpu.refreshLive();
+  memory.refreshLive();
+  EXPECT_TRUE(cpu.shown().isEmpty());
+  EXPECT_TRUE(cpu.rowWidgets().isEmpty());
+  EXPECT_FALSE(cpu.emptyLabel()->isHidden());
+  EXPECT_EQ(cpu.emptyLabel()->text(), QStringLiteral("No process is using CPU right now."));
+  EXPECT_EQ(memory.emptyLabel()->text(), QStringLiteral("No memory figures are available yet."));
+  EXPECT_FALSE(memory.emptyLabel()->isHidden());
+}
+
+TEST(AskPortStates, TilesFollowTheStoreWithTheirTints) {
+  AskHarness h;
+  ProcessListViewModel& store = h.start({running(1, "a")}, {{1, {socket(3, 80, "0.0.0.0", "LISTEN", true),
+                                                               socket(4, 81, "10.0.0.1", "ESTABLISHED", false),
+                                                               socket(5, 82, "10.0.0.1", "TIME_WAIT", false)}}});
+  AskPortStatesView view(store);
+  ASSERT_EQ(view.shown().size(), 3);
+  EXPECT_EQ(view.shown().first().state, QStringLiteral("LISTEN"));
+  h.rescan({});
+  view.refreshLive();
+  EXPECT_TRUE(view.shown().isEmpty());
+
+  const std::pair<const char*, QColor> tints[] = {{"LISTEN", Theme::accent()},
+                                                  {"ESTABLISHED", Theme::info()},
+                                                  {"CLOSE_WAIT", Theme::warn()},
+                                                  {"TIME_WAIT", Theme::textTertiary()},
+                                                  {"listen", Theme::textTertiary()}};
+  for (const auto& [state, colour] : tints) EXPECT_EQ(AskPortStatesView::tint(QString::fromUtf8(state)), colour) << state;
+}
+
+TEST(AskTableView, EveryRowHasTheWidestRowsCellsAndHeaderCellsAreStyledToo) {
+  QStringList styled;
+  const auto style = [&styled](AskProseText& cell, const QString& text) {
+    styled.append(text);
+    AskTableView::plainStyle(cell, text);
+  };
+  AskTableView table({QStringLiteral("a"), QStringLiteral("b")},
+                     {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+                      {QStringLiteral("<b>x</b>")}},
+                     style);
+  ASSERT_EQ(table.cells().size(), 3);
+  for (const QList<AskProseText*>& row : table.cells()) EXPECT_EQ(row.size(), 4);
+  EXPECT_EQ(table.cells()[0][3]->text(), QString());
+  EXPECT_EQ(table.cells()[2][0]->text(), QStringLiteral("<b>x</b>"));  // never read as markup
+  EXPECT_EQ(styled.first(), QStringLiteral("a"));
+  EXPECT_EQ(table.rowColours(), (QList<QColor>{Theme::bgRowAlt(), Theme::bgPanel(), Theme::bgRowAlt()}));
+
+  AskTableView headerOnly({QStringLiteral("only")}, {});
+  EXPECT_EQ(headerOnly.cells().size(), 1);
+  EXPECT_EQ(AskTableView::columnCount({}, {}), 0);
+}
+
+TEST(KeyCap, ShowsTheBoundShortcutInTheDesktopsWords) {
+  const QKeySequence send(Qt::CTRL | Qt::Key_Return);
+  KeyCap cap(send);
+  EXPECT_EQ(cap.text(), send.toString(QKeySequence::NativeText));
+  EXPECT_FALSE(cap.text().isEmpty());
+}
