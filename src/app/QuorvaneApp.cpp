@@ -5,10 +5,13 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 
+#include "platform/UserDefaults.h"
+#include "services/Prefs.h"
 #include "viewmodels/AskServices.h"
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListServices.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
 #include "views/menubar/MenuBarExtra.h"
 
@@ -26,6 +29,10 @@ QuorvaneApp::QuorvaneApp() {
   services.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   m_model = std::make_unique<ProcessListViewModel>(std::move(services));
   m_window = std::make_unique<MainWindow>(*m_model);
+  AskView::Hooks askHooks;
+  askHooks.openSettings = [this] { openAskSettings(); };
+  askHooks.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  m_window->content()->setAsk(m_ask.get(), askHooks);
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });
@@ -45,6 +52,11 @@ void QuorvaneApp::showMainWindow() {
   m_window->show();
   m_window->raise();
   m_window->activateWindow();
+}
+
+void QuorvaneApp::openAskSettings() {
+  Prefs::set(QStringLiteral("ask"), QStringLiteral("SettingsTab"), UserDefaults::standard());
+  Q_EMIT settingsWindowRequested();
 }
 
 void QuorvaneApp::migrateLegacyData() {

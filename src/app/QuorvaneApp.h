@@ -23,6 +23,12 @@ class QuorvaneApp : public QObject {
 
   // Brings the main window forward and activates the application.
   void showMainWindow();
+  // Stores the Ask page as the settings page to show, then asks for the settings window.
+  void openAskSettings();
+
+ Q_SIGNALS:
+  // The one settings window should open (or come forward) on the stored page.
+  void settingsWindowRequested();
 
  private:
   // Imports the former product's settings and chats. It runs before anything reads or writes
