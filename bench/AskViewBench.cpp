@@ -65,6 +65,15 @@ struct Bench {
   }
 };
 
+AskInFlight benchFlight() {
+  AskInFlight flight;
+  flight.startedAt = ChatDate::now();
+  flight.snapshotDate = flight.startedAt;
+  flight.bytes = 812345;
+  flight.provider = QStringLiteral("claude CLI");
+  return flight;
+}
+
 // What the GUI thread does when a question goes out: the snapshot text and the counts.
 void BM_AskSnapshotAtSend(benchmark::State& state) {
   if (!benchApplication()) {
@@ -89,12 +98,7 @@ void BM_ProgressCardTick(benchmark::State& state) {
     state.SkipWithError("no widget application");
     return;
   }
-  AskInFlight flight;
-  flight.startedAt = ChatDate::now();
-  flight.snapshotDate = flight.startedAt;
-  flight.bytes = 812345;
-  flight.provider = QStringLiteral("claude CLI");
-  AskThinkingView card(flight, QStringLiteral("2000 processes · 1000 ports · 12 findings"), AskBackend::claude,
+  AskThinkingView card(benchFlight(), QStringLiteral("2000 processes · 1000 ports · 12 findings"), AskBackend::claude,
                        [] { return ChatDate::now(); });
   card.resize(700, 160);
   card.show();
@@ -118,11 +122,7 @@ void BM_ProgressCardIdleCpu(benchmark::State& state) {
     state.SkipWithError("no widget application");
     return;
   }
-  AskInFlight flight;
-  flight.startedAt = ChatDate::now();
-  flight.snapshotDate = flight.startedAt;
-  flight.provider = QStringLiteral("claude CLI");
-  AskThinkingView card(flight, QStringLiteral("2000 processes"), AskBackend::claude, [] { return ChatDate::now(); });
+  AskThinkingView card(benchFlight(), QStringLiteral("2000 processes"), AskBackend::claude, [] { return ChatDate::now(); });
   card.resize(700, 160);
   card.show();
   const double seconds = double(state.range(0));

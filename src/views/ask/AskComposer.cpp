@@ -67,7 +67,7 @@ AskComposer::AskComposer(AskStore& store, Hooks hooks, QWidget* parent)
   m_contextChip = new AskBoxButton(6);
   m_contextChip->row()->setContentsMargins(7, 4, 9, 4);
   m_contextChip->row()->setSpacing(7);
-  m_checkBox = m_contextChip->add(new AskSymbol(QStringLiteral("square"), Theme::textSecondary(), 12));
+  m_checkBox = m_contextChip->add(new SymbolView(QStringLiteral("square"), Theme::textSecondary(), 12));
   m_chipTitle = AskViewParts::label(QStringLiteral("Include snapshot"), Fonts::system(11.5, QFont::DemiBold), Theme::accent());
   m_contextChip->add(m_chipTitle);
   m_counts = AskViewParts::label({}, Fonts::system(11), Theme::accent());
@@ -94,7 +94,7 @@ AskComposer::AskComposer(AskStore& store, Hooks hooks, QWidget* parent)
   m_send = new AskBoxButton(7);
   m_send->setFixedSize(28, 28);
   m_send->row()->setAlignment(Qt::AlignCenter);
-  m_sendSymbol = m_send->add(new AskSymbol(QStringLiteral("arrow.up"), Theme::bgApp(), 13));
+  m_sendSymbol = m_send->add(new SymbolView(QStringLiteral("arrow.up"), Theme::bgApp(), 13));
   m_send->setToolTip(QStringLiteral("Send"));
   connect(m_send, &QAbstractButton::clicked, this, &AskComposer::submit);
 
@@ -111,8 +111,11 @@ AskComposer::AskComposer(AskStore& store, Hooks hooks, QWidget* parent)
   m_stop->setToolTip(QStringLiteral("Stop waiting and cancel the answer"));
   connect(m_stop, &QAbstractButton::clicked, this, &AskComposer::stop);
 
-  column->addWidget(card, 0, Qt::AlignHCenter);
-  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* centre = new QHBoxLayout;
+  centre->addStretch(0);
+  centre->addWidget(card, 1);
+  centre->addStretch(0);
+  column->addLayout(centre);
   m_privacy = AskViewParts::label({}, Fonts::system(11), Theme::textTertiary(), true);
   m_privacy->setAlignment(Qt::AlignCenter);
   column->addWidget(m_privacy);
@@ -229,7 +232,7 @@ void AskComposer::sync() {
   m_editor->setEnabled(usable);
 
   const QString counts = m_hooks.counts();
-  static_cast<AskSymbol*>(m_checkBox)
+  static_cast<SymbolView*>(m_checkBox)
       ->set(usable ? QStringLiteral("checkmark.square") : QStringLiteral("square"),
             usable ? Theme::accent() : Theme::textSecondary());
   const QColor chipText = usable ? Theme::accent() : Theme::textSecondary();
@@ -256,7 +259,7 @@ void AskComposer::sync() {
   m_stop->setVisible(sending);
   m_send->setEnabled(can);
   m_send->setLook(can ? Theme::accent() : Theme::bgApp(), can ? QColor(Qt::transparent) : Theme::stroke());
-  static_cast<AskSymbol*>(m_sendSymbol)->set(QStringLiteral("arrow.up"), can ? Theme::bgApp() : Theme::textTertiary());
+  static_cast<SymbolView*>(m_sendSymbol)->set(QStringLiteral("arrow.up"), can ? Theme::bgApp() : Theme::textTertiary());
   m_escape->setEnabled(sending);
 
   m_privacy->setText(AskViewTexts::privacyLine(available));

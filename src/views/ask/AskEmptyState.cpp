@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "viewmodels/AskStore.h"
@@ -20,25 +19,13 @@
 
 namespace {
 
-constexpr int kPadV = 8;
-constexpr int kPadH = 10;
-constexpr int kArrow = 14;
-
-QFont questionFont() { return Fonts::system(12.5); }
-
-int textHeight(const QString& text, int width) {
-  QTextLayout layout(text, questionFont());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  qreal height = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(qMax(1, width));
-    height += line.height();
-  }
-  layout.endLayout();
-  return qCeil(height);
+// A wrapping text at most its maximum width, centred, that grows as tall as its lines.
+QHBoxLayout* centred(QWidget* widget) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(0);
+  row->addWidget(widget, 1);
+  row->addStretch(0);
+  return row;
 }
 
 QColor alpha(QColor colour, qreal a) {
@@ -51,17 +38,16 @@ QColor alpha(QColor colour, qreal a) {
 AskSuggestionRow::AskSuggestionRow(const QString& question, QWidget* parent)
     : QAbstractButton(parent), m_question(question) {
   setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_Hover);
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-  setToolTip(plainToolTip(question));
-}
-
-QSize AskSuggestionRow::sizeHint() const { return {200, heightForWidth(200)}; }
-
-int AskSuggestionRow::heightForWidth(int width) const {
-  return textHeight(m_question, width - 2 * kPadH - 8 - kArrow) + 2 * kPadV;
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(10, 8, 10, 8);
+  row->setSpacing(8);
+  auto* text = AskViewParts::label(question, Fonts::system(12.5), Theme::textPrimary(), true);
+  text->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(text, 1);
+  m_arrow = new SymbolView(QStringLiteral("arrow.up.right"), Theme::textTertiary(), 10.5);
+  m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(m_arrow, 0, Qt::AlignTop);
+  m_arrow->setContentsMargins(0, 2, 0, 0);
 }
 
 void AskSuggestionRow::paintEvent(QPaintEvent*) {
@@ -70,23 +56,19 @@ void AskSuggestionRow::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(m_hovering ? Theme::bgElevated() : Theme::bgRowAlt());
   p.drawRoundedRect(QRectF(rect()), 6, 6);
-  const QRect text = rect().adjusted(kPadH, kPadV, -kPadH - 8 - kArrow, -kPadV);
-  p.setPen(Theme::textPrimary());
-  p.setFont(questionFont());
-  p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere | Qt::TextWordWrap, m_question);
-  Symbols::paint(p, QRectF(width() - kPadH - kArrow, kPadV + 2, kArrow, kArrow), QStringLiteral("arrow.up.right"),
-                 m_hovering ? Theme::accent() : Theme::textTertiary(), 10.5);
 }
 
 void AskSuggestionRow::enterEvent(QEnterEvent* event) {
   QAbstractButton::enterEvent(event);
   m_hovering = true;
+  m_arrow->set(QStringLiteral("arrow.up.right"), Theme::accent());
   update();
 }
 
 void AskSuggestionRow::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
   m_hovering = false;
+  m_arrow->set(QStringLiteral("arrow.up.right"), Theme::textTertiary());
   update();
 }
 
@@ -135,6 +117,7 @@ AskEmptyState::AskEmptyState(AskStore& store, std::function<QString()> snapshot,
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(24, 24, 24, 24);
   outer->addStretch(1);
+  auto* middle = new QHBoxLayout;
   auto* content = new QWidget;
   content->setMaximumWidth(760);
   auto* column = new QVBoxLayout(content);
@@ -142,8 +125,10 @@ AskEmptyState::AskEmptyState(AskStore& store, std::function<QString()> snapshot,
   column->setSpacing(36);
   column->addWidget(hero());
   column->addWidget(suggestions());
-  outer->addWidget(content, 0, Qt::AlignHCenter);
-  content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  middle->addStretch(0);
+  middle->addWidget(content, 1);
+  middle->addStretch(0);
+  outer->addLayout(middle);
   outer->addStretch(1);
   setWidget(page);
 
@@ -157,7 +142,6 @@ QWidget* AskEmptyState::hero() {
   auto* column = new QVBoxLayout(hero);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  column->setAlignment(Qt::AlignHCenter);
   auto* tile = new IconTile(QStringLiteral("sparkles"), Theme::accent(), Theme::accentDim(), alpha(Theme::accent(), 0.2));
   column->addWidget(tile, 0, Qt::AlignHCenter);
   column->addWidget(AskViewParts::label(QStringLiteral("Ask about this Mac"), Fonts::system(28, QFont::DemiBold),
@@ -166,11 +150,11 @@ QWidget* AskEmptyState::hero() {
   m_explainer = AskViewParts::label({}, Fonts::system(14), Theme::textSecondary(), true);
   m_explainer->setAlignment(Qt::AlignHCenter);
   m_explainer->setMaximumWidth(640);
-  column->addWidget(m_explainer, 0, Qt::AlignHCenter);
+  column->addLayout(centred(m_explainer));
   m_warning = AskViewParts::label(AskViewTexts::codexWarning(), Fonts::system(12.5), Theme::warn(), true);
   m_warning->setAlignment(Qt::AlignHCenter);
   m_warning->setMaximumWidth(640);
-  column->addWidget(m_warning, 0, Qt::AlignHCenter);
+  column->addLayout(centred(m_warning));
 
   auto* badges = new QHBoxLayout;
   badges->setSpacing(8);

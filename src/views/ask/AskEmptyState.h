@@ -19,9 +19,6 @@ class AskSuggestionRow : public QAbstractButton {
   explicit AskSuggestionRow(const QString& question, QWidget* parent = nullptr);
   QString question() const { return m_question; }
   bool isHovered() const { return m_hovering; }
-  QSize sizeHint() const override;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -31,6 +28,7 @@ class AskSuggestionRow : public QAbstractButton {
  private:
   QString m_question;
   bool m_hovering = false;
+  class SymbolView* m_arrow = nullptr;
 };
 
 // What fills the Ask view before a chat's first question: the feature in the terms of the

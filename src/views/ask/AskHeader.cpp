@@ -70,10 +70,11 @@ AskHeader::AskHeader(AskStore& store, std::function<void()> newChat, QWidget* pa
   lead->addWidget(m_toggle);
   lead->addWidget(new SymbolView(QStringLiteral("bubble.left.and.bubble.right"), Theme::textTertiary(), 12.5));
   m_title = new AskCell({}, Fonts::system(13, QFont::DemiBold), Theme::textPrimary(), 0, Qt::AlignLeft, Qt::ElideRight);
-  lead->addWidget(m_title, 1);
+  lead->addWidget(m_title);
   m_count = AskViewParts::label({}, Fonts::system(11.5), Theme::textTertiary());
   m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   lead->addWidget(m_count);
+  lead->addStretch(1);
   row->addLayout(lead, 1);
   row->addSpacing(12);
 

@@ -27,12 +27,13 @@ AskTranscript::AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks
   outer->setContentsMargins(24, 20, 24, 8);
   auto* content = new QWidget;
   content->setMaximumWidth(kMaxWidth);
-  content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   m_column = new QVBoxLayout(content);
   m_column->setContentsMargins(0, 0, 0, 0);
   m_column->setSpacing(22);
   m_column->addStretch(1);  // the foot: rows go above it
-  outer->addWidget(content, 1, Qt::AlignHCenter | Qt::AlignTop);
+  outer->addStretch(0);
+  outer->addWidget(content, 1);
+  outer->addStretch(0);
   setWidget(page);
 
   // A range that grows after a change is followed to the foot.
@@ -56,6 +57,11 @@ QWidget* AskTranscript::userPill(const QString& text) {
   inner->setContentsMargins(13, 8, 13, 8);
   auto* label = AskViewParts::label(text, Fonts::system(13.5), Theme::textPrimary(), true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // A wrapping label would take a narrow width of its own; a short question stays on one line.
+  int natural = 0;
+  const QFontMetrics metrics(label->font());
+  for (const QString& line : text.split(QLatin1Char('\n'))) natural = qMax(natural, metrics.horizontalAdvance(line));
+  label->setMinimumWidth(qMin(natural + 2, kPillMinWidth));
   inner->addWidget(label);
   layout->addWidget(bubble);
   return row;

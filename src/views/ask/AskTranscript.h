@@ -27,6 +27,7 @@ class AskTranscript : public QScrollArea {
   };
   static constexpr int kMaxWidth = 760;
   static constexpr int kLeadingRoom = 120;
+  static constexpr int kPillMinWidth = 420;
 
   AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks hooks, QWidget* parent = nullptr);
 

@@ -54,7 +54,9 @@ AskView::AskView(ProcessListViewModel& model, AskStore& store, Hooks hooks, QWid
   setupOuter->setContentsMargins(24, 40, 24, 24);
   m_setup = new AskUnavailableView(m_store, {[this] { openSettings(); }, m_hooks.openLink});
   m_setup->setMaximumWidth(760);
-  setupOuter->addWidget(m_setup, 1, Qt::AlignHCenter | Qt::AlignTop);
+  setupOuter->addStretch(0);
+  setupOuter->addWidget(m_setup, 1);
+  setupOuter->addStretch(0);
   m_setupScroll->setWidget(setupPage);
 
   m_conversation = new QWidget;

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QtMath>
 
-#include "views/kit/Symbols.h"
 
 namespace AskViewParts {
 
@@ -56,22 +55,5 @@ void AskBoxButton::paintEvent(QPaintEvent*) {
   painter.setPen(m_border.alpha() > 0 ? QPen(m_border, 1) : Qt::NoPen);
   painter.setBrush(m_fill);
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-}
-
-AskSymbol::AskSymbol(const QString& symbol, const QColor& tint, qreal fontSize, int side, QWidget* parent)
-    : QWidget(parent), m_symbol(symbol), m_tint(tint), m_fontSize(fontSize) {
-  const int box = side > 0 ? side : Symbols::boxSize(fontSize);
-  setFixedSize(box, box);
-}
-
-void AskSymbol::set(const QString& symbol, const QColor& tint) {
-  m_symbol = symbol;
-  m_tint = tint;
-  update();
-}
-
-void AskSymbol::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  Symbols::paint(painter, QRectF(rect()), m_symbol, m_tint, m_fontSize);
 }
 

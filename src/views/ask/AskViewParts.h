@@ -42,21 +42,4 @@ class AskBoxButton : public QAbstractButton {
   QColor m_border;
 };
 
-// A system symbol whose name and tint can change, centred in a box of a given side.
-class AskSymbol : public QWidget {
-  Q_OBJECT
- public:
-  AskSymbol(const QString& symbol, const QColor& tint, qreal fontSize, int side = 0, QWidget* parent = nullptr);
-  void set(const QString& symbol, const QColor& tint);
-  QString symbol() const { return m_symbol; }
-  const QColor& tint() const { return m_tint; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString m_symbol;
-  QColor m_tint;
-  qreal m_fontSize;
-};
 

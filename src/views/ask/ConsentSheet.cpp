@@ -91,7 +91,7 @@ ConsentSheet::ConsentSheet(AskBackend backend, const QString& snapshot, std::fun
   m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_preview->setPlainText(snapshot);
   m_preview->setFont(Fonts::monospaced(10.5));
-  m_preview->setFixedHeight(260);
+  m_preview->setFixedSize(kWidth - 44, 260);
   m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
   m_preview->document()->setDocumentMargin(10);
   m_preview->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; }")
