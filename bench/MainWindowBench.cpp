@@ -13,6 +13,10 @@
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/AppStyle.h"
+#include "platform/PropertyList.h"
+#include "views/inspector/SelectableText.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/Theme.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
 #include "views/processes/ProcessTableView.h"
@@ -144,3 +148,20 @@ static void BM_ProcessTableApply(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProcessTableApply)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The Raw Plist card's text at the size budget: the layout is the cost of pressing "Show".
+static void BM_ShowRawPlistText(benchmark::State& state) {
+  application();
+  QString text;
+  while (text.size() < state.range(0))
+    text += QStringLiteral("\t\t<string>") + QString(50, QLatin1Char('w')) + QStringLiteral("</string>\n");
+  for (auto _ : state) {
+    auto* shown = new SelectableText(text, Fonts::monospaced(10.5), Theme::textPrimary());
+    shown->resize(380, 600);
+    shown->show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(shown->heightForWidth(380));
+    delete shown;
+  }
+}
+BENCHMARK(BM_ShowRawPlistText)->Arg(PropertyList::kMaxXmlBytes)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "QuorvaneApp.h"
+#include "platform/UserDefaults.h"
 #include "views/kit/AppStyle.h"
 #include "views/main/MainWindow.h"
 
@@ -10,8 +11,14 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationDomain(QStringLiteral("velkaris.com"));
   AppStyle::apply(app);
 
-  QuorvaneApp quorvane;
-  // The window's content starts the store when it is first shown.
-  quorvane.window().show();
-  return app.exec();
+  int status = 0;
+  {
+    QuorvaneApp quorvane;
+    // The window's content starts the store when it is first shown.
+    quorvane.window().show();
+    status = app.exec();
+  }
+  // Settings are written at the end of an event-loop turn; changes made while closing come last.
+  UserDefaults::standard().synchronize();
+  return status;
 }

@@ -5,32 +5,12 @@
 
 #include "models/AskMarkup.h"
 #include "models/Graphemes.h"
+#include "models/TextLines.h"
 
 namespace {
 
 const QString kNewChat = QStringLiteral("New chat");
 const QString kEllipsis = QStringLiteral("\u2026");
-
-bool isLineBreak(QChar c) {
-  return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0B) || c == QChar(0x0C) ||
-         c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
-}
-
-// The text split at line breaks, empty lines dropped.
-QStringList lines(const QString& text) {
-  QStringList result;
-  QString current;
-  for (const QChar c : text) {
-    if (isLineBreak(c)) {
-      if (!current.isEmpty()) result.append(current);
-      current.clear();
-    } else {
-      current.append(c);
-    }
-  }
-  if (!current.isEmpty()) result.append(current);
-  return result;
-}
 
 }  // namespace
 
@@ -49,7 +29,7 @@ QString sectionList(const SnapshotSections& sections) {
 }
 
 QString title(const QString& question, int limit) {
-  const QStringList all = lines(question);
+  const QStringList all = TextLines::nonEmpty(question);
   QString text = all.isEmpty() ? QString() : AskMarkup::trim(all.first());
   while (text.endsWith(QLatin1Char('?')) || text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('!')))
     text.chop(1);
@@ -64,7 +44,7 @@ QString title(const QString& question, int limit) {
 
 QString chatTitle(const QString& question, int limit) {
   QString text;
-  for (const QString& line : lines(question)) {
+  for (const QString& line : TextLines::nonEmpty(question)) {
     const QString collapsed = line.simplified();
     if (!collapsed.isEmpty()) {
       text = collapsed;

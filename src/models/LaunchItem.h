@@ -44,6 +44,7 @@ struct LaunchItem {
   std::optional<QString> keepAlive;
   std::optional<QString> schedule;
   bool disabledInPlist = false;
+  bool tooLargeToRead = false;  // the file was listed but not read: its fields are defaults
 
   bool isDisabled = false;
   bool isLoaded = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,7 @@
 
 #include "models/BundleInfo.h"
 #include "models/LaunchOrigin.h"
+#include "models/ProcessIdentity.h"
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 
@@ -14,6 +16,7 @@
 // read is absent.
 struct ProcessDetail {
   qint32 pid = 0;
+  QDateTime startTime;  // of the process it was read from; a reused pid is another process
   std::optional<QString> workingDirectory;
   std::optional<QStringList> arguments;  // argv[0] first
   // NAME=value texts. Absent while `arguments` is present means the environment could not be
@@ -28,6 +31,8 @@ struct ProcessDetail {
   SignatureInfo signature;
   LaunchOrigin launchOrigin;
   std::optional<BundleInfo> bundle;
+
+  ProcessIdentity identity() const { return {pid, startTime}; }
 
   bool operator==(const ProcessDetail&) const = default;
 };

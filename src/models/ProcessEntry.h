@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "models/ProcessIdentity.h"
 #include "models/SignatureInfo.h"
 
 struct ListeningPort {
@@ -37,6 +38,7 @@ struct ProcessEntry {
   std::optional<SignatureInfo> signature;
 
   qint32 id() const { return pid; }
+  ProcessIdentity identity() const { return {pid, startTime}; }
 
   QString portsText() const;
   double cpuSortKey() const { return cpu.value_or(-1.0); }

@@ -31,8 +31,9 @@ QList<double> ProcessSamples::paddedRSS() const {
   return SampleBuffer::padded(scaled, kLength);
 }
 
-void ProcessSampleHistory::record(qint32 pid, double cpu, double rss) {
+void ProcessSampleHistory::record(qint32 pid, const QDateTime& startTime, double cpu, double rss) {
   auto& entry = samples[pid];
+  if (entry.startTime != startTime) entry = ProcessSamples{{}, {}, startTime};
   SampleBuffer::append(entry.cpu, cpu, ProcessSamples::kLength);
   SampleBuffer::append(entry.rss, rss, ProcessSamples::kLength);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -16,6 +17,7 @@ struct ProcessSamples {
 
   QList<double> cpu;  // fraction of one core, oldest first
   QList<double> rss;  // bytes, oldest first
+  QDateTime startTime;  // of the process sampled; another one restarts the rings
 
   // The memory ring scaled to its own peak, padded to 40.
   QList<double> paddedRSS() const;
@@ -26,7 +28,7 @@ struct ProcessSamples {
 struct ProcessSampleHistory {
   QHash<qint32, ProcessSamples> samples;
 
-  void record(qint32 pid, double cpu, double rss);
+  void record(qint32 pid, const QDateTime& startTime, double cpu, double rss);
   void prune(const QSet<qint32>& keeping);
 
   bool operator==(const ProcessSampleHistory&) const = default;

@@ -50,6 +50,9 @@ std::optional<quint32> parseEffectiveUid(QByteArrayView status);
 
 std::optional<ProcStat> stat(qint32 pid, const KernelRoot& root = {});
 std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root = {});
+// Resident pages from statm, the exact count that ps and top show; the rss field of stat is an
+// approximation that can be far off.
+std::optional<quint64> residentPages(qint32 pid, const KernelRoot& root = {});
 std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root = {});
 // The first argument of the command line (up to its first zero byte); empty for kernel threads.
 std::optional<QString> firstArgument(qint32 pid, const KernelRoot& root = {});

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -152,21 +153,27 @@ UserDefaults::UserDefaults(const QString& domain, const QString& folder, QObject
 }
 
 UserDefaults& UserDefaults::standard() {
-  static UserDefaults* instance =
-      new UserDefaults(QString::fromLatin1(kAppDomain), PrivateFiles::configDirectory());
+  static UserDefaults* instance = [] {
+    auto* defaults = new UserDefaults(QString::fromLatin1(kAppDomain), PrivateFiles::configDirectory());
+    // The object lives on; a write still pending at quit is made then.
+    if (QCoreApplication::instance())
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, defaults, &UserDefaults::synchronize);
+    return defaults;
+  }();
   return *instance;
 }
+
+UserDefaults::~UserDefaults() { synchronize(); }
 
 void UserDefaults::load() {
   QMutexLocker lock(&m_mutex);
   m_values.clear();
-  QFile file(m_path);
-  if (!file.exists()) return;
+  const PrivateFiles::Read file = PrivateFiles::readFile(m_path);
+  if (file.state == PrivateFiles::Read::State::missing) return;
   bool ok = false;
-  if (file.open(QIODevice::ReadOnly)) {
+  if (file.state == PrivateFiles::Read::State::ok) {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
     if (error.error == QJsonParseError::NoError && doc.isObject()) {
       const QJsonObject root = doc.object();
       if (root.value(QStringLiteral("version")).toInt(-1) == kVersion && root.value(QStringLiteral("values")).isObject()) {
@@ -176,17 +183,35 @@ void UserDefaults::load() {
       }
     }
   }
-  // Keep what could not be read; the next save starts a fresh file.
+  // Keep what could not be read (a link or FIFO is moved itself); the next save starts a fresh file.
   if (!ok) PrivateFiles::moveAside(m_path);
 }
 
-void UserDefaults::reload() { load(); }
+void UserDefaults::reload() {
+  synchronize();
+  load();
+}
 
-void UserDefaults::save() {
-  QJsonObject values;
-  for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) values.insert(it.key(), encode(it.value()));
-  const QJsonObject root{{QStringLiteral("version"), kVersion}, {QStringLiteral("values"), values}};
+void UserDefaults::synchronize() {
+  QMutexLocker writing(&m_writeMutex);  // snapshots are written in the order they were taken
+  QVariantMap values;
+  {
+    QMutexLocker lock(&m_mutex);
+    if (!m_savePending) return;
+    m_savePending = false;
+    values = m_values;
+  }
+  QJsonObject object;
+  for (auto it = values.cbegin(); it != values.cend(); ++it) object.insert(it.key(), encode(it.value()));
+  const QJsonObject root{{QStringLiteral("version"), kVersion}, {QStringLiteral("values"), object}};
   PrivateFiles::writeAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+// Called with m_mutex held: the first change of a turn of the event loop asks for one write at its end.
+void UserDefaults::scheduleSave() {
+  if (m_savePending) return;
+  m_savePending = true;
+  QMetaObject::invokeMethod(this, &UserDefaults::synchronize, Qt::QueuedConnection);
 }
 
 QVariant UserDefaults::object(const QString& key) const {
@@ -215,8 +240,10 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
     QMutexLocker lock(&m_mutex);
     const auto it = m_values.constFind(key);
     changed = it == m_values.cend() || it->typeId() != stored.typeId() || *it != stored;
-    m_values.insert(key, stored);
-    save();
+    if (changed) {
+      m_values.insert(key, stored);
+      scheduleSave();
+    }
   }
   if (changed) Q_EMIT valueChanged(key);
 }
@@ -226,7 +253,7 @@ void UserDefaults::removeObject(const QString& key) {
   {
     QMutexLocker lock(&m_mutex);
     changed = m_values.remove(key) > 0;
-    if (changed) save();
+    if (changed) scheduleSave();
   }
   if (changed) Q_EMIT valueChanged(key);
 }

@@ -20,6 +20,7 @@ class UserDefaults : public QObject {
 
   // The file is <folder>/<domain>.json; it is read at once.
   UserDefaults(const QString& domain, const QString& folder, QObject* parent = nullptr);
+  ~UserDefaults() override;
 
   // The application's own domain in the settings folder.
   static UserDefaults& standard();
@@ -36,17 +37,24 @@ class UserDefaults : public QObject {
   // "true" or "1" are true; dates, lists and dictionaries are false.
   bool boolForKey(const QString& key) const;
 
-  // Reads the file again (for tests and for a second object on the same domain).
+  // Reads the file again (for tests and for a second object on the same domain); a pending
+  // write is made first.
   void reload();
+
+  // Changes are written once at the end of the event-loop turn that made them, and only when a
+  // value really changed; this writes a pending change now.
+  void synchronize();
 
  Q_SIGNALS:
   void valueChanged(const QString& key);
 
  private:
   void load();
-  void save();
+  void scheduleSave();
 
   QString m_path;
   mutable QMutex m_mutex;
+  QMutex m_writeMutex;
   QVariantMap m_values;
+  bool m_savePending = false;
 };

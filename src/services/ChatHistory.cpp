@@ -1,5 +1,7 @@
 #include "services/ChatHistory.h"
 
+#include "models/TextLines.h"
+
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
@@ -62,27 +64,6 @@ ChatDate startOfToday(ChatDate now, const ChatCalendar& calendar) {
 
 ChatDate dayStartOr(ChatDate now, const ChatCalendar& calendar, int daysBack, ChatDate fallback) {
   return dayStart(now, calendar, daysBack).value_or(fallback);
-}
-
-bool isLineBreak(QChar c) {
-  switch (c.unicode()) {
-    case u'\n': case u'\r': case u'\v': case u'\f': case 0x0085: case 0x2028: case 0x2029:
-      return true;
-    default:
-      return false;
-  }
-}
-
-QString oneLine(const QString& text) {
-  QStringList pieces;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || isLineBreak(text[i])) {
-      if (i > start) pieces.append(text.mid(start, i - start));
-      start = i + 1;
-    }
-  }
-  return pieces.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -191,7 +172,7 @@ QString markdown(const QString& title, const QList<ChatMessage>& messages) {
   for (const ChatMessage& message : messages) {
     switch (message.role) {
       case ChatMessage::Role::user:
-        out += QStringLiteral("\n## ") + oneLine(message.text) + QLatin1Char('\n');
+        out += QStringLiteral("\n## ") + TextLines::oneLine(message.text) + QLatin1Char('\n');
         break;
       case ChatMessage::Role::assistant: {
         out += QLatin1Char('\n') + AskMarkup::plainText(message.text, message.snapshot, AskMarkup::exportText) + QLatin1Char('\n');

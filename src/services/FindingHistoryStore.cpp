@@ -1,7 +1,6 @@
 #include "services/FindingHistoryStore.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -37,18 +36,8 @@ std::optional<QDateTime> parseDate(const QJsonValue& value) {
   return date.toUTC();
 }
 
-// The file's state as load() sees it: none when it is missing.
-enum class OnDisk { missing, accepted, rejected };
-
-OnDisk inspect(const QString& path, FindingHistory* history) {
-  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return OnDisk::missing;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return OnDisk::rejected;
-  const auto decoded = decode(file.readAll());
-  if (!decoded || decoded->version != currentVersion) return OnDisk::rejected;
-  if (history) history->records = decoded->records;
-  return OnDisk::accepted;
-}
+// A path whose unusable file could not be moved aside: it is never overwritten.
+QString keptPath;
 
 }  // namespace
 
@@ -116,18 +105,33 @@ std::optional<File> decode(const QByteArray& bytes) {
 
 FindingHistory load() {
   FindingHistory history;
-  if (const auto path = filePath()) inspect(*path, &history);
+  const auto path = filePath();
+  if (!path) return history;
+  const PrivateFiles::Read file = PrivateFiles::readFile(*path);
+  if (file.state == PrivateFiles::Read::State::missing) return history;
+  const auto decoded = file.state == PrivateFiles::Read::State::ok ? decode(file.bytes) : std::nullopt;
+  if (decoded && decoded->version == currentVersion) {
+    history.records = decoded->records;
+    return history;
+  }
+  // Keep a file we cannot use (a link or FIFO is moved itself) rather than overwrite the
+  // first-seen dates it may hold.
+  const bool moved = !PrivateFiles::moveAside(*path).isEmpty();
+  QMutexLocker lock(&directoryMutex);
+  keptPath = moved ? QString() : *path;
   return history;
 }
 
 void save(const FindingHistory& history) {
   const auto path = filePath();
   if (!path) return;
-  const QByteArray bytes = encode(File{currentVersion, history.records});
-  PrivateFiles::ensureDirectory(*directory());  // an existing folder is the usual case
-  // Keep a file we cannot use rather than overwrite the first-seen dates it may hold.
-  if (inspect(*path, nullptr) == OnDisk::rejected && PrivateFiles::moveAside(*path).isEmpty()) return;
-  PrivateFiles::writeAtomically(*path, bytes);
+  {
+    QMutexLocker lock(&directoryMutex);
+    if (keptPath == *path) return;
+  }
+  // Written from memory: the file was checked when it was loaded.
+  PrivateFiles::ensureDirectory(*directory());
+  PrivateFiles::writeAtomically(*path, encode(File{currentVersion, history.records}));
 }
 
 }  // namespace FindingHistoryStore

@@ -34,9 +34,11 @@ QByteArray encode(const File& file);
 std::optional<File> decode(const QByteArray& bytes);
 
 // The stored history; empty when the file is missing, unreadable, undecodable or of another version.
+// A file it cannot use (a link, FIFO or device included) is moved aside as findings.json.bad.
 FindingHistory load();
-// Writes the history atomically with private permissions. A file that load() would not accept
-// is moved aside as findings.json.bad first. Failures are silent: the history stays in memory.
+// Writes the history atomically with private permissions, without reading the file again; a path
+// whose unusable file could not be moved aside is left alone. Failures are silent: the history
+// stays in memory.
 void save(const FindingHistory& history);
 
 }  // namespace FindingHistoryStore

@@ -66,12 +66,16 @@ QString rate(double value) {
   return QLocale().toString(whole);
 }
 
+namespace {
+QString twoDigits(qint64 n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+}  // namespace
+
 QString duration(double secondsValue) {
   const qint64 seconds = wholeSeconds(secondsValue);
   const qint64 d = seconds / 86400, h = (seconds % 86400) / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
-  if (seconds >= 86400) return QStringLiteral("%1d %2h").arg(d).arg(h);
-  if (seconds >= 3600) return QStringLiteral("%1h %2m").arg(h).arg(m, 2, 10, QLatin1Char('0'));
-  if (seconds >= 60) return QStringLiteral("%1m %2s").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+  if (seconds >= 86400) return QStringLiteral("%1d %2h").arg(QString::number(d), QString::number(h));
+  if (seconds >= 3600) return QStringLiteral("%1h %2m").arg(QString::number(h), twoDigits(m));
+  if (seconds >= 60) return QStringLiteral("%1m %2s").arg(QString::number(m), twoDigits(s));
   return QStringLiteral("%1s").arg(s);
 }
 

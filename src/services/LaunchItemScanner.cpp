@@ -9,6 +9,7 @@
 
 #include <limits>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,29 +94,44 @@ QList<Folder> directories() {
 QList<LaunchItem> definitions() {
   QList<LaunchItem> items;
   for (const Folder& folder : directories()) {
-    const QStringList names =
-        QDir(folder.path)
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& name : names) {
-      if (!name.endsWith(QLatin1String(".plist"))) continue;
-      const QString path = folder.path + QLatin1Char('/') + name;
-      const auto value = PropertyList::readFile(path);
-      if (!value || value->typeId() != QMetaType::QVariantMap) continue;
-      items.append(LaunchItem(value->toMap(), path, folder.kind, folder.scope));
+    // Names are read as bytes: one that is not UTF-8 is shown lossily but still opened by its bytes.
+    const QByteArray nativeFolder = QFile::encodeName(folder.path);
+    DIR* dir = ::opendir(nativeFolder.constData());
+    if (!dir) continue;
+    while (const dirent* entry = ::readdir(dir)) {
+      const QByteArray name(entry->d_name);
+      if (!name.endsWith(".plist")) continue;
+      const QByteArray native = nativeFolder + '/' + name;
+      const QString path = QFile::decodeName(native);
+      const PropertyList::Parsed read = PropertyList::readNativeFile(native);
+      if (read.status == PropertyList::Status::tooLarge || read.status == PropertyList::Status::tooComplex) {
+        LaunchItem item(QVariantMap(), path, folder.kind, folder.scope);
+        item.tooLargeToRead = true;
+        items.append(item);
+        continue;
+      }
+      if (!read.value || read.value->typeId() != QMetaType::QVariantMap) continue;
+      items.append(LaunchItem(read.value->toMap(), path, folder.kind, folder.scope));
     }
+    ::closedir(dir);
   }
   return items;
 }
 
-std::optional<QString> rawPlist(const QString& path) {
+RawPlist rawPlistText(const QString& path) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const auto value = PropertyList::readFile(path);
-  if (!value) return std::nullopt;
-  const QByteArray xml = PropertyList::toXml(*value);
-  if (xml.isEmpty()) return std::nullopt;
-  return QString::fromUtf8(xml);
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const PropertyList::Parsed read = PropertyList::readFileChecked(path);
+  if (read.status == PropertyList::Status::tooLarge || read.status == PropertyList::Status::tooComplex)
+    return {std::nullopt, true};
+  if (!read.value) return {};
+  const auto xml = PropertyList::toXml(*read.value, PropertyList::kMaxXmlBytes);
+  if (!xml) return {std::nullopt, true};
+  if (xml->isEmpty()) return {};
+  return {QString::fromUtf8(*xml), false};
 }
+
+std::optional<QString> rawPlist(const QString& path) { return rawPlistText(path).text; }
 
 RunResult run(const QStringList& arguments) {
   const Environment env = environment();

@@ -36,10 +36,18 @@ struct Folder {
 // The five folders in scan order.
 QList<Folder> directories();
 
-// Every parsable job definition, live fields unset.
+// Every parsable job definition, live fields unset, whatever the bytes of its file name. A
+// regular file over the size limit (or the node budget) is listed with its label from the file
+// name and tooLargeToRead set.
 QList<LaunchItem> definitions();
-// The property list at path as XML text; nothing when it is not a regular file (a link is
-// refused), larger than 1 MiB, or not a property list.
+
+struct RawPlist {
+  std::optional<QString> text;
+  bool tooLarge = false;  // the file, its objects or its text are over their limits
+};
+// The property list at path as XML text; no text when it is not a regular file (a link is
+// refused), is not a property list, or is too large (file, node budget or text budget).
+RawPlist rawPlistText(const QString& path);
 std::optional<QString> rawPlist(const QString& path);
 
 struct LiveJob {

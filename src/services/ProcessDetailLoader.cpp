@@ -116,7 +116,8 @@ ProcessDetail load(const ProcessEntry& entry, const std::optional<QString>& pare
       for (qsizetype i = 0; i < fds->size(); ++i) {
         const FdInfo& fd = fds->at(i);
         if (fd.kind == FdKind::socket) hasSocket = true;
-        if (i >= kMaxOpenFilePaths || fd.kind != FdKind::vnode) continue;
+        // The first paths, not the paths among the first descriptors: a pipe must not cost one.
+        if (paths.size() >= kMaxOpenFilePaths || fd.kind != FdKind::vnode) continue;
         if (auto path = LibProc::vnodePath(pid, fd.fd, root)) paths.append(std::move(*path));
       }
       detail.openFiles = paths;

@@ -49,7 +49,7 @@ QList<KinfoProc> kinfoList(const KernelRoot& root) {
     proc.startTime = QDateTime::fromMSecsSinceEpoch(boot * 1000 + qint64(double(stat->startTicks) * secondsPerTick * 1000),
                                                     Qt::UTC);
     proc.cpuTicks = stat->utime + stat->stime;
-    proc.rssBytes = stat->rssPages * pageSize;
+    proc.rssBytes = LibProc::residentPages(pid, root).value_or(stat->rssPages) * pageSize;
     table.append(proc);
   }
   return table;

@@ -1,29 +1,21 @@
 #include "viewmodels/AskServices.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 #include <unistd.h>
 
 #include "platform/HomeFolder.h"
+#include "platform/SteadyClock.h"
 #include "platform/UserDefaults.h"
-#include "services/AskCommand.h"
 #include "services/AskRunner.h"
 #include "services/ChatArchive.h"
 #include "services/OnDeviceModels.h"
 
 namespace {
-
-qint64 steadyNow() {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.elapsed();
-}
 
 // QTimer runs on the monotonic clock.
 void afterSeconds(double seconds, QObject* context, std::function<void()> fire) {
@@ -65,7 +57,7 @@ AskServices AskServices::inert(UserDefaults* defaults) {
   s.runner = std::make_shared<InertRunner>();
   s.defaults = defaults;
   s.now = [] { return ChatDate::now(); };
-  s.steadyMs = steadyNow;
+  s.steadyMs = steadyMilliseconds;
   s.after = afterSeconds;
   s.uid = ::getuid();
   s.workingFolder = [] {

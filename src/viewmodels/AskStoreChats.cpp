@@ -2,7 +2,9 @@
 // search texts, and the one path by which a transcript changes and is saved.
 #include <QtConcurrent>
 
+#include "models/AskMarkup.h"
 #include "models/ChatId.h"
+#include "models/TextLines.h"
 #include "platform/UserDefaults.h"
 #include "services/ChatHistory.h"
 #include "services/Prefs.h"
@@ -12,34 +14,8 @@ namespace {
 
 const QString kSelectedChat = QStringLiteral("AskSelectedChat");
 
-bool isLineBreak(QChar c) {
-  switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029: return true;
-    default: return false;
-  }
-}
-
-bool isSpaceOrTab(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
-
 // The lines of a new title joined by single spaces, trimmed of spaces and tabs at both ends only.
-QString oneLineTitle(const QString& text) {
-  QStringList pieces;
-  QString piece;
-  for (QChar c : text) {
-    if (isLineBreak(c)) {
-      if (!piece.isEmpty()) pieces.append(piece);
-      piece.clear();
-    } else {
-      piece.append(c);
-    }
-  }
-  if (!piece.isEmpty()) pieces.append(piece);
-  QString joined = pieces.join(QLatin1Char(' '));
-  qsizetype start = 0, end = joined.size();
-  while (start < end && isSpaceOrTab(joined[start])) ++start;
-  while (end > start && isSpaceOrTab(joined[end - 1])) --end;
-  return joined.mid(start, end - start);
-}
+QString oneLineTitle(const QString& text) { return AskMarkup::trim(TextLines::oneLine(text)); }
 
 }  // namespace
 

@@ -74,15 +74,7 @@ QUuid AskStore::show(const QString& text, const std::optional<QUuid>& replacing,
       return id;
     }
   }
-  ChatMessage turn;
-  turn.id = QUuid::createUuid();
-  turn.role = ChatMessage::Role::assistant;
-  turn.text = text;
-  turn.timestamp = now();
-  turn.snapshot = flight.payload;
-  turn.snapshotDate = flight.snapshotDate;
-  turn.provider = flight.provider;
-  turn.duration = secondsSince(flight);
+  const ChatMessage turn = endTurn(ChatMessage::Role::assistant, text, flight);
   update(chat, false, [turn](QList<ChatMessage>& list) { list.append(turn); });
   return turn.id;
 }

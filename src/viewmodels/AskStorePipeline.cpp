@@ -1,12 +1,10 @@
 // The Ask store's question pipeline: a question becomes turns of a chat, answered by a
 // command-line tool (here) or on the device (AskStoreOnDevice.cpp).
-#include <QtConcurrent>
-
 #include "models/AskSummary.h"
+#include "models/ChatId.h"
 #include "models/Transcript.h"
 #include "platform/CancelSignal.h"
 #include "platform/UserDefaults.h"
-#include "models/ChatId.h"
 #include "services/AskCommand.h"
 #include "services/AskPrompt.h"
 #include "services/AskRunner.h"

@@ -1,7 +1,6 @@
 #include "viewmodels/ProcessListServices.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "platform/DiskStats.h"
 #include "platform/MemoryStats.h"
 #include "platform/Notifications.h"
+#include "platform/SteadyClock.h"
 #include "services/ProcessSignals.h"
 #include "platform/UserDefaults.h"
 #include "services/FindingHistoryStore.h"
@@ -36,15 +36,6 @@ struct SilentNotifier : Notifier {
   std::optional<QString> unavailableReason() override { return QStringLiteral("Notifications are off here."); }
   void postNewFinding(const Finding&) override {}
 };
-
-qint64 steadyNow() {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.elapsed();
-}
 
 // The shared notifier, held without owning it.
 std::shared_ptr<Notifier> sharedNotifier() { return std::shared_ptr<Notifier>(&Notifications::shared(), [](Notifier*) {}); }
@@ -96,7 +87,7 @@ ProcessListServices ProcessListServices::live() {
   };
   s.terminateApplication = [] { QCoreApplication::quit(); };
   s.now = [] { return QDateTime::currentDateTimeUtc(); };
-  s.steadyMs = steadyNow;
+  s.steadyMs = steadyMilliseconds;
   s.notifier = sharedNotifier();
   s.loadHistory = [] { return FindingHistoryStore::load(); };
   s.saveHistory = [](const FindingHistory& history) { FindingHistoryStore::save(history); };
@@ -133,7 +124,7 @@ ProcessListServices ProcessListServices::inert(UserDefaults* defaults) {
   s.isApplicationActive = [] { return false; };
   s.terminateApplication = [] {};
   s.now = [] { return QDateTime::currentDateTimeUtc(); };
-  s.steadyMs = steadyNow;
+  s.steadyMs = steadyMilliseconds;
   s.notifier = std::make_shared<SilentNotifier>();
   s.loadHistory = [] { return FindingHistory(); };
   s.saveHistory = [](const FindingHistory&) {};

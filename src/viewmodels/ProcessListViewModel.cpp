@@ -226,7 +226,36 @@ void ProcessListViewModel::setSortOrder(const ProcessSortOrder& value) {
 }
 
 void ProcessListViewModel::setSelection(std::optional<qint32> value) {
+  if (!value) return setSelectedProcess(std::nullopt);
+  const auto it = m_byPid.constFind(*value);
+  setSelectedProcess(it == m_byPid.cend() ? ProcessIdentity{*value, {}} : it->identity());
+}
+
+void ProcessListViewModel::setSelectedProcess(const std::optional<ProcessIdentity>& value) {
   if (assign(m_selection, value, &ProcessListViewModel::selectionChanged)) loadDetail(true);
+}
+
+std::optional<ProcessEntry> ProcessListViewModel::selectedEntry() const {
+  if (!m_selection) return std::nullopt;
+  return listed(*m_selection);
+}
+
+std::optional<ProcessEntry> ProcessListViewModel::listed(const ProcessIdentity& process) const {
+  const auto it = m_byPid.constFind(process.pid);
+  if (it == m_byPid.cend() || it->startTime != process.startTime) return std::nullopt;
+  return *it;
+}
+
+std::optional<ProcessEntry> ProcessListViewModel::findingOwner(const Finding& finding) const {
+  if (finding.pids.isEmpty()) return std::nullopt;
+  const auto it = m_byPid.constFind(finding.pids.first());
+  if (it == m_byPid.cend()) return std::nullopt;
+  return *it;
+}
+
+std::optional<ProcessDetail> ProcessListViewModel::detailOf(const ProcessIdentity& process) const {
+  if (m_detail && m_detail->identity() == process) return m_detail;
+  return std::nullopt;
 }
 
 void ProcessListViewModel::setPortFilter(PortFilter value) {
@@ -474,7 +503,7 @@ void ProcessListViewModel::sampleProcessHistory() {
   pids.reserve(m_processes.size());
   for (const ProcessEntry& entry : std::as_const(m_processes)) {
     pids.insert(entry.pid);
-    m_processSamples.record(entry.pid, entry.cpu.value_or(0.0) / 100.0, static_cast<double>(entry.rss.value_or(0)));
+    m_processSamples.record(entry.pid, entry.startTime, entry.cpu.value_or(0.0) / 100.0, static_cast<double>(entry.rss.value_or(0)));
   }
   m_processSamples.prune(pids);
 }
@@ -880,10 +909,14 @@ void ProcessListViewModel::requestKill(qint32 pid, bool force) {
   const auto it = m_byPid.constFind(pid);
   if (it == m_byPid.cend()) return;
   if (pid < 2 || pid == m_myPID) {
-    setErrorMessage(QStringLiteral("Quorvane refuses to signal %1 (PID %2).").arg(it->name).arg(pid));
+    setErrorMessage(QStringLiteral("Quorvane refuses to signal %1 (PID %2).").arg(it->name, QString::number(pid)));
     return;
   }
   setPendingKill(KillRequest{QUuid::createUuid(), pid, it->name, force, it->startTime});
+}
+
+void ProcessListViewModel::requestKill(const ProcessIdentity& process, bool force) {
+  if (listed(process)) requestKill(process.pid, force);
 }
 
 void ProcessListViewModel::confirmKill(const KillRequest& request) {
@@ -892,9 +925,8 @@ void ProcessListViewModel::confirmKill(const KillRequest& request) {
   const int error = m_services.sendSignal(request.pid, request.force ? SIGKILL : SIGTERM, request.startTime);
   if (error != 0) {
     QString text = QStringLiteral("Could not %1 %2 (PID %3): %4.")
-                       .arg(request.force ? QStringLiteral("force quit") : QStringLiteral("terminate"), request.name)
-                       .arg(request.pid)
-                       .arg(QString::fromLocal8Bit(std::strerror(error)));
+                       .arg(request.force ? QStringLiteral("force quit") : QStringLiteral("terminate"), request.name,
+                            QString::number(request.pid), QString::fromLocal8Bit(std::strerror(error)));
     if (error == EPERM) text += QStringLiteral(" The process belongs to another user; root privileges are required.");
     setErrorMessage(text);
     return;
@@ -1037,21 +1069,23 @@ QList<PortEntry> ProcessListViewModel::peers(const PortEntry& row) const {
 void ProcessListViewModel::loadDetail(bool clearing) {
   const quint64 generation = ++m_detailGeneration;  // cancels the load in flight
   if (clearing) setDetail(std::nullopt);
-  const auto it = m_selection ? m_byPid.constFind(*m_selection) : m_byPid.cend();
-  if (it == m_byPid.cend()) {
+  const std::optional<ProcessEntry> selected = selectedEntry();
+  if (!selected) {
     assign(m_isLoadingDetail, false, &ProcessListViewModel::isLoadingDetailChanged);
     return;
   }
   assign(m_isLoadingDetail, true, &ProcessListViewModel::isLoadingDetailChanged);
   std::optional<QString> parentName;
-  const auto parent = m_byPid.constFind(it->ppid);
+  const auto parent = m_byPid.constFind(selected->ppid);
   if (parent != m_byPid.cend()) parentName = parent->name;
-  const ProcessEntry entry = *it;
-  const qint32 pid = entry.pid;
+  const ProcessEntry entry = *selected;
+  const ProcessIdentity process = entry.identity();
   auto load = m_services.loadDetail;
   QtConcurrent::run(QThreadPool::globalInstance(), [load, entry, parentName] { return load(entry, parentName); })
-      .then(this, [this, generation, pid](const ProcessDetail& detail) {
-        if (generation != m_detailGeneration || m_selection != pid) return;
+      .then(this, [this, generation, process](ProcessDetail detail) {
+        if (generation != m_detailGeneration || m_selection != process) return;
+        detail.pid = process.pid;
+        detail.startTime = process.startTime;
         setDetail(detail);
         assign(m_isLoadingDetail, false, &ProcessListViewModel::isLoadingDetailChanged);
       });

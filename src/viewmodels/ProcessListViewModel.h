@@ -79,7 +79,17 @@ class ProcessListViewModel : public QObject {
   bool onlyListening() const { return m_onlyListening; }
   RefreshInterval interval() const { return m_interval; }
   const ProcessSortOrder& sortOrder() const { return m_sortOrder; }
-  std::optional<qint32> selection() const { return m_selection; }
+  // The selected pid; selectedProcess() says which process held it when it was selected.
+  std::optional<qint32> selection() const {
+    return m_selection ? std::optional<qint32>(m_selection->pid) : std::nullopt;
+  }
+  const std::optional<ProcessIdentity>& selectedProcess() const { return m_selection; }
+  // The listed process the selection names; absent once it has exited, also when another
+  // process has taken its pid since.
+  std::optional<ProcessEntry> selectedEntry() const;
+  bool isSelected(const ProcessEntry& entry) const { return m_selection == entry.identity(); }
+  // The loaded detail when it was read from `process`, else absent.
+  std::optional<ProcessDetail> detailOf(const ProcessIdentity& process) const;
   PortFilter portFilter() const { return m_portFilter; }
   bool showMenuBarExtra() const { return m_showMenuBarExtra; }
   MenuBarLabelStyle menuBarLabelStyle() const { return m_menuBarLabelStyle; }
@@ -111,7 +121,9 @@ class ProcessListViewModel : public QObject {
   void setOnlyListening(bool value);
   void setInterval(RefreshInterval value);
   void setSortOrder(const ProcessSortOrder& value);
+  // Selects whichever process holds the pid now (or an unlisted pid, shown as exited).
   void setSelection(std::optional<qint32> value);
+  void setSelectedProcess(const std::optional<ProcessIdentity>& value);
   void setPortFilter(PortFilter value);
   void setShowMenuBarExtra(bool value);
   void setMenuBarLabelStyle(MenuBarLabelStyle value);
@@ -168,6 +180,8 @@ class ProcessListViewModel : public QObject {
 
   // --- Actions ---
   void requestKill(qint32 pid, bool force);
+  // Asks about the process shown; ignored once that process is no longer listed.
+  void requestKill(const ProcessIdentity& process, bool force);
   void confirmKill(const KillRequest& request);
   void confirmElevation();
   void requestLaunchAction(LaunchItemAction action, const LaunchItem& item);
@@ -178,6 +192,10 @@ class ProcessListViewModel : public QObject {
 
   // --- Selection, details and launch items ---
   std::optional<Finding> selectedFinding() const;
+  // The listed process of a finding's first pid; absent for a finding without pids.
+  std::optional<ProcessEntry> findingOwner(const Finding& finding) const;
+  // The listed process that is `process`; absent once it has gone or its pid was taken.
+  std::optional<ProcessEntry> listed(const ProcessIdentity& process) const;
   std::optional<LaunchItem> selectedLaunchItem() const;
   std::optional<PortEntry> selectedPort() const;
   QList<ProcessEntry> parentChain(qint32 pid) const;
@@ -301,7 +319,7 @@ class ProcessListViewModel : public QObject {
   bool m_onlyListening = false;
   RefreshInterval m_interval = RefreshInterval::two;
   ProcessSortOrder m_sortOrder{{ProcessSortKey::cpu, SortOrder::reverse}};
-  std::optional<qint32> m_selection;
+  std::optional<ProcessIdentity> m_selection;
   PortFilter m_portFilter = PortFilter::listening;
   bool m_showMenuBarExtra = true;
   MenuBarLabelStyle m_menuBarLabelStyle = MenuBarLabelStyle::cpu;

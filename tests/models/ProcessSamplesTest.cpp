@@ -6,7 +6,7 @@ namespace {
 
 TEST(SampleBufferTest, RingKeepsNewestValues) {
   ProcessSampleHistory history;
-  for (int i = 1; i <= 45; ++i) history.record(7, i, i * 10);
+  for (int i = 1; i <= 45; ++i) history.record(7, QDateTime(), i, i * 10);
   const auto& s = history.samples.value(7);
   ASSERT_EQ(s.cpu.size(), 40);
   EXPECT_EQ(s.cpu.first(), 6);
@@ -34,13 +34,26 @@ TEST(SampleBufferTest, PaddedRSSScalesToPeak) {
 
 TEST(SampleBufferTest, PruneRemovesPidsNotKept) {
   ProcessSampleHistory history;
-  history.record(1, 0, 0);
-  history.record(2, 0, 0);
+  history.record(1, QDateTime(), 0, 0);
+  history.record(2, QDateTime(), 0, 0);
   history.prune({2});
   EXPECT_FALSE(history.samples.contains(1));
   EXPECT_TRUE(history.samples.contains(2));
   history.prune({});
   EXPECT_TRUE(history.samples.isEmpty());
+}
+
+TEST(SampleBufferTest, APidTakenByAnotherProcessStartsItsRingsOver) {
+  const QDateTime first = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+  const QDateTime second = first.addSecs(30);
+  ProcessSampleHistory history;
+  for (int i = 0; i < 5; ++i) history.record(7, first, 0.5, 1000);
+  history.record(7, second, 0.1, 10);
+  EXPECT_EQ(history.samples[7].cpu, QList<double>{0.1});
+  EXPECT_EQ(history.samples[7].rss, QList<double>{10});
+  EXPECT_EQ(history.samples[7].startTime, second);
+  history.record(7, second, 0.2, 20);
+  EXPECT_EQ(history.samples[7].cpu.size(), 2);
 }
 
 }  // namespace

@@ -131,6 +131,21 @@ TEST(NotificationsTest, PostsToTheServiceAndReplacesPerFinding) {
   EXPECT_EQ(fake.shown[2].replacesId, *notifier.notificationId(a.id()));  // one per finding: replaced
 }
 
+// A server with body markup would render tags and entities from a process name.
+TEST(NotificationsTest, BodyMarkupInANameIsEscaped) {
+  PrivateBus bus;
+  ASSERT_TRUE(bus.isValid());
+  QDBusConnection server = bus.connect(QStringLiteral("markup-server"));
+  QDBusConnection client = bus.connect(QStringLiteral("markup-client"));
+  FakeNotificationServer fake;
+  ASSERT_TRUE(server.registerService(DBusNotifier::service));
+  ASSERT_TRUE(server.registerObject(DBusNotifier::path, &fake, QDBusConnection::ExportAllSlots));
+  DBusNotifier notifier(client);
+  notifier.postNewFinding(finding(FindingRule::unsignedExposed, QStringLiteral("<b>x</b>&<img src=y>"), {7}));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return fake.shown.size() == 1; }));
+  EXPECT_EQ(fake.shown[0].body, QStringLiteral("&lt;b&gt;x&lt;/b&gt;&amp;&lt;img src=y&gt; \u00B7 PID 7"));
+}
+
 TEST(NotificationsTest, WithoutABusNothingIsPosted) {
   DBusNotifier notifier(QDBusConnection(QStringLiteral("never-connected")));
   EXPECT_TRUE(notifier.unavailableReason().has_value());

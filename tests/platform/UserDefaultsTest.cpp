@@ -65,6 +65,7 @@ TEST(UserDefaultsTest, FileIsPrivateSortedAndVersioned) {
   UserDefaults d(kDomain, dir.path() + QStringLiteral("/sub"));
   d.setObject(1, QStringLiteral("b"));
   d.setObject(1, QStringLiteral("a"));
+  d.synchronize();  // changes are written at the end of the event-loop turn
   QFile file(d.filePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();

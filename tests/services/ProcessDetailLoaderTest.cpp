@@ -251,9 +251,10 @@ TEST(ProcessDetailLoaderTest, CannedProcessTree) {
   EXPECT_EQ(d.workingDirectory, QStringLiteral("/srv/work"));
   EXPECT_EQ(d.openFileCount, 2000);
   ASSERT_TRUE(d.openFiles.has_value());
-  EXPECT_EQ(d.openFiles->size(), 496);
+  // The first 500 paths: the four descriptors without one do not shorten the list.
+  EXPECT_EQ(d.openFiles->size(), 500);
   EXPECT_EQ(d.openFiles->first(), QStringLiteral("/data/file-1"));
-  EXPECT_EQ(d.openFiles->last(), QStringLiteral("/data/file-499"));
+  EXPECT_EQ(d.openFiles->last(), QStringLiteral("/data/file-503"));
   ASSERT_TRUE(d.sockets.has_value());
   ASSERT_EQ(d.sockets->size(), 2);
   EXPECT_EQ(d.sockets->at(0).fd, 7);

@@ -97,6 +97,41 @@ TEST(ProcessScanner, ScansACannedTree) {
   EXPECT_EQ(sockets[1].state, QStringLiteral("ESTABLISHED"));
 }
 
+TEST(ProcessScanner, ResidentMemoryComesFromStatm) {
+  // 4242's stat says 2048 pages, its statm 2301: statm is what ps shows. 812 has no statm
+  // (a kernel without it), so its stat field stands in.
+  PSSampler::History history;
+  const auto result = ProcessScanner::scan(KernelRoot::canned(testsupport::fixture(kFixture)), history);
+  const ProcessEntry* odd = find(result.processes, 4242);
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->rss, 2301 * LibProc::pageSize());
+  const ProcessEntry* cupsd = find(result.processes, 812);
+  ASSERT_TRUE(cupsd);
+  EXPECT_EQ(cupsd->rss, 512 * LibProc::pageSize());
+
+  // Odd statm texts give no value rather than a wrong one.
+  struct Case {
+    QByteArray text;
+    std::optional<quint64> pages;
+  };
+  const Case cases[] = {
+      {"100 42 7 1 0 20 0\n", 42},
+      {"100 42", 42},
+      {"100", std::nullopt},
+      {"", std::nullopt},
+      {"100 -4 7", std::nullopt},
+      {"100 x 7", std::nullopt},
+  };
+  QTemporaryDir dir;
+  const std::filesystem::path folder = dir.path().toStdString() + "/proc/77";
+  std::filesystem::create_directories(folder);
+  for (const Case& c : cases) {
+    std::ofstream(folder / "statm", std::ios::trunc) << c.text.toStdString();
+    EXPECT_EQ(LibProc::residentPages(77, KernelRoot::canned(dir.path())), c.pages) << c.text.toStdString();
+  }
+  EXPECT_EQ(LibProc::residentPages(78, KernelRoot::canned(dir.path())), std::nullopt);  // gone
+}
+
 TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

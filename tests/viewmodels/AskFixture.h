@@ -140,8 +140,7 @@ class ScriptedAnswerer final : public LocalAnswerer {
 // be overridden per chat.
 class GatedArchive final : public ChatArchive {
  public:
-  explicit GatedArchive(const QString& folder)
-      : ChatArchive(folder, [this](const QString& line) { logLines.append(line); }) {}
+  explicit GatedArchive(const QString& folder) : ChatArchive(folder, [](const QString&) {}) {}
 
   LoadResult load(const QUuid& id) override {
     {
@@ -176,7 +175,6 @@ class GatedArchive final : public ChatArchive {
   }
 
   std::atomic<int> saves{0};
-  QStringList logLines;  // written on the worker; read after flush()
 
  private:
   std::mutex m_mutex;

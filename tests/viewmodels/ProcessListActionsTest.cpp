@@ -122,6 +122,21 @@ TEST(StoreKillTest, RefusalsAndFailureTexts) {
   }
 }
 
+// A name holding "%N" is never substituted again.
+TEST(StoreKillTest, PercentSequencesInANameAreKept) {
+  StoreHarness h;
+  h.setScan({process(1, QStringLiteral("worker%2")), process(300, QStringLiteral("job%1%3"))});
+  h.make();
+  ASSERT_TRUE(h.refreshNow());
+  auto& s = *h.store;
+  s.requestKill(1, false);
+  EXPECT_EQ(s.errorMessage().value_or(QString()), QStringLiteral("Quorvane refuses to signal worker%2 (PID 1)."));
+  h.machine->signalError = ESRCH;
+  s.requestKill(300, false);
+  s.confirmKill(*s.pendingKill());
+  EXPECT_EQ(s.errorMessage().value_or(QString()), QStringLiteral("Could not terminate job%1%3 (PID 300): No such process."));
+}
+
 TEST(StoreKillTest, AProcessReplacedUnderItsPidIsNotSignalled) {
   Sleeper child;
   ASSERT_GT(child.pid, 0);

@@ -50,6 +50,7 @@ TEST_F(InspectorKit, FoldingIsStoredUnderTheUnchangedTitleAndSharedByTitle) {
   EXPECT_EQ(first.detail(), QStringLiteral("3"));
 
   // After a restart the flag is read back.
+  defaults.synchronize();  // as at quit
   UserDefaults again(QStringLiteral("test.inspector"), folder.path());
   InspectorSection later(QStringLiteral("Open Files"), std::nullopt, nullptr, &again);
   EXPECT_TRUE(later.isCollapsed());

@@ -4,7 +4,10 @@
 #include <QVBoxLayout>
 
 #include "viewmodels/StoreFixture.h"
+#include "services/Format.h"
+#include "views/inspector/CommandLineSection.h"
 #include "views/inspector/DetailPane.h"
+#include "views/inspector/DisclosureGroup.h"
 #include "views/inspector/InspectorActionLabel.h"
 #include "views/inspector/InspectorSection.h"
 #include "views/inspector/PathRow.h"
@@ -79,7 +82,6 @@ TEST(PortDetail, SummaryActionsAndUnavailableText) {
   EXPECT_TRUE(PortDetailView::canOpenInBrowser(row("127.0.0.1", 3000, true)));
   EXPECT_FALSE(PortDetailView::canOpenInBrowser(row("*", 53, true, "UDP")));
   EXPECT_FALSE(PortDetailView::canOpenInBrowser(row("10.0.0.1", 41000, false, "TCP", "10.0.0.2", 443, "ESTABLISHED")));
-  EXPECT_EQ(PortDetailView::browserUrl(row("127.0.0.1", 3000, true)).toString(), QStringLiteral("http://localhost:3000"));
   EXPECT_FALSE(PortDetailView::canKill(0, 4242));
   EXPECT_FALSE(PortDetailView::canKill(1, 4242));
   EXPECT_FALSE(PortDetailView::canKill(4242, 4242));
@@ -89,6 +91,30 @@ TEST(PortDetail, SummaryActionsAndUnavailableText) {
   EXPECT_EQ(PortDetailView::unavailable(owner), QStringLiteral("Not available"));
   owner.isAccessible = false;
   EXPECT_EQ(PortDetailView::unavailable(owner), QStringLiteral("Requires root"));
+}
+
+TEST(PortDetail, BrowserAddressFollowsTheBindAddress) {
+  // A server bound to one address answers only there; every interface includes loopback.
+  struct Case {
+    const char* address;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "http://127.0.0.1:8080"},
+      {"127.0.0.2", "http://127.0.0.2:8080"},
+      {"::1", "http://[::1]:8080"},
+      {"192.168.1.20", "http://192.168.1.20:8080"},
+      {"fe80::1%eth0", "http://[fe80::1%25eth0]:8080"},
+      {"0.0.0.0", "http://localhost:8080"},
+      {"::", "http://localhost:8080"},
+      {"*", "http://localhost:8080"},
+      {"localhost", "http://localhost:8080"},
+  };
+  for (const Case& c : cases) {
+    const QUrl url = PortDetailView::browserUrl(row(QString::fromLatin1(c.address), 8080, true));
+    EXPECT_TRUE(url.isValid()) << c.address;
+    EXPECT_EQ(url.toString(), QString::fromLatin1(c.url)) << c.address;
+  }
 }
 
 struct PaneHarness : StoreHarness {
@@ -227,6 +253,52 @@ TEST(PortDetail, KillIsDisabledForTheAppItselfAndTheReferenceSlotHoldsItsCard) {
   const int at = h.pane->pane()->column()->indexOf(card);
   ASSERT_GE(at, 1);
   EXPECT_EQ(h.pane->pane()->column()->itemAt(at - 1)->widget(), h.pane->section(QStringLiteral("Exposure")));
+}
+
+TEST(PortDetail, ARefreshKeepsTheOpenedEnvironmentAndTheCards) {
+  PaneHarness h;
+  h.open();
+  h.machine->detail = [](const ProcessEntry& e) {
+    ProcessDetail d;
+    d.pid = e.pid;
+    d.arguments = QStringList{QStringLiteral("/usr/bin/web"), QStringLiteral("--port=80")};
+    d.environment = QStringList{QStringLiteral("HOME=/root"), QStringLiteral("PATH=/bin")};
+    d.workingDirectory = QStringLiteral("/srv/web");
+    return d;
+  };
+  h.store->setPortSelection(kWeb);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    auto* card = qobject_cast<CommandLineSection*>(h.pane->section(QStringLiteral("Command Line")));
+    return card && card->environmentGroup();
+  }));
+  auto* card = qobject_cast<CommandLineSection*>(h.pane->section(QStringLiteral("Command Line")));
+  DisclosureGroup* environment = card->environmentGroup();
+  environment->setOpen(true);
+  SelectableText* commandLine = card->commandLineText();
+  commandLine->selectAll();
+  InspectorSection* timing = h.pane->section(QStringLiteral("Timing"));
+  const QString before = h.pane->summaryText()->text();
+
+  for (int i = 0; i < 2; ++i) {
+    h.clock->advance(3600);
+    ASSERT_TRUE(h.refreshNow());
+  }
+  EXPECT_EQ(h.pane->section(QStringLiteral("Command Line")), card);
+  EXPECT_EQ(card->environmentGroup(), environment);
+  EXPECT_TRUE(environment->isOpen());
+  EXPECT_EQ(card->commandLineText(), commandLine);
+  EXPECT_TRUE(commandLine->textCursor().hasSelection());
+  EXPECT_EQ(h.pane->section(QStringLiteral("Timing")), timing);
+  // What moves with the clock still moves.
+  EXPECT_NE(h.pane->summaryText()->text(), before);
+}
+
+TEST(PortDetail, OneDateFormatForEveryPane) {
+  // The abbreviated date with the standard time, seconds included.
+  const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+  EXPECT_EQ(PortDetailView::startedText(start), Format::dateTime(start));
+  EXPECT_TRUE(PortDetailView::startedText(start).contains(QStringLiteral(":13:20"))) << PortDetailView::startedText(start).toStdString();
+  EXPECT_TRUE(PortDetailView::startedText(start).contains(QStringLiteral("Nov"))) << PortDetailView::startedText(start).toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "services/Format.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/inspector/ActivityChart.h"
 #include "views/inspector/CommandLineSection.h"
@@ -159,7 +160,7 @@ TEST(ProcessInspector, OverviewRowsAndUnavailableTexts) {
     const auto rows = t.view->overviewRows();
     const QList<QPair<QString, QString>> expected = {
         {"Parent", "bash (300)"},       {"User", "me (501)"},
-        {"Started", QLocale().toString(entry.startTime.toLocalTime(), QLocale::ShortFormat)},
+        {"Started", Format::dateTime(entry.startTime)},
         {"Uptime", "1h 02m"},           {"CPU", "150.0 %"},
         {"Memory (RSS)", "3 MB"},       {"Threads", c.unavailable},
         {"CPU Time", c.unavailable},
@@ -400,21 +401,41 @@ TEST(InspectorCards, NetworkOrderLimitAndLabels) {
 TEST(InspectorCards, OpenFiles) {
   EXPECT_EQ(OpenFilesSection::groupLabel(37), QStringLiteral("37 open files"));
   EXPECT_EQ(OpenFilesSection::groupLabel(1), QStringLiteral("1 open file"));
-  EXPECT_EQ(OpenFilesSection::limitLine(500), std::nullopt);
-  EXPECT_EQ(OpenFilesSection::limitLine(1200), QStringLiteral("Showing first 500"));
+  // The limit line says the list was cut: only when it holds the full 500 and there are more.
+  struct Case {
+    int count;
+    int shown;
+    std::optional<QString> line;
+  };
+  const Case cases[] = {
+      {500, 500, std::nullopt},
+      {1200, 500, QStringLiteral("Showing first 500")},
+      {1200, 2, std::nullopt},  // every path is listed; the other descriptors are pipes or sockets
+      {501, 499, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenFilesSection::limitLine(c.count, c.shown), c.line) << c.count << "/" << c.shown;
 
   ProcessDetail d;
   d.pid = 5;
-  d.openFiles = QStringList{"/dev/null", "/var/log/x.log"};
+  QStringList paths;
+  for (int i = 0; i < 500; ++i) paths << QStringLiteral("/var/log/x%1.log").arg(i);
+  d.openFiles = paths;
   d.openFileCount = 1200;
   OpenFilesSection card(d, QStringLiteral("Not available"));
   ASSERT_NE(card.group(), nullptr);
   EXPECT_EQ(card.group()->label(), QStringLiteral("1200 open files"));
   card.group()->setOpen(true);
-  const auto texts = card.group()->content()->findChildren<SelectableText*>();
+  auto texts = card.group()->content()->findChildren<SelectableText*>();
   ASSERT_EQ(texts.size(), 2);
-  EXPECT_EQ(texts[0]->text(), QStringLiteral("/dev/null\n/var/log/x.log"));
+  EXPECT_EQ(texts[0]->text(), paths.join(QLatin1Char('\n')));
   EXPECT_EQ(texts[1]->text(), QStringLiteral("Showing first 500"));
+
+  d.openFiles = QStringList{"/dev/null", "/var/log/x.log"};
+  card.setProcessDetail(d, QStringLiteral("Not available"));
+  card.group()->setOpen(true);
+  texts = card.group()->content()->findChildren<SelectableText*>();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts[0]->text(), QStringLiteral("/dev/null\n/var/log/x.log"));
 
   d.openFiles = QStringList{};
   card.setProcessDetail(d, QStringLiteral("Not available"));

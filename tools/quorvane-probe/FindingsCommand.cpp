@@ -66,7 +66,8 @@ int run(const QStringList& args) {
   }
   QString text;
   for (const Finding& f : findings)
-    text += QStringLiteral("%1 %2 \u2014 %3\n").arg(severityName(severity(f.rule)), -8).arg(f.title(), f.subtitle);
+    text += QStringLiteral("%1").arg(severityName(severity(f.rule)), -8) + QLatin1Char(' ') + terminalSafe(f.title()) +
+            QStringLiteral(" \u2014 ") + terminalSafe(f.subtitle) + QLatin1Char('\n');
   probeOut(text.toUtf8());
   return 0;
 }

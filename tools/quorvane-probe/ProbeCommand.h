@@ -31,6 +31,10 @@ struct ProbeOptions {
 
 ProbeOptions parseProbeOptions(const QStringList& args);
 
+// Outside text for a table line on a terminal: control characters (escape sequences, line
+// breaks, C1 controls) and bidi controls become visible \xHH or \u{HHHH} escapes.
+QString terminalSafe(const QString& text);
+
 // Writes text to standard output or standard error.
 void probeOut(const QByteArray& text);
 void probeErr(const QString& text);

@@ -49,12 +49,11 @@ QByteArray json(const ProcessScanner::Result& result) {
 QByteArray table(const ProcessScanner::Result& result) {
   QString text;
   for (const ProcessEntry& p : result.processes)
-    text += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-                .arg(p.pid, 7)
-                .arg(p.user, -10)
-                .arg(p.cpu ? QString::number(*p.cpu, 'f', 1) : QStringLiteral("-"), 6)
-                .arg(p.rss ? Format::bytes(*p.rss) : QStringLiteral("-"), 10)
-                .arg(p.name, p.portsText());
+    // Each field padded alone: a "%1" in a name is never substituted again.
+    text += QStringLiteral("%1").arg(p.pid, 7) + QLatin1Char(' ') + QStringLiteral("%1").arg(terminalSafe(p.user), -10) +
+            QLatin1Char(' ') + QStringLiteral("%1").arg(p.cpu ? QString::number(*p.cpu, 'f', 1) : QStringLiteral("-"), 6) +
+            QLatin1Char(' ') + QStringLiteral("%1").arg(p.rss ? Format::bytes(*p.rss) : QStringLiteral("-"), 10) +
+            QLatin1Char(' ') + terminalSafe(p.name) + QLatin1Char(' ') + p.portsText() + QLatin1Char('\n');
   return text.toUtf8();
 }
 

@@ -66,6 +66,22 @@ QJsonObject socketJson(const SocketInfo& s) {
   };
 }
 
+QString terminalSafe(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const char32_t c : text.toUcs4()) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+      out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    else if (QChar::category(c) == QChar::Other_Format || c == 0x2028 || c == 0x2029)
+      out += QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
+    else if (c == U'\\')
+      out += QStringLiteral("\\\\");
+    else
+      out += QString::fromUcs4(&c, 1);
+  }
+  return out;
+}
+
 void probeOut(const QByteArray& text) {
   std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
   std::fflush(stdout);

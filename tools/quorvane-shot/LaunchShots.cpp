@@ -11,6 +11,7 @@
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/launch/LaunchItemDetailView.h"
 #include "views/launch/LaunchItemsTableView.h"
+#include "views/main/MainWindow.h"
 
 namespace {
 
@@ -151,6 +152,25 @@ QWidget* launchView(ProcessListViewModel* store, bool showRaw = false) {
                        store->setLaunchItems(jobs);
                        store->setLaunchSelection(jobs[3].plistPath);
                        return launchView(store, true);
+                     }});
+  ShotRegistry::add({QStringLiteral("main-launch"),
+                     QStringLiteral("the main window in the Launch Agents view, canned jobs, one selected"), [] {
+                       ProcessListViewModel* store = ShotStore::fixture(nullptr);
+                       store->setInterval(RefreshInterval::paused);
+                       store->setShowAppleLaunchItems(true);
+                       store->setMode(AppMode::launchAgents);
+                       auto* window = new MainWindow(*store);
+                       store->setParent(window);
+                       // Shown, the window starts the store, whose first launch scan finds no
+                       // jobs here; the canned ones go in after it.
+                       window->show();
+                       QElapsedTimer waited;
+                       waited.start();
+                       while (waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                       const QList<LaunchItem> jobs = cannedJobs();
+                       store->setLaunchItems(jobs);
+                       store->setLaunchSelection(jobs[3].plistPath);
+                       return window;
                      }});
   ShotRegistry::add({QStringLiteral("launch-empty"),
                      QStringLiteral("the launch items table and detail pane with no jobs, Apple's hidden"), [] {

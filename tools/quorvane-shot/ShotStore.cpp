@@ -91,7 +91,9 @@ SignatureInfo signature(SigningKind kind, std::optional<QString> team = std::nul
   return info;
 }
 
-void refreshTimes(ProcessListViewModel& store, int times) {
+}  // namespace
+
+void ShotStore::refreshTimes(ProcessListViewModel& store, int times) {
   for (int i = 0; i < times; ++i) {
     QEventLoop loop;
     store.refresh([&loop] { QTimer::singleShot(0, &loop, &QEventLoop::quit); });
@@ -103,14 +105,13 @@ void refreshTimes(ProcessListViewModel& store, int times) {
   settle.exec();
 }
 
-}  // namespace
-
-ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, quint32 uid) {
+ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, const QList<ProcessEntry>& extra,
+                                         quint32 uid) {
   auto tick = std::make_shared<std::atomic<int>>(0);
   ProcessListServices s = ProcessListServices::inert(&privateDefaults());
-  s.scan = [tick] {
+  s.scan = [tick, extra] {
     ScanResult result;
-    result.processes = cannedProcesses();
+    result.processes = cannedProcesses() + extra;
     const int n = tick->load();
     // A little movement, so the figures look like a running machine.
     for (ProcessEntry& e : result.processes)

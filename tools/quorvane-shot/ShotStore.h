@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+
+#include "models/ProcessEntry.h"
 
 class ProcessListViewModel;
 
@@ -9,7 +12,11 @@ class ProcessListViewModel;
 // finished `refreshes` refreshes when it is returned. The owner deletes the store.
 namespace ShotStore {
 
-ProcessListViewModel* fixture(QObject* owner, int refreshes = 24, quint32 uid = 1000);
+// extra processes join the canned ones; uid is the user the store runs as.
+ProcessListViewModel* fixture(QObject* owner, int refreshes = 24, const QList<ProcessEntry>& extra = {},
+                              quint32 uid = 1000);
 ProcessListViewModel* live(QObject* owner, int refreshes = 2);
+// Runs `times` refreshes of any store, then lets the signature batches land.
+void refreshTimes(ProcessListViewModel& store, int times);
 
 }  // namespace ShotStore

@@ -16,7 +16,7 @@
 namespace {
 
 QWidget* panelShot(quint32 uid, bool paused) {
-  ProcessListViewModel* store = ShotStore::fixture(nullptr, 24, uid);
+  ProcessListViewModel* store = ShotStore::fixture(nullptr, 24, {}, uid);
   if (paused) store->setInterval(RefreshInterval::paused);
   auto* panel = new MenuBarPanel(*store);
   store->setParent(panel);

@@ -5,6 +5,7 @@
 #include "ShotRegistry.h"
 #include "ShotStore.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/main/MainWindow.h"
 #include "views/triage/FindingDetailView.h"
 #include "views/triage/TriageView.h"
 
@@ -118,6 +119,18 @@ QWidget* triageWindow(ProcessListViewModel* store) {
                          if (!s.severityFilter().contains(Severity::low)) s.toggleSeverity(Severity::low);
                          s.setFindingSelection(findings.last().id());
                        }));
+                     }});
+  ShotRegistry::add({QStringLiteral("main-triage"),
+                     QStringLiteral("the main window in the Triage view, findings of every severity, one selected"), [] {
+                       ProcessListViewModel* store = triageStore([](ProcessListViewModel& s) {
+                         const QList<Finding> findings = cannedFindings(s.lastRefresh());
+                         s.setFindings(findings);
+                         if (!s.severityFilter().contains(Severity::low)) s.toggleSeverity(Severity::low);
+                         s.setFindingSelection(findings.first().id());
+                       });
+                       auto* window = new MainWindow(*store);
+                       store->setParent(window);
+                       return window;
                      }});
   ShotRegistry::add({QStringLiteral("triage-empty"),
                      QStringLiteral("the Triage view and finding pane with nothing to triage"), [] {

@@ -1,5 +1,5 @@
 // quorvane-shot: renders a named view offscreen to a PNG, for looking at views without a desktop.
-//   quorvane-shot NAME --out file.png [--size 1200x750]
+//   quorvane-shot NAME --out file.png [--size 1400x750]
 //   quorvane-shot --list
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The view to render (see --list)."));
   const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The PNG to write."), QStringLiteral("file"));
   const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Logical size, WIDTHxHEIGHT."),
-                                      QStringLiteral("size"), QStringLiteral("1200x750"));
+                                      QStringLiteral("size"), QStringLiteral("1400x750"));
   const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Lists the views."));
   parser.addOptions({outOption, sizeOption, listOption});
   parser.process(app);
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   }
   const QStringList names = parser.positionalArguments();
   if (names.size() != 1 || !parser.isSet(outOption)) {
-    err << "usage: quorvane-shot NAME --out file.png [--size 1200x750]  (or --list)\n";
+    err << "usage: quorvane-shot NAME --out file.png [--size 1400x750]  (or --list)\n";
     return 1;
   }
   const ShotView* view = ShotRegistry::find(names.first());
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
   const std::optional<QSize> size = parseSize(parser.value(sizeOption));
   if (!size) {
-    err << "quorvane-shot: the size must be WIDTHxHEIGHT, for example 1200x750\n";
+    err << "quorvane-shot: the size must be WIDTHxHEIGHT, for example 1400x750\n";
     return 1;
   }
 

@@ -24,10 +24,15 @@ std::optional<QString> DBusNotifier::unavailableReason() {
 void DBusNotifier::postNewFinding(const Finding& finding) {
   if (!bus_.isConnected()) return;
   const auto [title, body] = Notifications::content(finding);
+  // Servers with body markup read &, < and > as markup; the name comes from another program.
+  QString escapedBody = body;
+  escapedBody.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+      .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+      .replace(QLatin1Char('>'), QLatin1String("&gt;"));
   const QString id = finding.id();
   QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
   const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
-  call << QStringLiteral("Quorvane") << shown_.value(id, 0u) << QString() << title << body << QStringList()
+  call << QStringLiteral("Quorvane") << shown_.value(id, 0u) << QString() << title << escapedBody << QStringList()
        << hints << qint32(-1);
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher* done) {

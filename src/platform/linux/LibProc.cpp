@@ -107,6 +107,18 @@ std::optional<ProcStat> stat(qint32 pid, const KernelRoot& root) {
   return parseStat(*text);
 }
 
+std::optional<quint64> residentPages(qint32 pid, const KernelRoot& root) {
+  const auto text = root.readProc(pidPath(pid, "statm"));
+  if (!text) return std::nullopt;
+  // "size resident shared text lib data dt", in pages.
+  const QList<QByteArray> fields = text->trimmed().split(' ');
+  if (fields.size() < 2) return std::nullopt;
+  bool ok = false;
+  const quint64 pages = fields[1].toULongLong(&ok);
+  if (!ok) return std::nullopt;
+  return pages;
+}
+
 std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root) {
   const auto text = root.readProc(pidPath(pid, "status"));
   if (!text) return std::nullopt;

@@ -46,7 +46,8 @@ QHash<qint32, Sample> sample(const KernelRoot& root, History& history) {
   for (const qint32 pid : LibProc::pids(root)) {
     const auto stat = LibProc::stat(pid, root);
     if (!stat) continue;  // exited
-    readings.append({pid, stat->startTicks, stat->utime + stat->stime, stat->rssPages * LibProc::pageSize(),
+    const quint64 resident = LibProc::residentPages(pid, root).value_or(stat->rssPages);
+    readings.append({pid, stat->startTicks, stat->utime + stat->stime, resident * LibProc::pageSize(),
                      LibProc::firstArgument(pid, root).value_or(QString())});
   }
   return history.advance(readings, uptime, LibProc::machTimeToSeconds());

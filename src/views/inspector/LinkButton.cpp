@@ -6,6 +6,7 @@
 
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
+#include "views/kit/PlainText.h"
 
 LinkButton::LinkButton(const QString& title, QWidget* parent) : QAbstractButton(parent), m_title(title) {
   // Painted, never set as button text: a process name with "&" must not become a shortcut.
@@ -18,7 +19,7 @@ LinkButton::LinkButton(const QString& title, QWidget* parent) : QAbstractButton(
 
 QSize LinkButton::sizeHint() const {
   const QFontMetricsF metrics(font());
-  return {qCeil(metrics.horizontalAdvance(m_title)) + 1, qCeil(metrics.height())};
+  return {qCeil(metrics.horizontalAdvance(isolatedText(m_title))) + 1, qCeil(metrics.height())};
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
@@ -27,5 +28,5 @@ void LinkButton::paintEvent(QPaintEvent*) {
   if (isDown()) colour = colour.lighter(130);
   p.setPen(colour);
   p.setFont(font());
-  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, isolatedText(m_title));
 }

@@ -20,8 +20,8 @@ QString OpenFilesSection::groupLabel(int openFileCount) {
          (openFileCount == 1 ? QString() : QStringLiteral("s"));
 }
 
-std::optional<QString> OpenFilesSection::limitLine(int openFileCount) {
-  if (openFileCount <= kPathLimit) return std::nullopt;
+std::optional<QString> OpenFilesSection::limitLine(int openFileCount, int pathsShown) {
+  if (openFileCount <= kPathLimit || pathsShown < kPathLimit) return std::nullopt;
   return QStringLiteral("Showing first ") + QString::number(kPathLimit);
 }
 
@@ -49,7 +49,7 @@ void OpenFilesSection::build() {
     return;
   }
   const QStringList paths = *m_detail->openFiles;
-  const std::optional<QString> limit = limitLine(m_detail->openFileCount);
+  const std::optional<QString> limit = limitLine(m_detail->openFileCount, int(m_detail->openFiles->size()));
   auto* block = new QWidget;
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(14, 9, 14, 9);

@@ -19,8 +19,9 @@ class OpenFilesSection : public InspectorSection {
 
   DisclosureGroup* group() const { return m_group; }
   static QString groupLabel(int openFileCount);
-  // The line under the paths when the process holds more files than the detail carries.
-  static std::optional<QString> limitLine(int openFileCount);
+  // The line under the paths when the list was cut at its limit and the process holds more:
+  // a list shorter than the limit holds every path (the other descriptors have none).
+  static std::optional<QString> limitLine(int openFileCount, int pathsShown);
 
  private:
   void build();

@@ -11,6 +11,7 @@
 #include "views/kit/ProcessIcon.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
+#include "views/kit/PlainText.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void ParentChainSection::build() {
     }
     line->addWidget(new ProcessIcon(element, 14, 4, block));
     if (element.pid == m_pid) {
-      line->addWidget(plainLabel(element.name, Fonts::system(12, QFont::DemiBold), Theme::textPrimary(), block));
+      line->addWidget(plainLabel(isolatedText(element.name), Fonts::system(12, QFont::DemiBold), Theme::textPrimary(), block));
     } else {
       auto* link = new LinkButton(element.name, block);
       const qint32 target = element.pid;

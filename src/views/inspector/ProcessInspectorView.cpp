@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -61,7 +60,7 @@ class ElidedLine : public QWidget {
     p.setPen(m_colour);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, width()));
+               QFontMetricsF(font()).elidedText(isolatedParts(m_text, QStringLiteral(" · ")), Qt::ElideRight, width()));
   }
 
  private:
@@ -119,7 +118,7 @@ QString ProcessInspectorView::cpuTimeText(double seconds) {
 }
 
 void ProcessInspectorView::forget() {
-  m_shownPid.reset();
+  m_shown.reset();
   m_shownDetail.reset();
   m_icon = nullptr;
   m_name = m_summary = nullptr;
@@ -144,35 +143,39 @@ void ProcessInspectorView::forget() {
 }
 
 void ProcessInspectorView::follow() {
-  const std::optional<qint32> selection = m_store.selection();
+  const std::optional<ProcessIdentity> selection = m_store.selectedProcess();
   if (!selection) {
-    if (m_shownPid || isShowingColumn()) forget();
+    if (m_shown || isShowingColumn()) forget();
     showEmpty(QStringLiteral("sidebar.right"), QStringLiteral("No Selection"),
               QStringLiteral("Select a process to inspect it."));
     return;
   }
-  const auto found = m_store.byPid().constFind(*selection);
-  if (found == m_store.byPid().cend()) {
-    if (m_shownPid || isShowingColumn()) forget();
-    showEmpty(QStringLiteral("xmark.circle"), QStringLiteral("Process Exited"),
-              QStringLiteral("PID ") + QString::number(*selection) + QStringLiteral(" is no longer running."));
+  // Gone, or its pid now held by another process: the one selected is no longer running.
+  const std::optional<ProcessEntry> entry = m_store.selectedEntry();
+  if (!entry) {
+    if (m_shown || isShowingColumn()) forget();
+    QString description =
+        QStringLiteral("PID ") + QString::number(selection->pid) + QStringLiteral(" is no longer running.");
+    // Said outright, so the newcomer in the table is not taken for the process that ended.
+    if (m_store.byPid().contains(selection->pid))
+      description += QStringLiteral(" Another process has taken its PID.");
+    showEmpty(QStringLiteral("xmark.circle"), QStringLiteral("Process Exited"), description);
     return;
   }
-  std::optional<ProcessDetail> detail;
-  if (m_store.detail() && m_store.detail()->pid == *selection) detail = m_store.detail();
-  if (m_shownPid != *selection) {
+  if (m_shown != *selection) {
     forget();
-    build(*found);
+    build(*entry);
   }
-  update(*found, detail);
+  update(*entry, m_store.detailOf(*selection));
 }
 
 void ProcessInspectorView::select(qint32 pid) { m_store.setSelection(pid); }
 
 void ProcessInspectorView::build(const ProcessEntry& entry) {
-  m_shownPid = entry.pid;
+  m_shown = entry.identity();
   m_entry = entry;
   const qint32 pid = entry.pid;
+  const ProcessIdentity process = entry.identity();
   QVBoxLayout* column = this->column();
 
   // 1. Header.
@@ -206,8 +209,8 @@ void ProcessInspectorView::build(const ProcessEntry& entry) {
                                          InspectorActionLabel::destructive(), false, actions);
   m_terminate->setEnabled(killable);
   m_forceQuit->setEnabled(killable);
-  connect(m_terminate, &QAbstractButton::clicked, this, [this, pid] { m_store.requestKill(pid, false); });
-  connect(m_forceQuit, &QAbstractButton::clicked, this, [this, pid] { m_store.requestKill(pid, true); });
+  connect(m_terminate, &QAbstractButton::clicked, this, [this, process] { m_store.requestKill(process, false); });
+  connect(m_forceQuit, &QAbstractButton::clicked, this, [this, process] { m_store.requestKill(process, true); });
   actionRow->addWidget(m_terminate);
   actionRow->addWidget(m_forceQuit);
   actionRow->addStretch(1);
@@ -275,7 +278,7 @@ void ProcessInspectorView::build(const ProcessEntry& entry) {
 }
 
 QMenu* ProcessInspectorView::moreMenu() {
-  if (!m_shownPid) return nullptr;
+  if (!m_shown) return nullptr;
   if (m_menu) return m_menu;
   m_menu = new QMenu(this);
   const qint32 pid = m_entry.pid;
@@ -361,8 +364,7 @@ QList<ProcessInspectorView::OverviewRow> ProcessInspectorView::overview(
   rows.append({QStringLiteral("User"), entry.user + QStringLiteral(" (") + QString::number(entry.uid) +
                                            QStringLiteral(")"),
                primary, true, std::nullopt});
-  const QString started =
-      entry.startTime.isValid() ? QLocale().toString(entry.startTime.toLocalTime(), QLocale::ShortFormat) : QString();
+  const QString started = entry.startTime.isValid() ? Format::dateTime(entry.startTime) : QString();
   rows.append({QStringLiteral("Started"), started, primary, false, std::nullopt});
   rows.append({QStringLiteral("Uptime"), Format::duration(secondsBetween(entry.startTime, m_store.lastRefresh())),
                primary, true, std::nullopt});

@@ -47,7 +47,10 @@ class ProcessInspectorView : public DetailPane {
   static QString cpuTimeText(double seconds);
 
   // The process the column shows; none while an empty state shows.
-  std::optional<qint32> shownPid() const { return m_shownPid; }
+  std::optional<qint32> shownPid() const {
+    return m_shown ? std::optional<qint32>(m_shown->pid) : std::nullopt;
+  }
+  const std::optional<ProcessIdentity>& shownProcess() const { return m_shown; }
   // The detail the cards were given (the store's, when it belongs to the shown process).
   const std::optional<ProcessDetail>& shownDetail() const { return m_shownDetail; }
 
@@ -96,7 +99,7 @@ class ProcessInspectorView : public DetailPane {
 
   ProcessListViewModel& m_store;
   ReferenceCardFactory m_referenceFactory;
-  std::optional<qint32> m_shownPid;
+  std::optional<ProcessIdentity> m_shown;
   std::optional<ProcessDetail> m_shownDetail;
   ProcessEntry m_entry;
 

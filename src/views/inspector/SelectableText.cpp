@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <QtMath>
 #include <memory>
+#include "views/kit/PlainText.h"
 
 SelectableText::SelectableText(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment alignment,
                                qreal extraLineSpacing, QWidget* parent)
@@ -42,7 +43,7 @@ SelectableText::SelectableText(const QString& text, const QFont& font, const QCo
 
 void SelectableText::setText(const QString& text) {
   m_text = text;
-  setPlainText(text);
+  setPlainText(visibleControls(text, true));  // text() keeps the original
   applyFormat();
   m_cachedWidth = -1;
   m_naturalWidth = -1;

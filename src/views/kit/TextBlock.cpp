@@ -39,6 +39,16 @@ TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& colou
 
 QString TextBlock::text() const { return m_text; }
 
+void TextBlock::setText(const QString& text) {
+  Run run = m_runs.isEmpty() ? Run{QString(), font(), palette().color(QPalette::WindowText)} : m_runs.first();
+  run.text = flattened(text);
+  if (m_runs.size() == 1 && run.text == m_text) return;
+  m_text = run.text;
+  m_runs = {run};
+  updateGeometry();
+  update();
+}
+
 qreal TextBlock::layOut(QTextLayout& layout, qreal width) const {
   layout.setText(m_text);
   layout.setFont(m_runs.isEmpty() ? font() : m_runs.first().font);

@@ -27,6 +27,8 @@ class TextBlock : public QWidget {
 
   // All runs joined, as shown before eliding.
   QString text() const;
+  // Replaces the text with one run in the first run's font and colour.
+  void setText(const QString& text);
   const QList<Run>& runs() const { return m_runs; }
   int maxLines() const { return m_maxLines; }
 

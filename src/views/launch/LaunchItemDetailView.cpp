@@ -221,10 +221,11 @@ void LaunchItemDetailView::loadRaw(const QString& path) {
   const quint64 generation = ++m_rawGeneration;
   m_loadingPath = path;
   // File work, off the GUI thread; the continuation is dropped with this view.
-  QtConcurrent::run(QThreadPool::globalInstance(), [path] { return LaunchItemScanner::rawPlist(path); })
-      .then(this, [this, generation, path](const std::optional<QString>& text) {
+  QtConcurrent::run(QThreadPool::globalInstance(), [path] { return LaunchItemScanner::rawPlistText(path); })
+      .then(this, [this, generation, path](const LaunchItemScanner::RawPlist& read) {
         if (generation != m_rawGeneration) return;
-        m_raw = text;
+        m_raw = read.text;
+        m_rawTooLarge = read.tooLarge;
         m_rawPath = path;
         buildRawBody();
       });
@@ -418,7 +419,9 @@ void LaunchItemDetailView::buildRawBody() {
     m_rawText = new SelectableText(text.value_or(QString()), Fonts::monospaced(10.5), Theme::textPrimary());
     column->addWidget(m_rawText);
   } else if (!text) {
-    m_rawText = plainLabel(QStringLiteral("Not readable"), Fonts::system(11.5), Theme::textTertiary());
+    const bool tooLarge = m_rawTooLarge && m_item && m_rawPath == m_item->plistPath;
+    m_rawText = plainLabel(tooLarge ? QStringLiteral("This property list is too large to show.") : QStringLiteral("Not readable"),
+                           Fonts::system(11.5), Theme::textTertiary());
     column->addWidget(m_rawText);
   }
 }

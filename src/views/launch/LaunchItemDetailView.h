@@ -81,6 +81,7 @@ class LaunchItemDetailView : public QWidget {
   // The property list text and the path it was read from; a read that ends for another path
   // (or after the content went) is dropped by its generation.
   std::optional<QString> m_raw;
+  bool m_rawTooLarge = false;
   QString m_rawPath;
   QString m_loadingPath;
   quint64 m_rawGeneration = 0;

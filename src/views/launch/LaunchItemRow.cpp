@@ -5,6 +5,8 @@
 
 QString LaunchItemRow::dash() { return QStringLiteral("—"); }
 
+QString LaunchItemRow::tooLargeText() { return QStringLiteral("Too large to read"); }
+
 QString LaunchItemRow::kindWord(const LaunchItem& item) { return toRaw(item.kind); }
 
 QString LaunchItemRow::scopeWord(const LaunchItem& item) { return toRaw(item.scope); }
@@ -20,6 +22,7 @@ const QColor& LaunchItemRow::pidColor(const LaunchItem& item) {
 }
 
 QString LaunchItemRow::programText(const LaunchItem& item) {
+  if (item.tooLargeToRead) return tooLargeText();
   if (!item.program) return dash();
   QString path = *item.program;
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);

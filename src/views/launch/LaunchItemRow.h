@@ -9,6 +9,7 @@
 namespace LaunchItemRow {
 
 QString dash();  // "—"
+QString tooLargeText();  // "too large to read"
 QString kindWord(const LaunchItem& item);   // "Daemon" or "Agent"
 QString scopeWord(const LaunchItem& item);  // "User", "Global" or "Apple"
 const QColor& scopeColor(const LaunchItem& item);

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "views/kit/PlainText.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/ProcessIcon.h"
@@ -73,14 +74,14 @@ void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   else
     Symbols::paint(p, iconBox, LaunchItemRow::kindSymbol(item), Theme::textTertiary(), 12);
   const qreal x = iconBox.right() + kIconGap;
-  text(p, QRectF(x, labelBox.top(), labelBox.right() - x, labelBox.height()), item.label, m_label,
+  text(p, QRectF(x, labelBox.top(), labelBox.right() - x, labelBox.height()), isolatedText(item.label), m_label,
        Theme::textPrimary(), Qt::ElideMiddle);
 
   text(p, cells[kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
   text(p, cells[scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
   LaunchStatusLabel::paint(p, cells[statusCell], item.status());
   text(p, cells[pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
-  text(p, cells[programCell], LaunchItemRow::programText(item), m_mono, LaunchItemRow::programColor(item),
+  text(p, cells[programCell], isolatedText(LaunchItemRow::programText(item)), m_mono, LaunchItemRow::programColor(item),
        Qt::ElideMiddle);
   if (LaunchItemRow::showsSignature(item))
     SignatureBadge::paint(p, cells[signerCell], item.signature, m_badge);

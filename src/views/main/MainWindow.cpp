@@ -1,6 +1,8 @@
 #include "views/main/MainWindow.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/ContentView.h"
@@ -10,7 +12,10 @@ MainWindow::MainWindow(ProcessListViewModel& model, QWidget* parent) : QMainWind
   setWindowTitle(QStringLiteral("Quorvane"));
   m_content = new ContentView(model, this);
   setCentralWidget(m_content);
-  resize(1200, 750);
+  QSize size = kDefaultSize;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableSize());
+  resize(size);
   setMinimumHeight(500);
 
   m_refresh = new QAction(QStringLiteral("Refresh Now"), this);

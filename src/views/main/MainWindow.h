@@ -6,12 +6,16 @@ class ContentView;
 class ProcessListViewModel;
 class QAction;
 
-// The main window: "Quorvane", 1200 × 750 by default, at least 500 high, with native window
-// decorations; its content is the ContentView. Carries the window's commands.
+// The main window: "Quorvane", 1400 × 750 by default (within the screen), at least 500 high,
+// with native window decorations; its content is the ContentView. Carries the window's commands.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   explicit MainWindow(ProcessListViewModel& model, QWidget* parent = nullptr);
+
+  // Wide enough that the widest table (the process table, 970, and its scroll bar) and the
+  // detail pane at its ideal width sit side by side without sideways scrolling.
+  static constexpr QSize kDefaultSize{1400, 750};
 
   ContentView* content() const { return m_content; }
   QAction* refreshAction() const { return m_refresh; }

@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -30,6 +29,7 @@
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/TextBlock.h"
 #include "views/kit/Theme.h"
+#include "views/kit/PlainText.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void PortDetailView::setReferenceCard(QWidget* card) {
   if (m_referenceCard) m_referenceCard->deleteLater();
   m_referenceCard = card;
   if (card) card->setParent(this);
-  m_shown.reset();  // placed by the next build
+  m_subject.reset();  // placed by the next build
   follow();
 }
 
@@ -130,14 +130,26 @@ bool PortDetailView::canOpenInBrowser(const PortEntry& port) {
 }
 
 QUrl PortDetailView::browserUrl(const PortEntry& port) {
-  return QUrl(QStringLiteral("http://localhost:") + QString::number(port.localPort), QUrl::StrictMode);
+  // A server bound to one address answers only there; one bound to every interface answers
+  // on loopback too.
+  const QString& address = port.localAddress;
+  QString host;
+  if (address.isEmpty() || address == QLatin1String("0.0.0.0") || address == QLatin1String("::") ||
+      address == QLatin1String("*")) {
+    host = QStringLiteral("localhost");
+  } else if (address.contains(QLatin1Char(':'))) {
+    QString literal = address;
+    literal.replace(QLatin1Char('%'), QStringLiteral("%25"));  // a zone id is escaped in a URL
+    host = QLatin1Char('[') + literal + QLatin1Char(']');
+  } else {
+    host = address;
+  }
+  return QUrl(QStringLiteral("http://") + host + QLatin1Char(':') + QString::number(port.localPort), QUrl::StrictMode);
 }
 
 bool PortDetailView::canKill(qint32 pid, qint32 myPID) { return pid >= 2 && pid != myPID; }
 
-QString PortDetailView::startedText(const QDateTime& start) {
-  return QLocale().toString(start.toLocalTime(), QLocale::ShortFormat);
-}
+QString PortDetailView::startedText(const QDateTime& start) { return Format::dateTime(start); }
 
 std::optional<ProcessEntry> PortDetailView::owner(const PortEntry& port) const {
   const auto it = m_store.byPid().constFind(port.pid);
@@ -145,10 +157,27 @@ std::optional<ProcessEntry> PortDetailView::owner(const PortEntry& port) const {
   return *it;
 }
 
-std::optional<ProcessDetail> PortDetailView::detail(const PortEntry& port) const {
-  // A detail the store still holds for another process is never shown here.
-  if (m_store.detail() && m_store.detail()->pid == port.pid) return m_store.detail();
-  return std::nullopt;
+std::optional<ProcessDetail> PortDetailView::detail(const std::optional<ProcessEntry>& owner) const {
+  // A detail the store still holds for another process, or for an earlier holder of the pid,
+  // is never shown here.
+  if (!owner) return std::nullopt;
+  return m_store.detailOf(owner->identity());
+}
+
+PortDetailView::OwnerFacts PortDetailView::facts(const PortEntry& port, const std::optional<ProcessEntry>& owner,
+                                                 const std::optional<ProcessDetail>& detail) const {
+  OwnerFacts f;
+  f.processName = port.processName;
+  f.user = port.user;
+  f.uid = port.uid;
+  if (owner) {
+    f.name = owner->name;
+    f.path = owner->path;
+    f.signature = owner->signature;
+  }
+  if (detail) f.workingDirectory = detail->workingDirectory;
+  f.unavailable = unavailable(owner);
+  return f;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,40 +200,44 @@ void PortDetailView::showEvent(QShowEvent* event) {
 void PortDetailView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   // The content goes: when it comes back it makes its owner the selection again.
-  m_taskPid.reset();
+  m_taskProcess.reset();
 }
 
 void PortDetailView::follow() {
   const std::optional<PortEntry> port = m_store.selectedPort();
   if (!port) {
     m_shown.reset();
-    m_taskPid.reset();
+    m_subject.reset();
+    m_taskProcess.reset();
     if (m_referenceCard) m_referenceCard->hide();
     m_pane->showEmpty(QStringLiteral("network"), QStringLiteral("No Selection"),
                       QStringLiteral("Select a port to inspect it."));
     return;
   }
-  if (isVisible()) selectOwner(*port);
-  build(*port);
+  const std::optional<ProcessEntry> owner = this->owner(*port);
+  if (isVisible()) selectOwner(*port, owner);
+  const Subject subject{port->id(), owner ? std::optional(owner->identity()) : std::nullopt};
+  if (m_subject != subject || !m_pane->isShowingColumn()) {
+    m_subject = subject;
+    build(*port, owner);
+  }
+  update(*port, owner);
 }
 
-void PortDetailView::selectOwner(const PortEntry& port) {
-  if (m_taskPid == port.pid) return;
-  m_taskPid = port.pid;
-  const qint32 pid = port.pid;
-  QTimer::singleShot(0, this, [this, pid] {
-    // Dropped when the pid changed or the content went meanwhile.
+void PortDetailView::selectOwner(const PortEntry& port, const std::optional<ProcessEntry>& owner) {
+  // The owner as it is listed now; a pid taken by another process names that other process.
+  const ProcessIdentity target = owner ? owner->identity() : ProcessIdentity{port.pid, {}};
+  if (m_taskProcess == target) return;
+  m_taskProcess = target;
+  QTimer::singleShot(0, this, [this, target] {
+    // Dropped when the owner changed or the content went meanwhile.
     const std::optional<PortEntry> now = m_store.selectedPort();
-    if (m_taskPid != pid || !now || now->pid != pid || !isVisible()) return;
-    m_store.setSelection(pid);
+    if (m_taskProcess != target || !now || now->pid != target.pid || !isVisible()) return;
+    m_store.setSelectedProcess(target);
   });
 }
 
-void PortDetailView::build(const PortEntry& port) {
-  const std::optional<ProcessEntry> owner = this->owner(port);
-  const std::optional<ProcessDetail> detail = this->detail(port);
-  const QString unavailable = PortDetailView::unavailable(owner);
-
+void PortDetailView::build(const PortEntry& port, const std::optional<ProcessEntry>& owner) {
   QScrollBar* bar = m_pane->scrollArea()->verticalScrollBar();
   const int scroll = m_shown && m_shown->id() == port.id() ? bar->value() : 0;
   // The reference card outlives every rebuild.
@@ -214,31 +247,83 @@ void PortDetailView::build(const PortEntry& port) {
     m_referenceCard->hide();
   }
   m_pane->clearColumn();
-  m_shown = port;
+  m_ownerShown.reset();
+  m_processShown.reset();
+  m_peerRows.clear();
 
   QVBoxLayout* column = m_pane->column();
   column->addWidget(header(port, owner));
-  column->addWidget(ownerCard(port, owner));
-  column->addWidget(actions(port));
+  m_ownerSlot = new QWidget;
+  auto* ownerLayout = new QVBoxLayout(m_ownerSlot);
+  ownerLayout->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(m_ownerSlot);
+  column->addWidget(actions(port, owner));
   column->addWidget(exposureCard(port));
   if (m_referenceCard) {
     column->addWidget(m_referenceCard);
     m_referenceCard->show();
   }
-  const QList<PortEntry> peers = port.isListening ? m_store.peers(port) : QList<PortEntry>();
-  if (!peers.isEmpty()) column->addWidget(peerList(peers));
+  m_peers = new InspectorSection(QStringLiteral("Peers"));
+  m_peers->hide();
+  column->addWidget(m_peers);
   // The owner's cards from the process inspector; their links go to the Processes view.
   const auto openProcess = [this](qint32 pid) {
     m_store.setMode(AppMode::processes);
     m_store.setSelection(pid);
   };
+  const std::optional<ProcessDetail> detail = this->detail(owner);
+  const QString unavailable = PortDetailView::unavailable(owner);
   column->addWidget(new ParentChainSection(m_store, port.pid, QStringLiteral("Opened By"), openProcess));
-  column->addWidget(new CommandLineSection(detail, unavailable));
-  column->addWidget(timing(owner));
-  column->addWidget(processCard(port, owner, detail, unavailable));
-  column->addWidget(new LaunchOriginSection(detail, openProcess));
+  m_commandLine = new CommandLineSection(detail, unavailable);
+  column->addWidget(m_commandLine);
+  column->addWidget(timing());
+  m_processCard = new InspectorSection(QStringLiteral("Process"));
+  column->addWidget(m_processCard);
+  m_launchOrigin = new LaunchOriginSection(detail, openProcess);
+  column->addWidget(m_launchOrigin);
   m_pane->showColumn();
   if (scroll > 0) QTimer::singleShot(0, bar, [bar, scroll] { bar->setValue(scroll); });
+}
+
+void PortDetailView::update(const PortEntry& port, const std::optional<ProcessEntry>& owner) {
+  m_shown = port;
+  const std::optional<ProcessDetail> detail = this->detail(owner);
+  const QString unavailable = PortDetailView::unavailable(owner);
+  const QDateTime refreshed = m_store.lastRefresh();
+  m_summary->setText(summary(port, owner, refreshed));
+
+  const OwnerFacts shown = facts(port, owner, detail);
+  // The owner card is made again only for what it shows (a signature read, a new icon).
+  OwnerFacts cardFacts = shown;
+  cardFacts.workingDirectory.reset();
+  if (m_ownerShown != cardFacts) {
+    m_ownerShown = cardFacts;
+    if (QLayoutItem* old = m_ownerSlot->layout()->takeAt(0)) {
+      delete old->widget();
+      delete old;
+    }
+    m_ownerSlot->layout()->addWidget(ownerCard(port, owner));
+  }
+  if (m_processShown != shown) {
+    m_processShown = shown;
+    fillProcessCard(port, owner, detail, unavailable);
+  }
+
+  const QList<PortEntry> peers = port.isListening ? m_store.peers(port) : QList<PortEntry>();
+  if (peers != m_peerRows) {
+    m_peerRows = peers;
+    fillPeers(peers);
+  }
+
+  m_commandLine->setProcessDetail(detail, unavailable);
+  m_launchOrigin->setProcessDetail(detail);
+
+  const QString none = PortDetailView::unavailable(std::nullopt);
+  const QString started = owner ? startedText(owner->startTime) : none;
+  const QString running =
+      owner ? Format::duration(double(owner->startTime.msecsTo(refreshed)) / 1000.0) : none;
+  if (m_started->text() != started) m_started->setText(started);
+  if (m_running->text() != running) m_running->setText(running);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,7 +370,7 @@ QWidget* PortDetailView::ownerCard(const PortEntry& port, const std::optional<Pr
   if (owner) row->addWidget(new ProcessIcon(*owner, 30, 7), 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
   text->setSpacing(3);
-  text->addWidget(plainLabel(port.processName, Fonts::system(13.5, QFont::DemiBold), Theme::textPrimary()));
+  text->addWidget(plainLabel(isolatedText(port.processName), Fonts::system(13.5, QFont::DemiBold), Theme::textPrimary()));
   text->addWidget(plainLabel(QStringLiteral("PID ") + QString::number(port.pid) + QStringLiteral(" · ") + port.user,
                              Fonts::monospaced(11), Theme::textSecondary()));
   text->addSpacing(3);
@@ -296,7 +381,7 @@ QWidget* PortDetailView::ownerCard(const PortEntry& port, const std::optional<Pr
   return card;
 }
 
-QWidget* PortDetailView::actions(const PortEntry& port) {
+QWidget* PortDetailView::actions(const PortEntry& port, const std::optional<ProcessEntry>& owner) {
   auto* block = new QWidget;
   auto* row = new QHBoxLayout(block);
   row->setContentsMargins(0, 0, 0, 0);
@@ -314,8 +399,9 @@ QWidget* PortDetailView::actions(const PortEntry& port) {
   m_kill = new InspectorActionLabel(QStringLiteral("Kill"), QStringLiteral("stop.circle"),
                                     InspectorActionLabel::destructive());
   m_kill->setEnabled(canKill(port.pid, m_store.myPID()));
-  const qint32 pid = port.pid;
-  connect(m_kill, &QAbstractButton::clicked, this, [this, pid] { m_store.requestKill(pid, false); });
+  // The owner on screen, never a later holder of its pid.
+  const ProcessIdentity process = owner ? owner->identity() : ProcessIdentity{port.pid, {}};
+  connect(m_kill, &QAbstractButton::clicked, this, [this, process] { m_store.requestKill(process, false); });
   row->addWidget(m_open, 1);
   row->addWidget(m_copy);
   row->addWidget(m_kill);
@@ -333,9 +419,9 @@ InspectorSection* PortDetailView::exposureCard(const PortEntry& port) {
   return card;
 }
 
-InspectorSection* PortDetailView::peerList(const QList<PortEntry>& peers) {
-  auto* card =
-      new InspectorSection(QStringLiteral("Peers"), QString::number(peers.size()) + QStringLiteral(" connected"));
+void PortDetailView::fillPeers(const QList<PortEntry>& peers) {
+  m_peers->clearRows();
+  m_peers->setDetail(QString::number(peers.size()) + QStringLiteral(" connected"));
   for (const PortEntry& peer : peers) {
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
@@ -345,26 +431,24 @@ InspectorSection* PortDetailView::peerList(const QList<PortEntry>& peers) {
                     1);
     line->addSpacing(8);
     line->addWidget(plainLabel(peer.state, Fonts::system(11), Theme::textSecondary()), 0, Qt::AlignVCenter);
-    card->addRow(cardRow(line));
+    m_peers->addRow(cardRow(line));
   }
-  return card;
+  m_peers->setVisible(!peers.isEmpty());
 }
 
-InspectorSection* PortDetailView::timing(const std::optional<ProcessEntry>& owner) {
+InspectorSection* PortDetailView::timing() {
   auto* card = new InspectorSection(QStringLiteral("Timing"), QStringLiteral("owning process"));
-  const QString none = unavailable(std::nullopt);
-  const QString started = owner ? startedText(owner->startTime) : none;
-  const QString running =
-      owner ? Format::duration(double(owner->startTime.msecsTo(m_store.lastRefresh())) / 1000.0) : none;
-  card->addRow(new InspectorRow(QStringLiteral("Process Started"), new InspectorValue(started, Theme::textPrimary())));
-  card->addRow(
-      new InspectorRow(QStringLiteral("Process Running"), new InspectorValue(running, Theme::textPrimary(), true)));
+  m_started = new InspectorValue(QString(), Theme::textPrimary());
+  m_running = new InspectorValue(QString(), Theme::textPrimary(), true);
+  card->addRow(new InspectorRow(QStringLiteral("Process Started"), m_started));
+  card->addRow(new InspectorRow(QStringLiteral("Process Running"), m_running));
   return card;
 }
 
-InspectorSection* PortDetailView::processCard(const PortEntry& port, const std::optional<ProcessEntry>& owner,
-                                              const std::optional<ProcessDetail>& detail, const QString& unavailable) {
-  auto* card = new InspectorSection(QStringLiteral("Process"));
+void PortDetailView::fillProcessCard(const PortEntry& port, const std::optional<ProcessEntry>& owner,
+                                     const std::optional<ProcessDetail>& detail, const QString& unavailable) {
+  InspectorSection* card = m_processCard;
+  card->clearRows();
   card->addRow(new InspectorRow(QStringLiteral("Process"), new InspectorValue(port.processName, Theme::textPrimary())));
   card->addRow(
       new InspectorRow(QStringLiteral("PID"), new InspectorValue(QString::number(port.pid), Theme::textPrimary(), true)));
@@ -376,5 +460,4 @@ InspectorSection* PortDetailView::processCard(const PortEntry& port, const std::
   card->addRow(new PathRow(QStringLiteral("Path"), owner ? owner->path : std::nullopt, QStringLiteral("Unknown")));
   card->addRow(new PathRow(QStringLiteral("Working Directory"), detail ? detail->workingDirectory : std::nullopt,
                            detail ? unavailable : QStringLiteral("…")));
-  return card;
 }

@@ -11,10 +11,14 @@
 #include "models/PortEntry.h"
 #include "models/ProcessDetail.h"
 #include "models/ProcessEntry.h"
+#include "models/ProcessIdentity.h"
 
+class CommandLineSection;
 class DetailPane;
 class InspectorActionLabel;
 class InspectorSection;
+class InspectorValue;
+class LaunchOriginSection;
 class ProcessListViewModel;
 class TextBlock;
 
@@ -23,8 +27,9 @@ class TextBlock;
 // line, timing, identity and launch origin. It makes the owner the store's selected process, so
 // the store loads the owner's detail as it does for the process inspector.
 //
-// The column is built again whenever what it shows changes. The owner's ancestry ("Opened By"),
-// command line and launch origin cards are the process inspector's own.
+// The column is built once per socket and owner; a refresh only updates what changed in it, so
+// an opened group, a text selection and the scroll position survive. The owner's ancestry
+// ("Opened By"), command line and launch origin cards are the process inspector's own.
 class PortDetailView : public QWidget {
   Q_OBJECT
  public:
@@ -48,7 +53,8 @@ class PortDetailView : public QWidget {
   // What stands in for process data that could not be read.
   static QString unavailable(const std::optional<ProcessEntry>& owner);
   static bool canOpenInBrowser(const PortEntry& port);
-  // http://localhost:<port>; invalid when the text does not parse.
+  // http://<bind address>:<port>; an address of every interface is reached as localhost.
+  // Invalid when the text does not parse.
   static QUrl browserUrl(const PortEntry& port);
   static bool canKill(qint32 pid, qint32 myPID);
   static QString startedText(const QDateTime& start);
@@ -67,31 +73,64 @@ class PortDetailView : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // What a full build depends on: another socket or another owner builds the column again.
+  struct Subject {
+    QString portId;
+    std::optional<ProcessIdentity> owner;
+    bool operator==(const Subject&) const = default;
+  };
+  // What the owner card and the Process card show beyond the socket.
+  struct OwnerFacts {
+    QString processName;
+    QString user;
+    quint32 uid = 0;
+    std::optional<QString> name;
+    std::optional<QString> path;
+    std::optional<SignatureInfo> signature;
+    std::optional<std::optional<QString>> workingDirectory;  // outer absent while loading
+    QString unavailable;
+    bool operator==(const OwnerFacts&) const = default;
+  };
+
   void schedule();
   void follow();
-  void build(const PortEntry& port);
-  void selectOwner(const PortEntry& port);
+  void build(const PortEntry& port, const std::optional<ProcessEntry>& owner);
+  void update(const PortEntry& port, const std::optional<ProcessEntry>& owner);
+  void selectOwner(const PortEntry& port, const std::optional<ProcessEntry>& owner);
   std::optional<ProcessEntry> owner(const PortEntry& port) const;
-  std::optional<ProcessDetail> detail(const PortEntry& port) const;
+  std::optional<ProcessDetail> detail(const std::optional<ProcessEntry>& owner) const;
+  OwnerFacts facts(const PortEntry& port, const std::optional<ProcessEntry>& owner,
+                   const std::optional<ProcessDetail>& detail) const;
 
   QWidget* header(const PortEntry& port, const std::optional<ProcessEntry>& owner);
   QWidget* ownerCard(const PortEntry& port, const std::optional<ProcessEntry>& owner);
-  QWidget* actions(const PortEntry& port);
+  QWidget* actions(const PortEntry& port, const std::optional<ProcessEntry>& owner);
   InspectorSection* exposureCard(const PortEntry& port);
-  InspectorSection* peerList(const QList<PortEntry>& peers);
-  InspectorSection* timing(const std::optional<ProcessEntry>& owner);
-  InspectorSection* processCard(const PortEntry& port, const std::optional<ProcessEntry>& owner,
-                                const std::optional<ProcessDetail>& detail, const QString& unavailable);
+  void fillPeers(const QList<PortEntry>& peers);
+  InspectorSection* timing();
+  void fillProcessCard(const PortEntry& port, const std::optional<ProcessEntry>& owner,
+                       const std::optional<ProcessDetail>& detail, const QString& unavailable);
 
   ProcessListViewModel& m_store;
   DetailPane* m_pane = nullptr;
   bool m_scheduled = false;
   std::optional<PortEntry> m_shown;
-  std::optional<qint32> m_taskPid;  // the owner the pane last made the store's selection
+  std::optional<Subject> m_subject;
+  std::optional<ProcessIdentity> m_taskProcess;  // the owner the pane last made the store's selection
 
   QPointer<QWidget> m_referenceCard;
   TextBlock* m_summary = nullptr;
   InspectorActionLabel* m_open = nullptr;
   InspectorActionLabel* m_copy = nullptr;
   InspectorActionLabel* m_kill = nullptr;
+  QWidget* m_ownerSlot = nullptr;
+  InspectorSection* m_peers = nullptr;
+  QList<PortEntry> m_peerRows;
+  CommandLineSection* m_commandLine = nullptr;
+  InspectorValue* m_started = nullptr;
+  InspectorValue* m_running = nullptr;
+  InspectorSection* m_processCard = nullptr;
+  std::optional<OwnerFacts> m_ownerShown;
+  std::optional<OwnerFacts> m_processShown;
+  LaunchOriginSection* m_launchOrigin = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "views/kit/PlainText.h"
 #include "models/Loopback.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Fonts.h"
@@ -113,7 +114,7 @@ void PortRowDelegate::paintPort(QPainter& p, const QRectF& row, const PortsTable
     ProcessIcon::paint(p, QRectF(x, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize), *owner, kIconRadius);
     x += kIconSize + 8;
   }
-  text(p, QRectF(x, box.top(), box.right() - x, box.height()), e.processName, m_name, Theme::textPrimary());
+  text(p, QRectF(x, box.top(), box.right() - x, box.height()), isolatedText(e.processName), m_name, Theme::textPrimary());
 
   text(p, cell(row, pid), QString::number(e.pid), m_mono12, Theme::textSecondary());
   text(p, cell(row, proto), e.proto, m_proto, Theme::textTertiary());
@@ -155,7 +156,7 @@ void PortRowDelegate::paintHeader(QPainter& p, const QRectF& row, const PortsTab
   const QString count = QString::number(group.members.size());
   const qreal countWidth = QFontMetricsF(m_count).horizontalAdvance(count);
   const qreal titleRoom = std::max<qreal>(0, blockRight - x - 8 - countWidth);
-  const qreal titleWidth = text(p, QRectF(x, row.top(), titleRoom, row.height()), group.title, m_title,
+  const qreal titleWidth = text(p, QRectF(x, row.top(), titleRoom, row.height()), isolatedText(group.title), m_title,
                                 Theme::textPrimary());
   x += titleWidth + 8;
   text(p, QRectF(x, row.top(), blockRight - x, row.height()), count, m_count, Theme::textTertiary());

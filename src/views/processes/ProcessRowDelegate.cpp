@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "views/kit/PlainText.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/ProcessIcon.h"
@@ -62,7 +63,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   p.save();
 
   const bool isHeader = item.kind == ProcessTableItem::Kind::header;
-  const bool isSelected = !isHeader && m_store.selection() == item.entry.pid;
+  const bool isSelected = !isHeader && m_store.isSelected(item.entry);
   const QColor fill = isHeader ? ProcessRow::rowFill(false, isAlternate) : ProcessRow::rowFill(isSelected, isAlternate);
   if (fill.isValid()) p.fillRect(section, fill);
   if (isSelected && column == name) p.fillRect(QRectF(section.left(), section.top(), 2, section.height()), Theme::accent());
@@ -84,7 +85,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const qreal countWidth = QFontMetricsF(m_small).horizontalAdvance(count);
         const qreal titleRoom = std::max<qreal>(0, cell.right() - x - kNameGap - countWidth);
         const qreal titleWidth = std::min(titleRoom, QFontMetricsF(m_title).horizontalAdvance(item.group->title) + 1);
-        text(p, QRectF(x, cell.top(), titleWidth, cell.height()), item.group->title, m_title, Theme::textPrimary());
+        text(p, QRectF(x, cell.top(), titleWidth, cell.height()), isolatedText(item.group->title), m_title, Theme::textPrimary());
         x += titleWidth + kNameGap;
         text(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), count, m_small, Theme::textTertiary());
       } else {
@@ -92,7 +93,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         if (item.kind == ProcessTableItem::Kind::child) x += kChildIndent;
         ProcessIcon::paint(p, iconBox(x, cell), e, kIconRadius);
         x += kIconSize + kNameGap;
-        text(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), e.name, m_name, Theme::textPrimary());
+        text(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), isolatedText(e.name), m_name, Theme::textPrimary());
       }
       break;
     }

@@ -269,8 +269,9 @@ void ProcessTableView::ensureCurrent() {
 
 void ProcessTableView::syncSelection() {
   QItemSelectionModel* selection = m_grid->selectionModel();
-  const std::optional<qint32> pid = m_store.selection();
-  const int row = pid ? m_model->row(QLatin1Char('p') + QString::number(*pid)) : -1;
+  // A pid another process has taken since is not the selected process.
+  const std::optional<ProcessEntry> selected = m_store.selectedEntry();
+  const int row = selected ? m_model->row(QLatin1Char('p') + QString::number(selected->pid)) : -1;
   if (row >= 0) {
     selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {

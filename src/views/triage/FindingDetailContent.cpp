@@ -38,7 +38,7 @@ class LinkButton : public QAbstractButton {
   }
   QSize sizeHint() const override {
     const QFontMetricsF metrics(font());
-    return {qCeil(metrics.horizontalAdvance(text())), qCeil(metrics.height())};
+    return {qCeil(metrics.horizontalAdvance(isolatedParts(text(), QStringLiteral(" (")))), qCeil(metrics.height())};
   }
   QSize minimumSizeHint() const override { return {24, sizeHint().height()}; }
 
@@ -48,14 +48,19 @@ class LinkButton : public QAbstractButton {
     p.setFont(font());
     p.setPen(isDown() ? Theme::info().lighter(125) : Theme::info());
     p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(font()).elidedText(text(), Qt::ElideMiddle, width()));
+               QFontMetricsF(font()).elidedText(isolatedParts(text(), QStringLiteral(" (")), Qt::ElideMiddle, width()));
   }
 };
 
-std::optional<FindingDetailContent::ProcessFacts> processFacts(const ProcessListViewModel& model, qint32 pid) {
+std::optional<FindingDetailContent::ProcessFacts> processFacts(const std::optional<ProcessEntry>& entry) {
+  if (!entry) return std::nullopt;
+  return FindingDetailContent::ProcessFacts{entry->user, entry->uid, entry->path, entry->signature, entry->startTime};
+}
+
+std::optional<ProcessEntry> listedPid(const ProcessListViewModel& model, qint32 pid) {
   const auto it = model.byPid().constFind(pid);
   if (it == model.byPid().cend()) return std::nullopt;
-  return FindingDetailContent::ProcessFacts{it->user, it->uid, it->path, it->signature, it->startTime};
+  return *it;
 }
 
 QString durationTo(const QDateTime& from, const QDateTime& to) { return Format::duration(double(from.secsTo(to))); }
@@ -65,9 +70,9 @@ QString durationTo(const QDateTime& from, const QDateTime& to) { return Format::
 FindingDetailContent::Facts FindingDetailContent::facts(const ProcessListViewModel& model, const Finding& finding) {
   Facts out;
   out.finding = finding;
-  out.owner = processFacts(model, finding.pids.isEmpty() ? 0 : finding.pids.first());
+  out.owner = processFacts(model.findingOwner(finding));
   if (finding.pids.size() >= 2)
-    for (qint32 pid : finding.pids) out.instances.append(processFacts(model, pid));
+    for (qint32 pid : finding.pids) out.instances.append(processFacts(listedPid(model, pid)));
   out.myPID = model.myPID();
   return out;
 }
@@ -89,10 +94,7 @@ FindingDetailContent::FindingDetailContent(ProcessListViewModel& model, const Fi
   auto* slotLayout = new QVBoxLayout(m_referenceSlot);
   slotLayout->setContentsMargins(0, 0, 0, 0);
   if (referenceCard) {
-    std::optional<ProcessEntry> owner;
-    const auto it = model.byPid().constFind(firstPid());
-    if (it != model.byPid().cend()) owner = *it;
-    if (QWidget* card = referenceCard(finding, owner)) slotLayout->addWidget(card);
+    if (QWidget* card = referenceCard(finding, model.findingOwner(finding))) slotLayout->addWidget(card);
   }
   m_referenceSlot->setVisible(slotLayout->count() > 0);
   m_column->addWidget(m_referenceSlot);
@@ -104,6 +106,13 @@ FindingDetailContent::FindingDetailContent(ProcessListViewModel& model, const Fi
 
 qint32 FindingDetailContent::firstPid() const {
   return m_facts.finding.pids.isEmpty() ? 0 : m_facts.finding.pids.first();
+}
+
+ProcessIdentity FindingDetailContent::instance(int index) const {
+  const QList<qint32>& pids = m_facts.finding.pids;
+  if (index < 0 || index >= pids.size()) return {};
+  const std::optional<ProcessFacts>& seen = index == 0 ? m_facts.owner : m_facts.instances.value(index);
+  return {pids[index], seen ? seen->startTime : QDateTime()};
 }
 
 bool FindingDetailContent::canReveal() const { return m_facts.owner && m_facts.owner->path.has_value(); }
@@ -147,11 +156,11 @@ QWidget* FindingDetailContent::actions() {
   layout->setSpacing(8);
   const Finding& f = m_facts.finding;
   if (f.pids.size() == 1) {
-    const qint32 pid = f.pids.first();
+    const ProcessIdentity process = instance(0);
     m_terminate = new InspectorActionLabel(QStringLiteral("Terminate process"), QStringLiteral("stop.circle"),
                                            InspectorActionLabel::destructive(), true);
-    m_terminate->setEnabled(pid >= 2 && pid != m_facts.myPID);
-    connect(m_terminate, &QAbstractButton::clicked, this, [this, pid] { m_store.requestKill(pid, false); });
+    m_terminate->setEnabled(process.pid >= 2 && process.pid != m_facts.myPID);
+    connect(m_terminate, &QAbstractButton::clicked, this, [this, process] { m_store.requestKill(process, false); });
     layout->addWidget(m_terminate);
   }
 
@@ -160,9 +169,9 @@ QWidget* FindingDetailContent::actions() {
   m_reveal = new InspectorActionLabel(QStringLiteral("Reveal"), QStringLiteral("folder"), InspectorActionLabel::neutral());
   m_reveal->setEnabled(canReveal());
   connect(m_reveal, &QAbstractButton::clicked, this, [this] {
-    // The live process's executable, looked up again at the click.
-    const auto it = m_store.byPid().constFind(firstPid());
-    if (it != m_store.byPid().cend() && it->path) ProcessActionsMenu::reveal(*it->path);
+    // The live process's executable, looked up again at the click; never a later holder's.
+    const std::optional<ProcessEntry> owner = m_store.listed(instance(0));
+    if (owner && owner->path) ProcessActionsMenu::reveal(*owner->path);
   });
   m_mute = new InspectorActionLabel(QStringLiteral("Mute"), QStringLiteral("bell.slash"), InspectorActionLabel::neutral());
   m_mute->setToolTip(plainToolTip(QStringLiteral("Hide this finding until you unmute it")));
@@ -186,8 +195,8 @@ InspectorSection* FindingDetailContent::evidence() {
 InspectorSection* FindingDetailContent::instances() {
   const QList<qint32>& pids = m_facts.finding.pids;
   auto* card = new InspectorSection(QStringLiteral("Instances"), QString::number(pids.size()) + QStringLiteral(" processes"));
-  for (qint32 pid : pids) {
-    auto* row = new InstanceRow(m_store, pid);
+  for (int i = 0; i < pids.size(); ++i) {
+    auto* row = new InstanceRow(m_store, instance(i));
     m_instances.append(row);
     card->addRow(row);
   }
@@ -220,14 +229,20 @@ InspectorSection* FindingDetailContent::timeline() {
 InspectorSection* FindingDetailContent::process() {
   const Finding& f = m_facts.finding;
   auto* card = new InspectorSection(processCardTitle());
-  const qint32 pid = firstPid();
-  m_processLink = new LinkButton(f.processName + QStringLiteral(" (") + QString::number(pid) + QStringLiteral(")"));
-  m_processLink->setToolTip(plainToolTip(m_processLink->text()));
-  connect(m_processLink, &QAbstractButton::clicked, this, [this, pid] {
-    m_store.setMode(AppMode::processes);
-    m_store.setSelection(pid);
-  });
-  card->addRow(new InspectorRow(QStringLiteral("Process"), m_processLink));
+  if (f.pids.isEmpty()) {
+    // No process to go to: the name alone, never a link to pid 0.
+    card->addRow(new InspectorRow(QStringLiteral("Process"), new InspectorValue(f.processName, Theme::textPrimary())));
+  } else {
+    const ProcessIdentity process = instance(0);
+    m_processLink = new LinkButton(f.processName + QStringLiteral(" (") + QString::number(process.pid) +
+                                   QStringLiteral(")"));
+    m_processLink->setToolTip(plainToolTip(m_processLink->text()));
+    connect(m_processLink, &QAbstractButton::clicked, this, [this, process] {
+      m_store.setMode(AppMode::processes);
+      m_store.setSelectedProcess(process);
+    });
+    card->addRow(new InspectorRow(QStringLiteral("Process"), m_processLink));
+  }
   const QString user = m_facts.owner ? m_facts.owner->user + QStringLiteral(" (") + QString::number(m_facts.owner->uid) +
                                            QStringLiteral(")")
                                      : QStringLiteral("—");

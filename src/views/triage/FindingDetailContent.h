@@ -8,6 +8,7 @@
 
 #include "models/Finding.h"
 #include "models/ProcessEntry.h"
+#include "models/ProcessIdentity.h"
 
 class InspectorActionLabel;
 class InspectorSection;
@@ -55,6 +56,9 @@ class FindingDetailContent : public QWidget {
   const Finding& finding() const { return m_facts.finding; }
   // The first pid, 0 without pids.
   qint32 firstPid() const;
+  // The process of `index` in the finding's pids as this content saw it (its start time when
+  // it was listed), so its buttons never act on a later holder of the pid.
+  ProcessIdentity instance(int index) const;
   // The owner exists and has an executable path.
   bool canReveal() const;
   // The newLaunchJob finding's timestamp; absent for every other rule.
@@ -68,7 +72,7 @@ class FindingDetailContent : public QWidget {
   InspectorActionLabel* terminateButton() const { return m_terminate; }  // null unless one pid
   InspectorActionLabel* revealButton() const { return m_reveal; }
   InspectorActionLabel* muteButton() const { return m_mute; }
-  QAbstractButton* processLink() const { return m_processLink; }
+  QAbstractButton* processLink() const { return m_processLink; }  // null without pids
   QWidget* referenceSlot() const { return m_referenceSlot; }
   QList<InspectorSection*> sections() const;
   InspectorSection* section(const QString& title) const;

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "views/kit/PlainText.h"
 #include "services/Format.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Symbols.h"
@@ -130,7 +131,7 @@ void FindingRow::paint(QPainter& p, const QRectF& row, const Finding& finding, b
   p.drawEllipse(parts.dot);
 
   drawLine(p, parts.title, oneLine(finding.title()), f.title, Theme::textPrimary());
-  drawLine(p, parts.subtitle, oneLine(finding.subtitle), f.subtitle, Theme::textTertiary());
+  drawLine(p, parts.subtitle, isolatedParts(finding.subtitle, QStringLiteral(" \u00B7 ")), f.subtitle, Theme::textTertiary());
 
   if (parts.badge) {
     p.setPen(Qt::NoPen);

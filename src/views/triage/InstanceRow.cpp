@@ -77,15 +77,16 @@ class InstanceRow::OpenButton : public QAbstractButton {
   QFont m_uptimeFont;
 };
 
-InstanceRow::InstanceRow(ProcessListViewModel& model, qint32 pid, QWidget* parent)
-    : QWidget(parent), m_store(model), m_pid(pid) {
+InstanceRow::InstanceRow(ProcessListViewModel& model, const ProcessIdentity& process, QWidget* parent)
+    : QWidget(parent), m_store(model), m_process(process) {
+  const qint32 pid = process.pid;
   setAttribute(Qt::WA_TranslucentBackground);
   m_open = new OpenButton(pid);
   m_open->setToolTip(plainToolTip(QStringLiteral("Show PID ") + QString::number(pid) + QStringLiteral(" in Processes")));
   m_terminate = new DimmingSymbolButton(QStringLiteral("xmark.octagon"), Theme::danger(), 13);
   m_terminate->setToolTip(plainToolTip(QStringLiteral("Terminate PID ") + QString::number(pid)));
   m_terminate->setAccessibleName(m_terminate->toolTip());
-  // Whether or not the process still runs: the store ignores a pid it no longer lists.
+  // Whether or not the process still runs: the store ignores a process it no longer lists.
   m_terminate->setEnabled(pid >= 2 && pid != model.myPID());
 
   auto* layout = new QHBoxLayout(this);
@@ -96,16 +97,31 @@ InstanceRow::InstanceRow(ProcessListViewModel& model, qint32 pid, QWidget* paren
 
   connect(m_open, &QAbstractButton::clicked, this, [this] {
     m_store.setMode(AppMode::processes);
-    m_store.setSelection(m_pid);
+    m_store.setSelectedProcess(m_process);
   });
-  connect(m_terminate, &QAbstractButton::clicked, this, [this] { m_store.requestKill(m_pid, false); });
+  connect(m_terminate, &QAbstractButton::clicked, this, [this] { m_store.requestKill(m_process, false); });
   refresh();
 }
 
+namespace {
+
+const ProcessEntry* listed(const ProcessListViewModel& model, const ProcessIdentity& process) {
+  const auto it = model.byPid().constFind(process.pid);
+  if (it == model.byPid().cend() || it->startTime != process.startTime) return nullptr;
+  return &*it;
+}
+
+}  // namespace
+
 QString InstanceRow::uptime(const ProcessListViewModel& model, qint32 pid) {
   const auto it = model.byPid().constFind(pid);
-  if (it == model.byPid().cend()) return QStringLiteral("—");
-  return Format::duration(double(it->startTime.secsTo(model.lastRefresh())));
+  return it == model.byPid().cend() ? QStringLiteral("—") : uptime(model, it->identity());
+}
+
+QString InstanceRow::uptime(const ProcessListViewModel& model, const ProcessIdentity& process) {
+  const ProcessEntry* entry = listed(model, process);
+  if (!entry) return QStringLiteral("—");
+  return Format::duration(double(entry->startTime.secsTo(model.lastRefresh())));
 }
 
 QString InstanceRow::user(const ProcessListViewModel& model, qint32 pid) {
@@ -113,6 +129,11 @@ QString InstanceRow::user(const ProcessListViewModel& model, qint32 pid) {
   return it == model.byPid().cend() ? QStringLiteral("—") : it->user;
 }
 
+QString InstanceRow::user(const ProcessListViewModel& model, const ProcessIdentity& process) {
+  const ProcessEntry* entry = listed(model, process);
+  return entry ? entry->user : QStringLiteral("—");
+}
+
 QAbstractButton* InstanceRow::openButton() const { return m_open; }
 
-void InstanceRow::refresh() { m_open->setTexts(user(m_store, m_pid), uptime(m_store, m_pid)); }
+void InstanceRow::refresh() { m_open->setTexts(user(m_store, m_process), uptime(m_store, m_process)); }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "models/ProcessIdentity.h"
+
 class ProcessListViewModel;
 class QAbstractButton;
 
@@ -11,13 +13,16 @@ class QAbstractButton;
 class InstanceRow : public QWidget {
   Q_OBJECT
  public:
-  InstanceRow(ProcessListViewModel& model, qint32 pid, QWidget* parent = nullptr);
+  // `process` is the instance as the finding pane saw it: a later holder of its pid is not it.
+  InstanceRow(ProcessListViewModel& model, const ProcessIdentity& process, QWidget* parent = nullptr);
 
-  qint32 pid() const { return m_pid; }
+  qint32 pid() const { return m_process.pid; }
   // The process's running time up to the last refresh, or "—" when the store does not list it.
   static QString uptime(const ProcessListViewModel& model, qint32 pid);
+  static QString uptime(const ProcessListViewModel& model, const ProcessIdentity& process);
   // The user of the listed process, or "—".
   static QString user(const ProcessListViewModel& model, qint32 pid);
+  static QString user(const ProcessListViewModel& model, const ProcessIdentity& process);
 
   // Reads the user and the running time again (they move with each refresh).
   void refresh();
@@ -29,7 +34,7 @@ class InstanceRow : public QWidget {
   class OpenButton;
 
   ProcessListViewModel& m_store;
-  qint32 m_pid;
+  ProcessIdentity m_process;
   OpenButton* m_open = nullptr;
   QAbstractButton* m_terminate = nullptr;
 };

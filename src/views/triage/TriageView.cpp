@@ -319,10 +319,9 @@ void TriageView::handlePress(QMouseEvent* event) {
 }
 
 QMenu* TriageView::contextMenu(const Finding& finding, QWidget* parent) {
-  const qint32 pid = finding.pids.isEmpty() ? 0 : finding.pids.first();
-  const auto owner = m_store.byPid().constFind(pid);
+  const std::optional<ProcessEntry> owner = m_store.findingOwner(finding);
   QMenu* menu = nullptr;
-  if (owner != m_store.byPid().cend()) {
+  if (owner) {
     menu = new ProcessActionsMenu(m_store, *owner, parent);
     menu->addSeparator();
   } else {

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "views/kit/PlainText.h"
+
+namespace {
+
+const QString kFsi = QStringLiteral("\u2068");
+const QString kPdi = QStringLiteral("\u2069");
+
+// Controls that reorder or hide text are shown as marks; the rest is kept and isolated.
+TEST(PlainTextTest, IsolatedTextShowsInvisibleControls) {
+  struct Case {
+    QString input;
+    QString inner;
+  } const cases[] = {
+      {QStringLiteral("evil.sh"), QStringLiteral("evil.sh")},
+      {QStringLiteral("\u202Ehs.live"), QStringLiteral("\u2039U+202E\u203Ahs.live")},
+      {QStringLiteral("a\u2066b\u2069c"), QStringLiteral("a\u2039U+2066\u203Ab\u2039U+2069\u203Ac")},
+      {QStringLiteral("zero\u200Bwidth\uFEFF"), QStringLiteral("zero\u2039U+200B\u203Awidth\u2039U+FEFF\u203A")},
+      {QStringLiteral("line\nbreak\t\x1b[31m"), QStringLiteral("line\u2039U+000A\u203Abreak\u2039U+0009\u203A\u2039U+001B\u203A[31m")},
+      {QStringLiteral("nul") + QChar(0), QStringLiteral("nul\u2039U+0000\u203A")},
+      {QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u00e9"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u00e9")},  // letters stay
+      {QString::fromUcs4(U"tag\U000E0041"), QStringLiteral("tag\u2039U+E0041\u203A")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isolatedText(c.input), kFsi + c.inner + kPdi) << c.input.toStdString();
+}
+
+TEST(PlainTextTest, EachPartOfASubtitleIsIsolated) {
+  EXPECT_EQ(isolatedParts(QStringLiteral("\u202Eevil \u00B7 PID 17865"), QStringLiteral(" \u00B7 ")),
+            kFsi + QStringLiteral("\u2039U+202E\u203Aevil") + kPdi + QStringLiteral(" \u00B7 ") + kFsi +
+                QStringLiteral("PID 17865") + kPdi);
+}
+
+}  // namespace
