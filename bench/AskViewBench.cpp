@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <ctime>
 
-#include "BenchApp.h"
+#include "BenchApplication.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/AskServices.h"
 #include "viewmodels/AskStore.h"
@@ -76,10 +76,7 @@ AskInFlight benchFlight() {
 
 // What the GUI thread does when a question goes out: the snapshot text and the counts.
 void BM_AskSnapshotAtSend(benchmark::State& state) {
-  if (!benchApplication()) {
-    state.SkipWithError("no widget application");
-    return;
-  }
+  benchApplication();
   Bench b;
   AskView view(*b.model, *b.store);
   qsizetype bytes = 0;
@@ -94,10 +91,7 @@ BENCHMARK(BM_AskSnapshotAtSend)->Unit(benchmark::kMillisecond);
 
 // One tick of the progress card: the clock read, the texts and the repaint of the card alone.
 void BM_ProgressCardTick(benchmark::State& state) {
-  if (!benchApplication()) {
-    state.SkipWithError("no widget application");
-    return;
-  }
+  benchApplication();
   AskThinkingView card(benchFlight(), QStringLiteral("2000 processes · 1000 ports · 12 findings"), AskBackend::claude,
                        [] { return ChatDate::now(); });
   card.resize(700, 160);
@@ -118,10 +112,7 @@ double processCpuSeconds() {
 // The card on screen with its own timer for a stretch of wall time: the process's CPU over that
 // time as a share of one core (reported as cpu_percent; goal under 2).
 void BM_ProgressCardIdleCpu(benchmark::State& state) {
-  if (!benchApplication()) {
-    state.SkipWithError("no widget application");
-    return;
-  }
+  benchApplication();
   AskThinkingView card(benchFlight(), QStringLiteral("2000 processes"), AskBackend::claude, [] { return ChatDate::now(); });
   card.resize(700, 160);
   card.show();

@@ -9,11 +9,10 @@
 #include <atomic>
 #include <memory>
 
-#include "BenchApp.h"
+#include "BenchApplication.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
-#include "views/kit/AppStyle.h"
-#include "platform/PropertyList.h"
 #include "views/inspector/SelectableText.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
@@ -23,7 +22,7 @@
 
 namespace {
 
-QApplication& application() { return *benchApplication(); }
+QApplication& application() { return benchApplication(); }
 
 // Ten scans of `count` processes, each with 1 % of the processes replaced and every CPU
 // figure moved, so each refresh reorders the table and inserts and removes rows.

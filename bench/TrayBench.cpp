@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "BenchApp.h"
+#include "BenchApplication.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/menubar/MenuBarPanel.h"
@@ -35,10 +35,7 @@ ScanResult largeScan() {
 }
 
 void BM_PanelUpdate(benchmark::State& state) {
-  if (!benchApplication()) {
-    state.SkipWithError("no widget application");
-    return;
-  }
+  benchApplication();
   QTemporaryDir dir;
   UserDefaults defaults(QStringLiteral("bench"), dir.path());
   ProcessListServices s = ProcessListServices::inert(&defaults);
@@ -60,10 +57,7 @@ void BM_PanelUpdate(benchmark::State& state) {
 BENCHMARK(BM_PanelUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawTrayLabel(benchmark::State& state) {
-  if (!benchApplication()) {
-    state.SkipWithError("no widget application");
-    return;
-  }
+  benchApplication();
   int percent = 0;
   for (auto _ : state) {
     // Every size at 1x and 2x, as one icon update draws it.

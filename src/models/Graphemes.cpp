@@ -38,6 +38,4 @@ QString left(const QString& text, qsizetype limit) {
 
 bool longerThan(const QString& text, qsizetype limit) { return cutPosition(text, limit) >= 0; }
 
-QString prefix(const QString& text, qsizetype limit) { return left(text, limit); }
-
 }  // namespace Graphemes

@@ -11,7 +11,5 @@ qsizetype count(const QString& text);
 QString left(const QString& text, qsizetype limit);
 // True when the text has more than `limit` characters; stops counting past the limit.
 bool longerThan(const QString& text, qsizetype limit);
-// The same as left(); both names are in use.
-QString prefix(const QString& text, qsizetype limit);
 
 }  // namespace Graphemes

@@ -1,5 +1,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTextBlock>
 
@@ -114,4 +117,29 @@ TEST(AskMarkdownView, ChipsFollowTheStoreWithoutParsingAgainAndClicksOpenOnlyLiv
   clickText(*prose, QStringLiteral("PID 42"));
   EXPECT_EQ(store.mode(), AppMode::ask);
   EXPECT_EQ(store.selection(), std::nullopt);
+}
+
+TEST(AskMarkdownView, AnAnswerOutOfSightCatchesUpWhenScrolledBackIntoView) {
+  AskHarness h;
+  ProcessListViewModel& store = h.start({running(42, QStringLiteral("web")), running(7, QStringLiteral("db"))});
+  QScrollArea scroll;
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* spacer = new QWidget;
+  spacer->setFixedHeight(3000);
+  layout->addWidget(spacer);
+  auto* view = new AskMarkdownView(QStringLiteral("Look at [[pid:42]] and [[pid:7]]."), store, std::nullopt);
+  layout->addWidget(view);
+  scroll.setWidgetResizable(true);
+  scroll.setWidget(column);
+  scroll.resize(500, 300);
+  scroll.show();
+  auto* prose = qobject_cast<AskProseText*>(view->blockViews()[0]);
+  ASSERT_NE(prose, nullptr);
+  ASSERT_TRUE(prose->text().contains(QStringLiteral("web · 42")));
+
+  h.rescan({running(7, QStringLiteral("db"))});
+  h.settle(50);
+  scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return prose->text().contains(QStringLiteral("PID 42")); }));
 }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "ShotMachine.h"
 #include "ShotRegistry.h"
 #include "platform/UserDefaults.h"
 #include "services/MachineSnapshot.h"
@@ -22,6 +23,10 @@
 #include "views/kit/Theme.h"
 
 namespace {
+
+using ShotMachine::connected;
+using ShotMachine::listen;
+using ShotMachine::signature;
 
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
@@ -44,16 +49,6 @@ ProcessEntry process(qint32 pid, const QString& name, const QString& path, quint
   e.rss = rssMiB << 20;
   e.isAccessible = true;
   return e;
-}
-
-SocketInfo listen(qint32 fd, const QString& proto, const QString& address, quint16 port) {
-  return {fd, proto, address, port, QStringLiteral("*"), 0,
-          proto == QLatin1String("UDP") ? QStringLiteral("BOUND") : QStringLiteral("LISTEN"), true};
-}
-
-SocketInfo connected(qint32 fd, const QString& address, quint16 port, const QString& remote, quint16 remotePort,
-                     const QString& state = QStringLiteral("ESTABLISHED")) {
-  return {fd, QStringLiteral("TCP"), address, port, remote, remotePort, state, false};
 }
 
 ScanResult fullScan() {
@@ -103,13 +98,6 @@ ScanResult endedScan() {
   return r;
 }
 
-SignatureInfo signature(SigningKind kind, std::optional<QString> team = std::nullopt) {
-  SignatureInfo info;
-  info.kind = kind;
-  info.teamID = std::move(team);
-  return info;
-}
-
 ProcessListViewModel* store(QObject* owner, ScanResult scan) {
   ProcessListServices s = ProcessListServices::inert(&askDefaults());
   s.scan = [scan] { return scan; };
@@ -127,12 +115,7 @@ ProcessListViewModel* store(QObject* owner, ScanResult scan) {
   s.pid = 99999;
   auto* model = new ProcessListViewModel(std::move(s), owner);
   model->setInterval(RefreshInterval::paused);
-  QEventLoop loop;
-  model->refresh([&loop] { QTimer::singleShot(0, &loop, &QEventLoop::quit); });
-  loop.exec();
-  QEventLoop settle;
-  QTimer::singleShot(150, &settle, &QEventLoop::quit);
-  settle.exec();
+  ShotMachine::refreshOnce(*model);
   return model;
 }
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "ShotMachine.h"
 #include "ShotRegistry.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -14,6 +15,10 @@
 #include "views/ports/PortsTableView.h"
 
 namespace {
+
+using ShotMachine::connected;
+using ShotMachine::listen;
+using ShotMachine::signature;
 
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
@@ -37,16 +42,6 @@ ProcessEntry process(qint32 pid, qint32 ppid, const QString& name, const QString
   e.rss = 48ull << 20;
   e.isAccessible = accessible;
   return e;
-}
-
-SocketInfo listen(qint32 fd, const QString& proto, const QString& address, quint16 port) {
-  return {fd, proto, address, port, QStringLiteral("*"), 0,
-          proto == QLatin1String("UDP") ? QStringLiteral("BOUND") : QStringLiteral("LISTEN"), true};
-}
-
-SocketInfo connected(qint32 fd, const QString& address, quint16 port, const QString& remote, quint16 remotePort,
-                     const QString& state = QStringLiteral("ESTABLISHED")) {
-  return {fd, QStringLiteral("TCP"), address, port, remote, remotePort, state, false};
 }
 
 ScanResult cannedScan() {
@@ -93,13 +88,6 @@ ScanResult cannedScan() {
   return r;
 }
 
-SignatureInfo signature(SigningKind kind, std::optional<QString> team = std::nullopt) {
-  SignatureInfo info;
-  info.kind = kind;
-  info.teamID = std::move(team);
-  return info;
-}
-
 ProcessListViewModel* cannedStore() {
   ProcessListServices s = ProcessListServices::inert(&portsDefaults());
   s.scan = [] { return cannedScan(); };
@@ -127,12 +115,7 @@ ProcessListViewModel* cannedStore() {
   store->setInterval(RefreshInterval::paused);
   store->setPortFilter(PortFilter::all);
   store->setGroupMode(GroupMode::none);
-  QEventLoop loop;
-  store->refresh([&loop] { QTimer::singleShot(0, &loop, &QEventLoop::quit); });
-  loop.exec();
-  QEventLoop settle;
-  QTimer::singleShot(150, &settle, &QEventLoop::quit);
-  settle.exec();
+  ShotMachine::refreshOnce(*store);
   return store;
 }
 

@@ -30,7 +30,8 @@ void AskCell::setText(const QString& text) {
   if (text == m_text) return;
   m_text = text;
   m_shown = OutsideText::display(text);
-  if (m_width <= 0) updateGeometry();
+  // A cell that takes whatever width its row leaves does not move the layout.
+  if (m_width <= 0 && sizePolicy().horizontalPolicy() != QSizePolicy::Expanding) updateGeometry();
   update();
 }
 
@@ -42,13 +43,15 @@ void AskCell::setColour(const QColor& colour) {
 
 QSize AskCell::sizeHint() const {
   const QFontMetricsF metrics(m_font);
+  if (m_width <= 0 && sizePolicy().horizontalPolicy() == QSizePolicy::Expanding) return minimumSizeHint();
   const int width = m_width > 0 ? m_width : qCeil(metrics.horizontalAdvance(m_shown)) + 1;
   return {width, qCeil(metrics.height())};
 }
 
 QSize AskCell::minimumSizeHint() const {
   const QFontMetricsF metrics(m_font);
-  return {m_width > 0 ? m_width : std::min(sizeHint().width(), 24), qCeil(metrics.height())};
+  const int natural = qCeil(metrics.horizontalAdvance(m_shown)) + 1;
+  return {m_width > 0 ? m_width : std::min(natural, 24), qCeil(metrics.height())};
 }
 
 void AskCell::paintEvent(QPaintEvent*) {

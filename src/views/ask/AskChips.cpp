@@ -1,7 +1,6 @@
 #include "views/ask/AskChips.h"
 
 #include "models/AskMarkup.h"
-#include "models/SnapshotLookup.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskNavigation.h"
 #include "views/kit/OutsideText.h"
@@ -24,8 +23,18 @@ bool AskChips::hasChips(const InlineText& text) {
   return false;
 }
 
+QList<std::pair<qsizetype, AskMarker>> AskChips::chipRuns(const InlineText& text) {
+  QList<std::pair<qsizetype, AskMarker>> out;
+  for (qsizetype i = 0; i < text.runs.size(); ++i)
+    if (!text.runs[i].link.isEmpty())
+      if (const std::optional<AskMarker> marker = AskMarkup::chipMarker(text.runs[i].link)) out.append({i, *marker});
+  return out;
+}
+
+QString AskChips::chipText(const QString& label) { return kThinSpace + OutsideText::display(label) + kThinSpace; }
+
 AskStyledText AskChips::styled(const InlineText& text, const ProcessListViewModel& store,
-                               const std::optional<QString>& snapshot) {
+                               const AskSnapshot& snapshot) {
   AskStyledText out;
   out.reserve(text.runs.size());
   for (const InlineRun& run : text.runs) {
@@ -36,24 +45,22 @@ AskStyledText AskChips::styled(const InlineText& text, const ProcessListViewMode
     }
     // The run's own characters and emphasis give way to the chip.
     InlineRun chip;
-    chip.text = kThinSpace + OutsideText::display(label(*marker, store, snapshot)) + kThinSpace;
+    chip.text = chipText(label(*marker, store, snapshot));
     chip.link = run.link;
     out.append({chip, true});
   }
   return out;
 }
 
-QString AskChips::label(const AskMarker& marker, const ProcessListViewModel& store,
-                        const std::optional<QString>& snapshot) {
+QString AskChips::label(const AskMarker& marker, const ProcessListViewModel& store, const AskSnapshot& snapshot) {
   if (marker.kind == AskMarker::Kind::port && !marker.ports.isEmpty())
     return QLatin1Char(':') + QString::number(marker.ports.first());
   if (marker.kind != AskMarker::Kind::pid || marker.pids.isEmpty()) return marker.inlineText();
   const qint32 pid = marker.pids.first();
   const auto live = store.byPid().constFind(pid);
   if (live != store.byPid().constEnd()) return live->name + kMiddleDot + QString::number(pid);
-  if (snapshot)
-    if (const std::optional<SnapshotLookup::ProcessRow> row = SnapshotLookup::process(pid, *snapshot))
-      return lastComponent(row->path) + kMiddleDot + QString::number(pid);
+  if (const std::optional<SnapshotLookup::ProcessRow> row = snapshot.process(pid))
+    return lastComponent(row->path) + kMiddleDot + QString::number(pid);
   return QStringLiteral("PID ") + QString::number(pid);
 }
 

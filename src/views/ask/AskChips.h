@@ -7,6 +7,7 @@
 #include "models/AskMarker.h"
 #include "models/InlineMarkdown.h"
 #include "models/PortEntry.h"
+#include "views/ask/AskSnapshot.h"
 
 class ProcessListViewModel;
 
@@ -25,10 +26,14 @@ namespace AskChips {
 
 // Whether any run links to a chip.
 bool hasChips(const InlineText& text);
+// The marker of each run that links to a chip, by run index.
+QList<std::pair<qsizetype, AskMarker>> chipRuns(const InlineText& text);
+// The chip's text: the label isolated between thin spaces.
+QString chipText(const QString& label);
 // The runs with every chip link replaced by its chip; other runs (web links included) unchanged.
-AskStyledText styled(const InlineText& text, const ProcessListViewModel& store, const std::optional<QString>& snapshot);
+AskStyledText styled(const InlineText& text, const ProcessListViewModel& store, const AskSnapshot& snapshot);
 // "name · pid" of a live process, "file · pid" from the snapshot, "PID n"; ":port" for a port.
-QString label(const AskMarker& marker, const ProcessListViewModel& store, const std::optional<QString>& snapshot);
+QString label(const AskMarker& marker, const ProcessListViewModel& store, const AskSnapshot& snapshot);
 // The row that stands for a local port: a listening row first, then the lowest pid, then the
 // first in the store's order.
 std::optional<PortEntry> livePort(quint16 port, const ProcessListViewModel& store);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 #include "views/ask/AskLinkOpener.h"
+#include "views/ask/AskSnapshot.h"
 
 class ProcessListViewModel;
 
@@ -11,7 +11,7 @@ class ProcessListViewModel;
 // the question, and where clicked links go.
 struct AskLiveContext {
   ProcessListViewModel* store = nullptr;
-  std::optional<QString> snapshot;
+  AskSnapshot snapshot;
   AskLinkOpener opener;
 };
 

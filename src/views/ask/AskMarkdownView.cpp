@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "services/AskFormat.h"
@@ -21,7 +22,10 @@ AskMarkdownView::AskMarkdownView(const QString& text, ProcessListViewModel& stor
     : QWidget(parent),
       m_context{&store, snapshot, AskLinkOpener(store, std::move(external))},
       m_blocks(AskParsedAnswers::blocks(text)),
-      m_deferred(this, [this] { refreshLive(); }) {
+      m_deferred(this, [this] {
+        // An answer scrolled out of sight catches up when it is painted again.
+        if (!visibleRegion().isEmpty()) refreshLive();
+      }) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
@@ -52,11 +56,23 @@ void AskMarkdownView::showEvent(QShowEvent* event) {
   if (m_dirty) refreshLive();
 }
 
+void AskMarkdownView::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // Scrolled back into sight after refreshes it skipped: catch up right after this paint.
+  if (m_dirty && !m_catchUp) {
+    m_catchUp = true;
+    QTimer::singleShot(0, this, [this] {
+      m_catchUp = false;
+      if (m_dirty) refreshLive();
+    });
+  }
+}
+
 AskProseText* AskMarkdownView::prose(const QString& text, const QFont& font) {
   auto* view = new AskProseText(font, Theme::textPrimary(), 4);
   const InlineText read = AskFormat::inlineMarkdown(text);
   view->setSource(read, &m_context);
-  if (AskChips::hasChips(read)) m_live.append(view);
+  if (AskChips::hasChips(read)) m_live.append(view);  // only prose with chips follows the store
   return view;
 }
 

@@ -34,6 +34,7 @@ class AskMarkdownView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* view(const AskBlock& block);
@@ -44,5 +45,6 @@ class AskMarkdownView : public QWidget {
   QList<QWidget*> m_views;
   QList<AskLivePart*> m_live;
   DeferredRefresh m_deferred;
-  bool m_dirty = false;
+  bool m_dirty = false;  // the store changed since the live parts were last updated
+  bool m_catchUp = false;
 };

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "models/SnapshotLookup.h"
 #include "models/SocketInfo.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskChips.h"
@@ -58,7 +57,7 @@ QString AskMarkerView::signatureText(const SignatureInfo& signature) {
 
 AskMarkerView::Card AskMarkerView::processCard(qint32 pid, const std::optional<PortEntry>& port,
                                                const ProcessListViewModel& store,
-                                               const std::optional<QString>& snapshot) {
+                                               const AskSnapshot& snapshot) {
   Card card;
   const auto live = store.byPid().constFind(pid);
   if (live != store.byPid().constEnd()) {
@@ -80,18 +79,16 @@ AskMarkerView::Card AskMarkerView::processCard(qint32 pid, const std::optional<P
     card.port = row;
     return card;
   }
-  if (snapshot) {
-    if (const std::optional<SnapshotLookup::ProcessRow> remembered = SnapshotLookup::process(pid, *snapshot)) {
-      AskEntityCard::Facts facts;
-      facts.name = port ? port->processName : lastComponent(remembered->path);
-      facts.path = remembered->path;
-      facts.pid = pid;
-      facts.user = remembered->user;
-      facts.signature = AskEntityCard::Signature{remembered->signature, Theme::textTertiary()};
-      facts.status = QStringLiteral("No longer running");
-      card.facts = facts;
-      return card;
-    }
+  if (const std::optional<SnapshotLookup::ProcessRow> remembered = snapshot.process(pid)) {
+    AskEntityCard::Facts facts;
+    facts.name = port ? port->processName : lastComponent(remembered->path);
+    facts.path = remembered->path;
+    facts.pid = pid;
+    facts.user = remembered->user;
+    facts.signature = AskEntityCard::Signature{remembered->signature, Theme::textTertiary()};
+    facts.status = QStringLiteral("No longer running");
+    card.facts = facts;
+    return card;
   }
   card.gone = QStringLiteral("PID ") + QString::number(pid) +
               QStringLiteral(" is no longer running, and it was not in the snapshot that was sent.");
@@ -99,28 +96,26 @@ AskMarkerView::Card AskMarkerView::processCard(qint32 pid, const std::optional<P
 }
 
 AskMarkerView::Card AskMarkerView::portCard(quint16 port, const ProcessListViewModel& store,
-                                            const std::optional<QString>& snapshot) {
+                                            const AskSnapshot& snapshot) {
   if (const std::optional<PortEntry> row = AskChips::livePort(port, store)) return processCard(row->pid, row, store, snapshot);
-  if (snapshot) {
-    if (const std::optional<SnapshotLookup::PortRow> remembered = SnapshotLookup::port(port, *snapshot)) {
-      const std::optional<SnapshotLookup::ProcessRow> owner = SnapshotLookup::process(remembered->pid, *snapshot);
-      AskEntityCard::Facts facts;
-      facts.name = remembered->process;
-      facts.pid = remembered->pid;
-      if (owner) {
-        facts.path = owner->path;
-        facts.user = owner->user;
-        facts.signature = AskEntityCard::Signature{owner->signature, Theme::textTertiary()};
-      }
-      const QString address = remembered->address.contains(QLatin1Char(':'))
-                                  ? QLatin1Char('[') + remembered->address + QLatin1Char(']')
-                                  : remembered->address;
-      facts.bind = AskEntityCard::Bind{address + QLatin1Char(':') + QString::number(port), remembered->state};
-      facts.status = QStringLiteral("Port closed since");
-      Card card;
-      card.facts = facts;
-      return card;
+  if (const std::optional<SnapshotLookup::PortRow> remembered = snapshot.port(port)) {
+    const std::optional<SnapshotLookup::ProcessRow> owner = snapshot.process(remembered->pid);
+    AskEntityCard::Facts facts;
+    facts.name = remembered->process;
+    facts.pid = remembered->pid;
+    if (owner) {
+      facts.path = owner->path;
+      facts.user = owner->user;
+      facts.signature = AskEntityCard::Signature{owner->signature, Theme::textTertiary()};
     }
+    const QString address = remembered->address.contains(QLatin1Char(':'))
+                                ? QLatin1Char('[') + remembered->address + QLatin1Char(']')
+                                : remembered->address;
+    facts.bind = AskEntityCard::Bind{address + QLatin1Char(':') + QString::number(port), remembered->state};
+    facts.status = QStringLiteral("Port closed since");
+    Card card;
+    card.facts = facts;
+    return card;
   }
   Card card;
   card.gone = QStringLiteral("Nothing is listening on port ") + QString::number(port) +

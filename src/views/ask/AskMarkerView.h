@@ -30,8 +30,8 @@ class AskMarkerView : public QWidget, public AskLivePart {
   AskMarkerView(const AskMarker& marker, const AskLiveContext& context, QWidget* parent = nullptr);
 
   static Card processCard(qint32 pid, const std::optional<PortEntry>& port, const ProcessListViewModel& store,
-                          const std::optional<QString>& snapshot);
-  static Card portCard(quint16 port, const ProcessListViewModel& store, const std::optional<QString>& snapshot);
+                          const AskSnapshot& snapshot);
+  static Card portCard(quint16 port, const ProcessListViewModel& store, const AskSnapshot& snapshot);
   // The text of a live signature: the kind's label, and " · team" when the signature has one.
   static QString signatureText(const SignatureInfo& signature);
 

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "models/Loopback.h"
-#include "models/SnapshotLookup.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskCell.h"
 #include "views/ask/AskChips.h"
@@ -107,7 +106,7 @@ QString AskPortsTable::exposureText(std::optional<bool> exposed) {
 }
 
 AskPortsTable::Cells AskPortsTable::row(quint16 port, const ProcessListViewModel& store,
-                                        const std::optional<QString>& snapshot) {
+                                        const AskSnapshot& snapshot) {
   Cells cells;
   cells.port = port;
   if (const std::optional<PortEntry> entry = AskChips::livePort(port, store)) {
@@ -120,8 +119,7 @@ AskPortsTable::Cells AskPortsTable::row(quint16 port, const ProcessListViewModel
     cells.exposed = exposedAt(entry->localAddress);
     return cells;
   }
-  std::optional<SnapshotLookup::PortRow> remembered;
-  if (snapshot) remembered = SnapshotLookup::port(port, *snapshot);
+  const std::optional<SnapshotLookup::PortRow> remembered = snapshot.port(port);
   if (remembered) {
     cells.proto = remembered->proto;
     cells.address = remembered->address;
@@ -154,9 +152,9 @@ void AskPortsTable::apply(int index, const Cells& cells) {
   w.state->setText(cells.state);
   w.process->setText(cells.process);
   w.pid->setText(cells.pid ? QString::number(*cells.pid) : QString());
-  w.pid->setVisible(cells.pid.has_value());
+  if (w.pid->isHidden() == cells.pid.has_value()) w.pid->setVisible(cells.pid.has_value());
   w.status->setText(cells.status.value_or(QString()));
-  w.status->setVisible(cells.status.has_value());
+  if (w.status->isHidden() == cells.status.has_value()) w.status->setVisible(cells.status.has_value());
   w.exposure->setText(exposureText(cells.exposed));
   w.exposure->setColour(exposed ? Theme::warn() : Theme::textSecondary());
   AskRow* row = m_rows[index];

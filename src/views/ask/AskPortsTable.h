@@ -37,7 +37,7 @@ class AskPortsTable : public QWidget, public AskLivePart {
   AskPortsTable(const QList<quint16>& ports, const AskLiveContext& context, QWidget* parent = nullptr);
   ~AskPortsTable() override;
 
-  static Cells row(quint16 port, const ProcessListViewModel& store, const std::optional<QString>& snapshot);
+  static Cells row(quint16 port, const ProcessListViewModel& store, const AskSnapshot& snapshot);
   // "Exposed", "Local only" or "—".
   static QString exposureText(std::optional<bool> exposed);
   const QList<AskRow*>& rows() const { return m_rows; }

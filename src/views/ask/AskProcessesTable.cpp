@@ -5,7 +5,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "models/SnapshotLookup.h"
 #include "services/Format.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskCell.h"
@@ -123,7 +122,7 @@ AskProcessesTable::AskProcessesTable(const QList<qint32>& pids, const AskLiveCon
 AskProcessesTable::~AskProcessesTable() = default;
 
 AskProcessesTable::Cells AskProcessesTable::row(qint32 pid, const ProcessListViewModel& store,
-                                                const std::optional<QString>& snapshot) {
+                                                const AskSnapshot& snapshot) {
   Cells cells;
   cells.pid = pid;
   const auto live = store.byPid().constFind(pid);
@@ -143,8 +142,7 @@ AskProcessesTable::Cells AskProcessesTable::row(qint32 pid, const ProcessListVie
     }
     return cells;
   }
-  std::optional<SnapshotLookup::ProcessRow> remembered;
-  if (snapshot) remembered = SnapshotLookup::process(pid, *snapshot);
+  const std::optional<SnapshotLookup::ProcessRow> remembered = snapshot.process(pid);
   if (remembered) {
     cells.name = lastComponent(remembered->path);
     cells.memory = remembered->memory;
@@ -183,7 +181,7 @@ void AskProcessesTable::apply(int index, const Cells& cells) {
   }
   w.name->setText(cells.name);
   w.status->setText(cells.status.value_or(QString()));
-  w.status->setVisible(cells.status.has_value());
+  if (w.status->isHidden() == cells.status.has_value()) w.status->setVisible(cells.status.has_value());
   w.pid->setText(QString::number(cells.pid));
   w.memory->setText(cells.memory);
   w.cpu->setText(cells.cpu);

@@ -38,7 +38,7 @@ class AskProcessesTable : public QWidget, public AskLivePart {
   AskProcessesTable(const QList<qint32>& pids, const AskLiveContext& context, QWidget* parent = nullptr);
   ~AskProcessesTable() override;
 
-  static Cells row(qint32 pid, const ProcessListViewModel& store, const std::optional<QString>& snapshot);
+  static Cells row(qint32 pid, const ProcessListViewModel& store, const AskSnapshot& snapshot);
   const QList<AskRow*>& rows() const { return m_rows; }
   const QList<Cells>& shown() const { return m_shown; }
 

@@ -1,6 +1,7 @@
 #include "views/ask/AskProseText.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -8,57 +9,54 @@
 #include <QTextDocument>
 #include <QtMath>
 
+#include "views/inspector/SelectableText.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/OutsideText.h"
 #include "views/kit/Theme.h"
 
 AskProseText::AskProseText(const QFont& font, const QColor& colour, qreal extraLineSpacing, QWidget* parent)
     : QTextEdit(parent), m_font(font), m_colour(colour), m_extraLineSpacing(extraLineSpacing) {
-  setReadOnly(true);
-  setAcceptRichText(false);
-  setUndoRedoEnabled(false);
-  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  setFrameShape(QFrame::NoFrame);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setLineWrapMode(QTextEdit::WidgetWidth);
-  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  setFocusPolicy(Qt::ClickFocus);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
-  setAttribute(Qt::WA_TranslucentBackground);
+  SelectableText::setUpReadOnly(*this, font, colour);
+  // The pointer turns into a hand over links.
   viewport()->setMouseTracking(true);
-  viewport()->setCursor(Qt::IBeamCursor);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Base, Qt::transparent);
-  palette.setColor(QPalette::Text, colour);
-  setPalette(palette);
-  setFont(font);
-  document()->setDefaultFont(font);
-  document()->setDocumentMargin(0);
-  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
 }
 
 void AskProseText::setSource(const InlineText& text, const AskLiveContext* context) {
   m_source = text;
   m_context = context;
-  m_hasChips = context && AskChips::hasChips(text);
+  m_chips = context ? AskChips::chipRuns(text) : QList<std::pair<qsizetype, AskMarker>>();
+  m_labels = labels();
+  setStyled(styledWith(m_labels));
+}
+
+QStringList AskProseText::labels() const {
+  QStringList out;
+  for (const auto& chip : m_chips) out.append(AskChips::label(chip.second, *m_context->store, m_context->snapshot));
+  return out;
+}
+
+AskStyledText AskProseText::styledWith(const QStringList& labels) const {
   AskStyledText styled;
-  if (m_hasChips) {
-    styled = AskChips::styled(text, *context->store, context->snapshot);
-  } else {
-    styled.reserve(text.runs.size());
-    for (const InlineRun& run : text.runs) styled.append({run, false});
+  styled.reserve(m_source.runs.size());
+  for (const InlineRun& run : m_source.runs) styled.append({run, false});
+  for (qsizetype i = 0; i < m_chips.size(); ++i) {
+    // The run's own characters and emphasis give way to the chip.
+    AskStyledRun& chip = styled[m_chips[i].first];
+    chip.run = InlineRun{};
+    chip.run.text = AskChips::chipText(labels[i]);
+    chip.run.link = m_source.runs[m_chips[i].first].link;
+    chip.chip = true;
   }
-  setStyled(styled);
+  return styled;
 }
 
 void AskProseText::refreshLive() {
-  if (!m_hasChips) return;
-  AskStyledText styled = AskChips::styled(m_source, *m_context->store, m_context->snapshot);
-  if (styled != m_styled) setStyled(styled);
+  if (m_chips.isEmpty()) return;
+  // Only the labels can change; the runs were read once.
+  QStringList now = labels();
+  if (now == m_labels) return;
+  m_labels = std::move(now);
+  setStyled(styledWith(m_labels));
 }
 
 void AskProseText::setStyled(const AskStyledText& text) {
@@ -106,26 +104,39 @@ void AskProseText::render() {
     // Line breaks become blocks of the same spacing; the text itself is never read as markup.
     cursor.insertText(OutsideText::visibleControls(run.text), format);
   }
-  m_cachedWidth = -1;
+  m_heights.clear();
+  m_measure.reset();
   m_naturalWidth = -1;
   if (width() > 0) fitHeight();
   updateGeometry();
 }
 
 int AskProseText::heightForWidth(int width) const {
-  if (width == m_cachedWidth) return m_cachedHeight;
-  std::unique_ptr<QTextDocument> copy(document()->clone());
-  copy->setTextWidth(std::max(1, width));
-  m_cachedWidth = width;
-  m_cachedHeight = qCeil(copy->size().height());
-  return m_cachedHeight;
+  if (const auto found = m_heights.constFind(width); found != m_heights.constEnd()) return *found;
+  int height = 0;
+  // The document is laid out at the viewport's width already; other widths use a copy.
+  if (width == viewport()->width() && qFuzzyCompare(document()->textWidth(), qreal(width))) {
+    height = qCeil(document()->size().height());
+  } else {
+    // One copy per text for measuring, laid out again for each width asked.
+    if (!m_measure) m_measure.reset(document()->clone());
+    m_measure->setTextWidth(std::max(1, width));
+    height = qCeil(m_measure->size().height());
+  }
+  // Layouts ask for a few widths over and over; the text only changes with its runs.
+  if (m_heights.size() >= 8) m_heights.clear();
+  m_heights.insert(width, height);
+  return height;
 }
 
 QSize AskProseText::sizeHint() const {
   if (m_naturalWidth < 0) {
-    std::unique_ptr<QTextDocument> copy(document()->clone());
-    copy->setTextWidth(-1);
-    m_naturalWidth = qCeil(copy->idealWidth()) + 1;
+    // The longest line in the base font: close enough for a hint, without laying the text out again.
+    const QFontMetricsF metrics(m_font);
+    qreal widest = 0;
+    for (const QString& line : document()->toPlainText().split(QLatin1Char('\n')))
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    m_naturalWidth = qCeil(widest) + 8;
   }
   return {m_naturalWidth, heightForWidth(m_naturalWidth)};
 }

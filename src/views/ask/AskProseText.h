@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QTextEdit>
 #include <memory>
 
@@ -50,17 +51,20 @@ class AskProseText : public QTextEdit, public AskLivePart {
  private:
   void render();
   void fitHeight();
+  QStringList labels() const;
+  AskStyledText styledWith(const QStringList& labels) const;
 
   QFont m_font;
   QColor m_colour;
   qreal m_extraLineSpacing;
   InlineText m_source;
-  bool m_hasChips = false;
+  QList<std::pair<qsizetype, AskMarker>> m_chips;  // by run index
+  QStringList m_labels;
   const AskLiveContext* m_context = nullptr;
   AskStyledText m_styled;
   QString m_pressedLink;
   QPoint m_pressPoint;
-  mutable int m_cachedWidth = -1;
-  mutable int m_cachedHeight = 0;
+  mutable QHash<int, int> m_heights;  // by width
+  mutable std::unique_ptr<QTextDocument> m_measure;
   mutable int m_naturalWidth = -1;
 };

@@ -11,6 +11,7 @@
 #include "views/ask/AskCell.h"
 #include "views/ask/AskNavigation.h"
 #include "views/ask/AskRow.h"
+#include "views/ask/AskTopSelections.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
@@ -124,8 +125,10 @@ QString AskTopProcessesView::emptyText(Kind kind) {
 int AskTopProcessesView::trackWidth(Kind kind) { return kind == Kind::cpu ? 220 : 200; }
 
 QList<AskTopProcessesView::Row> AskTopProcessesView::rows(Kind kind, const QList<ProcessEntry>& processes) {
-  const QList<ProcessEntry> top =
-      kind == Kind::cpu ? AskWidgets::topCPU(processes, kLimit) : AskWidgets::topMemory(processes, kLimit);
+  return rowsOf(kind, kind == Kind::cpu ? AskWidgets::topCPU(processes, kLimit) : AskWidgets::topMemory(processes, kLimit));
+}
+
+QList<AskTopProcessesView::Row> AskTopProcessesView::rowsOf(Kind kind, const QList<ProcessEntry>& top) {
   QList<Row> out;
   out.reserve(top.size());
   const double track = trackWidth(kind);
@@ -160,7 +163,8 @@ QList<AskRow*> AskTopProcessesView::rowWidgets() const {
 }
 
 void AskTopProcessesView::refreshLive() {
-  const QList<Row> rows = AskTopProcessesView::rows(m_kind, m_store.processes());
+  const QList<Row> rows = rowsOf(m_kind, m_kind == Kind::cpu ? AskTopSelections::topCPU(m_store, kLimit)
+                                                             : AskTopSelections::topMemory(m_store, kLimit));
   if (m_built && rows == m_shown) return;
   m_built = true;
   while (m_rows.size() > size_t(rows.size())) {

@@ -38,6 +38,8 @@ class AskTopProcessesView : public QWidget, public AskLivePart {
   ~AskTopProcessesView() override;
 
   static QList<Row> rows(Kind kind, const QList<ProcessEntry>& processes);
+  // The rows of an already selected top list.
+  static QList<Row> rowsOf(Kind kind, const QList<ProcessEntry>& top);
   static QString title(Kind kind);
   static QString emptyText(Kind kind);
   static int trackWidth(Kind kind);

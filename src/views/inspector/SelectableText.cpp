@@ -13,32 +13,36 @@
 SelectableText::SelectableText(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment alignment,
                                qreal extraLineSpacing, QWidget* parent)
     : QTextEdit(parent), m_colour(colour), m_alignment(alignment), m_extraLineSpacing(extraLineSpacing) {
-  setReadOnly(true);
-  setAcceptRichText(false);
-  setUndoRedoEnabled(false);
-  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  setFrameShape(QFrame::NoFrame);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setLineWrapMode(QTextEdit::WidgetWidth);
-  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  setFocusPolicy(Qt::ClickFocus);
-  setContextMenuPolicy(Qt::DefaultContextMenu);
-  viewport()->setAutoFillBackground(false);
-  setAutoFillBackground(false);
-  setAttribute(Qt::WA_TranslucentBackground);
-  viewport()->setCursor(Qt::IBeamCursor);
-  QPalette palette = this->palette();
+  setUpReadOnly(*this, font, colour);
+  setText(text);
+}
+
+void SelectableText::setUpReadOnly(QTextEdit& edit, const QFont& font, const QColor& colour) {
+  edit.setReadOnly(true);
+  edit.setAcceptRichText(false);
+  edit.setUndoRedoEnabled(false);
+  edit.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  edit.setFrameShape(QFrame::NoFrame);
+  edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit.setLineWrapMode(QTextEdit::WidgetWidth);
+  edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  edit.setFocusPolicy(Qt::ClickFocus);
+  edit.setContextMenuPolicy(Qt::DefaultContextMenu);
+  edit.viewport()->setAutoFillBackground(false);
+  edit.setAutoFillBackground(false);
+  edit.setAttribute(Qt::WA_TranslucentBackground);
+  edit.viewport()->setCursor(Qt::IBeamCursor);
+  QPalette palette = edit.palette();
   palette.setColor(QPalette::Base, Qt::transparent);
   palette.setColor(QPalette::Text, colour);
-  setPalette(palette);
-  setFont(font);
-  document()->setDefaultFont(font);
-  document()->setDocumentMargin(0);
+  edit.setPalette(palette);
+  edit.setFont(font);
+  edit.document()->setDefaultFont(font);
+  edit.document()->setDocumentMargin(0);
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-  setText(text);
+  edit.setSizePolicy(policy);
 }
 
 void SelectableText::setText(const QString& text) {

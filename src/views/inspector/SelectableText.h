@@ -18,6 +18,10 @@ class SelectableText : public QTextEdit {
   const QColor& colour() const { return m_colour; }
   Qt::Alignment alignment() const { return m_alignment; }
 
+  // Read-only, selectable, transparent, wrapping and growing with its width: the set-up this text
+  // shares with other read-only text views.
+  static void setUpReadOnly(QTextEdit& edit, const QFont& font, const QColor& colour);
+
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;

@@ -1,14 +1,12 @@
-#pragma once
+#include "BenchApplication.h"
 
 #include <QApplication>
 
 #include "views/kit/AppStyle.h"
 
-// The one widget application of the benchmark binary, offscreen unless told otherwise; null
-// when a benchmark without widgets made a core application first.
-inline QApplication* benchApplication() {
+QApplication& benchApplication() {
   static QApplication* app = [] {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "quorvane_bench";
@@ -17,5 +15,5 @@ inline QApplication* benchApplication() {
     AppStyle::apply(*made);
     return made;
   }();
-  return app;
+  return *app;
 }

@@ -1,0 +1,158 @@
+// The answer views: building a transcript of long answers, and what a shown transcript adds to
+// the GUI-thread share of one store refresh of a large machine.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "BenchApplication.h"
+#include "platform/UserDefaults.h"
+#include "services/MachineSnapshot.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/ask/AskAnswerView.h"
+#include "views/ask/AskMarkdownView.h"
+
+namespace {
+
+constexpr int kAnswers = 20;
+
+// A machine of `count` processes, every 25th listening, with CPU figures moved by `round`.
+RefreshSample machine(int count, int round) {
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+  RefreshSample sample;
+  for (int i = 0; i < count; ++i) {
+    ProcessEntry e;
+    e.pid = 100 + i;
+    e.ppid = 1;
+    e.uid = i % 5 == 0 ? 0 : 1000;
+    e.user = e.uid == 0 ? QStringLiteral("root") : QStringLiteral("me");
+    e.name = QStringLiteral("proc%1").arg(i % 300);
+    e.path = QStringLiteral("/usr/lib/app%1/bin/%2").arg(i % 60).arg(e.name);
+    e.startTime = now.addSecs(-i * 7);
+    e.cpu = double((i * 7919 + round * 104729) % 1000) / 10.0;
+    e.rss = quint64(i % 997 + 1) * 1048576;
+    e.isAccessible = true;
+    if (i % 25 == 0) {
+      const quint16 port = quint16(2000 + i);
+      e.listeningPorts = {{QStringLiteral("TCP"), port}};
+      sample.scan.sockets[e.pid].append(SocketInfo{3, QStringLiteral("TCP"), QStringLiteral("0.0.0.0"), port,
+                                                   QStringLiteral("*"), 0, QStringLiteral("LISTEN"), true});
+    }
+    sample.scan.processes.append(e);
+  }
+  return sample;
+}
+
+// About 5 KB of answer with chips, a list, a table, code and every marker kind; `salt` makes the
+// text unique so it is parsed again.
+QString answer(int n, int salt) {
+  const int a = 100 + (n * 37) % 1900;
+  const int b = 100 + (n * 53 + 11) % 1900;
+  QString text = QStringLiteral("## Answer %1 (%2)\n\n").arg(n).arg(salt);
+  for (int i = 0; i < 9; ++i)
+    text += QStringLiteral("The process [[pid:%1]] talks to [[pid:%2]] over a local socket, which is **normal** for "
+                           "this kind of service; see the `journal` and [the manual](https://example.org/m%3).\n\n")
+                .arg(a + i)
+                .arg(b + i)
+                .arg(i);
+  text += QStringLiteral("1. Check [[port:%1]]\n2. Then stop it\n3. Read the log again\n\n").arg(2000 + (n % 20) * 25);
+  text += QStringLiteral("| Process | Note |\n|---|---|\n");
+  for (int i = 0; i < 6; ++i) text += QStringLiteral("| [[pid:%1]] | *fine* |\n").arg(a + 20 + i);
+  text += QStringLiteral("\n```\nss -ltnp | grep 2000\n```\n\n");
+  text += QStringLiteral("[[processes:%1,%2,%3,%4,%5,%6,%7,%8]]\n").arg(a).arg(a + 1).arg(a + 2).arg(a + 3).arg(b).arg(b + 1).arg(b + 2).arg(b + 3);
+  text += QStringLiteral("[[ports:2000,2025,2050,2075,9999]]\n[[top-cpu]]\n[[top-memory]]\n[[port-states]]\n");
+  while (text.size() < 5000) text += QStringLiteral("More words about what this process does and why it is here. ");
+  return text;
+}
+
+struct Bench {
+  QTemporaryDir dir;
+  UserDefaults defaults{QStringLiteral("bench"), dir.path()};
+  std::unique_ptr<ProcessListViewModel> store;
+  QString snapshot;
+
+  explicit Bench(int processes) {
+    ProcessListServices s = ProcessListServices::inert(&defaults);
+    s.uid = 1000;
+    s.pid = 99;
+    store = std::make_unique<ProcessListViewModel>(std::move(s));
+    store->setInterval(RefreshInterval::paused);
+    store->applySample(machine(processes, 0));
+    snapshot = MachineSnapshot::build(store->processes(), store->ports(), {}, {}, {}, {}, QDateTime::currentDateTimeUtc(),
+                                      SnapshotSections{}, {}, MachineSnapshot::Owner{});
+  }
+
+  QWidget* transcript(int salt) const {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(24);
+    for (int n = 0; n < kAnswers; ++n) {
+      ChatMessage m;
+      m.role = ChatMessage::Role::assistant;
+      m.text = answer(n, salt);
+      m.snapshot = snapshot;
+      m.provider = QStringLiteral("claude");
+      m.duration = 4.2;
+      layout->addWidget(new AskAnswerView(m, *store, true, [] {}));
+    }
+    // As the Ask window shows a transcript: in a scroll area, the newest answer at the bottom.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(column);
+    scroll->resize(1000, 900);
+    return scroll;
+  }
+};
+
+}  // namespace
+
+// Building and laying out a transcript of 20 answers of about 5 KB each. Arg 1: every text is new
+// (parsed); arg 0: the texts were seen before (parsed answers reused).
+static void BM_AskTranscriptBuild(benchmark::State& state) {
+  benchApplication();
+  Bench bench(2000);
+  const bool fresh = state.range(0) == 1;
+  int salt = 0;
+  for (auto _ : state) {
+    std::unique_ptr<QWidget> column(bench.transcript(fresh ? ++salt : 0));
+    column->show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(column.get());
+    state.PauseTiming();
+    column.reset();
+    state.ResumeTiming();
+  }
+  state.counters["answers"] = kAnswers;
+}
+BENCHMARK(BM_AskTranscriptBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The GUI-thread share of one refresh of 2,000 processes (the store stores the sample and the
+// shown views catch up), without (arg 0) and with (arg 1) a transcript of 20 long answers in a
+// scroll area; arg 2 updates every answer as if all were on screen. The difference is what the
+// answers add to a refresh.
+static void BM_AskRefreshWithTranscript(benchmark::State& state) {
+  benchApplication();
+  Bench bench(2000);
+  QList<RefreshSample> samples;
+  for (int round = 1; round <= 8; ++round) samples.append(machine(2000, round));
+  std::unique_ptr<QWidget> column;
+  if (state.range(0) >= 1) {
+    column.reset(bench.transcript(0));
+    column->show();
+  }
+  const QList<AskMarkdownView*> answers = column ? column->findChildren<AskMarkdownView*>() : QList<AskMarkdownView*>();
+  QCoreApplication::processEvents();
+  int round = 0;
+  for (auto _ : state) {
+    bench.store->applySample(samples[round++ % samples.size()]);
+    QCoreApplication::processEvents();
+    // Arg 2: as if every answer were on screen.
+    if (state.range(0) == 2)
+      for (AskMarkdownView* answer : answers) answer->refreshLive();
+  }
+  state.counters["answers"] = state.range(0) >= 1 ? kAnswers : 0;
+}
+BENCHMARK(BM_AskRefreshWithTranscript)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
