@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <ctime>
 
@@ -98,7 +100,8 @@ void BM_ProgressCardTick(benchmark::State& state) {
   card.show();
   for (auto _ : state) {
     card.tick();
-    card.repaint();
+    // The paint the tick asks for, done here so it is measured.
+    benchmark::DoNotOptimize(card.grab());
   }
 }
 BENCHMARK(BM_ProgressCardTick)->Unit(benchmark::kMicrosecond);
@@ -109,8 +112,8 @@ double processCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The card on screen with its own timer for a stretch of wall time: the process's CPU over that
-// time as a share of one core (reported as cpu_percent; goal under 2).
+// The card on screen with its own timer for a stretch of wall time, the event loop otherwise
+// idle: the process's CPU over that time as a share of one core (cpu_percent; goal under 2).
 void BM_ProgressCardIdleCpu(benchmark::State& state) {
   benchApplication();
   AskThinkingView card(benchFlight(), QStringLiteral("2000 processes"), AskBackend::claude, [] { return ChatDate::now(); });
@@ -122,7 +125,9 @@ void BM_ProgressCardIdleCpu(benchmark::State& state) {
     const double cpu = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < qint64(seconds * 1000)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     share = (processCpuSeconds() - cpu) / (double(wall.elapsed()) / 1000.0) * 100.0;
   }
   state.counters["cpu_percent"] = share;
