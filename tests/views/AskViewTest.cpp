@@ -18,6 +18,7 @@
 #include "views/ask/AskUnavailableView.h"
 #include "views/ask/AskViewParts.h"
 #include "views/ask/ConsentSheet.h"
+#include "views/main/ContentView.h"
 
 using askview::ViewHarness;
 using askview::pressKey;
@@ -394,4 +395,24 @@ TEST(AskSetupPane, administratorModeShowsTheStoreTexts) {
   EXPECT_FALSE(h.store().isDetecting());
   ASSERT_EQ(view.setupPane()->toolRows().size(), 2);
   for (const auto& row : view.setupPane()->toolRows()) EXPECT_EQ(row.chip.text, "Not found");
+}
+
+TEST(AskView, theMainWindowBuildsAFreshViewEachTimeAskModeIsEntered) {
+  ViewHarness h;
+  h.ask.makeConsenting();
+  ContentView content(*h.model);
+  int opened = 0;
+  content.setAsk(&h.store(), {[&opened] { ++opened; }, {}, {}});
+  EXPECT_EQ(content.askView(), nullptr);
+  h.model->setMode(AppMode::ask);
+  QPointer<AskView> first = content.askView();
+  ASSERT_NE(first, nullptr);
+  first->composer()->setDraft(QStringLiteral("left behind"));
+  first->composer()->contextChip()->click();
+  EXPECT_EQ(opened, 1);
+  h.model->setMode(AppMode::processes);
+  EXPECT_TRUE(first.isNull());
+  h.model->setMode(AppMode::ask);
+  ASSERT_NE(content.askView(), nullptr);
+  EXPECT_TRUE(content.askView()->composer()->draft().isEmpty());
 }
