@@ -140,10 +140,11 @@ TEST(AskView, searchShortcutShowsTheSidebarAtOnceAndAsksForFocus) {
   key(&view, Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(h.store().sidebarVisible());
   EXPECT_EQ(focus.size(), 2);
-  // The floating toggle hides it again and the choice is stored.
+  // The toggle slides it out and the choice is stored.
   view.header()->sidebarToggle()->click();
   EXPECT_FALSE(h.store().sidebarVisible());
-  EXPECT_FALSE(sidebar->isVisible());
+  EXPECT_TRUE(sidebar->isVisible());
+  QTRY_VERIFY(!sidebar->isVisible());
   EXPECT_EQ(h.ask.defaults->object(QStringLiteral("AskChatSidebarVisible")), QVariant(false));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -119,9 +120,15 @@ AskView::AskView(ProcessListViewModel& model, AskStore& store, Hooks hooks, QWid
 AskView::~AskView() { delete m_sheet; }
 
 void AskView::setSidebar(QWidget* sidebar) {
+  delete m_slide;
+  m_slide = nullptr;
   delete m_sidebar;
   m_sidebar = sidebar;
-  if (m_sidebar) m_row->insertWidget(0, m_sidebar);
+  if (m_sidebar) {
+    m_row->insertWidget(0, m_sidebar);
+    m_sidebarShown = m_store.sidebarVisible();
+    m_sidebar->setVisible(m_sidebarShown);
+  }
   sync();
 }
 
@@ -151,10 +158,48 @@ void AskView::sync() {
   if (shown == Pane::conversation) m_header->sync();
   m_floatingToggle->setVisible(!m_store.sidebarVisible() && shown != Pane::conversation);
   m_floatingToggle->raise();
-  if (m_sidebar) m_sidebar->setVisible(m_store.sidebarVisible());
+  followSidebar();
   const bool conversation = showsConversation();
   m_dock->layout()->setContentsMargins(24, conversation ? 10 : 12, 24, conversation ? 16 : 14);
   m_composer->sync();
+}
+
+void AskView::followSidebar() {
+  if (!m_sidebar) return;
+  const bool shown = m_store.sidebarVisible();
+  const bool instant = m_instantSidebar || !isVisible();
+  m_instantSidebar = false;
+  if (shown == m_sidebarShown) return;
+  m_sidebarShown = shown;
+  if (m_slide) m_slide->stop();
+  if (instant) {
+    m_sidebar->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_sidebar->setVisible(shown);
+    return;
+  }
+  // Slides from the leading edge: the width grows from nothing, or shrinks to nothing and hides.
+  const int full = qMax(m_sidebar->isVisible() ? m_sidebar->width() : 0, m_sidebar->sizeHint().width());
+  if (!m_slide) {
+    m_slide = new QPropertyAnimation(m_sidebar, "maximumWidth", this);
+    m_slide->setDuration(kSlideMs);
+    m_slide->setEasingCurve(QEasingCurve::InOutQuad);
+  }
+  m_slide->disconnect(this);
+  if (shown) {
+    m_sidebar->setMaximumWidth(0);
+    m_sidebar->show();
+    m_slide->setStartValue(0);
+    m_slide->setEndValue(full);
+    connect(m_slide, &QPropertyAnimation::finished, this, [this] { m_sidebar->setMaximumWidth(QWIDGETSIZE_MAX); });
+  } else {
+    m_slide->setStartValue(m_sidebar->width());
+    m_slide->setEndValue(0);
+    connect(m_slide, &QPropertyAnimation::finished, this, [this] {
+      m_sidebar->hide();
+      m_sidebar->setMaximumWidth(QWIDGETSIZE_MAX);
+    });
+  }
+  m_slide->start();
 }
 
 void AskView::newChat() {
@@ -168,7 +213,11 @@ void AskView::newChat() {
 }
 
 void AskView::searchChats() {
+  // Shown at once, without the slide.
+  m_instantSidebar = true;
   m_store.setSidebarVisible(true);
+  m_instantSidebar = false;
+  followSidebar();
   if (m_sidebar) QMetaObject::invokeMethod(m_sidebar, "focusSearch");
   Q_EMIT searchFocusRequested();
 }

@@ -17,6 +17,7 @@ class AskStore;
 class AskTranscript;
 class AskUnavailableView;
 class ProcessListViewModel;
+class QPropertyAnimation;
 class QScrollArea;
 class QShortcut;
 class QStackedWidget;
@@ -38,6 +39,7 @@ class AskView : public QWidget {
     std::function<QWidget*(AskView& view)> makeSidebar;
   };
   enum class Pane { setup, conversation, empty };
+  static constexpr int kSlideMs = 180;
 
   AskView(ProcessListViewModel& model, AskStore& store, Hooks hooks = {}, QWidget* parent = nullptr);
   ~AskView() override;
@@ -85,11 +87,15 @@ class AskView : public QWidget {
   void allow();
   void cancel();
   void rebuildTranscript();
+  void followSidebar();
 
   ProcessListViewModel& m_model;
   AskStore& m_store;
   Hooks m_hooks;
   QWidget* m_sidebar = nullptr;
+  QPropertyAnimation* m_slide = nullptr;
+  bool m_sidebarShown = false;
+  bool m_instantSidebar = false;
   QHBoxLayout* m_row = nullptr;
   QWidget* m_main = nullptr;
   QStackedWidget* m_content = nullptr;
