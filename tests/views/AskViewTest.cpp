@@ -313,7 +313,8 @@ TEST(AskHeaderAndProgress, frozenBadgeElapsedTimeAndTimersOnlyWhileShown) {
 
   AskThinkingView* card = view.transcript()->thinkingView();
   ASSERT_NE(card, nullptr);
-  EXPECT_TRUE(card->isTicking());
+  // A child added to a shown column is shown from the event loop.
+  QTRY_VERIFY(card->isTicking());
   EXPECT_EQ(card->elapsedText(), "0.0s");
   h.ask.clock->advance(3.44);
   card->tick();
@@ -322,7 +323,7 @@ TEST(AskHeaderAndProgress, frozenBadgeElapsedTimeAndTimersOnlyWhileShown) {
             QStringLiteral("Sent to claude CLI | tools disabled · ") +
                 AskViewTexts::sizeText(asktest::snapshotText().toUtf8().size()) + QStringLiteral(" over stdin"));
   EXPECT_TRUE(view.header()->freshnessText().endsWith(QStringLiteral("frozen while answering")));
-  EXPECT_TRUE(view.header()->isFreshnessTicking());
+  QTRY_VERIFY(view.header()->isFreshnessTicking());
 
   h.ask.runner->answer(0, QStringLiteral("Done."));
   h.waitIdle();
