@@ -7,6 +7,7 @@
 
 #include "AskViewFixture.h"
 #include "services/AskToolFixture.h"
+#include "views/ask/AskAnswerView.h"
 #include "views/ask/AskComposer.h"
 #include "views/ask/AskEmptyState.h"
 #include "views/ask/AskHeader.h"
@@ -413,8 +414,28 @@ TEST(AskView, theMainWindowBuildsAFreshViewEachTimeAskModeIsEntered) {
   first->composer()->contextChip()->click();
   EXPECT_EQ(opened, 1);
   h.model->setMode(AppMode::processes);
-  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(content.askView(), nullptr);
+  QTRY_VERIFY(first.isNull());
   h.model->setMode(AppMode::ask);
   ASSERT_NE(content.askView(), nullptr);
   EXPECT_TRUE(content.askView()->composer()->draft().isEmpty());
+}
+
+TEST(AskView, retryFromAnAnswerReplacesTheExchangeAtTheEnd) {
+  ViewHarness h;
+  h.ask.makeConsenting();
+  AskView& view = h.show();
+  answered(h, QStringLiteral("First"), QStringLiteral("One."));
+  answered(h, QStringLiteral("Second"), QStringLiteral("Two."));
+  auto* first = qobject_cast<AskAnswerView*>(view.transcript()->rows().at(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->retryButton(), nullptr);
+  // The click rebuilds the rows from inside the row that was clicked.
+  first->retryButton()->click();
+  QTRY_COMPARE(h.ask.runner->callCount(), 3);
+  h.ask.runner->answer(2, QStringLiteral("One again."));
+  h.waitIdle();
+  EXPECT_EQ(asktest::texts(h.store().messages()),
+            QStringList({"user:Second", "assistant:Two.", "user:First", "assistant:One again."}));
+  EXPECT_EQ(view.transcript()->rows().size(), 4);
 }

@@ -90,12 +90,12 @@ void AskTranscript::sync() {
     const bool retry = message.role != ChatMessage::Role::user && canRetry;
     Row row = old.take(message.id);
     if (!row.widget || !(row.message == message) || row.canRetry != retry) {
-      delete row.widget;
+      drop(row.widget);
       row = Row{message, retry, makeRow(message, retry)};
     }
     rows.append(row);
   }
-  for (const Row& row : old) delete row.widget;
+  for (const Row& row : old) drop(row.widget);
   for (qsizetype i = 0; i < rows.size(); ++i) m_column->insertWidget(int(i), rows.at(i).widget);
   m_rows = rows;
 
@@ -104,7 +104,7 @@ void AskTranscript::sync() {
   const bool card = flight != m_store.flights().cend() && !messages.isEmpty() &&
                     messages.last().role == ChatMessage::Role::user;
   if (!card || (m_thinking && !(m_thinkingFlight == *flight))) {
-    delete m_thinking;
+    drop(m_thinking);
     m_thinking = nullptr;
   }
   if (card && !m_thinking) {
@@ -121,6 +121,14 @@ void AskTranscript::sync() {
                        sending != m_wasSending;
   m_wasSending = sending;
   if (changed) scrollToFoot();
+}
+
+void AskTranscript::drop(QWidget* widget) {
+  // Later: the click that changed the chat (Retry) may still be running inside the row.
+  if (!widget) return;
+  m_column->removeWidget(widget);
+  widget->hide();
+  widget->deleteLater();
 }
 
 void AskTranscript::scrollToFoot() {

@@ -49,6 +49,7 @@ class AskTranscript : public QScrollArea {
   QWidget* makeRow(const ChatMessage& message, bool canRetry);
   QWidget* userPill(const QString& text);
   void scrollToFoot();
+  void drop(QWidget* widget);
 
   AskStore& m_store;
   ProcessListViewModel& m_model;

@@ -135,7 +135,12 @@ void AskView::setSidebar(QWidget* sidebar) {
 void AskView::rebuildTranscript() {
   // A new transcript per chat: its scroll position starts at the foot of that chat.
   auto* layout = static_cast<QVBoxLayout*>(m_conversation->layout());
-  delete m_transcript;
+  if (m_transcript) {
+    // Later: a click inside the old transcript may have changed the selection.
+    layout->removeWidget(m_transcript);
+    m_transcript->hide();
+    m_transcript->deleteLater();
+  }
   m_transcript = new AskTranscript(m_store, m_model, {[this] { return snapshot(); }, [this] { return snapshotCounts(); },
                                                        m_hooks.openLink});
   layout->addWidget(m_transcript, 1);

@@ -164,7 +164,12 @@ void ContentView::followAsk() {
     m_askView = new AskView(m_store, *m_ask, m_askHooks);
     m_askHost->layout()->addWidget(m_askView);
   } else if (!shown && m_askView) {
-    delete m_askView;
+    // Later: a click inside the view (a process chip in an answer) is what may have left the mode.
+    AskView* view = m_askView;
+    m_askView = nullptr;
+    m_askHost->layout()->removeWidget(view);
+    view->hide();
+    view->deleteLater();
   }
 }
 
