@@ -90,11 +90,12 @@ AskView::AskView(ProcessListViewModel& model, AskStore& store, Hooks hooks, QWid
   m_row->addWidget(m_main, 1);
   if (m_hooks.makeSidebar) setSidebar(m_hooks.makeSidebar(*this));
 
+  // Window-wide: the view exists only while Ask mode is shown.
   m_newChatKey = new QShortcut(QKeySequence::New, this);
-  m_newChatKey->setContext(Qt::WidgetWithChildrenShortcut);
+  m_newChatKey->setContext(Qt::WindowShortcut);
   connect(m_newChatKey, &QShortcut::activated, this, &AskView::newChat);
   m_searchKey = new QShortcut(QKeySequence::Find, this);
-  m_searchKey->setContext(Qt::WidgetWithChildrenShortcut);
+  m_searchKey->setContext(Qt::WindowShortcut);
   connect(m_searchKey, &QShortcut::activated, this, &AskView::searchChats);
 
   for (auto signal : {&AskStore::transcriptsChanged, &AskStore::flightsChanged, &AskStore::loadingIDChanged,
