@@ -1,6 +1,7 @@
 #include "app/QuorvaneApp.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 
 #include "app/QuitPolicy.h"
 #include "app/SettingsScene.h"
@@ -34,6 +35,10 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
 
   m_window = std::make_unique<MainWindow>(*m_model);
   m_window->addAction(new ChatsSidebarAction(*m_model, *m_ask, m_window.get()));
+  AskView::Hooks askHooks;
+  askHooks.openSettings = [this] { openSettings(QStringLiteral("ask")); };
+  askHooks.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  m_window->content()->setAsk(m_ask.get(), askHooks);
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model, m_services.trayAvailable);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });

@@ -98,6 +98,9 @@ TEST(AppShellTest, TitleBarMenuCarriesSettingsAndUpdates) {
   QTest::keyClick(&shell.app->window(), Qt::Key_Comma, Qt::ControlModifier);
   ASSERT_NE(shell.app->settingsWindow(), nullptr);
   EXPECT_TRUE(shell.app->settingsWindow()->isVisible());
+  // The Ask view asks for its page: stored, so the one window shows it.
+  shell.app->openSettings(QStringLiteral("ask"));
+  EXPECT_EQ(shell.defaults->object(QStringLiteral("SettingsTab")), QVariant(QStringLiteral("ask")));
 
   QAction* updates = nullptr;
   const QList<QAction*> actions = bar->filterMenu()->actions();
