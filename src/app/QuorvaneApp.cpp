@@ -9,6 +9,7 @@
 #include "services/AppBuild.h"
 #include "services/LegacyMigration.h"
 #include "viewmodels/AskStore.h"
+#include "viewmodels/ExplainStore.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "viewmodels/UpdaterState.h"
 #include "views/main/ChatsSidebarAction.h"
@@ -34,6 +35,10 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   m_updaterState = std::make_unique<UpdaterState>(m_services.updater, AppBuild::updatesConfigured(m_services.updateKey));
 
   m_window = std::make_unique<MainWindow>(*m_model);
+  // The window's Explain store asks through the Ask store's choice of back-end.
+  ExplainStore* explain = m_window->content()->explainStore();
+  explain->setRoute([ask = m_ask.get()] { return ask->explainRoute(); });
+  explain->setWorkingDirectory(m_ask->explainWorkingFolder());
   m_window->addAction(new ChatsSidebarAction(*m_model, *m_ask, m_window.get()));
   AskView::Hooks askHooks;
   askHooks.openSettings = [this] { openSettings(QStringLiteral("ask")); };

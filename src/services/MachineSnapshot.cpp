@@ -1,5 +1,7 @@
 #include "services/MachineSnapshot.h"
 
+#include "models/OneLineText.h"
+
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
@@ -62,11 +64,7 @@ QString severityWord(Severity severity) {
   return QStringLiteral("low");
 }
 
-bool isBreakOrControl(char32_t c) {
-  if (c == 0x2028 || c == 0x2029 || c == 0x85) return true;
-  const QChar::Category category = QChar::category(c);
-  return category == QChar::Other_Control || category == QChar::Other_Format;
-}
+using OneLineText::isBreakOrControl;
 
 // Labels in the order of their Unicode scalars after canonical composition.
 bool labelLess(const QList<uint>& a, const QList<uint>& b) {
@@ -258,9 +256,8 @@ QString cell(const QString& text) { return cell(text, realHomeDirectory()); }
 QString cell(const QString& text, const QString& home) {
   QString result;
   result.reserve(text.size());
-  // Only a leading home folder, followed by "/" or the end: "/root" must not touch "/rootkit".
-  const QString abbreviated = abbreviatingHome(text, home);
-  QStringView rest(abbreviated);
+  const QString shortened = OneLineText::abbreviatingHome(text, home);
+  QStringView rest(shortened);
   for (qsizetype i = 0; i < rest.size(); ++i) {
     const QChar c = rest.at(i);
     char32_t code = c.unicode();

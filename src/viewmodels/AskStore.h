@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "models/AskAvailability.h"
+#include "models/ExplainRoute.h"
 #include "models/AskBackend.h"
 #include "models/ChatDate.h"
 #include "models/ChatMessage.h"
@@ -160,6 +161,13 @@ class AskStore : public QObject {
 
   // The text of a failure turn for an error.
   static QString describe(const AskError& error);
+
+  // --- Explain ---
+  // The back-end the "What is this?" card asks, or why it cannot.
+  ExplainRoute explainRoute();
+  // Prepares the tools' private folder for an explanation: empty with `error` set when it cannot
+  // be used. The function holds no reference to the store, so the Ask pool may call it.
+  std::function<QString(QString* error)> explainWorkingFolder() const;
 
   const AskServices& services() const { return m_services; }
 

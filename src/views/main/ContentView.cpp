@@ -11,7 +11,9 @@
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
+#include "viewmodels/ExplainStore.h"
 #include "views/launch/LaunchItemDetailView.h"
+#include "views/main/ReferenceCards.h"
 #include "views/inspector/ProcessInspectorView.h"
 #include "views/launch/LaunchItemsTableView.h"
 #include "views/main/StatsFooterView.h"
@@ -65,19 +67,25 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
   m_processTable = new ProcessTableView(m_store);
   m_processTable->setQueryWarning(new ProcessQueryWarning(m_store));
   m_processTable->setSearchEmptyState(new ProcessSearchEmptyState(m_store));
+  m_explain = new ExplainStore(ExplainServices::live(), std::nullopt, this);
+  auto* inspector = new ProcessInspectorView(m_store);
+  auto* portPane = new PortDetailView(m_store);
+  auto* findingPane = new FindingDetailView(m_store);
+  auto* launchPane = new LaunchItemDetailView(m_store);
+  attachReferenceCards(m_store, *m_explain, *inspector, *portPane, *findingPane, *launchPane);
   for (AppMode mode : allAppModes()) {
     if (mode == AppMode::processes) {
       m_tables->addWidget(m_processTable);
-      m_panes->addWidget(new ProcessInspectorView(m_store));
+      m_panes->addWidget(inspector);
     } else if (mode == AppMode::ports) {
       m_tables->addWidget(new PortsTableView(m_store));
-      m_panes->addWidget(new PortDetailView(m_store));
+      m_panes->addWidget(portPane);
     } else if (mode == AppMode::triage) {
       m_tables->addWidget(new TriageView(m_store));
-      m_panes->addWidget(new FindingDetailView(m_store));
+      m_panes->addWidget(findingPane);
     } else if (mode == AppMode::launchAgents) {
       m_tables->addWidget(new LaunchItemsTableView(m_store));
-      m_panes->addWidget(new LaunchItemDetailView(m_store));
+      m_panes->addWidget(launchPane);
     } else if (mode == AppMode::ask) {
       m_askHost = new QWidget;
       auto* host = new QVBoxLayout(m_askHost);

@@ -23,6 +23,7 @@ class TitleBar;
 // detail pane, and the statistics footer. It starts the store when first shown, turns the
 // store's focus requests into focus on the search field, and asks the user to confirm the
 // store's pending kill or launch-item action and shows its failures.
+class ExplainStore;
 class ContentView : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +52,8 @@ class ContentView : public QWidget {
   static QString launchRemovalMessage(const LaunchItem& item, quint32 myUID);
 
   TitleBar* titleBar() const { return m_titleBar; }
+  // The window's one Explain store; its route is set by whoever holds the Ask store.
+  ExplainStore* explainStore() const { return m_explain; }
   ProcessTableView* processTable() const { return m_processTable; }
   StatsFooterView* footer() const { return m_footer; }
   QSplitter* split() const { return m_split; }
@@ -75,6 +78,7 @@ class ContentView : public QWidget {
   void alertFinished();
 
   ProcessListViewModel& m_store;
+  ExplainStore* m_explain = nullptr;
   TitleBar* m_titleBar = nullptr;
   QSplitter* m_split = nullptr;
   QStackedWidget* m_tables = nullptr;
