@@ -76,11 +76,16 @@ UpdaterHooks updaterHooks(UpdaterState& updates) {
 
 std::unique_ptr<SettingsWindow> makeSettingsWindow(ProcessListViewModel& model, AskStore& ask, UpdaterState& updates,
                                                    UserDefaults& defaults) {
+  auto* updatePage = new UpdateSettings(updaterHooks(updates));
+  // The page reads the update state again whenever it reports a change (a check that ends).
+  for (auto signal : {&UpdaterState::canCheckForUpdatesChanged, &UpdaterState::automaticallyChecksChanged,
+                      &UpdaterState::automaticallyDownloadsChanged})
+    QObject::connect(&updates, signal, updatePage, &UpdateSettings::refresh);
   QList<QWidget*> pages = {
       new GeneralSettings(model, loginItemHooks()),
       new AskSettings(ask),
       new NotificationSettings(model, realHomeDirectory()),
-      new UpdateSettings(updaterHooks(updates)),
+      updatePage,
   };
   return std::make_unique<SettingsWindow>(defaults, pages);
 }

@@ -198,16 +198,15 @@ void GeneralSettings::updateRoot() {
     m_rootRow->setExtra(nullptr);
     return;
   }
-  auto* note = new QWidget;
-  auto* line = new QHBoxLayout(note);
-  line->setContentsMargins(0, 3, 0, 0);
-  line->setSpacing(5);
+  // One wrapping label with the symbol in its indent, so the note takes the height its width needs.
+  auto* note = new SettingsHelper(
+      QStringLiteral("Asks for an administrator password. The whole app runs as root until you quit it."), Theme::warn(),
+      11);
+  note->setContentsMargins(0, 3, 0, 0);
+  note->setIndent(17);
+  note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // with AlignTop the indent would apply to the top too
   auto* icon = new SymbolView(QStringLiteral("exclamationmark.triangle"), Theme::warn(), 10.5, note);
-  line->addWidget(icon, 0, Qt::AlignTop);
-  line->addWidget(new SettingsHelper(
-                      QStringLiteral("Asks for an administrator password. The whole app runs as root until you quit it."),
-                      Theme::warn(), 11, note),
-                  1);
+  icon->move(0, 4);
   m_rootRow->setExtra(note);
 }
 

@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 
 #include "viewmodels/AskFixture.h"
@@ -302,6 +303,38 @@ TEST(AskSettings, LocateKeepsOnlyAnExecutableRegularFile) {
   menu->actions()[1]->trigger();
   EXPECT_EQ(p.store().customPath(AskBackend::claude), std::nullopt);
   EXPECT_EQ(page.card(AskBackendChoice::apple)->makeContextMenu(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AskSettings, ClearHistoryAsksFirstAndReturnKeepsTheChats) {
+  Page p;
+  p.h.storeChat(QStringLiteral("Pinned"), {turn(ChatMessage::Role::user, "q")}, 799'500'000, true);
+  p.h.storeChat(QStringLiteral("Loose"), {turn(ChatMessage::Role::user, "q")}, 799'400'000);
+  AskSettings& page = p.make();
+  page.show();
+  auto confirmation = [&] { return page.findChild<QMessageBox*>(); };
+
+  page.clearHistoryButton()->click();
+  QMessageBox* box = confirmation();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->informativeText(), QStringLiteral("1 chat is deleted from this Mac. This can't be undone."));
+  ASSERT_NE(box->defaultButton(), nullptr);
+  EXPECT_EQ(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole);
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return confirmation() == nullptr; }));
+  EXPECT_EQ(p.store().chats().size(), 2);
+
+  page.clearHistoryButton()->click();
+  box = confirmation();
+  ASSERT_NE(box, nullptr);
+  for (QAbstractButton* b : box->buttons())
+    if (box->buttonRole(b) == QMessageBox::DestructiveRole) b->click();
+  ASSERT_EQ(p.store().chats().size(), 1);
+  EXPECT_TRUE(p.store().chats().first().pinned);
+  EXPECT_EQ(page.savedChatsRow()->helper(), std::optional<QString>(QStringLiteral("1 chat on this Mac.")));
 }
 
 }  // namespace
