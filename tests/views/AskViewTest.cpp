@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest/qtestkeyboard.h>
 
@@ -438,4 +439,20 @@ TEST(AskView, retryFromAnAnswerReplacesTheExchangeAtTheEnd) {
   EXPECT_EQ(asktest::texts(h.store().messages()),
             QStringList({"user:Second", "assistant:Two.", "user:First", "assistant:One again."}));
   EXPECT_EQ(view.transcript()->rows().size(), 4);
+}
+
+TEST(AskView, theTranscriptFollowsItsFootAsTurnsArrive) {
+  ViewHarness h;
+  h.ask.makeConsenting();
+  AskView& view = h.show();
+  QStringList lines;
+  for (int i = 0; i < 80; ++i) lines << QStringLiteral("Line %1 of a long answer.").arg(i);
+  answered(h, QStringLiteral("Long one"), lines.join(QStringLiteral("\n\n")));
+  QScrollBar* bar = view.transcript()->verticalScrollBar();
+  QTRY_VERIFY(bar->maximum() > 0);
+  QTRY_VERIFY(view.transcript()->isAtFoot());
+  // The user scrolls up; the next turn brings the view back to the foot.
+  bar->setValue(0);
+  h.store().send(QStringLiteral("And then?"), [] { return asktest::snapshotText(); }, h.store().selectedID());
+  QTRY_VERIFY(bar->value() > 0 && view.transcript()->isAtFoot());
 }

@@ -10,6 +10,7 @@ class AskDot;
 class AskStore;
 class AskCell;
 class QLabel;
+class SymbolView;
 class TextBlock;
 
 // One clickable suggested question.
@@ -28,7 +29,7 @@ class AskSuggestionRow : public QAbstractButton {
  private:
   QString m_question;
   bool m_hovering = false;
-  class SymbolView* m_arrow = nullptr;
+  SymbolView* m_arrow = nullptr;
 };
 
 // What fills the Ask view before a chat's first question: the feature in the terms of the

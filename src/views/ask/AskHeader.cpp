@@ -70,7 +70,7 @@ AskHeader::AskHeader(AskStore& store, std::function<void()> newChat, QWidget* pa
   lead->addWidget(m_toggle);
   lead->addWidget(new SymbolView(QStringLiteral("bubble.left.and.bubble.right"), Theme::textTertiary(), 12.5));
   m_title = new AskCell({}, Fonts::system(13, QFont::DemiBold), Theme::textPrimary(), 0, Qt::AlignLeft, Qt::ElideRight);
-  lead->addWidget(m_title);
+  lead->addWidget(m_title, 1);
   m_count = AskViewParts::label({}, Fonts::system(11.5), Theme::textTertiary());
   m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   lead->addWidget(m_count);
@@ -121,6 +121,8 @@ void AskHeader::sync() {
   for (const ChatSummary& s : m_store.chats())
     if (s.id == m_store.selectedID()) title = s.title;
   m_title->setText(title);
+  // As wide as the title at most, so the count follows it; narrower (elided) when the bar is full.
+  m_title->setMaximumWidth(QFontMetrics(m_title->textFont()).horizontalAdvance(title) + 2);
   m_count->setText(AskViewTexts::questionCountText(questions));
   m_freshness = freshness(m_store);
   m_badge->setVisible(m_freshness.has_value());

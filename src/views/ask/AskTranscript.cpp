@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,8 +38,14 @@ AskTranscript::AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks
   setWidget(page);
 
   // A range that grows after a change is followed to the foot.
+  m_glide = new QPropertyAnimation(verticalScrollBar(), "value", this);
+  m_glide->setDuration(kGlideMs);
+  m_glide->setEasingCurve(QEasingCurve::OutQuad);
+  connect(m_glide, &QPropertyAnimation::finished, this, [this] { m_followFoot = false; });
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-    if (m_followFoot) verticalScrollBar()->setValue(max);
+    if (!m_followFoot) return;
+    if (m_glide->state() == QAbstractAnimation::Running) m_glide->setEndValue(max);
+    else verticalScrollBar()->setValue(max);
   });
   for (auto signal : {&AskStore::transcriptsChanged, &AskStore::flightsChanged, &AskStore::selectedIDChanged,
                       &AskStore::loadingIDChanged, &AskStore::sectionsChanged})
@@ -120,7 +127,7 @@ void AskTranscript::sync() {
                        (m_rows.isEmpty() ? QString() : m_rows.last().message.text) != lastBefore ||
                        sending != m_wasSending;
   m_wasSending = sending;
-  if (changed) scrollToFoot();
+  if (changed) scrollToFoot(true);
 }
 
 void AskTranscript::drop(QWidget* widget) {
@@ -131,14 +138,22 @@ void AskTranscript::drop(QWidget* widget) {
   widget->deleteLater();
 }
 
-void AskTranscript::scrollToFoot() {
+void AskTranscript::scrollToFoot(bool animated) {
   m_followFoot = true;
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-  // Stop following once the layout has settled, so the user's own scrolling is kept until the
-  // next change.
-  QTimer::singleShot(0, this, [this] {
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    m_followFoot = false;
+  m_glide->stop();
+  if (!animated) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  // Once the layout has settled: glide to the foot, or stop following so the user's own
+  // scrolling is kept until the next change.
+  QTimer::singleShot(0, this, [this, animated] {
+    QScrollBar* bar = verticalScrollBar();
+    if (!animated || bar->value() == bar->maximum()) {
+      bar->setValue(bar->maximum());
+      m_followFoot = false;
+      return;
+    }
+    m_glide->setStartValue(bar->value());
+    m_glide->setEndValue(bar->maximum());
+    m_glide->start();
   });
 }
 
@@ -152,5 +167,5 @@ bool AskTranscript::isAtFoot() const { return verticalScrollBar()->value() == ve
 
 void AskTranscript::showEvent(QShowEvent* event) {
   QScrollArea::showEvent(event);
-  scrollToFoot();
+  scrollToFoot(false);
 }

@@ -12,6 +12,7 @@
 class AskStore;
 class AskThinkingView;
 class ProcessListViewModel;
+class QPropertyAnimation;
 class QVBoxLayout;
 
 // The selected chat's conversation: questions as bubbles at the trailing side, answers and
@@ -28,6 +29,7 @@ class AskTranscript : public QScrollArea {
   static constexpr int kMaxWidth = 760;
   static constexpr int kLeadingRoom = 120;
   static constexpr int kPillMinWidth = 420;
+  static constexpr int kGlideMs = 200;
 
   AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks hooks, QWidget* parent = nullptr);
 
@@ -48,7 +50,8 @@ class AskTranscript : public QScrollArea {
   };
   QWidget* makeRow(const ChatMessage& message, bool canRetry);
   QWidget* userPill(const QString& text);
-  void scrollToFoot();
+  // At once when the transcript appears; with a short ease-out after a change.
+  void scrollToFoot(bool animated);
   void drop(QWidget* widget);
 
   AskStore& m_store;
@@ -57,6 +60,7 @@ class AskTranscript : public QScrollArea {
   QVBoxLayout* m_column = nullptr;
   QList<Row> m_rows;
   AskThinkingView* m_thinking = nullptr;
+  QPropertyAnimation* m_glide = nullptr;
   AskInFlight m_thinkingFlight;
   bool m_followFoot = false;
   bool m_wasSending = false;
