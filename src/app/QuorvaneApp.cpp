@@ -12,6 +12,7 @@
 #include "viewmodels/ExplainStore.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "viewmodels/UpdaterState.h"
+#include "views/ask/ChatSidebar.h"
 #include "views/main/ChatsSidebarAction.h"
 #include "views/main/CheckForUpdatesAction.h"
 #include "views/main/ContentView.h"
@@ -43,6 +44,9 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   AskView::Hooks askHooks;
   askHooks.openSettings = [this] { openSettings(QStringLiteral("ask")); };
   askHooks.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  askHooks.makeSidebar = [this](AskView& view) -> QWidget* {
+    return new ChatSidebar(*m_ask, [&view] { view.newChat(); });
+  };
   m_window->content()->setAsk(m_ask.get(), askHooks);
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model, m_services.trayAvailable);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "models/HomePath.h"
 #include "models/OneLineText.h"
 
 namespace {
@@ -13,7 +14,7 @@ std::optional<QString> cleaned(const std::optional<QString>& text) {
 
 std::optional<QString> shortened(const std::optional<QString>& path, const QString& home) {
   if (!path) return std::nullopt;
-  return OneLineText::cleaned(OneLineText::abbreviatingHome(*path, home));
+  return OneLineText::cleaned(abbreviatingHome(*path, home));
 }
 
 void takeSignature(ExplainSubject& subject, const std::optional<SignatureInfo>& signature) {

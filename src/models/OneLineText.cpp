@@ -8,14 +8,6 @@ bool isBreakOrControl(char32_t c) {
   return category == QChar::Other_Control || category == QChar::Other_Format;
 }
 
-QString abbreviatingHome(const QString& path, const QString& home) {
-  QString base = home;
-  while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
-  if (base.isEmpty() || base == QLatin1String("/") || !path.startsWith(base)) return path;
-  if (path.size() != base.size() && path.at(base.size()) != QLatin1Char('/')) return path;
-  return QLatin1Char('~') + path.mid(base.size());
-}
-
 QString cleaned(const QString& text) {
   QString result;
   result.reserve(text.size());

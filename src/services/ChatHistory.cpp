@@ -99,18 +99,25 @@ QList<ChatSummary> sorted(const QList<ChatSummary>& chats) {
   return out;
 }
 
+QString searchKey(const ChatSummary& chat, const QString& text) {
+  return folded(chat.title + QLatin1Char('\n') + chat.preview + QLatin1Char('\n') + text);
+}
+
+QStringList queryWords(const QString& query) {
+  static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+  return folded(query).split(spaces, Qt::SkipEmptyParts);
+}
+
+bool matches(const QString& key, const QStringList& words) {
+  return std::all_of(words.begin(), words.end(), [&](const QString& word) { return key.contains(word); });
+}
+
 QList<ChatSummary> filter(const QList<ChatSummary>& chats, const QString& query, const QHash<QUuid, QString>& texts) {
-  const QStringList words = folded(query).split(QRegularExpression(QStringLiteral("\\s+"),
-                                                                   QRegularExpression::UseUnicodePropertiesOption),
-                                                Qt::SkipEmptyParts);
+  const QStringList words = queryWords(query);
   if (words.isEmpty()) return chats;
   QList<ChatSummary> out;
-  for (const ChatSummary& chat : chats) {
-    const QString text =
-        folded(chat.title + QLatin1Char('\n') + chat.preview + QLatin1Char('\n') + texts.value(chat.id));
-    if (std::all_of(words.begin(), words.end(), [&](const QString& word) { return text.contains(word); }))
-      out.append(chat);
-  }
+  for (const ChatSummary& chat : chats)
+    if (matches(searchKey(chat, texts.value(chat.id)), words)) out.append(chat);
   return out;
 }
 

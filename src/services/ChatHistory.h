@@ -31,6 +31,11 @@ bool sortsBefore(const ChatSummary& a, const ChatSummary& b);
 // The chats whose title, preview and search text hold every word of the query, ignoring
 // case and diacritics; the given order is kept.
 QList<ChatSummary> filter(const QList<ChatSummary>& chats, const QString& query, const QHash<QUuid, QString>& texts);
+// The pieces of filter(), for a caller that keeps the keys between searches: the folded text a
+// chat is searched in, the folded words of a query, and whether a key holds every word.
+QString searchKey(const ChatSummary& chat, const QString& text);
+QStringList queryWords(const QString& query);
+bool matches(const QString& key, const QStringList& words);
 // The non-empty day groups in list order.
 QList<Group> grouped(const QList<ChatSummary>& chats, ChatDate now, const ChatCalendar& calendar);
 // "now", "5m", "3h", "Yest.", a weekday or a date.

@@ -256,8 +256,9 @@ QString cell(const QString& text) { return cell(text, realHomeDirectory()); }
 QString cell(const QString& text, const QString& home) {
   QString result;
   result.reserve(text.size());
-  const QString shortened = OneLineText::abbreviatingHome(text, home);
-  QStringView rest(shortened);
+  // Only a leading home folder, followed by "/" or the end: "/root" must not touch "/rootkit".
+  const QString abbreviated = abbreviatingHome(text, home);
+  QStringView rest(abbreviated);
   for (qsizetype i = 0; i < rest.size(); ++i) {
     const QChar c = rest.at(i);
     char32_t code = c.unicode();

@@ -100,10 +100,13 @@ void AskStore::setRetention(ChatRetention value) {
 }
 
 void AskStore::setBackendChoice(AskBackendChoice value) {
-  if (!assign(m_backendChoice, value, &AskStore::backendChoiceChanged)) return;
+  if (m_backendChoice == value) return;
+  m_backendChoice = value;
   Prefs::set(toRaw(value), kBackend, *m_services.defaults);
   m_resolved.reset();
   refreshConsent();
+  // Announced last, so a view that reads the availability in its handler sees the new tool's.
+  Q_EMIT backendChoiceChanged();
 }
 
 void AskStore::setClaudeModel(ClaudeModel value) {

@@ -20,6 +20,7 @@
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "viewmodels/UpdaterState.h"
+#include "views/ask/ChatSidebar.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
 #include "views/main/TitleBar.h"
@@ -249,6 +250,8 @@ TEST(AppShellTest, ChatsSidebarCommandOnlyInTheAskView) {
   EXPECT_TRUE(store.sidebarVisible());
 
   shell.app->model().setMode(AppMode::ask);
+  ASSERT_NE(window.content()->askView(), nullptr);
+  EXPECT_NE(window.content()->askView()->findChild<ChatSidebar*>(), nullptr);
   EXPECT_TRUE(toggle->isEnabled());
   EXPECT_EQ(toggle->text(), QStringLiteral("Hide Chats Sidebar"));
   QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);

@@ -1,0 +1,125 @@
+#include "views/ask/ChatCardDelegate.h"
+
+#include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "views/ask/ChatCard.h"
+#include "views/ask/ChatListModel.h"
+#include "views/kit/Fonts.h"
+#include "views/kit/OutsideText.h"
+#include "views/kit/PlainText.h"
+#include "views/kit/Symbols.h"
+#include "views/kit/Theme.h"
+
+namespace {
+
+constexpr int kHeaderHeight = 29;  // 10 above, the line, 4 below
+constexpr int kNoMatchFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
+
+QFont noMatchFont() { return Fonts::system(11.5); }
+
+QString noMatchText(const QString& query) {
+  return QStringLiteral("No chats match “") + OutsideText::display(query) + QStringLiteral("”.");
+}
+
+// A long query wraps rather than being cut, so the whole text stays readable.
+QRect noMatchRect(const QString& query, qreal width) {
+  return QFontMetrics(noMatchFont()).boundingRect(QRect(0, 0, int(width), 10000), kNoMatchFlags, noMatchText(query));
+}
+
+QFont headerFont() {
+  QFont font = Fonts::system(10, QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+  return font;
+}
+
+}  // namespace
+
+ChatCardDelegate::ChatCardDelegate(const ChatListModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model) {}
+
+QRectF ChatCardDelegate::cardRect(const QRect& rowRect) {
+  // One point between cards.
+  return QRectF(rowRect).adjusted(kInset, 0, -kInset, -1);
+}
+
+QSize ChatCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= m_model.rowCount()) return {};
+  switch (m_model.rowAt(index.row()).kind) {
+    case ChatListRow::Kind::header: return {1, kHeaderHeight};
+    case ChatListRow::Kind::noMatch: {
+      const qreal width = (option.widget ? option.widget->width() : 260) - 2 * kInset;
+      return {1, 24 + noMatchRect(m_model.rowAt(index.row()).text, width).height() + 8};
+    }
+    case ChatListRow::Kind::draft:
+    case ChatListRow::Kind::chat: return {1, ChatCard::kHeight + 1};
+  }
+  return {};
+}
+
+void ChatCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= m_model.rowCount()) return;
+  const ChatListRow& row = m_model.rowAt(index.row());
+  const QRectF box = cardRect(option.rect);
+  switch (row.kind) {
+    case ChatListRow::Kind::header: {
+      painter->save();
+      QRectF line = box.adjusted(12 - kInset, 10, -(12 - kInset), -4);
+      if (row.pinnedHeader) {
+        const qreal side = Symbols::boxSize(9);
+        Symbols::paint(*painter, QRectF(line.left(), line.center().y() - side / 2, side, side), QStringLiteral("pin"),
+                       Theme::textTertiary(), 9);
+        line.setLeft(line.left() + side + 5);
+      }
+      painter->setFont(headerFont());
+      painter->setPen(Theme::textTertiary());
+      painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.text.toUpper());
+      painter->restore();
+      return;
+    }
+    case ChatListRow::Kind::noMatch: {
+      painter->save();
+      painter->setFont(noMatchFont());
+      painter->setPen(Theme::textTertiary());
+      painter->drawText(box.adjusted(0, 24, 0, 0), kNoMatchFlags, noMatchText(row.text));
+      painter->restore();
+      return;
+    }
+    case ChatListRow::Kind::draft:
+    case ChatListRow::Kind::chat:
+      ChatCard::paint(*painter, box, row.card, option.state.testFlag(QStyle::State_MouseOver),
+                      row.key != m_renamingKey, m_phase);
+      return;
+  }
+}
+
+QString ChatCardDelegate::toolTipAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const {
+  if (!index.isValid() || index.row() >= m_model.rowCount()) return {};
+  const ChatListRow& row = m_model.rowAt(index.row());
+  if (row.kind != ChatListRow::Kind::chat) return {};
+  const ChatCard::Layout parts = ChatCard::layout(cardRect(rowRect), row.card);
+  if (row.card.busy && parts.trailing.adjusted(-3, -3, 3, 3).contains(pos)) return QStringLiteral("Answering…");
+  return row.chat.title;
+}
+
+bool ChatCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) {
+  if (!event || event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+  const QString tip = toolTipAt(option.rect, index, event->pos());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(event->globalPos(), plainToolTip(OutsideText::display(tip)), view);
+  }
+  return true;
+}
+
+void ChatCardDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= m_model.rowCount()) return;
+  const ChatListRow& row = m_model.rowAt(index.row());
+  editor->setGeometry(ChatCard::layout(cardRect(option.rect), row.card).title.toAlignedRect());
+}
