@@ -1,6 +1,7 @@
 #include "app/QuorvaneApp.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 
 #include "app/QuitPolicy.h"
 #include "app/SettingsScene.h"
@@ -11,6 +12,7 @@
 #include "viewmodels/ExplainStore.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "viewmodels/UpdaterState.h"
+#include "views/ask/ChatSidebar.h"
 #include "views/main/ChatsSidebarAction.h"
 #include "views/main/CheckForUpdatesAction.h"
 #include "views/main/ContentView.h"
@@ -39,6 +41,13 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   explain->setRoute([ask = m_ask.get()] { return ask->explainRoute(); });
   explain->setWorkingDirectory(m_ask->explainWorkingFolder());
   m_window->addAction(new ChatsSidebarAction(*m_model, *m_ask, m_window.get()));
+  AskView::Hooks askHooks;
+  askHooks.openSettings = [this] { openSettings(QStringLiteral("ask")); };
+  askHooks.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  askHooks.makeSidebar = [this](AskView& view) -> QWidget* {
+    return new ChatSidebar(*m_ask, [&view] { view.newChat(); });
+  };
+  m_window->content()->setAsk(m_ask.get(), askHooks);
   m_menuBar = std::make_unique<MenuBarExtra>(*m_model, m_services.trayAvailable);
   connect(m_menuBar.get(), &MenuBarExtra::openMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(m_menuBar.get(), &MenuBarExtra::quitRequested, this, [] { QApplication::quit(); });

@@ -35,7 +35,6 @@ class QuorvaneApp : public QObject {
 
   // Brings the main window forward and activates the application.
   void showMainWindow();
-
   // Ends every running child and drains the archive's queue, waiting at most the budget.
   // Runs once when the application is about to quit; later calls do nothing. False when the
   // budget ran out first (later calls give the same answer).

@@ -111,6 +111,11 @@ class AskStore : public QObject {
   // Cancel at the consent sheet: the waiting question, given back so the composer can restore
   // it; the waiting fields are cleared and nothing else changes.
   std::optional<QString> takePendingQuestion();
+  // Replaces the waiting question's snapshot function; the consent sheet pins the text it
+  // showed, so exactly that text goes out. Does nothing while no question waits.
+  void setPendingSnapshot(const SnapshotFunction& snapshot) {
+    if (m_pendingQuestion) m_pendingSnapshot = snapshot;
+  }
   // Consent is held per vendor; the on-device choice sends nothing and needs none.
   static bool consentHolds(AskBackendChoice choice, const UserDefaults& defaults);
 

@@ -20,6 +20,7 @@
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "viewmodels/UpdaterState.h"
+#include "views/ask/ChatSidebar.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
 #include "views/main/TitleBar.h"
@@ -98,6 +99,9 @@ TEST(AppShellTest, TitleBarMenuCarriesSettingsAndUpdates) {
   QTest::keyClick(&shell.app->window(), Qt::Key_Comma, Qt::ControlModifier);
   ASSERT_NE(shell.app->settingsWindow(), nullptr);
   EXPECT_TRUE(shell.app->settingsWindow()->isVisible());
+  // The Ask view asks for its page: stored, so the one window shows it.
+  shell.app->openSettings(QStringLiteral("ask"));
+  EXPECT_EQ(shell.defaults->object(QStringLiteral("SettingsTab")), QVariant(QStringLiteral("ask")));
 
   QAction* updates = nullptr;
   const QList<QAction*> actions = bar->filterMenu()->actions();
@@ -246,6 +250,8 @@ TEST(AppShellTest, ChatsSidebarCommandOnlyInTheAskView) {
   EXPECT_TRUE(store.sidebarVisible());
 
   shell.app->model().setMode(AppMode::ask);
+  ASSERT_NE(window.content()->askView(), nullptr);
+  EXPECT_NE(window.content()->askView()->findChild<ChatSidebar*>(), nullptr);
   EXPECT_TRUE(toggle->isEnabled());
   EXPECT_EQ(toggle->text(), QStringLiteral("Hide Chats Sidebar"));
   QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);

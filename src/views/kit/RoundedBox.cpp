@@ -113,6 +113,12 @@ SymbolView::SymbolView(const QString& symbol, const QColor& tint, qreal fontSize
   setAttribute(Qt::WA_TranslucentBackground);
 }
 
+void SymbolView::set(const QString& symbol, const QColor& tint) {
+  m_symbol = symbol;
+  m_tint = tint;
+  update();
+}
+
 void SymbolView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   Symbols::paint(painter, QRectF(rect()), m_symbol, m_tint, m_fontSize);

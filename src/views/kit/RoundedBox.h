@@ -56,6 +56,8 @@ class SymbolView : public QWidget {
   SymbolView(const QString& symbol, const QColor& tint, qreal fontSize, QWidget* parent = nullptr);
 
   QString symbol() const { return m_symbol; }
+  const QColor& tint() const { return m_tint; }
+  void set(const QString& symbol, const QColor& tint);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

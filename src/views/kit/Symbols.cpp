@@ -56,6 +56,12 @@ const QHash<QString, QString>& themeTable() {
       {QStringLiteral("arrow.right"), QStringLiteral("go-next-symbolic")},
       {QStringLiteral("terminal"), QStringLiteral("utilities-terminal-symbolic")},
       {QStringLiteral("camera"), QStringLiteral("camera-photo-symbolic")},
+      {QStringLiteral("sidebar.left"), QStringLiteral("sidebar-show-symbolic")},
+      {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit-symbolic")},
+      {QStringLiteral("checkmark.square"), QStringLiteral("checkbox-checked-symbolic")},
+      {QStringLiteral("square"), QStringLiteral("checkbox-symbolic")},
+      {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
+      {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("network-workgroup-symbolic")},
   };
   return table;
 }
@@ -86,6 +92,13 @@ const QStringList& paintedSymbols() {
       QStringLiteral("tag"),
       QStringLiteral("chevron.up.chevron.down"),
       QStringLiteral("arrow.down.circle"),
+      QStringLiteral("shield"),
+      QStringLiteral("flame"),
+      QStringLiteral("arrow.up"),
+      QStringLiteral("checkmark.circle"),
+      QStringLiteral("circle.dashed"),
+      QStringLiteral("bubble.left.and.bubble.right"),
+      QStringLiteral("arrow.up.forward.square"),
   };
   return names;
 }
@@ -131,7 +144,31 @@ void paintShape(QPainter& p, const QString& symbol) {
     p.restore();
   };
 
-  if (symbol.endsWith(QLatin1String("shield"))) {
+  if (symbol == QLatin1String("shield")) {
+    p.drawPath(shieldPath());
+  } else if (symbol == QLatin1String("flame")) {
+    QPainterPath flame;
+    flame.moveTo(8, 1.4);
+    flame.cubicTo(8.6, 4.2, 12.8, 6.0, 12.8, 10.0);
+    flame.cubicTo(12.8, 12.8, 10.6, 14.8, 8, 14.8);
+    flame.cubicTo(5.4, 14.8, 3.2, 12.8, 3.2, 10.2);
+    flame.cubicTo(3.2, 7.8, 4.8, 6.6, 5.4, 5.0);
+    flame.cubicTo(6.2, 6.2, 6.4, 7.2, 6.6, 7.8);
+    flame.cubicTo(7.6, 6.0, 8.0, 3.8, 8, 1.4);
+    p.drawPath(flame);
+  } else if (symbol == QLatin1String("arrow.up")) {
+    p.drawLine(QPointF(8, 13.5), QPointF(8, 2.8));
+    p.drawPolyline(QPolygonF({{3.6, 7.2}, {8, 2.8}, {12.4, 7.2}}));
+  } else if (symbol == QLatin1String("checkmark.circle")) {
+    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+    p.drawPolyline(QPolygonF({{5.2, 8.2}, {7.2, 10.2}, {10.9, 6.1}}));
+  } else if (symbol == QLatin1String("circle.dashed")) {
+    for (int i = 0; i < 8; ++i) p.drawArc(QRectF(1.5, 1.5, 13, 13), i * 45 * 16 + 8 * 16, 26 * 16);
+  } else if (symbol == QLatin1String("bubble.left.and.bubble.right")) {
+    p.drawRoundedRect(QRectF(1.2, 2.0, 9.0, 6.6), 2.4, 2.4);
+    p.drawLine(QPointF(3.4, 8.6), QPointF(2.6, 11.0));
+    p.drawPolyline(QPolygonF({{11.6, 5.4}, {14.8, 5.4}, {14.8, 11.6}, {13.4, 11.6}, {13.8, 14.0}, {11.0, 11.6}, {6.6, 11.6}, {6.6, 10.2}}));
+  } else if (symbol.endsWith(QLatin1String("shield"))) {
     p.drawPath(shieldPath());
     if (symbol == QLatin1String("checkmark.shield")) {
       p.drawPolyline(QPolygonF({{5.4, 8.2}, {7.3, 10.1}, {10.7, 6.3}}));
@@ -274,7 +311,7 @@ void paintShape(QPainter& p, const QString& symbol) {
     pen.setWidthF(1.6);
     p.setPen(pen);
     p.drawLine(QPointF(2.2, 1.8), QPointF(14.2, 14.2));
-  } else if (symbol == QLatin1String("arrow.up.right.square")) {
+  } else if (symbol == QLatin1String("arrow.up.right.square") || symbol == QLatin1String("arrow.up.forward.square")) {
     p.drawRoundedRect(QRectF(2.0, 2.0, 12.0, 12.0), 2.4, 2.4);
     p.drawLine(QPointF(5.6, 10.4), QPointF(10.4, 5.6));
     p.drawPolyline(QPolygonF({{6.6, 5.4}, {10.6, 5.4}, {10.6, 9.4}}));

@@ -86,6 +86,13 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
     } else if (mode == AppMode::launchAgents) {
       m_tables->addWidget(new LaunchItemsTableView(m_store));
       m_panes->addWidget(launchPane);
+    } else if (mode == AppMode::ask) {
+      m_askHost = new QWidget;
+      auto* host = new QVBoxLayout(m_askHost);
+      host->setContentsMargins(0, 0, 0, 0);
+      host->addWidget(modePlaceholder(mode, Theme::bgApp()));
+      m_tables->addWidget(m_askHost);
+      m_panes->addWidget(emptyPane());
     } else {
       m_tables->addWidget(modePlaceholder(mode, Theme::bgApp()));
       m_panes->addWidget(emptyPane());
@@ -141,7 +148,37 @@ void ContentView::followMode() {
   m_tables->setCurrentIndex(index);
   m_panes->setCurrentIndex(index);
   m_panes->setVisible(isInspectorShown());
+  followAsk();
   updateResultCount();
+}
+
+void ContentView::setAsk(AskStore* store, AskView::Hooks hooks) {
+  m_ask = store;
+  m_askHooks = std::move(hooks);
+  if (m_ask) {
+    // The name placeholder gives way to the view.
+    QLayoutItem* item = m_askHost->layout()->takeAt(0);
+    if (item) delete item->widget();
+    delete item;
+  }
+  delete m_askView;
+  followAsk();
+}
+
+void ContentView::followAsk() {
+  if (!m_ask) return;
+  const bool shown = m_store.mode() == AppMode::ask;
+  if (shown && !m_askView) {
+    m_askView = new AskView(m_store, *m_ask, m_askHooks);
+    m_askHost->layout()->addWidget(m_askView);
+  } else if (!shown && m_askView) {
+    // Later: a click inside the view (a process chip in an answer) is what may have left the mode.
+    AskView* view = m_askView;
+    m_askView = nullptr;
+    m_askHost->layout()->removeWidget(view);
+    view->hide();
+    view->deleteLater();
+  }
 }
 
 void ContentView::updateResultCount() {

@@ -6,8 +6,10 @@
 #include <optional>
 
 #include "models/LaunchItem.h"
+#include "views/ask/AskView.h"
 #include "viewmodels/StoreTypes.h"
 
+class AskStore;
 class ProcessListViewModel;
 class ProcessTableView;
 class QAbstractButton;
@@ -31,6 +33,11 @@ class ContentView : public QWidget {
   static constexpr int kPaneMaxWidth = 720;
 
   explicit ContentView(ProcessListViewModel& model, QWidget* parent = nullptr);
+
+  // The Ask store behind the Ask mode; without one the mode shows its name only. A new Ask view
+  // is built each time the mode is entered and dropped when it is left.
+  void setAsk(AskStore* store, AskView::Hooks hooks);
+  AskView* askView() const { return m_askView; }
 
   bool showInspector() const { return m_showInspector; }
   void setShowInspector(bool show);
@@ -63,6 +70,7 @@ class ContentView : public QWidget {
   enum class Alert { none, kill, launch, error };
 
   void followMode();
+  void followAsk();
   void updateResultCount();
   void syncAlerts();
   void presentNext();
@@ -77,6 +85,10 @@ class ContentView : public QWidget {
   QStackedWidget* m_panes = nullptr;
   ProcessTableView* m_processTable = nullptr;
   StatsFooterView* m_footer = nullptr;
+  QWidget* m_askHost = nullptr;
+  AskStore* m_ask = nullptr;
+  AskView::Hooks m_askHooks;
+  QPointer<AskView> m_askView;
   bool m_showInspector = true;
   bool m_sizedPane = false;
 
