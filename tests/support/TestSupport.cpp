@@ -6,9 +6,12 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <ctime>
+
+#include "services/AskRunner.h"
 
 namespace testsupport {
 
@@ -39,6 +42,11 @@ QString rootOwnedFolder() {
     return folder;
   }
   return {};
+}
+
+void drainBackgroundWork() {
+  QThreadPool::globalInstance()->waitForDone(10000);
+  askThreadPool()->waitForDone(10000);
 }
 
 void pinEnvironment() {

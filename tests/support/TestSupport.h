@@ -19,6 +19,9 @@ QString folderOutsideTemporaryLocations();
 // check when running as root; empty when none can be made.
 QString rootOwnedFolder();
 
+// Waits (bounded) for the global and the Ask thread pools to finish what tests started.
+void drainBackgroundWork();
+
 // Locale and time zone every test runs under, so formatted texts are stable.
 void pinEnvironment();
 

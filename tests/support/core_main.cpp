@@ -8,5 +8,9 @@ int main(int argc, char** argv) {
   testsupport::pinEnvironment();
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // Work a test left running must end before static objects go; a background read that outlives
+  // them crashes the program after every test has passed.
+  testsupport::drainBackgroundWork();
+  return status;
 }
