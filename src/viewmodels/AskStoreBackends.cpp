@@ -2,6 +2,7 @@
 #include <QtConcurrent>
 
 #include "platform/UserDefaults.h"
+#include "platform/Guarded.h"
 #include "services/AskTools.h"
 #include "services/OnDeviceModels.h"
 #include "services/Prefs.h"
@@ -94,12 +95,12 @@ void AskStore::detectProviders() {
                       }
                       return found;
                     })
-      .then(this, [this](const QHash<AskBackend, AskDetectedCLI>& found) {
+      .then(QCoreApplication::instance(), guarded(this, [this](const QHash<AskBackend, AskDetectedCLI>& found) {
         for (const AskDetectedCLI& entry : found)
           if (entry.path && entry.version) m_versionCache.insert(*entry.path, *entry.version);
         setDetected(found);
         setIsDetecting(false);
-      });
+      }));
 }
 
 std::optional<QString> AskStore::providerLabel() {

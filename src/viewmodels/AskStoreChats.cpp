@@ -3,6 +3,7 @@
 #include <QtConcurrent>
 
 #include "models/AskMarkup.h"
+#include "platform/Guarded.h"
 #include "models/ChatId.h"
 #include "models/TextLines.h"
 #include "platform/UserDefaults.h"
@@ -111,7 +112,7 @@ void AskStore::loadTranscript(const QUuid& chat, std::function<void()> then) {
   m_loads.insert(chat, waiting);
   std::shared_ptr<ChatArchive> archive = m_services.archive;
   QtConcurrent::run(m_services.pool, [archive, chat] { return archive->load(chat); })
-      .then(this, [this, chat](const ChatArchive::LoadResult& result) { applyLoad(chat, result); });
+      .then(QCoreApplication::instance(), guarded(this, [this, chat](const ChatArchive::LoadResult& result) { applyLoad(chat, result); }));
 }
 
 void AskStore::applyLoad(const QUuid& chat, const ChatArchive::LoadResult& result) {
@@ -189,7 +190,7 @@ void AskStore::duplicate(const QUuid& id) {
   const int index = indexOf(id);
   if (index < 0) return;
   const ChatSummary original = m_chats[index];
-  messagesOf(id).then(this, [this, original](const std::optional<QList<ChatMessage>>& messages) {
+  messagesOf(id).then(QCoreApplication::instance(), guarded(this, [this, original](const std::optional<QList<ChatMessage>>& messages) {
     if (!messages) return;
     const ChatDate moment = now();
     ChatSummary copy = original;
@@ -205,7 +206,7 @@ void AskStore::duplicate(const QUuid& id) {
     setSearchText(copy.id, ChatHistory::searchText(*messages));
     if (m_services.archive) m_services.archive->save(copy, *messages, m_chats);
     select(copy.id);
-  });
+  }));
 }
 
 QFuture<std::optional<QString>> AskStore::markdown(const QUuid& id) {
@@ -250,7 +251,7 @@ void AskStore::loadSearchTexts() {
   if (!m_services.archive) return;
   std::shared_ptr<ChatArchive> archive = m_services.archive;
   QtConcurrent::run(m_services.pool, [archive] { return archive->searchTexts(); })
-      .then(this, [this](const QHash<QUuid, QString>& texts) {
+      .then(QCoreApplication::instance(), guarded(this, [this](const QHash<QUuid, QString>& texts) {
         bool changed = false;
         for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
           if (m_searchTexts.contains(it.key())) continue;
@@ -258,7 +259,7 @@ void AskStore::loadSearchTexts() {
           changed = true;
         }
         if (changed) Q_EMIT searchTextsChanged();
-      });
+      }));
 }
 
 void AskStore::update(const QUuid& chat, bool save, const Change& change) {

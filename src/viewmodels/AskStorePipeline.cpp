@@ -1,6 +1,7 @@
 // The Ask store's question pipeline: a question becomes turns of a chat, answered by a
 // command-line tool (here) or on the device (AskStoreOnDevice.cpp).
 #include "models/AskSummary.h"
+#include "platform/Guarded.h"
 #include "models/ChatId.h"
 #include "models/Transcript.h"
 #include "platform/CancelSignal.h"
@@ -83,13 +84,13 @@ void AskStore::askCommandLine(AskBackend backend, const QString& path, const QSt
   auto task = std::make_shared<Task>(Task{CancelSignal::make()});
   m_tasks.insert(chat, task);
   startRun(m_services.runner, path, arguments, folder.path, input, m_timeout, task->cancel)
-      .then(this, [this, task, flight, chat](const AskRunResult& result) {
+      .then(QCoreApplication::instance(), guarded(this, [this, task, flight, chat](const AskRunResult& result) {
         if (task->isCancelled()) return;
         if (result.ok())
           finish(ChatMessage::Role::assistant, result.output, flight, chat);
         else
           finish(ChatMessage::Role::failure, describe(*result.error), flight, chat);
-      });
+      }));
 }
 
 AskInFlight AskStore::begin(const QString& question, const QString& payload, const QUuid& chat) {

@@ -1,4 +1,5 @@
 #include "viewmodels/ExplainStore.h"
+#include "platform/Guarded.h"
 
 #include <QFuture>
 #include <QtConcurrent>
@@ -109,7 +110,7 @@ void ExplainStore::explain(const ExplainSubject& subject, bool force) {
     return ExplainService::explainWithTool(subject, route, folder, *services.runner, *cancel);
   });
   // The store is the context: a store that is gone drops the outcome.
-  work.then(this, [this, generation, key, request, cancel](const ExplainOutcome& outcome) {
+  work.then(QCoreApplication::instance(), guarded(this, [this, generation, key, request, cancel](const ExplainOutcome& outcome) {
     if (cancel->isCancelled() || generation != m_generation || m_key != key) return;
     m_cancel.reset();
     if (outcome.accepted) {
@@ -118,5 +119,5 @@ void ExplainStore::explain(const ExplainSubject& subject, bool force) {
     } else {
       setState({State::Kind::failed, outcome.text});
     }
-  });
+  }));
 }

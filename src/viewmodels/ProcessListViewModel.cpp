@@ -1,4 +1,5 @@
 #include "viewmodels/ProcessListViewModel.h"
+#include "platform/Guarded.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -394,7 +395,7 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
                       out.disk = disk();
                       return out;
                     })
-      .then(this, [this, done = std::move(done)](RefreshSample sample) {
+      .then(QCoreApplication::instance(), guarded(this, [this, done = std::move(done)](RefreshSample sample) {
         applySample(std::move(sample));
         auto finish = [this, done] {
           m_isRefreshing = false;
@@ -404,7 +405,7 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
           refreshLaunchItems(false, finish);
         else
           finish();
-      });
+      }));
 }
 
 void ProcessListViewModel::applySample(RefreshSample sample) {
@@ -559,7 +560,7 @@ void ProcessListViewModel::resolveSignatures() {
                       }
                       return out;
                     })
-      .then(this, [this](const QList<std::tuple<QString, SignatureInfo, std::optional<FileIdentity>>>& read) {
+      .then(QCoreApplication::instance(), guarded(this, [this](const QList<std::tuple<QString, SignatureInfo, std::optional<FileIdentity>>>& read) {
         const qint64 nowMs = m_services.steadyMs();
         for (const auto& [path, signature, identity] : read)
           m_signatureCache.insert(path, CachedSignature{signature, identity, nowMs});
@@ -569,7 +570,7 @@ void ProcessListViewModel::resolveSignatures() {
         rebuildFindings();
         m_signatureTaskRunning = false;
         m_baselineDone = true;
-      });
+      }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -647,14 +648,14 @@ void ProcessListViewModel::requestNotificationAuthorization() {
   auto notifier = m_services.notifier;
   // Asking the notification service is a bus round trip: off the GUI thread.
   QtConcurrent::run(QThreadPool::globalInstance(), [notifier] { return notifier->unavailableReason(); })
-      .then(this, [this](const std::optional<QString>& reason) {
+      .then(QCoreApplication::instance(), guarded(this, [this](const std::optional<QString>& reason) {
         if (!reason) return;
         setNotifyOnCritical(false);
         QString text = QStringLiteral("Quorvane could not turn on notifications for new critical findings.");
         if (!reason->isEmpty()) text += QLatin1Char(' ') + *reason;
         text += QStringLiteral(" Notifications need a signed build and permission in System Settings › Notifications.");
         setErrorMessage(text);
-      });
+      }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -944,7 +945,7 @@ void ProcessListViewModel::confirmElevation() {
   auto relaunch = m_services.relaunchAsRoot;
   // The prompt runs off the GUI thread so the window keeps drawing while it is up.
   QtConcurrent::run(QThreadPool::globalInstance(), [relaunch] { return relaunch(); })
-      .then(this, [this](const ElevationResult& result) {
+      .then(QCoreApplication::instance(), guarded(this, [this](const ElevationResult& result) {
         switch (result.kind) {
           case ElevationResult::Kind::launched:
             if (m_services.terminateApplication) m_services.terminateApplication();
@@ -955,7 +956,7 @@ void ProcessListViewModel::confirmElevation() {
             setErrorMessage(QStringLiteral("Could not relaunch with root access: ") + result.message);
             break;
         }
-      });
+      }));
 }
 
 void ProcessListViewModel::requestLaunchAction(LaunchItemAction action, const LaunchItem& item) {
@@ -980,7 +981,7 @@ void ProcessListViewModel::performLaunchAction(LaunchItemAction action, const La
     route = [f, action, item] { return f(action, item); };
   }
   // Every route, the administrator prompt included, runs off the GUI thread.
-  QtConcurrent::run(QThreadPool::globalInstance(), route).then(this, [this, action, item](const PrivilegedResult& result) {
+  QtConcurrent::run(QThreadPool::globalInstance(), route).then(QCoreApplication::instance(), guarded(this, [this, action, item](const PrivilegedResult& result) {
     assign(m_isRunningLaunchAction, false, &ProcessListViewModel::isRunningLaunchActionChanged);
     switch (result.kind) {
       case PrivilegedResult::Kind::failed:
@@ -993,7 +994,7 @@ void ProcessListViewModel::performLaunchAction(LaunchItemAction action, const La
         break;
     }
     scheduleAfter(m_services.actionDelayMs, [this] { refreshLaunchItems(true); });
-  });
+  }));
 }
 
 void ProcessListViewModel::writeMuted() {
@@ -1084,13 +1085,13 @@ void ProcessListViewModel::loadDetail(bool clearing) {
   const ProcessIdentity process = entry.identity();
   auto load = m_services.loadDetail;
   QtConcurrent::run(QThreadPool::globalInstance(), [load, entry, parentName] { return load(entry, parentName); })
-      .then(this, [this, generation, process](ProcessDetail detail) {
+      .then(QCoreApplication::instance(), guarded(this, [this, generation, process](ProcessDetail detail) {
         if (generation != m_detailGeneration || m_selection != process) return;
         detail.pid = process.pid;
         detail.startTime = process.startTime;
         setDetail(detail);
         assign(m_isLoadingDetail, false, &ProcessListViewModel::isLoadingDetailChanged);
-      });
+      }));
 }
 
 QList<LaunchItem> ProcessListViewModel::withCachedSignatures(QList<LaunchItem> items) const {
@@ -1121,7 +1122,7 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
                     [definitions, live, kept, rescan] {
                       return std::make_pair(rescan ? definitions() : kept, live());
                     })
-      .then(this, [this, rescan, done = std::move(done)](
+      .then(QCoreApplication::instance(), guarded(this, [this, rescan, done = std::move(done)](
                       const std::pair<QList<LaunchItem>, LaunchItemScanner::LiveState>& result) {
         if (rescan) {
           m_launchDefinitions = result.first;
@@ -1136,7 +1137,7 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
           m_launchRefreshPending = false;
           runLaunchRefresh(true, {});
         }
-      });
+      }));
 }
 
 void ProcessListViewModel::resolveLaunchSignatures() {
@@ -1155,12 +1156,12 @@ void ProcessListViewModel::resolveLaunchSignatures() {
                         out.append({path, read(path), identify ? identify(path) : std::nullopt});
                       return out;
                     })
-      .then(this, [this](const QList<std::tuple<QString, SignatureInfo, std::optional<FileIdentity>>>& read) {
+      .then(QCoreApplication::instance(), guarded(this, [this](const QList<std::tuple<QString, SignatureInfo, std::optional<FileIdentity>>>& read) {
         const qint64 nowMs = m_services.steadyMs();
         for (const auto& [path, signature, identity] : read)
           m_signatureCache.insert(path, CachedSignature{signature, identity, nowMs});
         setLaunchItems(withCachedSignatures(m_launchItems));
-      });
+      }));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include "viewmodels/AskStore.h"
+#include "platform/Guarded.h"
 #include "views/ask/ChatCardDelegate.h"
 #include "views/ask/ChatExport.h"
 #include "views/ask/ChatListModel.h"
@@ -210,7 +211,7 @@ void ChatSidebar::deleteAlertFinished(QAbstractButton* clicked) {
 
 void ChatSidebar::exportChat(const ChatSummary& chat) {
   const QString title = chat.title;
-  m_store.markdown(chat.id).then(this, [this, title](const std::optional<QString>& markdown) {
+  m_store.markdown(chat.id).then(QCoreApplication::instance(), guarded(this, [this, title](const std::optional<QString>& markdown) {
     if (!markdown) {
       showExportError(ChatExport::unreadableMessage(title));
       return;
@@ -219,7 +220,7 @@ void ChatSidebar::exportChat(const ChatSummary& chat) {
     const QString path = choose(this, ChatExport::suggestedFileName(title));
     if (path.isEmpty()) return;
     if (const std::optional<QString> error = ChatExport::write(path, *markdown)) showExportError(*error);
-  });
+  }));
 }
 
 void ChatSidebar::showExportError(const QString& message) {

@@ -1,4 +1,5 @@
 #include "views/launch/LaunchItemDetailView.h"
+#include "platform/Guarded.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,13 +223,13 @@ void LaunchItemDetailView::loadRaw(const QString& path) {
   m_loadingPath = path;
   // File work, off the GUI thread; the continuation is dropped with this view.
   QtConcurrent::run(QThreadPool::globalInstance(), [path] { return LaunchItemScanner::rawPlistText(path); })
-      .then(this, [this, generation, path](const LaunchItemScanner::RawPlist& read) {
+      .then(QCoreApplication::instance(), guarded(this, [this, generation, path](const LaunchItemScanner::RawPlist& read) {
         if (generation != m_rawGeneration) return;
         m_raw = read.text;
         m_rawTooLarge = read.tooLarge;
         m_rawPath = path;
         buildRawBody();
-      });
+      }));
 }
 
 void LaunchItemDetailView::setShowRaw(bool show) {
