@@ -1,5 +1,7 @@
 #include "views/settings/AskSettings.h"
 
+#include "views/ask/ClearHistorySheet.h"
+
 #include <QDir>
 #include <cmath>
 #include <QFileInfo>
@@ -123,7 +125,13 @@ QString AskSettings::savedChatsText(qsizetype count) {
 AskSettings::AskSettings(AskStore& ask, AskSettingsHooks hooks, QWidget* parent)
     : SettingsPage(720, parent), m_ask(ask), m_hooks(std::move(hooks)) {
   if (!m_hooks.chooseFile) m_hooks.chooseFile = AskSettingsDialogs::chooseExecutable;
-  if (!m_hooks.clearHistory) m_hooks.clearHistory = [this](QWidget* parent) { AskSettingsDialogs::confirmClear(m_ask, parent); };
+  if (!m_hooks.clearHistory)
+    m_hooks.clearHistory = [this](QWidget* parent) {
+      // The chats sidebar's sheet: counts, the pinned checkbox, Cancel as the default.
+      auto* sheet = new ClearHistorySheet(m_ask, parent);
+      sheet->setAttribute(Qt::WA_DeleteOnClose);
+      sheet->open();
+    };
 
   addSection(buildProvider());
 

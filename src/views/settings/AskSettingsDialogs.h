@@ -3,16 +3,12 @@
 #include <QString>
 #include <optional>
 
-class AskStore;
 class QWidget;
 
-// The desktop dialogs behind the Ask & AI page's hooks.
+// The desktop dialog behind the Ask & AI page's Locate hook.
 namespace AskSettingsDialogs {
 
 // A file dialog for one file, hidden files shown, starting in `startFolder`.
 std::optional<QString> chooseExecutable(QWidget* parent, const QString& title, const QString& startFolder);
-
-// Asks before the unpinned chats are deleted; Cancel is the default, so Return keeps them.
-void confirmClear(AskStore& ask, QWidget* parent);
 
 }  // namespace AskSettingsDialogs

@@ -5,6 +5,7 @@
 
 #include "viewmodels/AskFixture.h"
 #include "views/kit/Theme.h"
+#include "views/ask/ClearHistorySheet.h"
 #include "views/settings/AskSettings.h"
 #include "views/settings/Callout.h"
 #include "views/settings/CodexConfirmation.h"
@@ -315,24 +316,19 @@ TEST(AskSettings, ClearHistoryAsksFirstAndReturnKeepsTheChats) {
   p.h.storeChat(QStringLiteral("Loose"), {turn(ChatMessage::Role::user, "q")}, 799'400'000);
   AskSettings& page = p.make();
   page.show();
-  auto confirmation = [&] { return page.findChild<QMessageBox*>(); };
+  auto sheet = [&] { return page.findChild<ClearHistorySheet*>(); };
 
   page.clearHistoryButton()->click();
-  QMessageBox* box = confirmation();
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->informativeText(), QStringLiteral("1 chat is deleted from this Mac. This can't be undone."));
-  ASSERT_NE(box->defaultButton(), nullptr);
-  EXPECT_EQ(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole);
-  QTest::keyClick(box, Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return confirmation() == nullptr; }));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_FALSE(sheet()->includePinned());
+  QTest::keyClick(sheet(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
   EXPECT_EQ(p.store().chats().size(), 2);
 
   page.clearHistoryButton()->click();
-  box = confirmation();
-  ASSERT_NE(box, nullptr);
-  for (QAbstractButton* b : box->buttons())
-    if (box->buttonRole(b) == QMessageBox::DestructiveRole) b->click();
-  ASSERT_EQ(p.store().chats().size(), 1);
+  ASSERT_NE(sheet(), nullptr);
+  sheet()->clearButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return p.store().chats().size() == 1; }));
   EXPECT_TRUE(p.store().chats().first().pinned);
   EXPECT_EQ(page.savedChatsRow()->helper(), std::optional<QString>(QStringLiteral("1 chat on this Mac.")));
 }
