@@ -12,7 +12,7 @@ class AskSidebarToggle : public QAbstractButton {
   explicit AskSidebarToggle(AskStore& store, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {24, 24}; }
   // The window's menu command that does the same, named in the tooltip.
-  static QKeySequence menuShortcut() { return QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S); }
+  static QKeySequence menuShortcut() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

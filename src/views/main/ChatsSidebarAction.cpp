@@ -2,10 +2,11 @@
 
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/ask/AskSidebarToggle.h"
 
 ChatsSidebarAction::ChatsSidebarAction(ProcessListViewModel& model, AskStore& ask, QObject* parent)
     : QAction(parent), m_model(model), m_ask(ask) {
-  setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  setShortcut(AskSidebarToggle::menuShortcut());
   setShortcutContext(Qt::WindowShortcut);
   connect(this, &QAction::triggered, &m_ask, [this] {
     if (m_model.mode() == AppMode::ask) m_ask.setSidebarVisible(!m_ask.sidebarVisible());
