@@ -1,5 +1,6 @@
 #include "models/LaunchItem.h"
 
+#include <QFile>
 #include <QHashFunctions>
 #include <array>
 #include <cmath>
@@ -226,8 +227,13 @@ std::optional<QString> LaunchItem::scheduleSummary(const QVariantMap& plist) {
   return parts.join(QStringLiteral(" \u00B7 "));
 }
 
+QByteArray LaunchItem::nativePlistPath() const {
+  return nativePath.isEmpty() ? QFile::encodeName(plistPath) : nativePath;
+}
+
 size_t qHash(const LaunchItem& item, size_t seed) {
   seed = qHashMulti(seed, item.label, static_cast<int>(item.kind), static_cast<int>(item.scope), item.plistPath,
+                    item.nativePath,
                     item.program.value_or(QString()), item.program.has_value(), item.arguments, item.runAtLoad);
   seed = qHashMulti(seed, item.keepAlive.value_or(QString()), item.keepAlive.has_value(),
                     item.schedule.value_or(QString()), item.schedule.has_value(), item.disabledInPlist, item.isDisabled,

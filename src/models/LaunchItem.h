@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -37,7 +38,8 @@ struct LaunchItem {
   QString label;
   LaunchItemKind kind = LaunchItemKind::agent;
   LaunchItemScope scope = LaunchItemScope::user;
-  QString plistPath;
+  QString plistPath;     // for display: a name that is not UTF-8 is decoded lossily
+  QByteArray nativePath;  // the path's bytes as found on disk; empty: those of plistPath
   std::optional<QString> program;
   QStringList arguments;
   bool runAtLoad = false;
@@ -57,6 +59,8 @@ struct LaunchItem {
   LaunchItem(const QVariantMap& plist, const QString& path, LaunchItemKind kind, LaunchItemScope scope);
 
   QString id() const { return plistPath; }
+  // The bytes that reach the file itself.
+  QByteArray nativePlistPath() const;
   LaunchItemStatus status() const;
 
   // "system" for a daemon whatever its scope, else "gui/<uid>" (the current user's by default).

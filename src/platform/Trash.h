@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -35,10 +36,14 @@ QString candidateName(const QString& name, int attempt);
 
 // Moves the file (or link) at path into the Trash under the first free name.
 std::optional<Entry> moveToTrash(const QString& path, const QString& home, QString* error);
+// The same for a path given as its bytes (a file name need not be valid UTF-8).
+std::optional<Entry> moveToTrash(const QByteArray& nativePath, const QString& home, QString* error);
 
 // Puts a copy of the regular file (or link) at path into the Trash and leaves the original;
 // original receives the identity of what was copied, so a later removal can check it.
 std::optional<Entry> copyToTrash(const QString& path, const QString& home, FileIdentity* original, QString* error);
+std::optional<Entry> copyToTrash(const QByteArray& nativePath, const QString& home, FileIdentity* original,
+                                 QString* error);
 
 // Takes an entry back out of the Trash (both files).
 void discard(const Entry& entry);

@@ -1,5 +1,7 @@
 #include "services/LaunchItemActions.h"
 
+#include <QFile>
+
 #include "services/LaunchItemScanner.h"
 #include "services/SystemActions.h"
 
@@ -30,24 +32,35 @@ PrivilegedResult removedButStillLoaded(const QString& why) {
 
 }  // namespace
 
-QList<QStringList> commands(LaunchItemAction action, const LaunchItem& item) {
-  const QString domain = item.domain(LaunchItemScanner::environment().uid);
+QList<QList<QByteArray>> nativeCommands(LaunchItemAction action, const LaunchItem& item) {
+  const QByteArray domain = QFile::encodeName(item.domain(LaunchItemScanner::environment().uid));
+  const QByteArray path = item.nativePlistPath();
+  const QList<QByteArray> bootoutCommand{"bootout", QFile::encodeName(jobTarget(item))};
   switch (action) {
     case LaunchItemAction::load:
-      return {{QStringLiteral("bootstrap"), domain, item.plistPath},
-              {QStringLiteral("load"), QStringLiteral("-w"), item.plistPath}};
+      return {{"bootstrap", domain, path}, {"load", "-w", path}};
     case LaunchItemAction::unload:
-      return {bootout(item), {QStringLiteral("unload"), QStringLiteral("-w"), item.plistPath}};
+      return {bootoutCommand, {"unload", "-w", path}};
     case LaunchItemAction::remove:
-      if (item.isLoaded) return {bootout(item)};
+      if (item.isLoaded) return {bootoutCommand};
       return {};
   }
   return {};
 }
 
+QList<QStringList> commands(LaunchItemAction action, const LaunchItem& item) {
+  QList<QStringList> shown;
+  for (const QList<QByteArray>& command : nativeCommands(action, item)) {
+    QStringList words;
+    for (const QByteArray& word : command) words << QFile::decodeName(word);
+    shown << words;
+  }
+  return shown;
+}
+
 PrivilegedResult runUnprivileged(LaunchItemAction action, const LaunchItem& item) {
   std::optional<QString> firstFailure;
-  for (const QStringList& command : commands(action, item)) {
+  for (const QList<QByteArray>& command : nativeCommands(action, item)) {
     const auto run = LaunchItemScanner::run(command);
     if (run.status == 0) return PrivilegedResult::succeeded();
     if (!firstFailure) firstFailure = failureText(run);
@@ -56,23 +69,22 @@ PrivilegedResult runUnprivileged(LaunchItemAction action, const LaunchItem& item
 }
 
 PrivilegedResult runPrivileged(LaunchItemAction action, const LaunchItem& item) {
-  const QString launchctl = LaunchItemScanner::environment().launchctl;
+  const QByteArray launchctl = QFile::encodeName(LaunchItemScanner::environment().launchctl);
   QStringList lines;
-  for (const QStringList& command : commands(action, item))
-    lines << SystemActions::shellQuoted(QStringList{launchctl} + command);
+  for (const QList<QByteArray>& command : nativeCommands(action, item))
+    lines << SystemActions::shellQuoted(QList<QByteArray>{launchctl} + command);
   if (lines.isEmpty()) return PrivilegedResult::failed(kLaunchctlFailed);  // no prompt for nothing
   return SystemActions::runAsAdministrator(lines.join(QStringLiteral(" || ")));
 }
 
 QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original) {
   const QString& path = item.plistPath;
-  const QString sameFile = QStringLiteral("[ \"$(") +
-                           SystemActions::shellQuoted({QStringLiteral("/usr/bin/stat"), QStringLiteral("-c"),
-                                                       QStringLiteral("%d:%i:%f"), QStringLiteral("--"), path}) +
+  const QByteArray native = item.nativePlistPath();
+  const QString stat = SystemActions::shellQuoted(QList<QByteArray>{"/usr/bin/stat", "-c", "%d:%i:%f", "--", native});
+  const QString sameFile = QStringLiteral("[ \"$(") + stat +
                            QStringLiteral(" 2>/dev/null)\" = ") + SystemActions::shellQuoted({original.text()}) +
                            QStringLiteral(" ]");
-  const QString remove =
-      SystemActions::shellQuoted({QStringLiteral("/bin/rm"), QStringLiteral("-f"), QStringLiteral("--"), path});
+  const QString remove = SystemActions::shellQuoted(QList<QByteArray>{"/bin/rm", "-f", "--", native});
   const QString refuse = SystemActions::shellQuoted(
       {QStringLiteral("printf"), QStringLiteral("%s\\n"),
        path + QStringLiteral(" changed after it was copied to the Trash; it was not removed.")});
@@ -96,7 +108,7 @@ PrivilegedResult removeUnprivileged(const LaunchItem& item) {
     if (run.status != 0) unloadFailure = failureText(run);
   }
   QString error;
-  if (!Trash::moveToTrash(item.plistPath, LaunchItemScanner::environment().home, &error))
+  if (!Trash::moveToTrash(item.nativePlistPath(), LaunchItemScanner::environment().home, &error))
     return PrivilegedResult::failed(error);
   if (unloadFailure) return removedButStillLoaded(*unloadFailure);
   return PrivilegedResult::succeeded();
@@ -107,7 +119,7 @@ PrivilegedResult removePrivileged(const LaunchItem& item) {
   // original after checking it is still the file that was copied.
   QString error;
   Trash::FileIdentity original;
-  const auto entry = Trash::copyToTrash(item.plistPath, LaunchItemScanner::environment().home, &original, &error);
+  const auto entry = Trash::copyToTrash(item.nativePlistPath(), LaunchItemScanner::environment().home, &original, &error);
   if (!entry) return PrivilegedResult::failed(error);
 
   const auto run = SystemActions::runLineAsAdministrator(removalCommand(item, original));

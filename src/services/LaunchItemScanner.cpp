@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <limits>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -107,21 +108,26 @@ QList<LaunchItem> definitions() {
       if (read.status == PropertyList::Status::tooLarge || read.status == PropertyList::Status::tooComplex) {
         LaunchItem item(QVariantMap(), path, folder.kind, folder.scope);
         item.tooLargeToRead = true;
+        item.nativePath = native;
         items.append(item);
         continue;
       }
       if (!read.value || read.value->typeId() != QMetaType::QVariantMap) continue;
-      items.append(LaunchItem(read.value->toMap(), path, folder.kind, folder.scope));
+      LaunchItem item(read.value->toMap(), path, folder.kind, folder.scope);
+      item.nativePath = native;
+      items.append(item);
     }
     ::closedir(dir);
   }
   return items;
 }
 
-RawPlist rawPlistText(const QString& path) {
+RawPlist rawPlistText(const QString& path) { return rawPlistText(QFile::encodeName(path)); }
+
+RawPlist rawPlistText(const QByteArray& nativePath) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  const PropertyList::Parsed read = PropertyList::readFileChecked(path);
+  if (::lstat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const PropertyList::Parsed read = PropertyList::readNativeFile(nativePath);
   if (read.status == PropertyList::Status::tooLarge || read.status == PropertyList::Status::tooComplex)
     return {std::nullopt, true};
   if (!read.value) return {};
@@ -134,6 +140,13 @@ RawPlist rawPlistText(const QString& path) {
 std::optional<QString> rawPlist(const QString& path) { return rawPlistText(path).text; }
 
 RunResult run(const QStringList& arguments) {
+  QList<QByteArray> native;
+  native.reserve(arguments.size());
+  for (const QString& argument : arguments) native << QFile::encodeName(argument);
+  return run(native);
+}
+
+RunResult run(const QList<QByteArray>& arguments) {
   const Environment env = environment();
   if (!QFileInfo(env.launchctl).isExecutable())
     return {-1, QStringLiteral("launchctl was not found at %1.").arg(env.launchctl)};
@@ -141,7 +154,21 @@ RunResult run(const QStringList& arguments) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.setStandardInputFile(QProcess::nullDevice());
-  process.start(env.launchctl, arguments, QIODevice::ReadOnly);
+  // QProcess passes text arguments; a path that is not UTF-8 must reach launchctl as its bytes,
+  // so the child executes the byte list itself (prepared here: nothing is allocated after fork).
+  QList<QByteArray> argv{QFile::encodeName(env.launchctl)};
+  argv << arguments;
+  std::vector<char*> pointers;
+  pointers.reserve(size_t(argv.size()) + 1);
+  for (QByteArray& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  QStringList shown;
+  for (const QByteArray& argument : arguments) shown << QFile::decodeName(argument);
+  process.setChildProcessModifier([&pointers] {
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  });
+  process.start(env.launchctl, shown, QIODevice::ReadOnly);
   if (!process.waitForStarted(env.timeoutMs))
     return {-1, QStringLiteral("launchctl could not be started: %1").arg(process.errorString())};
   if (!process.waitForFinished(env.timeoutMs)) {

@@ -48,6 +48,7 @@ struct RawPlist {
 // The property list at path as XML text; no text when it is not a regular file (a link is
 // refused), is not a property list, or is too large (file, node budget or text budget).
 RawPlist rawPlistText(const QString& path);
+RawPlist rawPlistText(const QByteArray& nativePath);
 std::optional<QString> rawPlist(const QString& path);
 
 struct LiveJob {
@@ -71,6 +72,7 @@ struct RunResult {
 // Runs launchctl with the arguments. A launchctl that is missing, cannot start or overruns
 // its time gives status -1 and a message as output (which parses to nothing).
 RunResult run(const QStringList& arguments);
+RunResult run(const QList<QByteArray>& arguments);
 
 QHash<QString, LiveJob> parseList(const QString& text);
 QHash<QString, LiveJob> parsePrint(const QString& text);

@@ -72,6 +72,29 @@ QString shellQuoted(const QStringList& arguments) {
   return words.join(QLatin1Char(' '));
 }
 
+QString shellQuoted(const QList<QByteArray>& arguments) {
+  QStringList words;
+  words.reserve(arguments.size());
+  for (const QByteArray& argument : arguments) {
+    const QString text = QFile::decodeName(argument);
+    if (QFile::encodeName(text) == argument) {
+      words << shellQuoted(QStringList{text});
+      continue;
+    }
+    // The line itself is text: bytes outside printable ASCII travel as escapes.
+    QString escaped;
+    for (const char byte : argument) {
+      const auto c = static_cast<unsigned char>(byte);
+      if (c >= 0x20 && c < 0x7f && c != '\\' && c != '\'')
+        escaped += QLatin1Char(char(c));
+      else
+        escaped += QStringLiteral("\\0%1").arg(uint(c), 3, 8, QLatin1Char('0'));
+    }
+    words << QStringLiteral("\"$(printf '%b' '") + escaped + QStringLiteral("')\"");
+  }
+  return words.join(QLatin1Char(' '));
+}
+
 AdministratorRun runLineAsAdministrator(const QString& line) {
   const Environment env = environment();
   // An argument cannot carry a NUL; it would cut the line short.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,8 @@ void setEnvironment(const Environment& environment);
 // One shell command from arguments: each bare when made only of letters, marks, digits and
 // "-_./=:@%+,", else single-quoted with an inner quote written '\''; an empty one is ''.
 QString shellQuoted(const QStringList& arguments);
+// The same for arguments given as bytes: one that is not UTF-8 becomes a printf of octal escapes.
+QString shellQuoted(const QList<QByteArray>& arguments);
 
 struct AdministratorRun {
   PrivilegedResult result;

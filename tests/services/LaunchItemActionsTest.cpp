@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "services/LaunchItemActions.h"
 #include "services/LaunchItemScanner.h"
@@ -296,6 +300,54 @@ TEST_F(LaunchItemActionsTest, TrashFolderSwappedForALinkIsRefused) {
   EXPECT_EQ(readAll(item.plistPath), QByteArray("contents"));
   EXPECT_TRUE(pkexecArguments().isEmpty());
   EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+// A file name that is not UTF-8 (with quote, percent and backslash too): launchctl, the
+// privileged line and the Trash all reach the file by its bytes, never by its shown text.
+TEST_F(LaunchItemActionsTest, ANameThatIsNotUtf8IsReachedByItsBytes) {
+  const QByteArray path = QFile::encodeName(jobs()) + "/caf\xe9 50% it's \\n.plist";
+  const QByteArray log = QFile::encodeName(root.filePath(QStringLiteral("launchctl.log")));
+  answer("bootout", "", 3);  // so unload goes on to the command that names the file
+  using A = LaunchItemAction;
+  using namespace LaunchItemActions;
+  struct Case {
+    const char* what;
+    std::function<R(const LaunchItem&)> act;
+    LaunchItemKind kind;
+    QByteArray calls;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"load", [](const LaunchItem& i) { return runUnprivileged(A::load, i); }, LaunchItemKind::agent,
+       "[bootstrap][gui/501][" + path + "]\n", false},
+      {"privileged load", [](const LaunchItem& i) { return runPrivileged(A::load, i); }, LaunchItemKind::daemon,
+       "[bootstrap][system][" + path + "]\n", false},
+      {"unload", [](const LaunchItem& i) { return runUnprivileged(A::unload, i); }, LaunchItemKind::agent,
+       "[bootout][gui/501/com.example.job]\n[unload][-w][" + path + "]\n", false},
+      {"privileged unload", [](const LaunchItem& i) { return runPrivileged(A::unload, i); }, LaunchItemKind::daemon,
+       "[bootout][system/com.example.job]\n[unload][-w][" + path + "]\n", false},
+      {"remove", [](const LaunchItem& i) { return removeUnprivileged(i); }, LaunchItemKind::agent, "", true},
+      {"privileged remove", [](const LaunchItem& i) { return removePrivileged(i); }, LaunchItemKind::daemon, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(log.constData());
+    QDir(trashInfo()).removeRecursively();
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    LaunchItem item({{QStringLiteral("Label"), QStringLiteral("com.example.job")}}, QFile::decodeName(path), c.kind,
+                    c.kind == LaunchItemKind::daemon ? LaunchItemScope::global : LaunchItemScope::user);
+    item.nativePath = path;
+    EXPECT_EQ(c.act(item), R::succeeded());
+    EXPECT_EQ(readAll(QFile::decodeName(log)), c.calls);
+    EXPECT_EQ(::access(path.constData(), F_OK) != 0, c.removed);
+    if (c.removed) {
+      const QStringList infos = QDir(trashInfo()).entryList(QDir::Files);
+      ASSERT_EQ(infos.size(), 1);
+      EXPECT_TRUE(readAll(trashInfo() + QLatin1Char('/') + infos[0]).contains("Path=" + path.toPercentEncoding("/")));
+    }
+  }
 }
 
 }  // namespace

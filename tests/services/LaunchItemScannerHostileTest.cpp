@@ -54,6 +54,12 @@ TEST(LaunchItemScannerHostileTest, EveryRegularListIsListedWhateverItsNameOrSize
   const LaunchItemScanner::RawPlist big = LaunchItemScanner::rawPlistText(items[0].plistPath);
   EXPECT_FALSE(big.text.has_value());
   EXPECT_TRUE(big.tooLarge);
+  // The name that is not UTF-8 is opened by its bytes; its shown text names no file.
+  EXPECT_EQ(items[1].nativePlistPath(), folder + "/caf\xe9-latin1.plist");
+  const LaunchItemScanner::RawPlist latin1 = LaunchItemScanner::rawPlistText(items[1].nativePlistPath());
+  ASSERT_TRUE(latin1.text.has_value());
+  EXPECT_TRUE(latin1.text->contains(QStringLiteral("com.example.latin1")));
+  EXPECT_FALSE(LaunchItemScanner::rawPlistText(items[1].plistPath).text.has_value());
   const LaunchItemScanner::RawPlist small = LaunchItemScanner::rawPlistText(items[2].plistPath);
   ASSERT_TRUE(small.text.has_value());
   EXPECT_FALSE(small.tooLarge);

@@ -53,8 +53,8 @@ bool existsAt(int dirFd, const QByteArray& name) {
   return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-QByteArray trashInfo(const QString& originalPath) {
-  return QByteArray("[Trash Info]\nPath=") + QUrl::toPercentEncoding(originalPath, "/") +
+QByteArray trashInfo(const QByteArray& originalPath) {
+  return QByteArray("[Trash Info]\nPath=") + originalPath.toPercentEncoding("/") +
          QByteArray("\nDeletionDate=") +
          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
 }
@@ -79,10 +79,12 @@ struct Folders {
 
 // Reserves a free name by creating its .trashinfo exclusively (the freedesktop way), then
 // hands it to place(), which puts the file under files/<name>; EEXIST there tries the next name.
-std::optional<Entry> reserveAndPlace(const QString& home, const QString& originalPath, const Folders& folders,
+// The original path is shown as text and recorded by its bytes.
+std::optional<Entry> reserveAndPlace(const QString& home, const QByteArray& source, const Folders& folders,
                                      const std::function<int(const QByteArray& name)>& place, QString* error) {
+  const QString originalPath = QFile::decodeName(source);
   const QString name = originalPath.mid(originalPath.lastIndexOf(QLatin1Char('/')) + 1);
-  const QByteArray info = trashInfo(originalPath);
+  const QByteArray info = trashInfo(source);
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
     const QString candidate = candidateName(name, attempt);
     const QByteArray fileName = native(candidate);
@@ -124,8 +126,8 @@ struct Snapshot {
   FileIdentity identity;
 };
 
-std::optional<Snapshot> snapshot(const QString& path, QString* error) {
-  const QByteArray file = native(path);
+std::optional<Snapshot> snapshot(const QByteArray& file, QString* error) {
+  const QString path = QFile::decodeName(file);
   struct stat st {};
   if (::lstat(file.constData(), &st) != 0) {
     *error = QStringLiteral("Could not read %1: %2").arg(path, errnoText());
@@ -200,6 +202,10 @@ QString candidateName(const QString& name, int attempt) {
 }
 
 std::optional<Entry> copyToTrash(const QString& path, const QString& home, FileIdentity* original, QString* error) {
+  return copyToTrash(native(path), home, original, error);
+}
+
+std::optional<Entry> copyToTrash(const QByteArray& path, const QString& home, FileIdentity* original, QString* error) {
   const auto snap = snapshot(path, error);
   if (!snap) return std::nullopt;
   Fd files(openFolder(filesDirectory(home), error));
@@ -214,14 +220,17 @@ std::optional<Entry> copyToTrash(const QString& path, const QString& home, FileI
 }
 
 std::optional<Entry> moveToTrash(const QString& path, const QString& home, QString* error) {
+  return moveToTrash(native(path), home, error);
+}
+
+std::optional<Entry> moveToTrash(const QByteArray& source, const QString& home, QString* error) {
   Fd files(openFolder(filesDirectory(home), error));
   if (files.fd < 0) return std::nullopt;
   Fd info(openFolder(infoDirectory(home), error));
   if (info.fd < 0) return std::nullopt;
-  const QByteArray source = native(path);
   bool copyInstead = false;
   auto entry = reserveAndPlace(
-      home, path, {files.fd, info.fd},
+      home, source, {files.fd, info.fd},
       [&](const QByteArray& name) {
         if (::renameat2(AT_FDCWD, source.constData(), files.fd, name.constData(), RENAME_NOREPLACE) == 0) return 0;
         // Another file system, or one without no-replace renames: copy, then delete below.
@@ -235,10 +244,10 @@ std::optional<Entry> moveToTrash(const QString& path, const QString& home, QStri
   if (!entry || !copyInstead) return entry;
   ::unlink(native(entry->infoPath).constData());  // nothing was placed under that name
   FileIdentity copied;
-  entry = copyToTrash(path, home, &copied, error);
+  entry = copyToTrash(source, home, &copied, error);
   if (!entry) return std::nullopt;
   if (::unlink(source.constData()) != 0) {
-    *error = QStringLiteral("Could not move %1 to the Trash: %2").arg(path, errnoText());
+    *error = QStringLiteral("Could not move %1 to the Trash: %2").arg(QFile::decodeName(source), errnoText());
     discard(*entry);
     return std::nullopt;
   }

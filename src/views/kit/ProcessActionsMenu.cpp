@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
@@ -51,11 +52,20 @@ ProcessActionsMenu::ProcessActionsMenu(ProcessListViewModel& model, const Proces
   });
 }
 
-void ProcessActionsMenu::reveal(const QString& path) {
+void ProcessActionsMenu::reveal(const QByteArray& nativePath) {
+  const QString path = QFile::decodeName(nativePath);
+  if (QFile::encodeName(path) == nativePath) return reveal(path);
+  // A name that is not UTF-8 is named to the file manager by its percent-encoded bytes.
+  showItem(QString::fromLatin1("file://" + nativePath.toPercentEncoding("/")), path);
+}
+
+void ProcessActionsMenu::reveal(const QString& path) { showItem(QUrl::fromLocalFile(path).toString(), path); }
+
+void ProcessActionsMenu::showItem(const QString& uri, const QString& path) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+  call << QStringList{uri} << QString();
   // Asynchronous, so a slow or absent file manager never holds the window.
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* done) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMenu>
 
 #include "models/ProcessEntry.h"
@@ -17,4 +18,8 @@ class ProcessActionsMenu : public QMenu {
   // Opens a file-manager window with the file selected (org.freedesktop.FileManager1), or the
   // folder holding it when no file manager answers.
   static void reveal(const QString& path);
+  static void reveal(const QByteArray& nativePath);
+
+ private:
+  static void showItem(const QString& uri, const QString& path);
 };

@@ -34,5 +34,5 @@ LaunchItemActionsMenu::LaunchItemActionsMenu(ProcessListViewModel& model, const 
   QAction* copyPath = addAction(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy Plist Path"));
   connect(copyPath, &QAction::triggered, this, [path] { Pasteboard::copy(path); });
   QAction* reveal = addAction(symbol(QStringLiteral("folder")), QStringLiteral("Reveal Plist in File Manager"));
-  connect(reveal, &QAction::triggered, this, [path] { ProcessActionsMenu::reveal(path); });
+  connect(reveal, &QAction::triggered, this, [native = item.nativePlistPath()] { ProcessActionsMenu::reveal(native); });
 }

@@ -211,18 +211,18 @@ void LaunchItemDetailView::follow() {
   m_busy = busy;
   if (pathChanged) {
     m_showRaw = false;
-    loadRaw(item->plistPath);
+    loadRaw(item->plistPath, item->nativePlistPath());
   }
   // A refresh that changes nothing shown keeps the content, its scroll position and its selection.
   if (stale) build();
   m_pane->showColumn();
 }
 
-void LaunchItemDetailView::loadRaw(const QString& path) {
+void LaunchItemDetailView::loadRaw(const QString& path, const QByteArray& nativePath) {
   const quint64 generation = ++m_rawGeneration;
   m_loadingPath = path;
   // File work, off the GUI thread; the continuation is dropped with this view.
-  QtConcurrent::run(QThreadPool::globalInstance(), [path] { return LaunchItemScanner::rawPlistText(path); })
+  QtConcurrent::run(QThreadPool::globalInstance(), [nativePath] { return LaunchItemScanner::rawPlistText(nativePath); })
       .then(QCoreApplication::instance(), guarded(this, [this, generation, path](const LaunchItemScanner::RawPlist& read) {
         if (generation != m_rawGeneration) return;
         m_raw = read.text;
@@ -301,7 +301,7 @@ void LaunchItemDetailView::buildActions(QVBoxLayout* top) {
 
   auto* reveal = new InspectorActionLabel(QStringLiteral("Reveal"), QStringLiteral("folder"), neutral);
   reveal->setToolTip(QStringLiteral("Reveal the plist in File Manager"));
-  connect(reveal, &QAbstractButton::clicked, this, [path = item.plistPath] { ProcessActionsMenu::reveal(path); });
+  connect(reveal, &QAbstractButton::clicked, this, [native = item.nativePlistPath()] { ProcessActionsMenu::reveal(native); });
 
   auto* copy = new InspectorActionLabel(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), neutral);
   copy->setToolTip(QStringLiteral("Copy the label"));

@@ -55,7 +55,7 @@ class LaunchItemDetailView : public QWidget {
   void buildActions(QVBoxLayout* top);
   void buildSections();
   void buildRawBody();
-  void loadRaw(const QString& path);
+  void loadRaw(const QString& path, const QByteArray& nativePath);
   void updateRunning();
   std::optional<ProcessEntry> runningEntry() const;
 
