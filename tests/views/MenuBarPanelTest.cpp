@@ -184,3 +184,22 @@ TEST(MenuBarPanelTest, ActionsPauseResumeRefreshQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A finding row keeps the original name and paints markup, bidi controls and a line break as
+// plain, isolated text.
+TEST(MenuBarPanelTest, HostileProcessNamesAreDrawnIsolated) {
+  PanelHarness h;
+  h.open();
+  const QString name = QStringLiteral("<b>evil</b>\u202Egnp.exe\nnext");
+  h.store->setFindings({finding(FindingRule::unsignedExposed, name)});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(h.panel->findingRows().size(), 1);
+  PanelFindingRow* row = h.panel->findingRows().first();
+  EXPECT_EQ(row->processName(), name);
+  QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+  row->render(&image);  // paints without crashing on markup, controls and a line break
+}
+
+}  // namespace

@@ -1,12 +1,29 @@
 #include "views/ask/AskViewParts.h"
 
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QtMath>
+#include <QVBoxLayout>
 
+#include "views/kit/Theme.h"
 
 namespace AskViewParts {
+
+QVBoxLayout* sheetColumn(QDialog* sheet, int width) {
+  sheet->setWindowModality(Qt::WindowModal);
+  sheet->setFixedWidth(width);
+  sheet->setAutoFillBackground(true);
+  QPalette palette = sheet->palette();
+  palette.setColor(QPalette::Window, Theme::bgPanel());
+  palette.setColor(QPalette::Highlight, Theme::accent());
+  sheet->setPalette(palette);
+  auto* column = new QVBoxLayout(sheet);
+  column->setContentsMargins(22, 22, 22, 22);
+  column->setSpacing(14);
+  return column;
+}
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, bool wrap, QWidget* parent) {
   auto* l = new QLabel(parent);

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QBoxLayout;
+class QDialog;
+class QVBoxLayout;
 
 // Small pieces the Ask view's panes share.
 namespace AskViewParts {
@@ -14,6 +16,8 @@ namespace AskViewParts {
 // A label that never reads its text as markup.
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, bool wrap = false, QWidget* parent = nullptr);
 void setColour(QLabel* label, const QColor& colour);
+// A window-modal sheet of a fixed width on the panel colour; gives its column.
+QVBoxLayout* sheetColumn(QDialog* sheet, int width);
 
 }  // namespace AskViewParts
 

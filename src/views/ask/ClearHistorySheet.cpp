@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "viewmodels/AskStore.h"
+#include "views/ask/AskViewParts.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -31,17 +32,7 @@ QString ClearHistorySheet::pinnedLabelFor(int pinned) {
 
 ClearHistorySheet::ClearHistorySheet(AskStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
   setWindowTitle(QStringLiteral("Clear chat history?"));
-  setWindowModality(Qt::WindowModal);
-  setFixedWidth(kWidth);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Theme::bgPanel());
-  palette.setColor(QPalette::Highlight, Theme::accent());
-  setPalette(palette);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(22, 22, 22, 22);
-  column->setSpacing(14);
+  QVBoxLayout* column = AskViewParts::sheetColumn(this, kWidth);
 
   auto* heading = new QHBoxLayout;
   heading->setSpacing(12);

@@ -37,17 +37,7 @@ ConsentSheet::ConsentSheet(AskBackend backend, const QString& snapshot, std::fun
     : QDialog(parent), m_backend(backend), m_snapshot(snapshot), m_onAllow(std::move(onAllow)),
       m_onCancel(std::move(onCancel)) {
   setWindowTitle(AskViewTexts::consentTitle());
-  setWindowModality(Qt::WindowModal);
-  setFixedWidth(kWidth);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Theme::bgPanel());
-  palette.setColor(QPalette::Highlight, Theme::accent());
-  setPalette(palette);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(22, 22, 22, 22);
-  column->setSpacing(14);
+  QVBoxLayout* column = AskViewParts::sheetColumn(this, kWidth);
   column->setSizeConstraint(QLayout::SetFixedSize);
 
   auto* title = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "views/kit/Fonts.h"
+#include "views/kit/PlainText.h"
 #include "views/kit/Theme.h"
 
 namespace {
@@ -136,11 +137,11 @@ void PanelFindingRow::paintEvent(QPaintEvent*) {
   p.setFont(titleFont);
   p.setPen(Theme::textPrimary());
   p.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-             titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
+             titleMetrics.elidedText(isolatedText(m_title), Qt::ElideRight, textWidth));
   p.setFont(nameFont);
   p.setPen(Theme::textTertiary());
   p.drawText(QRectF(textLeft, top + titleMetrics.height() + 1, textWidth, nameMetrics.height()),
-             Qt::AlignLeft | Qt::TextSingleLine, nameMetrics.elidedText(m_processName, Qt::ElideRight, textWidth));
+             Qt::AlignLeft | Qt::TextSingleLine, nameMetrics.elidedText(isolatedText(m_processName), Qt::ElideRight, textWidth));
 }
 
 PanelAction::PanelAction(const QString& caption, const QColor& tint, QWidget* parent)
