@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
+#include <optional>
 
 #include <netinet/in.h>
 
@@ -20,9 +22,30 @@ using SocketOwners = QHash<quint64, quint32>;
 
 namespace SocketReader {
 
-// Live: one NETLINK_SOCK_DIAG dump for TCP, UDP and RAW over IPv4 and IPv6; a dump the kernel
+class Connections;
+
+// Live: NETLINK_SOCK_DIAG dumps for TCP, UDP and RAW over IPv4 and IPv6; a dump the kernel
 // refuses is read from the matching /proc/net file instead. Canned: <proc>/net/* only.
-SocketTable table(const KernelRoot& root = {}, SocketOwners* owners = nullptr);
+// With `kept`, TCP connections come from it unless they may have changed or `fresh` is set.
+SocketTable table(const KernelRoot& root = {}, SocketOwners* owners = nullptr, Connections* kept = nullptr,
+                  bool fresh = false);
+
+// The TCP connections of the last whole dump, kept for tables that follow while the kernel's TCP
+// counters say no connection opened, failed, reset or left the established state since. What
+// the counters cannot see (a descriptor closed in CLOSE_WAIT, say) waits for a fresh table.
+class Connections {
+ public:
+  // Whether the last table dumped every TCP socket rather than the listening ones alone.
+  bool lastDumped() const { return m_lastDumped; }
+
+ private:
+  friend SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kept, bool fresh);
+  std::optional<std::array<quint64, 5>> m_counters;
+  SocketTable m_sockets;
+  SocketOwners m_owners;
+  bool m_lastDumped = false;
+};
+
 // The /proc/net/{tcp,udp,raw}{,6} tables alone.
 SocketTable procNetTable(const KernelRoot& root = {}, SocketOwners* owners = nullptr);
 // One /proc/net table's text; `proto` is "TCP", "UDP" or "RAW".

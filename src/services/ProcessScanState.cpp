@@ -32,7 +32,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   if (!state.m_boot || *state.m_boot == 0) state.m_boot = bootTime(root);
   const qint64 boot = *state.m_boot;
   SocketOwners socketOwners;
-  const SocketTable socketTable = SocketReader::table(root, &socketOwners);
+  const SocketTable socketTable = SocketReader::table(root, &socketOwners, &state.m_connections, full);
 
   // The users whose processes may hold a socket that no known process holds.
   QSet<quint32> unplacedUsers;

@@ -13,6 +13,7 @@
 #include "platform/KernelRoot.h"
 #include "platform/LibProc.h"
 #include "platform/PSSampler.h"
+#include "platform/SocketReader.h"
 
 // One process of the kernel's table (/proc/<pid>/stat and the effective uid of status).
 struct KinfoProc {
@@ -41,7 +42,8 @@ struct Result {
 // per process (pid and start time) its path, first argument, effective uid and socket
 // descriptors. A process's descriptors are walked when it is new or exec'd, when it ran while a
 // socket of its uid belongs to no known process, and in every scan at least kFullWalkMs after the
-// previous full walk (a descriptor passed between processes shows up by then).
+// previous full walk (a descriptor passed between processes shows up by then). TCP connections
+// are dumped again only when the kernel's counters say they changed, and in every full walk.
 class State {
  public:
   static constexpr qint64 kFullWalkMs = 10'000;
@@ -68,6 +70,7 @@ class State {
     QList<FdInfo> socketFds;
   };
   QHash<qint32, Known> m_known;
+  SocketReader::Connections m_connections;
   QSet<quint64> m_unplaced;  // sockets no process held at the last look; left to the next full walk
   std::optional<qint64> m_boot;  // fixed until the machine restarts
   std::optional<qint64> m_lastFullMs;

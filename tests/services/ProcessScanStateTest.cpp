@@ -32,7 +32,8 @@ std::string describe(const View& view) {
   for (auto it = view.sockets.cbegin(); it != view.sockets.cend(); ++it) {
     out += std::to_string(it.key()) + ":";
     for (const SocketInfo& s : it.value())
-      out += " " + std::to_string(s.fd) + "/" + s.proto.toStdString() + "/" + std::to_string(s.localPort);
+      out += " " + std::to_string(s.fd) + "/" + s.proto.toStdString() + "/" + std::to_string(s.localPort) + "/" +
+             s.state.toStdString();
     out += "\n";
   }
   return out;
@@ -118,8 +119,8 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
     bool atOnce;  // no skipped walk can hide this change
   };
   const Step steps[] = {
-      {"listen", false}, {"udp", false},  {"listen", false}, {"pass", false},
-      {"spawn", true},   {"reap", true},  {"close", false},
+      {"listen", false}, {"udp", false},   {"listen", false}, {"pass", false},  {"connect", false},
+      {"spawn", true},   {"hangup", true}, {"reap", true},    {"close", false},
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(holder.command(step.command)) << step.command;

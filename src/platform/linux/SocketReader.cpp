@@ -37,21 +37,23 @@ const std::array<Source, 6>& sources() {
   return all;
 }
 
-// One dump request on an open sock_diag socket; false when the kernel refuses it.
-bool dump(int sock, const Source& source, quint32 seq, SocketTable& into, SocketOwners* owners) {
+constexpr quint32 kAllStates = ~0u;
+constexpr quint32 kListenOnly = 1u << kTcpListen;
+
+// One dump request on an open sock_diag socket; false when the kernel refuses it. `proto` names
+// the sockets of the answer, whose family each message carries.
+template <typename Request>
+bool dump(int sock, quint16 type, const Request& request, quint32 seq, const QString& proto, SocketTable& into,
+          SocketOwners* owners) {
   struct {
     nlmsghdr header;
-    inet_diag_req_v2 request;
+    Request request;
   } message{};
   message.header.nlmsg_len = sizeof(message);
-  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_type = type;
   message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   message.header.nlmsg_seq = seq;
-  message.request.sdiag_family = quint8(source.family);
-  message.request.sdiag_protocol = quint8(source.protocol);
-  message.request.idiag_states = ~0u;
-  // Raw sockets are matched by their own protocol in this field; IPPROTO_RAW asks for all.
-  if (source.protocol == IPPROTO_RAW) message.request.pad = IPPROTO_RAW;
+  message.request = request;
 
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
@@ -81,17 +83,68 @@ bool dump(int sock, const Source& source, quint32 seq, SocketTable& into, Socket
         return true;
       }
       if (header->nlmsg_type == NLMSG_ERROR) return false;
-      if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-        continue;
+      if (header->nlmsg_type != type || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
       const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
       if (msg->idiag_inode == 0) continue;  // time-wait and request sockets belong to no descriptor
       found.insert(msg->idiag_inode,
-                   SocketReader::describe(source.proto, msg->idiag_family == AF_INET6, msg->id.idiag_src,
+                   SocketReader::describe(proto, msg->idiag_family == AF_INET6, msg->id.idiag_src,
                                           ntohs(msg->id.idiag_sport), msg->id.idiag_dst, ntohs(msg->id.idiag_dport),
                                           msg->idiag_state));
       if (owners) foundOwners.insert(msg->idiag_inode, msg->idiag_uid);
     }
   }
+}
+
+bool dumpFamily(int sock, const Source& source, quint32 states, quint32 seq, SocketTable& into, SocketOwners* owners) {
+  inet_diag_req_v2 request{};
+  request.sdiag_family = quint8(source.family);
+  request.sdiag_protocol = quint8(source.protocol);
+  request.idiag_states = states;
+  // Raw sockets are matched by their own protocol in this field; IPPROTO_RAW asks for all.
+  if (source.protocol == IPPROTO_RAW) request.pad = IPPROTO_RAW;
+  return dump(sock, SOCK_DIAG_BY_FAMILY, request, seq, source.proto, into, owners);
+}
+
+// TCP of both families. The kernel walks its whole connection hash, sized by memory rather than
+// by use, for each dump; the older request answers both families in one walk where the newer
+// one needs a walk per family.
+bool dumpTcp(int sock, quint32 states, quint32& seq, SocketTable& into, SocketOwners* owners) {
+  inet_diag_req both{};
+  both.idiag_states = states;
+  if (dump(sock, TCPDIAG_GETSOCK, both, ++seq, kTCP, into, owners)) return true;
+  SocketTable perFamily;
+  SocketOwners perFamilyOwners;
+  for (const Source& source : sources())
+    if (source.protocol == IPPROTO_TCP &&
+        !dumpFamily(sock, source, states, ++seq, perFamily, owners ? &perFamilyOwners : nullptr))
+      return false;
+  into.insert(perFamily);
+  if (owners) owners->insert(perFamilyOwners);
+  return true;
+}
+
+// The kernel's TCP counters that move whenever a connection opens, fails, resets or leaves the
+// established state; absent when unreadable.
+std::optional<std::array<quint64, 5>> tcpCounters(const KernelRoot& root) {
+  const auto text = root.readProc("net/snmp");
+  if (!text) return std::nullopt;
+  // Two "Tcp:" lines: the counters' names, then their values.
+  QList<QByteArray> names, values;
+  for (const QByteArray& line : text->split('\n')) {
+    if (!line.startsWith("Tcp: ")) continue;
+    (names.isEmpty() ? names : values) = line.split(' ');
+  }
+  static constexpr std::array<const char*, 5> wanted{"ActiveOpens", "PassiveOpens", "AttemptFails", "EstabResets",
+                                                     "CurrEstab"};
+  std::array<quint64, 5> counters{};
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const qsizetype at = names.indexOf(QByteArray(wanted[i]));
+    if (at < 0 || at >= values.size()) return std::nullopt;
+    const QByteArray& value = values[at];
+    if (std::from_chars(value.data(), value.data() + value.size(), counters[i]).ec != std::errc())
+      return std::nullopt;
+  }
+  return counters;
 }
 
 template <typename T>
@@ -114,13 +167,47 @@ bool parseEndpoint(QByteArrayView text, bool v6, quint32 address[4], quint16& po
 
 namespace SocketReader {
 
-SocketTable table(const KernelRoot& root, SocketOwners* owners) {
+SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kept, bool fresh) {
   if (!root.live) return procNetTable(root, owners);
   SocketTable result;
   const int sock = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   quint32 seq = 0;
+  bool tcpRead = false;
+  if (sock >= 0 && kept) {
+    // Read before the dump, so a change during it is seen by the next table.
+    const auto counters = tcpCounters(root);
+    if (!fresh && counters && kept->m_counters == counters && dumpTcp(sock, kListenOnly, seq, result, owners)) {
+      result.insert(kept->m_sockets);
+      if (owners) owners->insert(kept->m_owners);
+      kept->m_lastDumped = false;
+      tcpRead = true;
+    } else {
+      SocketTable tcp;
+      SocketOwners tcpOwners;
+      if (dumpTcp(sock, kAllStates, seq, tcp, &tcpOwners)) {
+        kept->m_sockets.clear();
+        kept->m_owners.clear();
+        for (auto it = tcp.cbegin(); it != tcp.cend(); ++it) {
+          if (it->isListening) continue;
+          kept->m_sockets.insert(it.key(), *it);
+          kept->m_owners.insert(it.key(), tcpOwners.value(it.key()));
+        }
+        kept->m_counters = counters;
+        kept->m_lastDumped = true;
+        result.insert(tcp);
+        if (owners) owners->insert(tcpOwners);
+        tcpRead = true;
+      } else {
+        kept->m_counters.reset();
+      }
+    }
+  } else if (sock >= 0) {
+    tcpRead = dumpTcp(sock, kAllStates, seq, result, owners);
+  }
   for (const Source& source : sources()) {
-    if (sock >= 0 && dump(sock, source, ++seq, result, owners)) continue;
+    if (source.protocol == IPPROTO_TCP && tcpRead) continue;
+    if (source.protocol != IPPROTO_TCP && sock >= 0 && dumpFamily(sock, source, kAllStates, ++seq, result, owners))
+      continue;
     if (const auto text = root.readProc(source.procFile))
       parseProcNet(*text, source.proto, source.family == AF_INET6, result, owners);
   }

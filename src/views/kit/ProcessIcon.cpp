@@ -3,7 +3,48 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <unordered_map>
+
 #include "views/kit/IconCache.h"
+
+namespace {
+
+// `icon` at pixels × pixels device pixels with corners of `radius` device pixels cut away.
+QPixmap rounded(const QIcon& icon, int pixels, qreal radius) {
+  // Rows repaint every refresh; cutting the corners once per icon and size spares a clip path
+  // per row. GUI thread only, like every painter.
+  struct Key {
+    qint64 icon;
+    int pixels;
+    int radius;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const noexcept { return qHashMulti(0, key.icon, key.pixels, key.radius); }
+  };
+  static std::unordered_map<Key, QPixmap, KeyHash> cache;
+  const Key key{icon.cacheKey(), pixels, qRound(radius * 4)};
+  if (const auto found = cache.find(key); found != cache.end()) return found->second;
+  if (cache.size() >= 512) cache.clear();
+
+  // Ask the icon for device pixels, then stretch to the square: an icon without that size (a
+  // small PNG) is scaled smoothly rather than left small.
+  const QPixmap image = icon.pixmap(QSize(pixels, pixels), 1.0);
+  QPixmap cut(pixels, pixels);
+  cut.fill(Qt::transparent);
+  {
+    QPainter p(&cut);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, pixels, pixels), radius, radius);
+    p.setClipPath(clip);
+    p.drawPixmap(QRectF(0, 0, pixels, pixels), image, QRectF(image.rect()));
+  }
+  return cache.emplace(key, cut).first->second;
+}
+
+}  // namespace
 
 ProcessIcon::ProcessIcon(const ProcessEntry& entry, int size, qreal cornerRadius, QWidget* parent)
     : QWidget(parent), m_entry(entry), m_size(size), m_cornerRadius(cornerRadius) {
@@ -21,16 +62,10 @@ void ProcessIcon::paint(QPainter& painter, const QRectF& box, const ProcessEntry
   const QRectF square(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
   const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const int pixels = std::max(1, qRound(side * ratio));
-  // Ask the icon for device pixels, then stretch to the square: an icon without
-  // that size (a small PNG) is scaled smoothly rather than left small.
-  const QPixmap image = IconCache::shared().icon(entry).pixmap(QSize(pixels, pixels), 1.0);
+  const QPixmap image = rounded(IconCache::shared().icon(entry), pixels, cornerRadius * ratio);
 
   painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  QPainterPath clip;
-  clip.addRoundedRect(square, cornerRadius, cornerRadius);
-  painter.setClipPath(clip, Qt::IntersectClip);
   painter.drawPixmap(square, image, QRectF(image.rect()));
   painter.restore();
 }

@@ -23,15 +23,6 @@ constexpr qreal kIconSize = 15;
 constexpr qreal kIconRadius = 4;
 constexpr qreal kIconGap = 8;
 
-void text(QPainter& p, const QRectF& box, const QString& s, const QFont& font, const QColor& colour,
-          Qt::TextElideMode elide = Qt::ElideRight) {
-  if (box.width() <= 0) return;
-  p.setFont(font);
-  p.setPen(colour);
-  p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-             QFontMetricsF(font).elidedText(s, elide, box.width()));
-}
-
 }  // namespace
 
 LaunchItemRowDelegate::LaunchItemRowDelegate(const ProcessListViewModel& store, const LaunchItemsModel& model,
@@ -74,18 +65,18 @@ void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   else
     Symbols::paint(p, iconBox, LaunchItemRow::kindSymbol(item), Theme::textTertiary(), 12);
   const qreal x = iconBox.right() + kIconGap;
-  text(p, QRectF(x, labelBox.top(), labelBox.right() - x, labelBox.height()), isolatedText(item.label), m_label,
-       Theme::textPrimary(), Qt::ElideMiddle);
+  m_cells.draw(p, QRectF(x, labelBox.top(), labelBox.right() - x, labelBox.height()), isolatedText(item.label), m_label,
+       Theme::textPrimary(), Qt::AlignLeft, Qt::ElideMiddle);
 
-  text(p, cells[kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
-  text(p, cells[scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
+  m_cells.draw(p, cells[kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
+  m_cells.draw(p, cells[scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
   LaunchStatusLabel::paint(p, cells[statusCell], item.status());
-  text(p, cells[pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
-  text(p, cells[programCell], isolatedText(LaunchItemRow::programText(item)), m_mono, LaunchItemRow::programColor(item),
-       Qt::ElideMiddle);
+  m_cells.draw(p, cells[pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
+  m_cells.draw(p, cells[programCell], isolatedText(LaunchItemRow::programText(item)), m_mono, LaunchItemRow::programColor(item),
+       Qt::AlignLeft, Qt::ElideMiddle);
   if (LaunchItemRow::showsSignature(item))
     SignatureBadge::paint(p, cells[signerCell], item.signature, m_badge);
   else
-    text(p, cells[signerCell], LaunchItemRow::dash(), m_body, Theme::textTertiary());
+    m_cells.draw(p, cells[signerCell], LaunchItemRow::dash(), m_body, Theme::textTertiary());
   p.restore();
 }

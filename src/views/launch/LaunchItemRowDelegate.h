@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 
+#include "views/kit/CellText.h"
+
 class LaunchItemsModel;
 class ProcessListViewModel;
 
@@ -24,4 +26,5 @@ class LaunchItemRowDelegate : public QStyledItemDelegate {
   QFont m_mono;
   QFont m_body;
   QFont m_badge;
+  mutable CellText m_cells;
 };

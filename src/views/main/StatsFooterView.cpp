@@ -287,15 +287,10 @@ void StatsFooterView::paintMeter(QPainter& p, const QRectF& area) const {
   const QFont title = caps();
   const QFont value = Fonts::system(10, QFont::DemiBold);
   const qreal headerHeight = QFontMetricsF(title).height();
-  p.setFont(value);
-  p.setPen(m.tint);
-  const qreal valueWidth = QFontMetricsF(value).horizontalAdvance(m.value);
-  p.drawText(QRectF(area.right() - valueWidth - 1, area.top(), valueWidth + 1, headerHeight),
-             Qt::AlignRight | Qt::AlignVCenter, m.value);
-  p.setFont(title);
-  p.setPen(Theme::textTertiary());
-  p.drawText(QRectF(area.left(), area.top(), area.width() - valueWidth - 8, headerHeight),
-             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m.title);
+  const qreal valueWidth =
+      m_cells.draw(p, QRectF(area.left(), area.top(), area.width(), headerHeight), m.value, value, m.tint, Qt::AlignRight);
+  m_cells.draw(p, QRectF(area.left(), area.top(), area.width() - valueWidth - 8, headerHeight), m.title, title,
+               Theme::textTertiary());
 
   const QRectF bar(area.left(), area.top() + headerHeight + 10, area.width(), 7);
   p.setPen(Qt::NoPen);
@@ -322,17 +317,11 @@ void StatsFooterView::paintColumns(QPainter& p, const QRectF& area, int count) c
     for (int r = 0; r < all[c].size(); ++r) {
       const Row& row = all[c][r];
       const QRectF box(left, top + r * (line + 5), kRowWidth, line);
-      p.setFont(value);
-      p.setPen(row.highlight ? Theme::warn() : Theme::textPrimary());
-      const qreal valueWidth = std::min(box.width(), QFontMetricsF(value).horizontalAdvance(row.value) + 1);
-      p.drawText(QRectF(box.right() - valueWidth, box.top(), valueWidth, box.height()),
-                 Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, row.value);
-      p.setFont(label);
-      p.setPen(Theme::textSecondary());
+      const qreal valueWidth = m_cells.draw(p, box, row.value, value,
+                                            row.highlight ? Theme::warn() : Theme::textPrimary(), Qt::AlignRight);
       const qreal labelWidth = std::max<qreal>(0, box.width() - valueWidth - 12);
-      p.drawText(QRectF(box.left(), box.top(), labelWidth, box.height()),
-                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                 QFontMetricsF(label).elidedText(row.label, Qt::ElideRight, labelWidth));
+      m_cells.draw(p, QRectF(box.left(), box.top(), labelWidth, box.height()), row.label, label,
+                   Theme::textSecondary());
     }
   }
 }
@@ -345,15 +334,11 @@ void StatsFooterView::paintChart(QPainter& p, const QRectF& area) const {
   const qreal block = headerHeight + 8 + kBarsHeight;
   const qreal top = area.top() + (area.height() - block) / 2.0;
 
-  p.setFont(value);
-  p.setPen(Theme::textPrimary());
-  const qreal valueWidth = QFontMetricsF(value).horizontalAdvance(c.value) + 1;
-  p.drawText(QRectF(area.right() - valueWidth, top, valueWidth, headerHeight), Qt::AlignRight | Qt::AlignVCenter,
-             c.value);
-  p.setFont(title);
-  p.setPen(Theme::textTertiary());
-  p.drawText(QRectF(area.left(), top, area.width() - valueWidth - 8, headerHeight),
-             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, c.title + QStringLiteral(" · ") + windowLabel());
+  const qreal valueWidth =
+      m_cells.draw(p, QRectF(area.left(), top, area.width(), headerHeight), c.value, value, Theme::textPrimary(),
+                   Qt::AlignRight);
+  m_cells.draw(p, QRectF(area.left(), top, area.width() - valueWidth - 8, headerHeight),
+               c.title + QStringLiteral(" · ") + windowLabel(), title, Theme::textTertiary());
 
   const qreal barsBottom = top + headerHeight + 8 + kBarsHeight;
   const qreal barWidth = (area.width() - (kBars - 1) * 2.0) / kBars;

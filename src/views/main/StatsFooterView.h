@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "views/kit/CellText.h"
 #include "viewmodels/StoreTypes.h"
 
 class ProcessListViewModel;
@@ -74,4 +75,5 @@ class StatsFooterView : public QWidget {
   ProcessListViewModel& m_store;
   QWidget* m_control = nullptr;
   QList<QAbstractButton*> m_buttons;
+  mutable CellText m_cells;
 };

@@ -145,6 +145,8 @@ QString TitleSearchField::resultCountText(int count) {
 }
 
 void TitleSearchField::setResultCount(std::optional<int> count) {
+  // Told on every refresh; an unchanged count must not repaint the title bar.
+  if (count == m_resultCount) return;
   m_resultCount = count;
   follow();
 }

@@ -23,16 +23,6 @@ constexpr qreal kIconRadius = 4;
 constexpr qreal kSymbolSize = 13;
 constexpr int kNotePadding = 10;
 
-qreal text(QPainter& p, const QRectF& box, const QString& s, const QFont& font, const QColor& colour) {
-  if (box.width() <= 0) return 0;
-  p.setFont(font);
-  p.setPen(colour);
-  const QFontMetricsF metrics(font);
-  const QString shown = metrics.elidedText(s, Qt::ElideRight, box.width());
-  p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-  return std::min(box.width(), metrics.horizontalAdvance(shown));
-}
-
 QRectF cell(const QRectF& row, int column) {
   const qreal left = row.left() + PortColumn::left(column);
   if (column == traffic) return {left, row.top(), std::max<qreal>(0, row.right() - PortColumn::kRowTrailing - left), row.height()};
@@ -105,7 +95,7 @@ void PortRowDelegate::paintPort(QPainter& p, const QRectF& row, const PortsTable
 
   QRectF box = cell(row, port);
   box.setLeft(box.left() + line.indent);
-  text(p, box, QString::number(e.localPort), m_port, PortRow::portColor(e));
+  m_cells.draw(p, box, QString::number(e.localPort), m_port, PortRow::portColor(e));
 
   box = cell(row, process);
   qreal x = box.left();
@@ -114,23 +104,23 @@ void PortRowDelegate::paintPort(QPainter& p, const QRectF& row, const PortsTable
     ProcessIcon::paint(p, QRectF(x, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize), *owner, kIconRadius);
     x += kIconSize + 8;
   }
-  text(p, QRectF(x, box.top(), box.right() - x, box.height()), isolatedText(e.processName), m_name, Theme::textPrimary());
+  m_cells.draw(p, QRectF(x, box.top(), box.right() - x, box.height()), isolatedText(e.processName), m_name, Theme::textPrimary());
 
-  text(p, cell(row, pid), QString::number(e.pid), m_mono12, Theme::textSecondary());
-  text(p, cell(row, proto), e.proto, m_proto, Theme::textTertiary());
-  text(p, cell(row, bind), e.localAddress, m_mono12, PortRow::bindColor(e));
+  m_cells.draw(p, cell(row, pid), QString::number(e.pid), m_mono12, Theme::textSecondary());
+  m_cells.draw(p, cell(row, proto), e.proto, m_proto, Theme::textTertiary());
+  m_cells.draw(p, cell(row, bind), e.localAddress, m_mono12, PortRow::bindColor(e));
 
   box = cell(row, state);
   p.setPen(Qt::NoPen);
   p.setBrush(PortRow::stateDotColor(e));
   p.drawEllipse(QRectF(box.left(), box.center().y() - 2.5, 5, 5));
-  text(p, box.adjusted(5 + 6, 0, 0, 0), e.state, m_state, Theme::textSecondary());
+  m_cells.draw(p, box.adjusted(5 + 6, 0, 0, 0), e.state, m_state, Theme::textSecondary());
 
   box = cell(row, traffic);
   const bool exposed = !isLoopback(e.localAddress);
   const QRectF symbol = exposureSymbolRect(row);
   const qreal room = exposed ? symbol.left() - 4 - box.left() : box.width();
-  text(p, QRectF(box.left(), box.top(), room, box.height()), PortRow::connectionsText(line.count), m_traffic,
+  m_cells.draw(p, QRectF(box.left(), box.top(), room, box.height()), PortRow::connectionsText(line.count), m_traffic,
        PortRow::connectionsColor(line.count));
   if (exposed) Symbols::paint(p, symbol, QStringLiteral("exclamationmark.triangle"), Theme::warn(), kSymbolSize);
 }
@@ -156,12 +146,12 @@ void PortRowDelegate::paintHeader(QPainter& p, const QRectF& row, const PortsTab
   const QString count = QString::number(group.members.size());
   const qreal countWidth = QFontMetricsF(m_count).horizontalAdvance(count);
   const qreal titleRoom = std::max<qreal>(0, blockRight - x - 8 - countWidth);
-  const qreal titleWidth = text(p, QRectF(x, row.top(), titleRoom, row.height()), isolatedText(group.title), m_title,
+  const qreal titleWidth = m_cells.draw(p, QRectF(x, row.top(), titleRoom, row.height()), isolatedText(group.title), m_title,
                                 Theme::textPrimary());
   x += titleWidth + 8;
-  text(p, QRectF(x, row.top(), blockRight - x, row.height()), count, m_count, Theme::textTertiary());
+  m_cells.draw(p, QRectF(x, row.top(), blockRight - x, row.height()), count, m_count, Theme::textTertiary());
 
-  text(p, cell(row, traffic), PortRow::connectionsText(group.connections), m_traffic,
+  m_cells.draw(p, cell(row, traffic), PortRow::connectionsText(group.connections), m_traffic,
        PortRow::connectionsColor(group.connections));
 }
 
@@ -169,8 +159,8 @@ void PortRowDelegate::paintSection(QPainter& p, const QRectF& row, const PortsTa
   p.fillRect(row, Theme::bgRowAlt());
   qreal x = row.left() + PortColumn::kLeading;
   const qreal right = row.right() - PortColumn::kRowTrailing;
-  x += text(p, QRectF(x, row.top(), right - x, row.height()), line.text, m_section, Theme::textTertiary()) + 8;
-  text(p, QRectF(x, row.top(), right - x, row.height()), QString::number(line.count), m_sectionCount,
+  x += m_cells.draw(p, QRectF(x, row.top(), right - x, row.height()), line.text, m_section, Theme::textTertiary()) + 8;
+  m_cells.draw(p, QRectF(x, row.top(), right - x, row.height()), QString::number(line.count), m_sectionCount,
        Theme::textTertiary());
 }
 

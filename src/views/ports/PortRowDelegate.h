@@ -4,6 +4,8 @@
 #include <QRectF>
 #include <QStyledItemDelegate>
 
+#include "views/kit/CellText.h"
+
 class ProcessListViewModel;
 class PortsTableModel;
 struct PortsTableLine;
@@ -43,4 +45,5 @@ class PortRowDelegate : public QStyledItemDelegate {
   QFont m_section;
   QFont m_sectionCount;
   QFont m_note;
+  mutable CellText m_cells;
 };

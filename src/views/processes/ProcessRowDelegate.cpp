@@ -23,15 +23,6 @@ constexpr qreal kIconSize = 15;
 constexpr qreal kIconRadius = 4;
 constexpr qreal kNameGap = 8;
 
-void text(QPainter& p, const QRectF& box, const QString& s, const QFont& font, const QColor& colour,
-          bool trailing = false) {
-  if (box.width() <= 0) return;
-  p.setFont(font);
-  p.setPen(colour);
-  const QString shown = QFontMetricsF(font).elidedText(s, Qt::ElideRight, box.width());
-  p.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
-
 QRectF iconBox(qreal x, const QRectF& cell) {
   return {x, cell.center().y() - kIconSize / 2.0, kIconSize, kIconSize};
 }
@@ -85,36 +76,37 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const qreal countWidth = QFontMetricsF(m_small).horizontalAdvance(count);
         const qreal titleRoom = std::max<qreal>(0, cell.right() - x - kNameGap - countWidth);
         const qreal titleWidth = std::min(titleRoom, QFontMetricsF(m_title).horizontalAdvance(item.group->title) + 1);
-        text(p, QRectF(x, cell.top(), titleWidth, cell.height()), isolatedText(item.group->title), m_title, Theme::textPrimary());
+        m_cells.draw(p, QRectF(x, cell.top(), titleWidth, cell.height()), isolatedText(item.group->title), m_title, Theme::textPrimary());
         x += titleWidth + kNameGap;
-        text(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), count, m_small, Theme::textTertiary());
+        m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), count, m_small, Theme::textTertiary());
       } else {
         // A member's icon starts 16 px further right than an ungrouped row's.
         if (item.kind == ProcessTableItem::Kind::child) x += kChildIndent;
         ProcessIcon::paint(p, iconBox(x, cell), e, kIconRadius);
         x += kIconSize + kNameGap;
-        text(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), isolatedText(e.name), m_name, Theme::textPrimary());
+        m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), isolatedText(e.name), m_name, Theme::textPrimary());
       }
       break;
     }
     case pid:
-      if (!isHeader) text(p, cell, QString::number(e.pid), m_mono, Theme::textSecondary());
+      if (!isHeader) m_cells.draw(p, cell, QString::number(e.pid), m_mono, Theme::textSecondary());
       break;
     case user:
-      text(p, cell, e.user, m_text, isHeader ? Theme::textSecondary() : ProcessRow::userColor(e, m_store.myUID()));
+      m_cells.draw(p, cell, e.user, m_text, isHeader ? Theme::textSecondary() : ProcessRow::userColor(e, m_store.myUID()));
       break;
-    case cpu: text(p, cell, ProcessRow::cpuText(e), m_mono, ProcessRow::cpuColor(e), true); break;
-    case memory: text(p, cell, ProcessRow::memoryText(e), m_mono, Theme::textSecondary(), true); break;
+    case cpu: m_cells.draw(p, cell, ProcessRow::cpuText(e), m_mono, ProcessRow::cpuColor(e), Qt::AlignRight); break;
+    case memory: m_cells.draw(p, cell, ProcessRow::memoryText(e), m_mono, Theme::textSecondary(), Qt::AlignRight); break;
     case uptime:
-      text(p, cell, ProcessRow::uptimeText(e, m_store.lastRefresh()), m_mono, Theme::textSecondary(), true);
+      m_cells.draw(p, cell, ProcessRow::uptimeText(e, m_store.lastRefresh()), m_mono, Theme::textSecondary(),
+                   Qt::AlignRight);
       break;
     case ports:
-      text(p, cell, isHeader ? ProcessGroupRow::portsCell(*item.group) : ProcessRow::portsCell(e), m_mono,
+      m_cells.draw(p, cell, isHeader ? ProcessGroupRow::portsCell(*item.group) : ProcessRow::portsCell(e), m_mono,
            ProcessRow::portsColor(e));
       break;
     case signature:
       if (isHeader && item.group->isMixedSignature)
-        text(p, cell, QStringLiteral("Mixed"), m_small, Theme::textTertiary());
+        m_cells.draw(p, cell, QStringLiteral("Mixed"), m_small, Theme::textTertiary());
       else
         SignatureBadge::paint(p, cell, e.signature, m_text);
       break;

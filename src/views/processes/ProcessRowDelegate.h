@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 
+#include "views/kit/CellText.h"
+
 class ProcessListViewModel;
 class ProcessTableModel;
 
@@ -27,4 +29,5 @@ class ProcessRowDelegate : public QStyledItemDelegate {
   QFont m_text;
   QFont m_mono;
   QFont m_small;
+  mutable CellText m_cells;
 };

@@ -1,0 +1,49 @@
+#include "views/kit/CellText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace {
+
+// Enough for every cell of a tall window several times over; figures that move every second
+// would otherwise grow the cache without end.
+constexpr qsizetype kMaxTexts = 4096;
+
+QString oneLine(const QString& text) {
+  QString line = text;
+  for (QChar& c : line)
+    if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
+  return line;
+}
+
+}  // namespace
+
+qreal CellText::draw(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
+                     Qt::Alignment horizontal, Qt::TextElideMode elide) {
+  if (box.width() <= 0 || text.isEmpty()) return 0;
+  const Prepared& shown = prepared(text, font, box.width(), elide);
+  const qreal x = horizontal & Qt::AlignRight ? box.right() - shown.width : box.left();
+  p.setFont(font);
+  p.setPen(colour);
+  p.drawStaticText(QPointF(x, box.top() + (box.height() - shown.height) / 2.0), shown.text);
+  return std::min(box.width(), shown.width);
+}
+
+const CellText::Prepared& CellText::prepared(const QString& text, const QFont& font, qreal width,
+                                             Qt::TextElideMode elide) {
+  qsizetype fontIndex = m_fonts.indexOf(font);
+  if (fontIndex < 0) {
+    fontIndex = m_fonts.size();
+    m_fonts.append(font);
+  }
+  Key key{text, int(fontIndex), qRound(width * 4), int(elide)};
+  if (const auto found = m_texts.constFind(key); found != m_texts.cend()) return *found;
+  if (m_texts.size() >= kMaxTexts) m_texts.clear();
+
+  const QFontMetricsF metrics(font);
+  const QString shown = metrics.elidedText(oneLine(text), elide, width);
+  Prepared laidOut{QStaticText(shown), metrics.horizontalAdvance(shown), metrics.height()};
+  laidOut.text.setTextFormat(Qt::PlainText);
+  laidOut.text.prepare(QTransform(), font);
+  return *m_texts.insert(std::move(key), std::move(laidOut));
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "views/kit/CellText.h"
+#include "views/kit/Fonts.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  QString text;
+  qreal left, top, width, height;
+  Qt::Alignment align;
+  Qt::TextElideMode elide;
+};
+
+QImage canvas() {
+  QImage image(320, 60, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  return image;
+}
+
+// Cells drawn from the cache land on the very pixels QPainter::drawText gives a single line: hostile
+// texts stay literal (no markup, line breaks as spaces), long ones are elided, right-aligned figures
+// keep their edge, and drawing a text a second time (from the cache) changes nothing.
+TEST(CellText, DrawsWhatDrawTextDrawsAndNeverReadsMarkup) {
+  const Case cases[] = {
+      {"plain", QStringLiteral("gnome-shell"), 3, 0, 200, 30, Qt::AlignLeft, Qt::ElideRight},
+      {"fractional box", QStringLiteral("firefox"), 10.25, 7.5, 150, 15, Qt::AlignLeft, Qt::ElideRight},
+      {"markup", QStringLiteral("<b>bold</b> &amp; <i>x</i>"), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
+      {"line breaks", QStringLiteral("one\ntwo\rthree\u2028four"), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
+      {"elided", QStringLiteral("a-very-long-process-name-that-cannot-fit"), 3, 0, 120, 30, Qt::AlignLeft,
+       Qt::ElideRight},
+      {"elided middle", QStringLiteral("/usr/lib/postgresql/15/bin/postgres"), 3, 0, 140, 30, Qt::AlignLeft,
+       Qt::ElideMiddle},
+      {"right aligned", QStringLiteral("88.3"), 3, 0, 90, 30, Qt::AlignRight, Qt::ElideRight},
+      {"right aligned, fraction", QStringLiteral("1.2 GB"), 40.25, 3.5, 70.5, 22, Qt::AlignRight, Qt::ElideRight},
+      {"bidi isolated", QStringLiteral("\u2068abc\u202Edef\u2069"), 3, 0, 200, 30, Qt::AlignLeft, Qt::ElideRight},
+  };
+  const QFont font = Fonts::system(12.5);
+  CellText cells;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRectF box(c.left, c.top, c.width, c.height);
+    QImage expected = canvas();
+    {
+      QPainter p(&expected);
+      p.setFont(font);
+      p.setPen(Qt::black);
+      QString line = c.text;
+      line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+      line.replace(QChar::LineSeparator, QLatin1Char(' '));
+      p.drawText(box, c.align | Qt::AlignVCenter | Qt::TextSingleLine,
+                 QFontMetricsF(font).elidedText(line, c.elide, box.width()));
+    }
+    for (int round = 0; round < 2; ++round) {
+      QImage drawn = canvas();
+      QPainter p(&drawn);
+      cells.draw(p, box, c.text, font, Qt::black, c.align, c.elide);
+      p.end();
+      EXPECT_TRUE(drawn == expected) << "round " << round;
+    }
+  }
+}
+
+TEST(CellText, ReturnsTheWidthDrawnWithinTheBox) {
+  const QFont font = Fonts::monospaced(12);
+  CellText cells;
+  QImage image = canvas();
+  QPainter p(&image);
+  const qreal natural = QFontMetricsF(font).horizontalAdvance(QStringLiteral("3044"));
+  EXPECT_DOUBLE_EQ(cells.draw(p, QRectF(0, 0, 200, 30), QStringLiteral("3044"), font, Qt::black), natural);
+  EXPECT_LE(cells.draw(p, QRectF(0, 0, 30, 30), QStringLiteral("a long text to elide"), font, Qt::black), 30.0);
+  EXPECT_EQ(cells.draw(p, QRectF(0, 0, 0, 30), QStringLiteral("hidden"), font, Qt::black), 0.0);
+  EXPECT_EQ(cells.draw(p, QRectF(0, 0, 100, 30), QString(), font, Qt::black), 0.0);
+}
+
+}  // namespace
