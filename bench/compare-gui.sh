@@ -5,6 +5,7 @@
 #   -n/-m add N sleeping processes holding M sockets on loopback addresses (default 0 and 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/load.sh
 extra=0 sockets=0 seconds=60
 while getopts "n:m:d:" opt; do
   case $opt in
@@ -27,16 +28,13 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_load
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ "$extra" -gt 0 ]; then
-  python3 bench/spawn-load.py "$extra" "$sockets" >"$work/load" &
-  pids+=($!)
-  for _ in $(seq 600); do grep -q ready "$work/load" 2>/dev/null && break; sleep 0.1; done
-fi
+start_load "$extra" "$sockets"
 
 # The application's settings: a refresh every second, in a private configuration folder.
 mkdir -p "$work/config/Quorvane" "$work/data" "$work/runtime"

@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
 # Times N process scans in one quorvane-probe run against N runs of the work the scan replaces
 # (ps for CPU, memory and command, ss for the sockets with their processes), on this machine
-# and in the same run, and prints the ratio. Usage: bench/compare-scan.sh [N] (default 50).
+# and in the same run, and prints the ratio.
+# Usage: bench/compare-scan.sh [-n EXTRA_PROCESSES] [-m SOCKETS] [N] (N scans, default 50)
+#   -n/-m add N sleeping processes holding M sockets on loopback addresses (default 0 and 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/load.sh
+extra=0 sockets=0
+while getopts "n:m:" opt; do
+  case $opt in
+    n) extra=$OPTARG ;;
+    m) sockets=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
 n=${1:-50}
 probe=${BUILD_DIR:-build}/quorvane-probe
 ps=$(command -v ps)
@@ -14,6 +26,8 @@ if [ ! -x "$probe" ]; then
 fi
 
 now() { date +%s%N; }
+trap stop_load EXIT
+start_load "$extra" "$sockets"
 
 # Warm both sides once so neither pays for a cold page cache.
 "$probe" scan >/dev/null

@@ -48,9 +48,16 @@ class ProcFolder {
   ProcFolder(const ProcFolder&) = delete;
   ProcFolder& operator=(const ProcFolder&) = delete;
 
+  struct Entry {
+    qint32 pid = 0;
+    // The entry's inode: procfs gives a pid's folder a new one when another process takes the pid.
+    quint64 inode = 0;
+  };
+
   int fd() const { return m_fd; }
   // Numeric entries, ascending.
   QList<qint32> pids() const;
+  QList<Entry> entries() const;
 
  private:
   int m_fd = -1;

@@ -27,8 +27,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   const bool full = !state.m_lastFullMs || now - *state.m_lastFullMs >= State::kFullWalkMs;
   const double uptime = root.uptime();
   const ProcFolder proc(root);
-  const QList<qint32> pids = proc.pids();
-  if (pids.isEmpty()) return {};
+  const QList<ProcFolder::Entry> entries = proc.entries();
+  if (entries.isEmpty()) return {};
   if (!state.m_boot || *state.m_boot == 0) state.m_boot = bootTime(root);
   const qint64 boot = *state.m_boot;
   SocketOwners socketOwners;
@@ -48,23 +48,35 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   Result result;
   QHash<qint32, State::Known> known;
   known.reserve(state.m_known.size());
+  QHash<qint32, quint64> kernelThreads;
   QList<PSSampler::Reading> readings;
-  readings.reserve(pids.size());
+  readings.reserve(entries.size());
   struct Pending {
     ProcessEntry entry;
     QString comm;
   };
   QList<Pending> pending;
-  pending.reserve(pids.size());
+  pending.reserve(entries.size());
   qsizetype walks = 0;
 
-  for (const qint32 pid : pids) {
+  for (const auto& [pid, inode] : entries) {
+    // A kernel thread is shown nowhere and has one thread; it stays what it is while its folder
+    // is the same inode. The full walks read them all again all the same.
+    if (const auto kernel = state.m_kernelThreads.constFind(pid);
+        root.live && !full && kernel != state.m_kernelThreads.cend() && *kernel == inode) {
+      ++result.threads;
+      kernelThreads.insert(pid, inode);
+      continue;
+    }
     ProcessDir dir(proc.fd(), pid);
     if (!dir.isOpen()) continue;
     const auto stat = dir.stat();
     if (!stat) continue;  // exited
     result.threads += stat->threads;
-    if (stat->isKernelThread()) continue;
+    if (stat->isKernelThread()) {
+      kernelThreads.insert(pid, inode);
+      continue;
+    }
 
     const quint64 cpuTicks = stat->utime + stat->stime;
     auto before = state.m_known.constFind(pid);
@@ -143,6 +155,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     if (!held.contains(it.key())) unplaced.insert(it.key());
   state.m_unplaced = std::move(unplaced);
   state.m_known = std::move(known);
+  state.m_kernelThreads = std::move(kernelThreads);
   state.m_walks = walks;
   state.m_lastFull = full;
   if (full) state.m_lastFullMs = now;

@@ -70,6 +70,7 @@ class State {
     QList<FdInfo> socketFds;
   };
   QHash<qint32, Known> m_known;
+  QHash<qint32, quint64> m_kernelThreads;  // pid to the inode of its /proc folder
   SocketReader::Connections m_connections;
   QSet<quint64> m_unplaced;  // sockets no process held at the last look; left to the next full walk
   std::optional<qint64> m_boot;  // fixed until the machine restarts

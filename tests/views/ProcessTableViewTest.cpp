@@ -1,6 +1,8 @@
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 #include <random>
 
 #include "viewmodels/StoreFixture.h"
@@ -269,6 +271,58 @@ TEST(ProcessTable, SelectionStaysSelectedAndInViewThroughChurn) {
     lastY = rect.top();
   }
   EXPECT_TRUE(view->hasFocus());
+}
+
+// Refreshes repaint only what moved. Whatever they left alone must still be right: after every
+// refresh the screen (the window's backing store) equals a fresh drawing of the table.
+TEST(ProcessTable, TheScreenMatchesAFreshDrawingAfterEveryRefresh) {
+  TableHarness h;
+  const QDateTime now = h.clock->wall;
+  QList<ProcessEntry> machine;
+  for (int i = 0; i < 30; ++i) {
+    ProcessEntry e = process(100 + i, QStringLiteral("proc%1").arg(i, 2, 10, QLatin1Char('0')));
+    // A third started minutes ago, so their uptime text moves every second.
+    e.startTime = i % 3 == 0 ? now.addSecs(-90 - i) : now.addDays(-2);
+    e.cpu = 30.0 - i;
+    e.rss = quint64(i + 1) << 20;
+    machine.append(e);
+  }
+  h.open(machine);
+  h.store->setSortOrder({{ProcessSortKey::cpu, SortOrder::reverse}});
+  h.settle();
+
+  struct Step {
+    const char* name;
+    std::function<void(QList<ProcessEntry>&)> change;
+    bool scroll = false;
+  };
+  const Step steps[] = {
+      {"nothing but the clock", [](QList<ProcessEntry>&) {}},
+      {"two rows swap", [](QList<ProcessEntry>& m) { std::swap(m[2].cpu, m[3].cpu); }},
+      {"one figure in place", [](QList<ProcessEntry>& m) { m[5].rss = quint64(900) << 20; }},
+      {"a row jumps to the top", [](QList<ProcessEntry>& m) { m[20].cpu = 99.0; }},
+      {"a row goes, one comes", [](QList<ProcessEntry>& m) {
+         m.removeAt(7);
+         ProcessEntry e = process(500, QStringLiteral("newcomer"));
+         e.cpu = 12.5;
+         m.append(e);
+       }},
+      {"scrolled, then reordered", [](QList<ProcessEntry>& m) { std::swap(m[12].cpu, m[14].cpu); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.scroll) {
+      h.table->tableView()->verticalScrollBar()->setValue(ProcessColumn::kRowHeight * 4);
+      h.settle();
+    }
+    step.change(machine);
+    h.setScan(machine);
+    h.clock->advance(1);
+    ASSERT_TRUE(h.refreshNow());
+    const QImage shown = h.table->screen()->grabWindow(h.table->winId()).toImage();
+    const QImage fresh = h.table->grab().toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), fresh.convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 TEST(ProcessRows, CellTextsAndColours) {

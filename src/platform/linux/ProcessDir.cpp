@@ -150,6 +150,12 @@ ProcFolder::~ProcFolder() {
 
 QList<qint32> ProcFolder::pids() const {
   QList<qint32> result;
+  for (const Entry& entry : entries()) result.append(entry.pid);
+  return result;
+}
+
+QList<ProcFolder::Entry> ProcFolder::entries() const {
+  QList<Entry> result;
   if (m_fd < 0) return result;
   const int copy = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (copy < 0) return result;
@@ -160,9 +166,9 @@ QList<qint32> ProcFolder::pids() const {
   }
   while (dirent* entry = ::readdir(dir)) {
     qint32 pid = 0;
-    if (parseNumber(QByteArrayView(entry->d_name), pid) && pid >= 0) result.append(pid);
+    if (parseNumber(QByteArrayView(entry->d_name), pid) && pid >= 0) result.append({pid, quint64(entry->d_ino)});
   }
   ::closedir(dir);
-  std::sort(result.begin(), result.end());
+  std::sort(result.begin(), result.end(), [](const Entry& a, const Entry& b) { return a.pid < b.pid; });
   return result;
 }

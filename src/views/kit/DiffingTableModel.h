@@ -15,7 +15,8 @@ class DiffingTableModel : public QAbstractTableModel {
  public:
   explicit DiffingTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-  void apply(const QList<Row>& rows) {
+  // True when rows came, went or moved; false when at most some rows changed in place.
+  bool apply(const QList<Row>& rows) {
     QStringList newIds;
     newIds.reserve(rows.size());
     QHash<QString, int> newRows;
@@ -63,7 +64,7 @@ class DiffingTableModel : public QAbstractTableModel {
       reindex();
       this->changePersistentIndexList(from, to);
       Q_EMIT this->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-      return;
+      return true;
     }
 
     QList<int> changed;
@@ -76,6 +77,7 @@ class DiffingTableModel : public QAbstractTableModel {
     runsBackwards(changed, [this](int first, int last) {
       Q_EMIT this->dataChanged(this->index(first, 0), this->index(last, this->columnCount() - 1));
     });
+    return !gone.isEmpty() || !added.isEmpty();
   }
 
   const QList<Row>& rows() const { return m_rows; }

@@ -49,6 +49,7 @@ class SegmentButton : public QAbstractButton {
     setFocusPolicy(Qt::NoFocus);
   }
   void setSelected(bool selected) {
+    if (selected == m_selected) return;
     m_selected = selected;
     update();
   }
@@ -113,7 +114,8 @@ StatsFooterView::StatsFooterView(ProcessListViewModel& model, QWidget* parent) :
   const auto redraw = [this] {
     for (int i = 0; i < m_buttons.size(); ++i)
       static_cast<SegmentButton*>(m_buttons[i])->setSelected(allStatsTabs().at(i) == m_store.statsTab());
-    update();
+    // The figures change every refresh; the tab control repaints itself when its tab does.
+    update(QRegion(rect()).subtracted(m_control->geometry()));
   };
   for (auto signal : {&ProcessListViewModel::statsTabChanged, &ProcessListViewModel::cpuChanged,
                       &ProcessListViewModel::memoryChanged, &ProcessListViewModel::diskChanged,

@@ -18,9 +18,9 @@ enum Column { name, pid, user, cpu, memory, uptime, ports, signature };
 ProcessTableModel::ProcessTableModel(const ProcessListViewModel& store, QObject* parent)
     : DiffingTableModel<ProcessTableItem>(parent), m_store(store) {}
 
-void ProcessTableModel::apply(const QList<ProcessTableItem>& items, const QStringList& keys) {
+bool ProcessTableModel::apply(const QList<ProcessTableItem>& items, const QStringList& keys) {
   m_keys = keys;
-  DiffingTableModel<ProcessTableItem>::apply(items);
+  return DiffingTableModel<ProcessTableItem>::apply(items);
 }
 
 int ProcessTableModel::columnCount(const QModelIndex& parent) const {

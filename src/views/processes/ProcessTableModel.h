@@ -18,8 +18,9 @@ class ProcessTableModel : public DiffingTableModel<ProcessTableItem> {
 
   explicit ProcessTableModel(const ProcessListViewModel& store, QObject* parent = nullptr);
 
-  // `keys`: the keys of every group with more than one member, in table order.
-  void apply(const QList<ProcessTableItem>& items, const QStringList& keys);
+  // `keys`: the keys of every group with more than one member, in table order. True when rows
+  // came, went or moved.
+  bool apply(const QList<ProcessTableItem>& items, const QStringList& keys);
 
   const QList<ProcessTableItem>& items() const { return rows(); }
   const ProcessTableItem& item(int row) const { return rowAt(row); }

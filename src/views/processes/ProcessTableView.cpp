@@ -17,6 +17,7 @@
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
+#include "views/processes/ProcessRow.h"
 #include "views/processes/ProcessRowDelegate.h"
 #include "views/processes/ProcessTableHeader.h"
 #include "views/processes/ProcessTableModel.h"
@@ -26,6 +27,29 @@
 class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView> {
  public:
   explicit Grid(ProcessTableView& owner) : OwnedItemView(owner, &owner) {}
+
+  // Lays out the same rows in a new order without repainting every line: sorted by CPU, the
+  // order moves on most refreshes while most lines still show what they showed.
+  void layoutKeepingPaint() {
+    m_keepPaint = true;
+    layoutNow();
+    m_keepPaint = false;
+  }
+  void doItemsLayout() override {
+    if (m_keepPaint)
+      updateGeometries();
+    else
+      QTableView::doItemsLayout();
+  }
+  // The visible rows, first to last; empty when there are none.
+  std::pair<int, int> shownRows() const {
+    const int count = model() ? model()->rowCount() : 0;
+    if (count == 0) return {0, -1};
+    const int first = std::max(0, rowAt(0));
+    const int last = rowAt(viewport()->height() - 1);
+    return {first, last < 0 ? count - 1 : last};
+  }
+  void repaintRow(int row) { viewport()->update(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -45,6 +69,9 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
     QTableView::resizeEvent(event);
     m_owner.fitFlexibleColumn();
   }
+
+ private:
+  bool m_keepPaint = false;
 };
 
 namespace {
@@ -141,7 +168,7 @@ ProcessTableView::ProcessTableView(ProcessListViewModel& model, QWidget* parent)
     syncSelection();
     m_grid->viewport()->update();
   });
-  connect(&m_store, &ProcessListViewModel::lastRefreshChanged, m_grid->viewport(), qOverload<>(&QWidget::update));
+  connect(&m_store, &ProcessListViewModel::lastRefreshChanged, this, [this] { repaintUptimes(); });
   invalidate();
 }
 
@@ -248,8 +275,18 @@ void ProcessTableView::ensureCurrent() {
     anchorY = top * rowHeight - bar->value();
   }
 
-  m_model->apply(flat, keys);
-  m_grid->layoutNow();
+  const qsizetype rowsBefore = m_model->rowCount();
+  const int scrolledBefore = bar->value();
+  QList<Item> shownBefore;
+  const auto [firstShown, lastShown] = m_grid->shownRows();
+  for (int row = firstShown; row <= lastShown; ++row) shownBefore.append(m_model->item(row));
+
+  const bool reshaped = m_model->apply(flat, keys);
+  const bool reordered = reshaped && m_model->rowCount() == rowsBefore;
+  if (reordered)
+    m_grid->layoutKeepingPaint();
+  else
+    m_grid->layoutNow();
 
   const int anchorRow = anchorId.isEmpty() ? -1 : m_model->row(anchorId);
   if (anchorRow >= 0) {
@@ -263,8 +300,37 @@ void ProcessTableView::ensureCurrent() {
   const bool hadFocus = m_grid->hasFocus();
   m_stack->setCurrentIndex(empty ? 1 : 0);
   if (!empty && hadFocus) m_grid->setFocus(Qt::OtherFocusReason);
-  m_grid->viewport()->update();
+  // Rows changed in place repaint themselves. A reorder in place repaints the lines that now show
+  // another row or other figures; rows that came or went, or a scroll, repaint the whole grid.
+  if (reshaped && (!reordered || bar->value() != scrolledBefore)) {
+    m_grid->viewport()->update();
+  } else if (reordered) {
+    for (int row = firstShown; row <= lastShown && row < m_model->rowCount(); ++row)
+      if (!(m_model->item(row) == shownBefore[row - firstShown])) m_grid->repaintRow(row);
+  }
+  repaintUptimes();
   Q_EMIT rowsChanged(int(m_rows.size()));
+}
+
+void ProcessTableView::repaintUptimes() {
+  const QDateTime now = m_store.lastRefresh();
+  if (now == m_uptimesAt) return;
+  const QDateTime before = std::exchange(m_uptimesAt, now);
+  if (!before.isValid()) {
+    m_grid->viewport()->update();
+    return;
+  }
+  // Most processes are older than an hour, and their uptime text moves once a minute at most.
+  const auto [first, end] = m_grid->shownRows();
+  static const int column = int(std::find_if(ProcessColumn::all().cbegin(), ProcessColumn::all().cend(),
+                                              [](const ProcessColumn& c) { return c.keyPath == ProcessSortKey::startTime; }) -
+                                 ProcessColumn::all().cbegin());
+  for (int row = first; row <= end && row < m_model->rowCount(); ++row) {
+    const ProcessTableItem& item = m_model->item(row);
+    const ProcessEntry& entry = item.isProcess() ? item.entry : item.group->aggregate;
+    if (ProcessRow::uptimeText(entry, now) != ProcessRow::uptimeText(entry, before))
+      m_grid->update(m_model->index(row, column));
+  }
 }
 
 void ProcessTableView::syncSelection() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -89,6 +90,8 @@ class ProcessTableView : public QWidget {
 
   void invalidate();
   void ensureCurrent();
+  // Repaints the shown uptime cells whose text the latest refresh moved on.
+  void repaintUptimes();
   void syncSelection();
   void scrollToId(const QString& id);
   void fitFlexibleColumn();
@@ -107,5 +110,6 @@ class ProcessTableView : public QWidget {
 
   QList<ProcessEntry> m_rows;
   bool m_dirty = true;
+  QDateTime m_uptimesAt;  // the refresh time the uptime cells were last invalidated for
   DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };
