@@ -6,15 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/load.sh
-extra=0 sockets=0 seconds=60
-while getopts "n:m:d:" opt; do
-  case $opt in
-    n) extra=$OPTARG ;;
-    m) sockets=$OPTARG ;;
-    d) seconds=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
+load_options "$@"
 app=${BUILD_DIR:-build}/quorvane
 if [ ! -x "$app" ]; then
   echo "compare-gui: $app is not built (scripts/build)" >&2
@@ -64,18 +56,43 @@ for _ in $(seq 100); do [ -s "$work/htop.pid" ] && break; sleep 0.1; done
 htop_pid=$(cat "$work/htop.pid")
 pids+=("$htop_pid")
 
-sleep 5  # both past their start-up
-ticks() { awk '{ i = index($0, ") "); split(substr($0, i + 2), f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
+sleep 15  # both past their start-up (the first refreshes read every signature)
+# CPU time from the scheduler's own nanosecond clock (/proc/<pid>/task/*/schedstat): tick counts
+# charge whole 10 ms ticks to whoever runs when the tick falls, which is too coarse for tools
+# that wake for a millisecond a second. Sampled every second, so threads that end still count.
+declare -A first last
+sample() {
+  local pid tid ns
+  for pid in "$app_pid" "$htop_pid"; do
+    for f in /proc/"$pid"/task/*/schedstat; do
+      read -r ns _ <"$f" 2>/dev/null || continue
+      tid=${f%/schedstat}
+      tid=$pid:${tid##*/}
+      [ -n "${first[$tid]:-}" ] || first[$tid]=$ns
+      last[$tid]=$ns
+    done
+  done
+}
+used() {  # nanoseconds used by process $1 since the first sample
+  local total=0 key
+  for key in "${!last[@]}"; do
+    [ "${key%%:*}" = "$1" ] && total=$((total + last[$key] - first[$key]))
+  done
+  echo "$total"
+}
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
-a0=$(ticks "$app_pid") h0=$(ticks "$htop_pid") t0=$(date +%s%N)
-sleep "$seconds"
-a1=$(ticks "$app_pid") h1=$(ticks "$htop_pid") t1=$(date +%s%N)
-hz=$(getconf CLK_TCK)
+sample
+t0=$(date +%s%N)
+for ((i = 0; i < seconds; i++)); do
+  sleep 1
+  sample
+done
+t1=$(date +%s%N)
 processes=$(ls /proc | grep -c '^[0-9]')
-awk -v a=$((a1 - a0)) -v h=$((h1 - h0)) -v ns=$((t1 - t0)) -v hz="$hz" -v ar="$(rss "$app_pid")" \
+awk -v a="$(used "$app_pid")" -v h="$(used "$htop_pid")" -v ns=$((t1 - t0)) -v ar="$(rss "$app_pid")" \
   -v hr="$(rss "$htop_pid")" -v procs="$processes" -v extra="$extra" -v socks="$sockets" 'BEGIN {
   s = ns / 1e9
-  ac = a / hz / s * 100; hc = h / hz / s * 100
+  ac = a / ns * 100; hc = h / ns * 100
   printf "processes:  %d (%d extra holding %d sockets), %.0f s at a 1 s interval\n", procs, extra, socks, s
   printf "quorvane:   %5.2f %% of a core, %6.1f MB resident\n", ac, ar / 1024
   printf "htop:       %5.2f %% of a core, %6.1f MB resident\n", hc, hr / 1024

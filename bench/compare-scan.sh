@@ -7,15 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/load.sh
-extra=0 sockets=0
-while getopts "n:m:" opt; do
-  case $opt in
-    n) extra=$OPTARG ;;
-    m) sockets=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
-shift $((OPTIND - 1))
+load_options "$@"
+shift "$load_shift"
 n=${1:-50}
 probe=${BUILD_DIR:-build}/quorvane-probe
 ps=$(command -v ps)

@@ -6,14 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/load.sh
-extra=0 sockets=0
-while getopts "n:m:" opt; do
-  case $opt in
-    n) extra=$OPTARG ;;
-    m) sockets=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
+load_options "$@"
 bench=${BUILD_DIR:-build}/bench/quorvane_bench
 if [ ! -x "$bench" ]; then
   echo "first-rows: $bench is not built (scripts/build)" >&2

@@ -4,6 +4,22 @@
 load_pid=
 load_log=
 
+# Reads -n EXTRA_PROCESSES, -m SOCKETS and -d SECONDS into `extra`, `sockets` and `seconds`;
+# `load_shift` is how many arguments they took.
+extra=0 sockets=0 seconds=60 load_shift=0
+load_options() {
+  local opt OPTIND=1
+  while getopts "n:m:d:" opt; do
+    case $opt in
+      n) extra=$OPTARG ;;
+      m) sockets=$OPTARG ;;
+      d) seconds=$OPTARG ;;
+      *) exit 2 ;;
+    esac
+  done
+  load_shift=$((OPTIND - 1))
+}
+
 start_load() {
   [ "${1:-0}" -gt 0 ] || return 0
   load_log=$(mktemp)
