@@ -35,11 +35,10 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
     layoutNow();
     m_keepPaint = false;
   }
+  // The same rows in another order need neither new geometry (scroll range, headers) nor a
+  // repaint of every line.
   void doItemsLayout() override {
-    if (m_keepPaint)
-      updateGeometries();
-    else
-      QTableView::doItemsLayout();
+    if (!m_keepPaint) QTableView::doItemsLayout();
   }
   // The visible rows, first to last; empty when there are none.
   std::pair<int, int> shownRows() const {
