@@ -34,16 +34,10 @@ SocketTable table(const KernelRoot& root = {}, SocketOwners* owners = nullptr, C
 // counters say no connection opened, failed, reset or left the established state since. What
 // the counters cannot see (a descriptor closed in CLOSE_WAIT, say) waits for a fresh table.
 class Connections {
- public:
-  // Whether the last table dumped every TCP socket rather than the listening ones alone.
-  bool lastDumped() const { return m_lastDumped; }
-
- private:
   friend SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kept, bool fresh);
   std::optional<std::array<quint64, 5>> m_counters;
   SocketTable m_sockets;
   SocketOwners m_owners;
-  bool m_lastDumped = false;
 };
 
 // The /proc/net/{tcp,udp,raw}{,6} tables alone.

@@ -179,7 +179,6 @@ SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kep
     if (!fresh && counters && kept->m_counters == counters && dumpTcp(sock, kListenOnly, seq, result, owners)) {
       result.insert(kept->m_sockets);
       if (owners) owners->insert(kept->m_owners);
-      kept->m_lastDumped = false;
       tcpRead = true;
     } else {
       SocketTable tcp;
@@ -193,7 +192,6 @@ SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kep
           kept->m_owners.insert(it.key(), tcpOwners.value(it.key()));
         }
         kept->m_counters = counters;
-        kept->m_lastDumped = true;
         result.insert(tcp);
         if (owners) owners->insert(tcpOwners);
         tcpRead = true;

@@ -66,14 +66,14 @@ void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     Symbols::paint(p, iconBox, LaunchItemRow::kindSymbol(item), Theme::textTertiary(), 12);
   const qreal x = iconBox.right() + kIconGap;
   m_cells.draw(p, QRectF(x, labelBox.top(), labelBox.right() - x, labelBox.height()), isolatedText(item.label), m_label,
-       Theme::textPrimary(), Qt::AlignLeft, Qt::ElideMiddle);
+               Theme::textPrimary(), Qt::AlignLeft, Qt::ElideMiddle);
 
   m_cells.draw(p, cells[kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
   m_cells.draw(p, cells[scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
   LaunchStatusLabel::paint(p, cells[statusCell], item.status());
   m_cells.draw(p, cells[pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
-  m_cells.draw(p, cells[programCell], isolatedText(LaunchItemRow::programText(item)), m_mono, LaunchItemRow::programColor(item),
-       Qt::AlignLeft, Qt::ElideMiddle);
+  m_cells.draw(p, cells[programCell], isolatedText(LaunchItemRow::programText(item)), m_mono,
+               LaunchItemRow::programColor(item), Qt::AlignLeft, Qt::ElideMiddle);
   if (LaunchItemRow::showsSignature(item))
     SignatureBadge::paint(p, cells[signerCell], item.signature, m_badge);
   else

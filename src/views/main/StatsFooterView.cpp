@@ -289,8 +289,8 @@ void StatsFooterView::paintMeter(QPainter& p, const QRectF& area) const {
   const QFont title = caps();
   const QFont value = Fonts::system(10, QFont::DemiBold);
   const qreal headerHeight = QFontMetricsF(title).height();
-  const qreal valueWidth =
-      m_cells.draw(p, QRectF(area.left(), area.top(), area.width(), headerHeight), m.value, value, m.tint, Qt::AlignRight);
+  const qreal valueWidth = m_cells.draw(p, QRectF(area.left(), area.top(), area.width(), headerHeight), m.value, value,
+                                        m.tint, Qt::AlignRight);
   m_cells.draw(p, QRectF(area.left(), area.top(), area.width() - valueWidth - 8, headerHeight), m.title, title,
                Theme::textTertiary());
 

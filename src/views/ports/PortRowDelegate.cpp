@@ -104,7 +104,8 @@ void PortRowDelegate::paintPort(QPainter& p, const QRectF& row, const PortsTable
     ProcessIcon::paint(p, QRectF(x, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize), *owner, kIconRadius);
     x += kIconSize + 8;
   }
-  m_cells.draw(p, QRectF(x, box.top(), box.right() - x, box.height()), isolatedText(e.processName), m_name, Theme::textPrimary());
+  m_cells.draw(p, QRectF(x, box.top(), box.right() - x, box.height()), isolatedText(e.processName), m_name,
+               Theme::textPrimary());
 
   m_cells.draw(p, cell(row, pid), QString::number(e.pid), m_mono12, Theme::textSecondary());
   m_cells.draw(p, cell(row, proto), e.proto, m_proto, Theme::textTertiary());
@@ -121,7 +122,7 @@ void PortRowDelegate::paintPort(QPainter& p, const QRectF& row, const PortsTable
   const QRectF symbol = exposureSymbolRect(row);
   const qreal room = exposed ? symbol.left() - 4 - box.left() : box.width();
   m_cells.draw(p, QRectF(box.left(), box.top(), room, box.height()), PortRow::connectionsText(line.count), m_traffic,
-       PortRow::connectionsColor(line.count));
+               PortRow::connectionsColor(line.count));
   if (exposed) Symbols::paint(p, symbol, QStringLiteral("exclamationmark.triangle"), Theme::warn(), kSymbolSize);
 }
 
@@ -146,13 +147,13 @@ void PortRowDelegate::paintHeader(QPainter& p, const QRectF& row, const PortsTab
   const QString count = QString::number(group.members.size());
   const qreal countWidth = QFontMetricsF(m_count).horizontalAdvance(count);
   const qreal titleRoom = std::max<qreal>(0, blockRight - x - 8 - countWidth);
-  const qreal titleWidth = m_cells.draw(p, QRectF(x, row.top(), titleRoom, row.height()), isolatedText(group.title), m_title,
-                                Theme::textPrimary());
+  const qreal titleWidth = m_cells.draw(p, QRectF(x, row.top(), titleRoom, row.height()), isolatedText(group.title),
+                                        m_title, Theme::textPrimary());
   x += titleWidth + 8;
   m_cells.draw(p, QRectF(x, row.top(), blockRight - x, row.height()), count, m_count, Theme::textTertiary());
 
   m_cells.draw(p, cell(row, traffic), PortRow::connectionsText(group.connections), m_traffic,
-       PortRow::connectionsColor(group.connections));
+               PortRow::connectionsColor(group.connections));
 }
 
 void PortRowDelegate::paintSection(QPainter& p, const QRectF& row, const PortsTableLine& line) const {
@@ -161,7 +162,7 @@ void PortRowDelegate::paintSection(QPainter& p, const QRectF& row, const PortsTa
   const qreal right = row.right() - PortColumn::kRowTrailing;
   x += m_cells.draw(p, QRectF(x, row.top(), right - x, row.height()), line.text, m_section, Theme::textTertiary()) + 8;
   m_cells.draw(p, QRectF(x, row.top(), right - x, row.height()), QString::number(line.count), m_sectionCount,
-       Theme::textTertiary());
+               Theme::textTertiary());
 }
 
 void PortRowDelegate::paintNote(QPainter& p, const QRectF& row, const PortsTableLine& line) const {

@@ -76,7 +76,8 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const qreal countWidth = QFontMetricsF(m_small).horizontalAdvance(count);
         const qreal titleRoom = std::max<qreal>(0, cell.right() - x - kNameGap - countWidth);
         const qreal titleWidth = std::min(titleRoom, QFontMetricsF(m_title).horizontalAdvance(item.group->title) + 1);
-        m_cells.draw(p, QRectF(x, cell.top(), titleWidth, cell.height()), isolatedText(item.group->title), m_title, Theme::textPrimary());
+        m_cells.draw(p, QRectF(x, cell.top(), titleWidth, cell.height()), isolatedText(item.group->title), m_title,
+                     Theme::textPrimary());
         x += titleWidth + kNameGap;
         m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), count, m_small, Theme::textTertiary());
       } else {
@@ -84,7 +85,8 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         if (item.kind == ProcessTableItem::Kind::child) x += kChildIndent;
         ProcessIcon::paint(p, iconBox(x, cell), e, kIconRadius);
         x += kIconSize + kNameGap;
-        m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), isolatedText(e.name), m_name, Theme::textPrimary());
+        m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), isolatedText(e.name), m_name,
+                     Theme::textPrimary());
       }
       break;
     }
@@ -92,17 +94,20 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
       if (!isHeader) m_cells.draw(p, cell, QString::number(e.pid), m_mono, Theme::textSecondary());
       break;
     case user:
-      m_cells.draw(p, cell, e.user, m_text, isHeader ? Theme::textSecondary() : ProcessRow::userColor(e, m_store.myUID()));
+      m_cells.draw(p, cell, e.user, m_text,
+                   isHeader ? Theme::textSecondary() : ProcessRow::userColor(e, m_store.myUID()));
       break;
     case cpu: m_cells.draw(p, cell, ProcessRow::cpuText(e), m_mono, ProcessRow::cpuColor(e), Qt::AlignRight); break;
-    case memory: m_cells.draw(p, cell, ProcessRow::memoryText(e), m_mono, Theme::textSecondary(), Qt::AlignRight); break;
+    case memory:
+      m_cells.draw(p, cell, ProcessRow::memoryText(e), m_mono, Theme::textSecondary(), Qt::AlignRight);
+      break;
     case uptime:
       m_cells.draw(p, cell, ProcessRow::uptimeText(e, m_store.lastRefresh()), m_mono, Theme::textSecondary(),
                    Qt::AlignRight);
       break;
     case ports:
       m_cells.draw(p, cell, isHeader ? ProcessGroupRow::portsCell(*item.group) : ProcessRow::portsCell(e), m_mono,
-           ProcessRow::portsColor(e));
+                   ProcessRow::portsColor(e));
       break;
     case signature:
       if (isHeader && item.group->isMixedSignature)

@@ -321,9 +321,12 @@ void ProcessTableView::repaintUptimes() {
   }
   // Most processes are older than an hour, and their uptime text moves once a minute at most.
   const auto [first, end] = m_grid->shownRows();
-  static const int column = int(std::find_if(ProcessColumn::all().cbegin(), ProcessColumn::all().cend(),
-                                              [](const ProcessColumn& c) { return c.keyPath == ProcessSortKey::startTime; }) -
-                                 ProcessColumn::all().cbegin());
+  static const int column = [] {
+    const QList<ProcessColumn>& all = ProcessColumn::all();
+    for (int i = 0; i < all.size(); ++i)
+      if (all[i].keyPath == ProcessSortKey::startTime) return i;
+    return -1;
+  }();
   for (int row = first; row <= end && row < m_model->rowCount(); ++row) {
     const ProcessTableItem& item = m_model->item(row);
     const ProcessEntry& entry = item.isProcess() ? item.entry : item.group->aggregate;
