@@ -38,6 +38,8 @@ TEST(CellText, DrawsWhatDrawTextDrawsAndNeverReadsMarkup) {
       {"right aligned", QStringLiteral("88.3"), 3, 0, 90, 30, Qt::AlignRight, Qt::ElideRight},
       {"right aligned, fraction", QStringLiteral("1.2 GB"), 40.25, 3.5, 70.5, 22, Qt::AlignRight, Qt::ElideRight},
       {"bidi isolated", QStringLiteral("\u2068abc\u202Edef\u2069"), 3, 0, 200, 30, Qt::AlignLeft, Qt::ElideRight},
+      {"NUL inside", QString::fromUtf16(u"before\0after", 12), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
+      {"huge", QString(100000, QLatin1Char('w')), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
   };
   const QFont font = Fonts::system(12.5);
   CellText cells;

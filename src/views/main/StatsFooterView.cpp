@@ -115,7 +115,10 @@ StatsFooterView::StatsFooterView(ProcessListViewModel& model, QWidget* parent) :
     for (int i = 0; i < m_buttons.size(); ++i)
       static_cast<SegmentButton*>(m_buttons[i])->setSelected(allStatsTabs().at(i) == m_store.statsTab());
     // The figures change every refresh; the tab control repaints itself when its tab does.
-    update(QRegion(rect()).subtracted(m_control->geometry()));
+    if (m_figures.isEmpty())
+      update();
+    else
+      update(m_figures);
   };
   for (auto signal : {&ProcessListViewModel::statsTabChanged, &ProcessListViewModel::cpuChanged,
                       &ProcessListViewModel::memoryChanged, &ProcessListViewModel::diskChanged,
@@ -268,6 +271,7 @@ void StatsFooterView::placeControl() {
   const qreal headerHeight = QFontMetricsF(caps()).height();
   const qreal stack = m_control->height() + 10 + headerHeight + 10 + 7;
   m_control->move(kPadding, int((kHeight - stack) / 2.0));
+  m_figures = QRegion(rect()).subtracted(m_control->geometry());
 }
 
 void StatsFooterView::paintEvent(QPaintEvent*) {

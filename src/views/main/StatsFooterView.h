@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -74,6 +75,7 @@ class StatsFooterView : public QWidget {
 
   ProcessListViewModel& m_store;
   QWidget* m_control = nullptr;
+  QRegion m_figures;  // all but the tab control
   QList<QAbstractButton*> m_buttons;
   mutable CellText m_cells;
 };
