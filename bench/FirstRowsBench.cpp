@@ -43,9 +43,7 @@ ProcessListServices machine(const ProcessListServices& inert) {
     ProcessScanner::State state;
   };
   s.scan = [kept = std::make_shared<Kept>()] {
-    ProcessScanner::Result result = ProcessScanner::scan(KernelRoot{}, kept->history, kept->state);
-    return ScanResult{std::move(result.processes), std::move(result.sockets), std::move(result.deletedExecutables),
-                      result.threads};
+    return ScanResult::of(ProcessScanner::scan(KernelRoot{}, kept->history, kept->state));
   };
   return s;
 }

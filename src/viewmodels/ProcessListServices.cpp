@@ -35,13 +35,14 @@ std::shared_ptr<Notifier> sharedNotifier() { return std::shared_ptr<Notifier>(&N
 
 }  // namespace
 
+ScanResult ScanResult::of(ProcessScanner::Result&& scan) {
+  return ScanResult{std::move(scan.processes), std::move(scan.sockets), std::move(scan.deletedExecutables),
+                    scan.threads};
+}
+
 ProcessListServices ProcessListServices::live() {
   ProcessListServices s;
-  s.scan = [] {
-    ProcessScanner::Result result = ProcessScanner::scan();
-    return ScanResult{std::move(result.processes), std::move(result.sockets), std::move(result.deletedExecutables),
-                      result.threads};
-  };
+  s.scan = [] { return ScanResult::of(ProcessScanner::scan()); };
   s.readSignature = [](const QString& path) { return CodeSignatureReader::read(path); };
   s.fileIdentity = [](const QString& path) { return FileIdentity::of(path); };
   s.loadDetail = [](const ProcessEntry& entry, const std::optional<QString>& parentName) {

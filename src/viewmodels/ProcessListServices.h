@@ -27,12 +27,19 @@
 
 class UserDefaults;
 
+namespace ProcessScanner {
+struct Result;
+}
+
 // One scan of the machine: processes in scanner order and their sockets.
 struct ScanResult {
   QList<ProcessEntry> processes;
   QHash<qint32, QList<SocketInfo>> sockets;
   QSet<qint32> replacedExecutables;  // pids whose running image is no longer the file at their path
   qint64 threads = 0;                 // every thread of the machine
+
+  // What a scan of the machine found.
+  static ScanResult of(ProcessScanner::Result&& scan);
 };
 
 // A scan together with the load samples taken right after it.
