@@ -81,10 +81,14 @@ used() {  # nanoseconds used by process $1 since the first sample
   echo "$total"
 }
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+# The pause is a read that times out on a pipe nobody writes: a sleep would start a process a
+# second, which both tools would then list and read.
+mkfifo "$work/tick"
+exec {tick}<>"$work/tick"
 sample
 t0=$(date +%s%N)
 for ((i = 0; i < seconds; i++)); do
-  sleep 1
+  read -r -t 1 -u "$tick" _ || true
   sample
 done
 t1=$(date +%s%N)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "platform/LibProc.h"
 
@@ -58,6 +59,9 @@ class ProcFolder {
   // Numeric entries, ascending.
   QList<qint32> pids() const;
   QList<Entry> entries() const;
+  // From "loadavg": the last pid handed out and the number of tasks. Neither moves unless a task
+  // is created or reaped, so while both hold the listing does too. None when unreadable.
+  std::optional<std::pair<qint64, qint64>> taskMark() const;
 
  private:
   int m_fd = -1;

@@ -27,7 +27,16 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   const bool full = !state.m_lastFullMs || now - *state.m_lastFullMs >= State::kFullWalkMs;
   const double uptime = root.uptime();
   const ProcFolder proc(root);
-  const QList<ProcFolder::Entry> entries = proc.entries();
+  // Listing <proc> costs a lookup per process in the kernel; an idle machine creates no task for
+  // seconds on end, and then the previous listing is the machine's. Exits are seen all the same:
+  // an exit moves the task count. The full walks list every time.
+  const auto tasks = proc.taskMark();
+  state.m_listed = full || !tasks || tasks != state.m_tasks || state.m_entries.isEmpty();
+  if (state.m_listed) {
+    state.m_entries = proc.entries();
+    state.m_tasks = tasks;
+  }
+  const QList<ProcFolder::Entry>& entries = state.m_entries;
   if (entries.isEmpty()) return {};
   if (!state.m_boot || *state.m_boot == 0) state.m_boot = bootTime(root);
   const qint64 boot = *state.m_boot;

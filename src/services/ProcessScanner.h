@@ -13,6 +13,7 @@
 #include "platform/KernelRoot.h"
 #include "platform/LibProc.h"
 #include "platform/PSSampler.h"
+#include "platform/ProcessDir.h"
 #include "platform/SocketReader.h"
 
 // One process of the kernel's table (/proc/<pid>/stat and the effective uid of status).
@@ -54,6 +55,8 @@ class State {
   // Descriptor tables the last scan walked, and whether it walked all of them.
   qsizetype lastWalks() const { return m_walks; }
   bool lastWasFull() const { return m_lastFull; }
+  // Whether the last scan read the process list afresh instead of keeping the previous one.
+  bool lastListed() const { return m_listed; }
 
  private:
   friend Result scan(const KernelRoot& root, PSSampler::History& history, State& state);
@@ -71,6 +74,10 @@ class State {
   };
   QHash<qint32, Known> m_known;
   QHash<qint32, quint64> m_kernelThreads;  // pid to the inode of its /proc folder
+  // The last pid handed out and the number of tasks, as <proc>/loadavg gave them at the last
+  // listing: while neither moves, no task was created or reaped, so the listing still holds.
+  std::optional<std::pair<qint64, qint64>> m_tasks;
+  QList<ProcFolder::Entry> m_entries;
   SocketReader::Connections m_connections;
   QSet<quint64> m_unplaced;  // sockets no process held at the last look; left to the next full walk
   std::optional<qint64> m_boot;  // fixed until the machine restarts
@@ -78,6 +85,7 @@ class State {
   std::function<qint64()> m_clock;
   qsizetype m_walks = 0;
   bool m_lastFull = false;
+  bool m_listed = false;
 };
 
 // Every process of the live /proc, with the CPU share since the previous call of this function.

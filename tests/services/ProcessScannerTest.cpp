@@ -158,6 +158,71 @@ TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
   EXPECT_NEAR(*find(second.processes, 812)->cpu, 0.0, 1e-6);
 }
 
+// The process list is read again only when the kernel's last pid or task count moved; a process
+// that exits without either moving (a task made elsewhere at once) is still gone.
+TEST(ProcessScanner, KeptStateListsProcessesAgainOnlyWhenTasksMoved) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  namespace fs = std::filesystem;
+  const fs::path copy = dir.path().toStdString();
+  fs::copy(testsupport::fixture(kFixture).toStdString(), copy,
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const KernelRoot root = KernelRoot::canned(dir.path());
+  const auto write = [&](const char* file, const std::string& text) { std::ofstream(copy / file) << text; };
+  const auto pids = [](const ProcessScanner::Result& result) {
+    QSet<qint32> out;
+    for (const ProcessEntry& entry : result.processes) out.insert(entry.pid);
+    return out;
+  };
+  qint64 clockMs = 0;
+  ProcessScanner::State state([&] { return clockMs; });
+  PSSampler::History history;
+  const QSet<qint32> first = pids(ProcessScanner::scan(root, history, state));
+  ASSERT_TRUE(first.contains(4242));
+  clockMs += 1000;
+
+  // A process appears but the marks did not move (as no real kernel allows): the listing is kept.
+  fs::copy(copy / "proc/4242", copy / "proc/4300", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  write("proc/4300/stat", "4300 (late) S 1 4300 4300 0 -1 4194304 10 0 0 0 1 1 0 0 20 0 1 0 20000 1000 10 0 0 0 0 0 "
+                          "0 0\n");
+  EXPECT_FALSE(pids(ProcessScanner::scan(root, history, state)).contains(4300));
+  EXPECT_FALSE(state.lastListed());
+  clockMs += 1000;
+
+  struct Case {
+    const char* loadavg;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"0.50 0.40 0.30 1/100 5002\n", true},   // a pid was handed out
+      {"0.50 0.40 0.30 1/100 5002\n", false},  // nothing since
+      {"0.50 0.40 0.30 1/99 5002\n", true},    // a task was reaped
+      {"garbage\n", true},                     // unreadable marks list every time
+      {"garbage\n", true},
+  };
+  for (const Case& c : cases) {
+    write("proc/loadavg", c.loadavg);
+    const QSet<qint32> now = pids(ProcessScanner::scan(root, history, state));
+    EXPECT_EQ(state.lastListed(), c.listed) << c.loadavg;
+    EXPECT_TRUE(now.contains(4300)) << c.loadavg;
+    clockMs += 1000;
+  }
+
+  write("proc/loadavg", "0.50 0.40 0.30 1/99 5002\n");
+  ProcessScanner::scan(root, history, state);
+  clockMs += 1000;
+  // Gone without the marks moving: its files are unreadable, so it is no row, listing kept or not.
+  fs::remove_all(copy / "proc/4300");
+  EXPECT_FALSE(pids(ProcessScanner::scan(root, history, state)).contains(4300));
+  EXPECT_FALSE(state.lastListed());
+
+  // The full walks list whatever the marks say.
+  fs::copy(copy / "proc/4242", copy / "proc/4300", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  clockMs += ProcessScanner::State::kFullWalkMs;
+  EXPECT_TRUE(pids(ProcessScanner::scan(root, history, state)).contains(4300));
+  EXPECT_TRUE(state.lastListed());
+}
+
 // Kernel threads have no executable and are no rows of the table.
 TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
   const auto kthreadd = LibProc::stat(2);

@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QScreen>
+#include <functional>
 
 #include "viewmodels/StoreFixture.h"
 #include "views/kit/Theme.h"
@@ -134,6 +136,57 @@ TEST(StatsFooter, TheControlWritesTheTab) {
   EXPECT_EQ(h.footer->meter().title, QStringLiteral("DISK THROUGHPUT"));
   h.footer->tabButton(StatsTab::cpu)->click();
   EXPECT_EQ(h.footer->chart().title, QStringLiteral("CPU LOAD"));
+}
+
+// Refreshes repaint only the figures. Whatever they left alone must still be right: after every
+// change the screen (the window's backing store) equals a fresh drawing of the footer.
+TEST(StatsFooter, TheScreenMatchesAFreshDrawingAfterEveryChange) {
+  FooterHarness h;
+  h.open();
+  h.footer->show();
+  h.settle();
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a quiet machine", [&] { h.machine->cpu.user = 1; }},
+      {"figures grow wide",
+       [&] {
+         h.machine->cpu.user = 97.25;
+         h.machine->cpu.threads = 123456789;
+         h.machine->cpu.loadAverage = {123.45, 67.89, 1000.5};
+       }},
+      {"figures shrink", [&] {
+         h.machine->cpu.user = 0;
+         h.machine->cpu.threads = 1;
+         h.machine->cpu.loadAverage = {0, 0, 0};
+       }},
+      {"another tab", [&] { h.store->setStatsTab(StatsTab::memory); }},
+      {"pressure moves", [&] {
+         h.machine->memory.physical = 1000;
+         h.machine->memory.appMemory = 950;
+         h.machine->memory.pressure = MemoryPressureLevel::critical;
+       }},
+      {"another interval", [&] { h.store->setInterval(RefreshInterval::five); }},
+      {"narrower, paused", [&] {
+         h.store->setInterval(RefreshInterval::paused);
+         h.footer->resize(760, StatsFooterView::kHeight);
+       }},
+      {"the disk tab, narrow", [&] { h.store->setStatsTab(StatsTab::disk); }},
+      {"disk figures", [&] {
+         h.machine->disk.bytesReadPerSecond = 123456789;
+         h.machine->disk.reads = 987654321;
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    ASSERT_TRUE(h.refreshNow());
+    const QImage shown = h.footer->screen()->grabWindow(h.footer->winId()).toImage();
+    const QImage fresh = h.footer->grab().toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), fresh.convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 }  // namespace

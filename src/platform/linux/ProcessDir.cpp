@@ -154,6 +154,26 @@ QList<qint32> ProcFolder::pids() const {
   return result;
 }
 
+std::optional<std::pair<qint64, qint64>> ProcFolder::taskMark() const {
+  if (m_fd < 0) return std::nullopt;
+  const int fd = ::openat(m_fd, "loadavg", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::array<char, 128> buffer{};
+  const ssize_t size = ::read(fd, buffer.data(), buffer.size() - 1);
+  ::close(fd);
+  if (size <= 0) return std::nullopt;
+  // "0.50 0.40 0.30 1/100 5001": running/tasks, then the last pid.
+  const QList<QByteArray> fields = QByteArray(buffer.data(), size).trimmed().split(' ');
+  if (fields.size() != 5) return std::nullopt;
+  const qsizetype slash = fields[3].indexOf('/');
+  bool tasksOk = false;
+  bool pidOk = false;
+  const qint64 tasks = slash < 0 ? 0 : fields[3].mid(slash + 1).toLongLong(&tasksOk);
+  const qint64 lastPid = fields[4].toLongLong(&pidOk);
+  if (!tasksOk || !pidOk) return std::nullopt;
+  return std::pair{lastPid, tasks};
+}
+
 QList<ProcFolder::Entry> ProcFolder::entries() const {
   QList<Entry> result;
   if (m_fd < 0) return result;

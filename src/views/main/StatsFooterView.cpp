@@ -111,22 +111,28 @@ StatsFooterView::StatsFooterView(ProcessListViewModel& model, QWidget* parent) :
   }
   m_control->adjustSize();
 
-  const auto redraw = [this] {
+  // Another tab lays its figures out anew.
+  const auto retab = [this] {
     for (int i = 0; i < m_buttons.size(); ++i)
       static_cast<SegmentButton*>(m_buttons[i])->setSelected(allStatsTabs().at(i) == m_store.statsTab());
-    // The figures change every refresh; the tab control repaints itself when its tab does.
+    m_figures = {};
+    update();
+  };
+  connect(&m_store, &ProcessListViewModel::statsTabChanged, this, retab);
+  // The figures change every refresh, in places that stay put until a resize or another tab: only
+  // those repaint.
+  const auto redraw = [this] {
     if (m_figures.isEmpty())
       update();
     else
       update(m_figures);
   };
-  for (auto signal : {&ProcessListViewModel::statsTabChanged, &ProcessListViewModel::cpuChanged,
-                      &ProcessListViewModel::memoryChanged, &ProcessListViewModel::diskChanged,
-                      &ProcessListViewModel::cpuHistoryChanged, &ProcessListViewModel::memoryHistoryChanged,
-                      &ProcessListViewModel::diskHistoryChanged, &ProcessListViewModel::processesChanged,
-                      &ProcessListViewModel::intervalChanged})
+  for (auto signal : {&ProcessListViewModel::cpuChanged, &ProcessListViewModel::memoryChanged,
+                      &ProcessListViewModel::diskChanged, &ProcessListViewModel::cpuHistoryChanged,
+                      &ProcessListViewModel::memoryHistoryChanged, &ProcessListViewModel::diskHistoryChanged,
+                      &ProcessListViewModel::processesChanged, &ProcessListViewModel::intervalChanged})
     connect(&m_store, signal, this, redraw);
-  redraw();
+  retab();
 }
 
 QAbstractButton* StatsFooterView::tabButton(StatsTab tab) const { return m_buttons.value(int(allStatsTabs().indexOf(tab))); }
@@ -271,7 +277,7 @@ void StatsFooterView::placeControl() {
   const qreal headerHeight = QFontMetricsF(caps()).height();
   const qreal stack = m_control->height() + 10 + headerHeight + 10 + 7;
   m_control->move(kPadding, int((kHeight - stack) / 2.0));
-  m_figures = QRegion(rect()).subtracted(m_control->geometry());
+  m_figures = {};
 }
 
 void StatsFooterView::paintEvent(QPaintEvent*) {
@@ -280,15 +286,21 @@ void StatsFooterView::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), Theme::bgPanel());
 
   const qreal top = m_control->geometry().bottom() + 1 + 10;
-  paintMeter(p, QRectF(kPadding, top, kMetersWidth, 0));
-  const int shown = shownColumnCount();
-  if (shown > 0) paintColumns(p, QRectF(kPadding + kMetersWidth + kSpacing, 0, 0, height()), shown);
-  paintChart(p, QRectF(width() - kPadding - kChartWidth, 0, kChartWidth, height()));
+  QList<QRectF> figures;
+  figures.append(paintMeter(p, QRectF(kPadding, top, kMetersWidth, 0)));
+  const QList<Column> all = columns();
+  const int shown = shownColumnCount(width(), int(all.size()));
+  if (shown > 0) figures.append(paintColumns(p, QRectF(kPadding + kMetersWidth + kSpacing, 0, 0, height()), all, shown));
+  figures.append(paintChart(p, QRectF(width() - kPadding - kChartWidth, 0, kChartWidth, height())));
 
   p.fillRect(QRectF(0, 0, width(), 1), Theme::stroke());
+
+  // A glyph's antialiased edge may stray a pixel out of its line.
+  m_figures = {};
+  for (const QRectF& area : figures) m_figures += area.toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
 }
 
-void StatsFooterView::paintMeter(QPainter& p, const QRectF& area) const {
+QRectF StatsFooterView::paintMeter(QPainter& p, const QRectF& area) const {
   const Meter m = meter();
   const QFont title = caps();
   const QFont value = Fonts::system(10, QFont::DemiBold);
@@ -307,10 +319,10 @@ void StatsFooterView::paintMeter(QPainter& p, const QRectF& area) const {
     p.setBrush(m.tint);
     p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()), 4, 4);
   }
+  return QRectF(area.left(), area.top(), area.width(), bar.bottom() - area.top());
 }
 
-void StatsFooterView::paintColumns(QPainter& p, const QRectF& area, int count) const {
-  const QList<Column> all = columns();
+QRectF StatsFooterView::paintColumns(QPainter& p, const QRectF& area, const QList<Column>& all, int count) const {
   const QFont label = Fonts::system(11.5);
   const QFont value = Fonts::monospaced(11.5);
   const qreal line = std::max(QFontMetricsF(label).height(), QFontMetricsF(value).height());
@@ -330,9 +342,11 @@ void StatsFooterView::paintColumns(QPainter& p, const QRectF& area, int count) c
                    Theme::textSecondary());
     }
   }
+  const int shown = std::min(count, int(all.size()));
+  return QRectF(area.left(), top, shown * kRowWidth + std::max(0, shown - 1) * kColumnGap, blockHeight);
 }
 
-void StatsFooterView::paintChart(QPainter& p, const QRectF& area) const {
+QRectF StatsFooterView::paintChart(QPainter& p, const QRectF& area) const {
   const Chart c = chart();
   const QFont title = caps();
   const QFont value = Fonts::monospaced(11.5);
@@ -355,4 +369,5 @@ void StatsFooterView::paintChart(QPainter& p, const QRectF& area) const {
     p.setBrush(v > 0.75 ? c.peakTint : c.tint);
     p.drawRoundedRect(QRectF(area.left() + i * (barWidth + 2), barsBottom - h, barWidth, h), 1, 1);
   }
+  return QRectF(area.left(), top, area.width(), block);
 }

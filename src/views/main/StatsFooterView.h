@@ -69,13 +69,14 @@ class StatsFooterView : public QWidget {
   double usedFraction() const;
   const QColor& pressureColor() const;
   void placeControl();
-  void paintMeter(QPainter& p, const QRectF& area) const;
-  void paintColumns(QPainter& p, const QRectF& area, int count) const;
-  void paintChart(QPainter& p, const QRectF& area) const;
+  // Each paints its figures and returns where they lie.
+  QRectF paintMeter(QPainter& p, const QRectF& area) const;
+  QRectF paintColumns(QPainter& p, const QRectF& area, const QList<Column>& all, int count) const;
+  QRectF paintChart(QPainter& p, const QRectF& area) const;
 
   ProcessListViewModel& m_store;
   QWidget* m_control = nullptr;
-  QRegion m_figures;  // all but the tab control
+  QRegion m_figures;  // where the last full paint put figures; empty until then
   QList<QAbstractButton*> m_buttons;
   mutable CellText m_cells;
 };

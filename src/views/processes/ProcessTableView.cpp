@@ -48,7 +48,15 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
     const int last = rowAt(viewport()->height() - 1);
     return {first, last < 0 ? count - 1 : last};
   }
-  void repaintRow(int row) { viewport()->update(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)); }
+  // Every line has the same height; asking the header costs a walk of its sections after a layout.
+  void repaintRow(int row) {
+    const int height = ProcessColumn::kRowHeight;
+    viewport()->update(0, row * height - verticalOffset(), viewport()->width(), height);
+  }
+  void repaintCell(int row, int column) {
+    const int height = ProcessColumn::kRowHeight;
+    viewport()->update(columnViewportPosition(column), row * height - verticalOffset(), columnWidth(column), height);
+  }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -331,7 +339,7 @@ void ProcessTableView::repaintUptimes() {
     const ProcessTableItem& item = m_model->item(row);
     const ProcessEntry& entry = item.isProcess() ? item.entry : item.group->aggregate;
     if (ProcessRow::uptimeText(entry, now) != ProcessRow::uptimeText(entry, before))
-      m_grid->update(m_model->index(row, column));
+      m_grid->repaintCell(row, column);
   }
 }
 
