@@ -32,12 +32,31 @@ SocketTable table(const KernelRoot& root = {}, SocketOwners* owners = nullptr, C
 
 // The TCP connections of the last whole dump, kept for tables that follow while the kernel's TCP
 // counters say no connection opened, failed, reset or left the established state since. What
-// the counters cannot see (a descriptor closed in CLOSE_WAIT, say) waits for a fresh table.
+// the counters cannot see (a descriptor closed in CLOSE_WAIT, say) waits for a fresh table, which
+// asks the kernel for each kept connection by its addresses while they are few, and dumps them all
+// at least every kDumpEvery fresh tables.
 class Connections {
+ public:
+  static constexpr int kLookupLimit = 256;
+  static constexpr int kDumpEvery = 6;
+
+  // Whether the last table read the kept connections one by one.
+  bool lastLookedUp() const { return m_lookedUp; }
+
+  // What the kernel finds one socket by.
+  struct Ident {
+    quint8 family = 0;
+    std::array<quint8, 48> id{};  // the kernel's inet_diag_sockid: ports, addresses, interface, cookie
+  };
+
+ private:
   friend SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kept, bool fresh);
   std::optional<std::array<quint64, 5>> m_counters;
   SocketTable m_sockets;
   SocketOwners m_owners;
+  QHash<quint64, Ident> m_idents;
+  int m_freshLookups = 0;
+  bool m_lookedUp = false;
 };
 
 // The /proc/net/{tcp,udp,raw}{,6} tables alone.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/CPUStats.h"
 #include "platform/DiskStats.h"
@@ -119,4 +121,32 @@ TEST(DiskStats, WholeDisksOnlyAndClampedRates) {
 
   QTemporaryDir empty;
   EXPECT_EQ(DiskStats::totals(KernelRoot::canned(empty.path())), DiskSnapshot{});
+}
+
+// Whether a device is a whole disk is asked of /sys once while it stays listed, and again when it
+// comes back after leaving the list.
+TEST(DiskStats, WholeDiskAnswersLastWhileTheDeviceIsListed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  namespace fs = std::filesystem;
+  const fs::path copy = dir.path().toStdString();
+  fs::copy(testsupport::fixture("kernel").toStdString(), copy,
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const KernelRoot root = KernelRoot::canned(dir.path());
+  std::ifstream in(copy / "proc/diskstats");
+  const std::string listed(std::istreambuf_iterator<char>(in), {});
+  const std::string sda = "   8       0 sda 7 0 56 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+  ASSERT_NE(listed.find(sda), std::string::npos);
+  std::string withoutSda = listed;
+  withoutSda.erase(withoutSda.find(sda), sda.size());
+  const auto list = [&](const std::string& text) { std::ofstream(copy / "proc/diskstats") << text; };
+
+  DiskStats::State state;
+  const quint64 before = DiskStats::sample(root, state, {}).reads;
+  fs::create_directories(copy / "sys/block/sda/device");  // sda is a whole disk from now on
+  EXPECT_EQ(DiskStats::sample(root, state, {}).reads, before);
+  list(withoutSda);
+  EXPECT_EQ(DiskStats::sample(root, state, {}).reads, before);
+  list(listed);
+  EXPECT_EQ(DiskStats::sample(root, state, {}).reads, before + 7);
 }

@@ -5,6 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QSet>
 #include <cstring>
 
 #include "platform/SocketReader.h"
@@ -199,4 +204,93 @@ TEST_F(LiveSockets, OwnSocketsAreFoundWithStateAndListeningFlag) {
     EXPECT_TRUE(netlink.contains(want)) << ::testing::PrintToString(want);
     EXPECT_TRUE(fallback.contains(want)) << ::testing::PrintToString(want);
   }
+}
+
+// Kept connections asked for one by one agree with a whole dump. The kernel's TCP counters are
+// held still (a copy of net/snmp), so every change here is one they did not show: a peer that
+// hangs up, an end closed in CLOSE_WAIT. An IPv4 client of a dual-stack listener makes the
+// accepted end an IPv6 socket with a mapped address.
+TEST_F(LiveSockets, KeptConnectionsLookedUpAgreeWithADump) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto snmp = KernelRoot::readFile("/proc/net/snmp");
+  if (!snmp) GTEST_SKIP() << "no /proc/net/snmp here";
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("net")));
+  QFile copy(dir.filePath(QStringLiteral("net/snmp")));
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(*snmp);
+  copy.close();
+  KernelRoot stillCounters;
+  stillCounters.proc = dir.path();
+
+  sockaddr_in6 any6{};
+  any6.sin6_family = AF_INET6;
+  const int listener = open(AF_INET6, SOCK_STREAM);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&any6), sizeof(any6)) != 0) GTEST_SKIP() << "no IPv6 here";
+  ASSERT_EQ(::listen(listener, 4), 0);
+  const quint16 listenPort = portOf(listener);
+  QSet<quint16> ports{listenPort};
+  const auto connectTo = [&](int family) {
+    const int client = open(family, SOCK_STREAM);
+    sockaddr_storage target{};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&target);
+      v4->sin_family = AF_INET;
+      v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      v4->sin_port = htons(listenPort);
+      length = sizeof(sockaddr_in);
+    } else {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(&target);
+      v6->sin6_family = AF_INET6;
+      v6->sin6_addr = in6addr_loopback;
+      v6->sin6_port = htons(listenPort);
+      length = sizeof(sockaddr_in6);
+    }
+    EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&target), length), 0);
+    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_GE(server, 0);
+    ports.insert(portOf(client));
+    return std::pair{client, server};
+  };
+  const auto [client4, server4] = connectTo(AF_INET);
+  const auto [client6, server6] = connectTo(AF_INET6);
+  Q_UNUSED(client4);
+  Q_UNUSED(server4);
+  Q_UNUSED(server6);
+
+  const auto ours = [&](const SocketTable& table) {
+    QMap<quint64, SocketInfo> out;
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+      if (it->proto == QStringLiteral("TCP") && (ports.contains(it->localPort) || ports.contains(it->remotePort)))
+        out.insert(it.key(), *it);
+    return out;
+  };
+  SocketReader::Connections kept;
+  SocketReader::table(stillCounters, nullptr, &kept);
+  EXPECT_FALSE(kept.lastLookedUp());
+  const auto compare = [&](const char* step) {
+    const SocketTable fresh = SocketReader::table(stillCounters, nullptr, &kept, true);
+    EXPECT_TRUE(kept.lastLookedUp()) << step;
+    EXPECT_EQ(ours(fresh), ours(SocketReader::table())) << step;
+  };
+  compare("established");
+  EXPECT_EQ(ours(SocketReader::table()).size(), 5);
+
+  ::close(server6);  // the v6 client is now in CLOSE_WAIT; an orphan has no inode, so no entry
+  std::erase(fds_, server6);
+  compare("the peer hung up");
+  ::close(client6);  // to LAST_ACK as an orphan, then gone
+  std::erase(fds_, client6);
+  testsupport::waitUntil([&] { return ours(SocketReader::table()).size() == 3; }, 2000);
+  compare("closed in close wait");
+  EXPECT_EQ(ours(SocketReader::table()).size(), 3);
+
+  // The lookups stand in for a whole dump a few times only: every kDumpEvery-th fresh table dumps.
+  for (int i = 4; i < SocketReader::Connections::kDumpEvery; ++i) {
+    SocketReader::table(stillCounters, nullptr, &kept, true);
+    EXPECT_TRUE(kept.lastLookedUp());
+  }
+  SocketReader::table(stillCounters, nullptr, &kept, true);
+  EXPECT_FALSE(kept.lastLookedUp());
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 namespace {
 
@@ -17,10 +18,12 @@ constexpr quint64 kSectorBytes = 512;  // diskstats counts 512-byte sectors what
 
 namespace DiskStats {
 
-DiskSnapshot totals(const KernelRoot& root) {
+DiskSnapshot totals(const KernelRoot& root, QHash<QByteArray, bool>* wholeDisks) {
   DiskSnapshot snapshot;
   const auto text = root.readProc("diskstats");
   if (!text) return snapshot;
+  // Only devices still listed are remembered, so one that comes back is asked about again.
+  QHash<QByteArray, bool> seen;
   for (const QByteArray& line : text->split('\n')) {
     // major minor name reads merged sectors ms writes merged sectors ...
     std::array<QByteArrayView, 10> fields;
@@ -33,11 +36,19 @@ DiskSnapshot totals(const KernelRoot& root) {
       i = j;
     }
     if (count < qsizetype(fields.size())) continue;
-    // Partitions, loop and virtual devices have no device folder; "/" in a name is "!" under /sys.
-    QByteArray name = fields[2].toByteArray();
-    name.replace('/', '!');
-    struct stat info{};
-    if (::stat(root.sysPath("block/" + name + "/device").constData(), &info) != 0) continue;
+    const QByteArray key = QByteArrayView(line).first(fields[2].data() + fields[2].size() - line.data()).toByteArray();
+    std::optional<bool> whole;
+    if (wholeDisks)
+      if (const auto known = wholeDisks->constFind(key); known != wholeDisks->cend()) whole = *known;
+    if (!whole) {
+      // Partitions, loop and virtual devices have no device folder; "/" in a name is "!" under /sys.
+      QByteArray name = fields[2].toByteArray();
+      name.replace('/', '!');
+      struct stat info{};
+      whole = ::stat(root.sysPath("block/" + name + "/device").constData(), &info) == 0;
+    }
+    seen.insert(key, *whole);
+    if (!*whole) continue;
     quint64 values[4]{};
     const QByteArrayView parts[4]{fields[3], fields[7], fields[5], fields[9]};
     for (int k = 0; k < 4; ++k) std::from_chars(parts[k].data(), parts[k].data() + parts[k].size(), values[k]);
@@ -46,6 +57,7 @@ DiskSnapshot totals(const KernelRoot& root) {
     snapshot.bytesRead += values[2] * kSectorBytes;
     snapshot.bytesWritten += values[3] * kSectorBytes;
   }
+  if (wholeDisks) *wholeDisks = std::move(seen);
   return snapshot;
 }
 
@@ -57,7 +69,7 @@ DiskSnapshot sample() {
 }
 
 DiskSnapshot sample(const KernelRoot& root, State& state, std::chrono::steady_clock::time_point now) {
-  DiskSnapshot snapshot = totals(root);
+  DiskSnapshot snapshot = totals(root, &state.wholeDisks);
   if (state.previous) {
     const auto& [before, at] = *state.previous;
     const double elapsed = std::chrono::duration<double>(now - at).count();
