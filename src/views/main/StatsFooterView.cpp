@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <limits>
 
@@ -115,25 +116,59 @@ StatsFooterView::StatsFooterView(ProcessListViewModel& model, QWidget* parent) :
   const auto retab = [this] {
     for (int i = 0; i < m_buttons.size(); ++i)
       static_cast<SegmentButton*>(m_buttons[i])->setSelected(allStatsTabs().at(i) == m_store.statsTab());
-    m_figures = {};
+    m_shown.reset();
     update();
   };
   connect(&m_store, &ProcessListViewModel::statsTabChanged, this, retab);
-  // The figures change every refresh, in places that stay put until a resize or another tab: only
-  // those repaint.
-  const auto redraw = [this] {
-    if (m_figures.isEmpty())
-      update();
-    else
-      update(m_figures);
-  };
   for (auto signal : {&ProcessListViewModel::cpuChanged, &ProcessListViewModel::memoryChanged,
                       &ProcessListViewModel::diskChanged, &ProcessListViewModel::cpuHistoryChanged,
                       &ProcessListViewModel::memoryHistoryChanged, &ProcessListViewModel::diskHistoryChanged,
                       &ProcessListViewModel::processesChanged, &ProcessListViewModel::intervalChanged})
-    connect(&m_store, signal, this, redraw);
+    connect(&m_store, signal, this, &StatsFooterView::scheduleFigures);
   retab();
 }
+
+// One refresh sends several of the signals; the figures are compared once, after all of them.
+void StatsFooterView::scheduleFigures() {
+  if (std::exchange(m_figuresPending, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_figuresPending = false;
+        updateFigures();
+      },
+      Qt::QueuedConnection);
+}
+
+void StatsFooterView::updateFigures() {
+  Shown now = shown();
+  const auto sizes = [](const QList<Column>& columns) {
+    QList<qsizetype> out;
+    for (const Column& column : columns) out.append(column.size());
+    return out;
+  };
+  // Rows that come or go move the others.
+  if (!m_shown || sizes(m_shown->columns) != sizes(now.columns)) {
+    update();
+  } else if (!(*m_shown == now)) {
+    // Each figure stays where it is until a resize or another tab: only those that moved repaint.
+    const Layout places = layout(now.columns);
+    QRegion moved;
+    const auto add = [&moved, this](const QRectF& area) {
+      // A glyph's antialiased edge may stray a pixel out of its line.
+      moved += area.toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
+    };
+    if (!(m_shown->meter == now.meter)) add(places.meter);
+    if (!(m_shown->chart == now.chart) || m_shown->window != now.window) add(places.chart);
+    for (int c = 0; c < places.rows.size(); ++c)
+      for (int r = 0; r < places.rows[c].size(); ++r)
+        if (m_shown->columns[c][r] != now.columns[c][r]) add(places.rows[c][r]);
+    if (!moved.isEmpty()) update(moved);
+  }
+  m_shown = std::move(now);
+}
+
+StatsFooterView::Shown StatsFooterView::shown() const { return {meter(), columns(), chart(), windowLabel()}; }
 
 QAbstractButton* StatsFooterView::tabButton(StatsTab tab) const { return m_buttons.value(int(allStatsTabs().indexOf(tab))); }
 
@@ -277,31 +312,54 @@ void StatsFooterView::placeControl() {
   const qreal headerHeight = QFontMetricsF(caps()).height();
   const qreal stack = m_control->height() + 10 + headerHeight + 10 + 7;
   m_control->move(kPadding, int((kHeight - stack) / 2.0));
-  m_figures = {};
+  m_shown.reset();
 }
 
-void StatsFooterView::paintEvent(QPaintEvent*) {
+StatsFooterView::Layout StatsFooterView::layout(const QList<Column>& all) const {
+  Layout out;
+  const qreal meterTop = m_control->geometry().bottom() + 1 + 10;
+  out.meter = QRectF(kPadding, meterTop, kMetersWidth, QFontMetricsF(caps()).height() + 10 + 7);
+
+  const int count = std::min(shownColumnCount(width(), int(all.size())), int(all.size()));
+  const qreal line = std::max(QFontMetricsF(Fonts::system(11.5)).height(), QFontMetricsF(Fonts::monospaced(11.5)).height());
+  int tallest = 0;
+  for (int c = 0; c < count; ++c) tallest = std::max(tallest, int(all[c].size()));
+  const qreal blockHeight = tallest * line + std::max(0, tallest - 1) * 5;
+  const qreal rowsTop = (height() - blockHeight) / 2.0;
+  for (int c = 0; c < count; ++c) {
+    const qreal left = kPadding + kMetersWidth + kSpacing + c * (kRowWidth + kColumnGap);
+    QList<QRectF> boxes;
+    for (int r = 0; r < all[c].size(); ++r) boxes.append(QRectF(left, rowsTop + r * (line + 5), kRowWidth, line));
+    out.rows.append(boxes);
+  }
+
+  const qreal headerHeight = std::max(QFontMetricsF(caps()).height(), QFontMetricsF(Fonts::monospaced(11.5)).height());
+  const qreal block = headerHeight + 8 + kBarsHeight;
+  out.chart = QRectF(width() - kPadding - kChartWidth, (height() - block) / 2.0, kChartWidth, block);
+  return out;
+}
+
+void StatsFooterView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), Theme::bgPanel());
 
-  const qreal top = m_control->geometry().bottom() + 1 + 10;
-  QList<QRectF> figures;
-  figures.append(paintMeter(p, QRectF(kPadding, top, kMetersWidth, 0)));
-  const QList<Column> all = columns();
-  const int shown = shownColumnCount(width(), int(all.size()));
-  if (shown > 0) figures.append(paintColumns(p, QRectF(kPadding + kMetersWidth + kSpacing, 0, 0, height()), all, shown));
-  figures.append(paintChart(p, QRectF(width() - kPadding - kChartWidth, 0, kChartWidth, height())));
+  // A refresh repaints a few figures; the others are not laid out again.
+  const Shown now = shown();
+  const Layout places = layout(now.columns);
+  const QRegion& dirty = event->region();
+  const auto touched = [&dirty](const QRectF& area) { return dirty.intersects(area.toAlignedRect().adjusted(-2, -2, 2, 2)); };
+  if (touched(places.meter)) paintMeter(p, places.meter, now.meter);
+  for (int c = 0; c < places.rows.size(); ++c)
+    for (int r = 0; r < places.rows[c].size(); ++r)
+      if (touched(places.rows[c][r])) paintRow(p, places.rows[c][r], now.columns[c][r]);
+  if (touched(places.chart)) paintChart(p, places.chart, now.chart, now.window);
 
   p.fillRect(QRectF(0, 0, width(), 1), Theme::stroke());
-
-  // A glyph's antialiased edge may stray a pixel out of its line.
-  m_figures = {};
-  for (const QRectF& area : figures) m_figures += area.toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
+  if (!m_shown) m_shown = now;
 }
 
-QRectF StatsFooterView::paintMeter(QPainter& p, const QRectF& area) const {
-  const Meter m = meter();
+void StatsFooterView::paintMeter(QPainter& p, const QRectF& area, const Meter& m) const {
   const QFont title = caps();
   const QFont value = Fonts::system(10, QFont::DemiBold);
   const qreal headerHeight = QFontMetricsF(title).height();
@@ -319,46 +377,27 @@ QRectF StatsFooterView::paintMeter(QPainter& p, const QRectF& area) const {
     p.setBrush(m.tint);
     p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, bar.height()), 4, 4);
   }
-  return QRectF(area.left(), area.top(), area.width(), bar.bottom() - area.top());
 }
 
-QRectF StatsFooterView::paintColumns(QPainter& p, const QRectF& area, const QList<Column>& all, int count) const {
-  const QFont label = Fonts::system(11.5);
-  const QFont value = Fonts::monospaced(11.5);
-  const qreal line = std::max(QFontMetricsF(label).height(), QFontMetricsF(value).height());
-  int tallest = 0;
-  for (int c = 0; c < count && c < all.size(); ++c) tallest = std::max(tallest, int(all[c].size()));
-  const qreal blockHeight = tallest * line + std::max(0, tallest - 1) * 5;
-  const qreal top = area.top() + (area.height() - blockHeight) / 2.0;
-  for (int c = 0; c < count && c < all.size(); ++c) {
-    const qreal left = area.left() + c * (kRowWidth + kColumnGap);
-    for (int r = 0; r < all[c].size(); ++r) {
-      const Row& row = all[c][r];
-      const QRectF box(left, top + r * (line + 5), kRowWidth, line);
-      const qreal valueWidth = m_cells.draw(p, box, row.value, value,
-                                            row.highlight ? Theme::warn() : Theme::textPrimary(), Qt::AlignRight);
-      const qreal labelWidth = std::max<qreal>(0, box.width() - valueWidth - 12);
-      m_cells.draw(p, QRectF(box.left(), box.top(), labelWidth, box.height()), row.label, label,
-                   Theme::textSecondary());
-    }
-  }
-  const int shown = std::min(count, int(all.size()));
-  return QRectF(area.left(), top, shown * kRowWidth + std::max(0, shown - 1) * kColumnGap, blockHeight);
+void StatsFooterView::paintRow(QPainter& p, const QRectF& box, const Row& row) const {
+  const qreal valueWidth = m_cells.draw(p, box, row.value, Fonts::monospaced(11.5),
+                                        row.highlight ? Theme::warn() : Theme::textPrimary(), Qt::AlignRight);
+  const qreal labelWidth = std::max<qreal>(0, box.width() - valueWidth - 12);
+  m_cells.draw(p, QRectF(box.left(), box.top(), labelWidth, box.height()), row.label, Fonts::system(11.5),
+               Theme::textSecondary());
 }
 
-QRectF StatsFooterView::paintChart(QPainter& p, const QRectF& area) const {
-  const Chart c = chart();
+void StatsFooterView::paintChart(QPainter& p, const QRectF& area, const Chart& c, const QString& window) const {
   const QFont title = caps();
   const QFont value = Fonts::monospaced(11.5);
-  const qreal headerHeight = std::max(QFontMetricsF(title).height(), QFontMetricsF(value).height());
-  const qreal block = headerHeight + 8 + kBarsHeight;
-  const qreal top = area.top() + (area.height() - block) / 2.0;
+  const qreal headerHeight = area.height() - 8 - kBarsHeight;
+  const qreal top = area.top();
 
   const qreal valueWidth =
       m_cells.draw(p, QRectF(area.left(), top, area.width(), headerHeight), c.value, value, Theme::textPrimary(),
                    Qt::AlignRight);
   m_cells.draw(p, QRectF(area.left(), top, area.width() - valueWidth - 8, headerHeight),
-               c.title + QStringLiteral(" · ") + windowLabel(), title, Theme::textTertiary());
+               c.title + QStringLiteral(" · ") + window, title, Theme::textTertiary());
 
   const qreal barsBottom = top + headerHeight + 8 + kBarsHeight;
   const qreal barWidth = (area.width() - (kBars - 1) * 2.0) / kBars;
@@ -369,5 +408,4 @@ QRectF StatsFooterView::paintChart(QPainter& p, const QRectF& area) const {
     p.setBrush(v > 0.75 ? c.peakTint : c.tint);
     p.drawRoundedRect(QRectF(area.left() + i * (barWidth + 2), barsBottom - h, barWidth, h), 1, 1);
   }
-  return QRectF(area.left(), top, area.width(), block);
 }

@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "views/kit/CellText.h"
 #include "viewmodels/StoreTypes.h"
@@ -30,6 +31,7 @@ class StatsFooterView : public QWidget {
     QString value;
     double fraction = 0;
     QColor tint;
+    bool operator==(const Meter&) const = default;
   };
   struct Chart {
     QString title;
@@ -37,6 +39,7 @@ class StatsFooterView : public QWidget {
     QList<double> samples;
     QColor tint;
     QColor peakTint;
+    bool operator==(const Chart&) const = default;
   };
 
   static constexpr int kHeight = 96;
@@ -69,14 +72,33 @@ class StatsFooterView : public QWidget {
   double usedFraction() const;
   const QColor& pressureColor() const;
   void placeControl();
-  // Each paints its figures and returns where they lie.
-  QRectF paintMeter(QPainter& p, const QRectF& area) const;
-  QRectF paintColumns(QPainter& p, const QRectF& area, const QList<Column>& all, int count) const;
-  QRectF paintChart(QPainter& p, const QRectF& area) const;
+  // Where each figure goes at the current size and tab: the meter, each row of each shown column
+  // (its label and value), the chart.
+  struct Layout {
+    QRectF meter;
+    QList<QList<QRectF>> rows;
+    QRectF chart;
+  };
+  Layout layout(const QList<Column>& all) const;
+  // What the figures show; a refresh repaints only the places whose part of it moved.
+  struct Shown {
+    Meter meter;
+    QList<Column> columns;
+    Chart chart;
+    QString window;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown shown() const;
+  void scheduleFigures();
+  void updateFigures();
+  void paintMeter(QPainter& p, const QRectF& area, const Meter& m) const;
+  void paintRow(QPainter& p, const QRectF& box, const Row& row) const;
+  void paintChart(QPainter& p, const QRectF& area, const Chart& c, const QString& window) const;
 
   ProcessListViewModel& m_store;
   QWidget* m_control = nullptr;
-  QRegion m_figures;  // where the last full paint put figures; empty until then
+  std::optional<Shown> m_shown;  // what the screen shows or is about to; none until a full repaint
+  bool m_figuresPending = false;
   QList<QAbstractButton*> m_buttons;
   mutable CellText m_cells;
 };
