@@ -178,11 +178,17 @@ TEST(StatsFooter, TheScreenMatchesAFreshDrawingAfterEveryChange) {
          h.machine->disk.bytesReadPerSecond = 123456789;
          h.machine->disk.reads = 987654321;
        }},
+      {"hidden while figures move", [&] {
+         h.footer->hide();
+         h.machine->disk.reads = 5;
+       }},
+      {"shown again", [&] { h.footer->show(); }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     step.change();
     ASSERT_TRUE(h.refreshNow());
+    if (!h.footer->isVisible()) continue;
     const QImage shown = h.footer->screen()->grabWindow(h.footer->winId()).toImage();
     const QImage fresh = h.footer->grab().toImage();
     EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), fresh.convertToFormat(QImage::Format_RGB32));

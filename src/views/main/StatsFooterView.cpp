@@ -140,19 +140,35 @@ void StatsFooterView::scheduleFigures() {
       Qt::QueuedConnection);
 }
 
+namespace {
+
+QList<qsizetype> shape(const QList<StatsFooterView::Column>& columns) {
+  QList<qsizetype> out;
+  for (const StatsFooterView::Column& column : columns) out.append(column.size());
+  return out;
+}
+
+}  // namespace
+
+const StatsFooterView::Layout& StatsFooterView::places(const QList<Column>& all) {
+  QList<qsizetype> rows = shape(all);
+  if (!m_places || m_places->first != rows) m_places = std::pair{std::move(rows), layout(all)};
+  return m_places->second;
+}
+
 void StatsFooterView::updateFigures() {
+  // Hidden, nothing is compared: showing paints it all anew.
+  if (!isVisible()) {
+    m_shown.reset();
+    return;
+  }
   Shown now = shown();
-  const auto sizes = [](const QList<Column>& columns) {
-    QList<qsizetype> out;
-    for (const Column& column : columns) out.append(column.size());
-    return out;
-  };
   // Rows that come or go move the others.
-  if (!m_shown || sizes(m_shown->columns) != sizes(now.columns)) {
+  if (!m_shown || shape(m_shown->columns) != shape(now.columns)) {
     update();
   } else if (!(*m_shown == now)) {
     // Each figure stays where it is until a resize or another tab: only those that moved repaint.
-    const Layout places = layout(now.columns);
+    const Layout& places = this->places(now.columns);
     QRegion moved;
     const auto add = [&moved, this](const QRectF& area) {
       // A glyph's antialiased edge may stray a pixel out of its line.
@@ -313,6 +329,7 @@ void StatsFooterView::placeControl() {
   const qreal stack = m_control->height() + 10 + headerHeight + 10 + 7;
   m_control->move(kPadding, int((kHeight - stack) / 2.0));
   m_shown.reset();
+  m_places.reset();
 }
 
 StatsFooterView::Layout StatsFooterView::layout(const QList<Column>& all) const {
@@ -344,9 +361,11 @@ void StatsFooterView::paintEvent(QPaintEvent* event) {
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), Theme::bgPanel());
 
-  // A refresh repaints a few figures; the others are not laid out again.
-  const Shown now = shown();
-  const Layout places = layout(now.columns);
+  // A refresh repaints a few figures; the others are not drawn again. What a refresh compared is
+  // what it asked to repaint.
+  if (!m_shown) m_shown = shown();
+  const Shown& now = *m_shown;
+  const Layout& places = this->places(now.columns);
   const QRegion& dirty = event->region();
   const auto touched = [&dirty](const QRectF& area) { return dirty.intersects(area.toAlignedRect().adjusted(-2, -2, 2, 2)); };
   if (touched(places.meter)) paintMeter(p, places.meter, now.meter);
@@ -356,7 +375,6 @@ void StatsFooterView::paintEvent(QPaintEvent* event) {
   if (touched(places.chart)) paintChart(p, places.chart, now.chart, now.window);
 
   p.fillRect(QRectF(0, 0, width(), 1), Theme::stroke());
-  if (!m_shown) m_shown = now;
 }
 
 void StatsFooterView::paintMeter(QPainter& p, const QRectF& area, const Meter& m) const {

@@ -80,6 +80,8 @@ class StatsFooterView : public QWidget {
     QRectF chart;
   };
   Layout layout(const QList<Column>& all) const;
+  // The layout of the current size and column shape, worked out once.
+  const Layout& places(const QList<Column>& all);
   // What the figures show; a refresh repaints only the places whose part of it moved.
   struct Shown {
     Meter meter;
@@ -98,6 +100,7 @@ class StatsFooterView : public QWidget {
   ProcessListViewModel& m_store;
   QWidget* m_control = nullptr;
   std::optional<Shown> m_shown;  // what the screen shows or is about to; none until a full repaint
+  std::optional<std::pair<QList<qsizetype>, Layout>> m_places;  // by the row count of each column
   bool m_figuresPending = false;
   QList<QAbstractButton*> m_buttons;
   mutable CellText m_cells;
