@@ -83,6 +83,19 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
 
 namespace {
 
+// The grid's own headers are never shown (ProcessTableHeader is): after a model change they lay
+// out their sections, not their widgets.
+class HiddenHeader : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+  void doItemsLayout() override {
+    if (isVisible())
+      QHeaderView::doItemsLayout();
+    else
+      initializeSections();
+  }
+};
+
 // Stands in the search empty state's place until the real one is set: the empty area of the
 // Processes view with a search glyph.
 class EmptyStatePlaceholder : public QWidget {
@@ -107,6 +120,8 @@ ProcessTableView::ProcessTableView(ProcessListViewModel& model, QWidget* parent)
 
   m_model = new ProcessTableModel(m_store, this);
   m_grid = new Grid(*this);
+  m_grid->setHorizontalHeader(new HiddenHeader(Qt::Horizontal, m_grid));
+  m_grid->setVerticalHeader(new HiddenHeader(Qt::Vertical, m_grid));
   m_grid->setModel(m_model);
   m_delegate = new ProcessRowDelegate(m_store, *m_model, this);
   m_grid->setItemDelegate(m_delegate);
