@@ -55,12 +55,15 @@ DetailPane::DetailPane(QWidget* parent) : QWidget(parent) {
 
 void DetailPane::showEmpty(const QString& symbol, const QString& title, const QString& description) {
   m_empty->setContent(symbol, title, description);
-  m_stack->setCurrentWidget(m_empty);
-  m_edge->raise();
+  showPage(m_empty);
 }
 
-void DetailPane::showColumn() {
-  m_stack->setCurrentWidget(m_scroll);
+void DetailPane::showColumn() { showPage(m_scroll); }
+
+void DetailPane::showPage(QWidget* page) {
+  // Views restate their page on every refresh; only a change of page stacks the edge anew.
+  if (m_stack->currentWidget() == page) return;
+  m_stack->setCurrentWidget(page);
   m_edge->raise();
 }
 

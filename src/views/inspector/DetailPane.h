@@ -30,6 +30,7 @@ class DetailPane : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void showPage(QWidget* page);
   class Edge;
   QStackedLayout* m_stack = nullptr;
   ContentUnavailableView* m_empty = nullptr;
