@@ -163,14 +163,14 @@ std::optional<std::pair<qint64, qint64>> ProcFolder::taskMark() const {
   ::close(fd);
   if (size <= 0) return std::nullopt;
   // "0.50 0.40 0.30 1/100 5001": running/tasks, then the last pid.
-  const QList<QByteArray> fields = QByteArray(buffer.data(), size).trimmed().split(' ');
-  if (fields.size() != 5) return std::nullopt;
-  const qsizetype slash = fields[3].indexOf('/');
-  bool tasksOk = false;
-  bool pidOk = false;
-  const qint64 tasks = slash < 0 ? 0 : fields[3].mid(slash + 1).toLongLong(&tasksOk);
-  const qint64 lastPid = fields[4].toLongLong(&pidOk);
-  if (!tasksOk || !pidOk) return std::nullopt;
+  const QByteArrayView text = QByteArrayView(buffer.data(), size).trimmed();
+  const qsizetype slash = text.indexOf('/');
+  const qsizetype space = slash < 0 ? -1 : text.indexOf(' ', slash);
+  if (space < 0 || text.count(' ') != 4) return std::nullopt;
+  qint64 tasks = 0;
+  qint64 lastPid = 0;
+  if (!parseNumber(text.sliced(slash + 1, space - slash - 1), tasks) || !parseNumber(text.sliced(space + 1), lastPid))
+    return std::nullopt;
   return std::pair{lastPid, tasks};
 }
 

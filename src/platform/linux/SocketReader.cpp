@@ -224,11 +224,16 @@ bool dumpTcp(int sock, quint32 states, quint32& seq, SocketTable& into, SocketOw
 std::optional<std::array<quint64, 5>> tcpCounters(const KernelRoot& root) {
   const auto text = root.readProc("net/snmp");
   if (!text) return std::nullopt;
-  // Two "Tcp:" lines: the counters' names, then their values.
+  // Two "Tcp:" lines: the counters' names, then their values. The file holds every protocol's
+  // counters; only those two lines are split.
   QList<QByteArray> names, values;
-  for (const QByteArray& line : text->split('\n')) {
-    if (!line.startsWith("Tcp: ")) continue;
-    (names.isEmpty() ? names : values) = line.split(' ');
+  const QByteArrayView all(*text);
+  for (qsizetype start = 0; start < all.size();) {
+    qsizetype end = all.indexOf('\n', start);
+    if (end < 0) end = all.size();
+    const QByteArrayView line = all.sliced(start, end - start);
+    start = end + 1;
+    if (line.startsWith("Tcp: ")) (names.isEmpty() ? names : values) = line.toByteArray().split(' ');
   }
   static constexpr std::array<const char*, 5> wanted{"ActiveOpens", "PassiveOpens", "AttemptFails", "EstabResets",
                                                      "CurrEstab"};
