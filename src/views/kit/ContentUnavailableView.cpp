@@ -49,12 +49,12 @@ void ContentUnavailableView::setContent(const QString& symbol, const QString& ti
   const QColor colour = symbolColour.isValid() ? symbolColour : Theme::textTertiary();
   const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
   // Views restate their empty state on every refresh; a new pixmap would relayout the whole pane.
-  const QPixmap shown = m_image->pixmap();
-  if (!shown.isNull() && shown.devicePixelRatio() == ratio && symbol == m_symbol && colour == m_colour &&
-      title == m_title->text() && description == m_description->text())
+  if (m_ratio == ratio && symbol == m_symbol && colour == m_colour && title == m_title->text() &&
+      description == m_description->text())
     return;
   m_symbol = symbol;
   m_colour = colour;
+  m_ratio = ratio;
   m_image->setPixmap(Symbols::pixmap(symbol, m_colour, 38, ratio));
   m_title->setText(title);
   m_description->setText(description);

@@ -25,6 +25,7 @@ class ContentUnavailableView : public QWidget {
  private:
   QString m_symbol;
   QColor m_colour;
+  qreal m_ratio = 0;  // of the pixmap shown; none yet
   QLabel* m_image = nullptr;
   QLabel* m_title = nullptr;
   QLabel* m_description = nullptr;
