@@ -195,4 +195,27 @@ TEST(StatsFooter, TheScreenMatchesAFreshDrawingAfterEveryChange) {
   }
 }
 
+// A drawing made while a refresh's figures wait to be compared (a grab from the refresh's own
+// callback) shows the new figures, and the comparison that follows leaves the screen right.
+TEST(StatsFooter, ADrawingBeforeTheComparisonShowsTheNewFigures) {
+  FooterHarness h;
+  h.open();
+  h.store->setStatsTab(StatsTab::cpu);
+  h.footer->show();
+  ASSERT_TRUE(h.refreshNow());
+  h.machine->cpu.user = 77.5;
+  h.machine->cpu.loadAverage = {9.5, 8.25, 7};
+  QImage early;
+  bool done = false;
+  h.store->refresh([&] {
+    early = h.footer->grab().toImage();
+    done = true;
+  });
+  ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+  h.settle();
+  EXPECT_EQ(early.convertToFormat(QImage::Format_RGB32), h.footer->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  const QImage shown = h.footer->screen()->grabWindow(h.footer->winId()).toImage();
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), h.footer->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 }  // namespace

@@ -361,10 +361,10 @@ void StatsFooterView::paintEvent(QPaintEvent* event) {
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), Theme::bgPanel());
 
-  // A refresh repaints a few figures; the others are not drawn again. What a refresh compared is
-  // what it asked to repaint.
-  if (!m_shown) m_shown = shown();
-  const Shown& now = *m_shown;
+  // A refresh repaints a few figures; the others are not drawn again. With no comparison pending,
+  // what the last one saw is what the store holds.
+  const bool compared = m_shown && !m_figuresPending;
+  const Shown now = compared ? *m_shown : shown();
   const Layout& places = this->places(now.columns);
   const QRegion& dirty = event->region();
   const auto touched = [&dirty](const QRectF& area) { return dirty.intersects(area.toAlignedRect().adjusted(-2, -2, 2, 2)); };
@@ -375,6 +375,9 @@ void StatsFooterView::paintEvent(QPaintEvent* event) {
   if (touched(places.chart)) paintChart(p, places.chart, now.chart, now.window);
 
   p.fillRect(QRectF(0, 0, width(), 1), Theme::stroke());
+  // Figures newer than the last comparison may now be on screen beside older ones (or only in a
+  // grab): the coming comparison cannot tell which, so it repaints them all.
+  if (!compared && m_shown && !(*m_shown == now)) m_shown.reset();
 }
 
 void StatsFooterView::paintMeter(QPainter& p, const QRectF& area, const Meter& m) const {

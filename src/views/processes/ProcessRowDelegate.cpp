@@ -47,14 +47,24 @@ QSize ProcessRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
 void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!index.isValid() || index.row() >= m_model.rowCount()) return;
   const ProcessTableItem& item = m_model.item(index.row());
-  const int column = index.column();
-  const bool isAlternate = index.row() % 2 == 1;
-  const QRectF section(option.rect);
-  QPainter& p = *painter;
+  const bool isSelected = item.kind != ProcessTableItem::Kind::header && m_store.isSelected(item.entry);
+  paintCell(*painter, QRectF(option.rect), index.row(), index.column(), isSelected);
+}
+
+void ProcessRowDelegate::paintRow(QPainter& painter, int row, const QList<QRectF>& sections) const {
+  if (row < 0 || row >= m_model.rowCount()) return;
+  const ProcessTableItem& item = m_model.item(row);
+  const bool isSelected = item.kind != ProcessTableItem::Kind::header && m_store.isSelected(item.entry);
+  for (int column = 0; column < sections.size(); ++column)
+    if (!sections[column].isEmpty()) paintCell(painter, sections[column], row, column, isSelected);
+}
+
+void ProcessRowDelegate::paintCell(QPainter& p, const QRectF& section, int row, int column, bool isSelected) const {
+  const ProcessTableItem& item = m_model.item(row);
+  const bool isAlternate = row % 2 == 1;
   p.save();
 
   const bool isHeader = item.kind == ProcessTableItem::Kind::header;
-  const bool isSelected = !isHeader && m_store.isSelected(item.entry);
   const QColor fill = isHeader ? ProcessRow::rowFill(false, isAlternate) : ProcessRow::rowFill(isSelected, isAlternate);
   if (fill.isValid()) p.fillRect(section, fill);
   if (isSelected && column == name) p.fillRect(QRectF(section.left(), section.top(), 2, section.height()), Theme::accent());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
+#include <QRectF>
 #include <QStyledItemDelegate>
 
 #include "views/kit/CellText.h"
@@ -18,10 +20,15 @@ class ProcessRowDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Every cell of one line, each in its column's section (an empty section is a hidden column):
+  // the same pixels as a paint per cell, with the line's item and selection looked up once.
+  void paintRow(QPainter& painter, int row, const QList<QRectF>& sections) const;
 
   static constexpr int kChildIndent = 16;
 
  private:
+  void paintCell(QPainter& p, const QRectF& section, int row, int column, bool isSelected) const;
+
   const ProcessListViewModel& m_store;
   const ProcessTableModel& m_model;
   QFont m_name;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -59,6 +60,29 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
   }
 
  protected:
+  // Whole lines, each handed to the delegate once, rather than a style option and a delegate
+  // call per cell: a refresh repaints most lines.
+  void paintEvent(QPaintEvent* event) override {
+    const int count = model() ? model()->rowCount() : 0;
+    const int columns = model() ? model()->columnCount() : 0;
+    if (count == 0 || columns == 0) return;
+    QPainter painter(viewport());
+    const int height = ProcessColumn::kRowHeight;
+    const int offset = verticalOffset();
+    const QRect bounds = event->rect();
+    const int first = std::max(0, (bounds.top() + offset) / height);
+    const int last = std::min(count - 1, (bounds.bottom() + offset) / height);
+    QList<QRectF> sections(columns);
+    for (int row = first; row <= last; ++row) {
+      const int top = row * height - offset;
+      if (!event->region().intersects(QRect(0, top, viewport()->width(), height))) continue;
+      for (int column = 0; column < columns; ++column)
+        sections[column] = isColumnHidden(column)
+                               ? QRectF()
+                               : QRectF(columnViewportPosition(column), top, columnWidth(column), height);
+      m_owner.m_delegate->paintRow(painter, row, sections);
+    }
+  }
   void keyPressEvent(QKeyEvent* event) override {
     if (m_owner.handleKey(event)) return;
     if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
