@@ -76,10 +76,11 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
     for (int row = first; row <= last; ++row) {
       const int top = row * height - offset;
       if (!event->region().intersects(QRect(0, top, viewport()->width(), height))) continue;
-      for (int column = 0; column < columns; ++column)
-        sections[column] = isColumnHidden(column)
-                               ? QRectF()
-                               : QRectF(columnViewportPosition(column), top, columnWidth(column), height);
+      // Only the cells the region touches: a clock tick repaints one cell of a line.
+      for (int column = 0; column < columns; ++column) {
+        const QRect section(columnViewportPosition(column), top, columnWidth(column), height);
+        sections[column] = isColumnHidden(column) || !event->region().intersects(section) ? QRectF() : QRectF(section);
+      }
       m_owner.m_delegate->paintRow(painter, row, sections);
     }
   }
