@@ -130,8 +130,7 @@ TEST(DiskStats, WholeDiskAnswersLastWhileTheDeviceIsListed) {
   ASSERT_TRUE(dir.isValid());
   namespace fs = std::filesystem;
   const fs::path copy = dir.path().toStdString();
-  fs::copy(testsupport::fixture("kernel").toStdString(), copy,
-           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  testsupport::copyFixture("kernel", dir.path());
   const KernelRoot root = KernelRoot::canned(dir.path());
   std::ifstream in(copy / "proc/diskstats");
   const std::string listed(std::istreambuf_iterator<char>(in), {});

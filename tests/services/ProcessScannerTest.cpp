@@ -134,21 +134,26 @@ TEST(ProcessScanner, ResidentMemoryComesFromStatm) {
   EXPECT_EQ(LibProc::residentPages(78, KernelRoot::canned(dir.path())), std::nullopt);  // gone
 }
 
-TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
+// A writable copy of the canned tree, and a writer of its files.
+struct CannedCopy {
   QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  namespace fs = std::filesystem;
-  const fs::path copy = dir.path().toStdString();
-  fs::copy(testsupport::fixture(kFixture).toStdString(), copy,
-           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  const KernelRoot root = KernelRoot::canned(dir.path());
+  std::filesystem::path path = dir.path().toStdString();
+  KernelRoot root = KernelRoot::canned(dir.path());
+  CannedCopy() { testsupport::copyFixture(kFixture, dir.path()); }
+  void write(const char* file, const std::string& text) const { std::ofstream(path / file) << text; }
+};
+
+TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
+  const CannedCopy canned;
+  ASSERT_TRUE(canned.dir.isValid());
+  const KernelRoot& root = canned.root;
+  const auto write = [&](const char* file, const std::string& text) { canned.write(file, text); };
   const double tick = LibProc::machTimeToSeconds();
 
   PSSampler::History history;
   ProcessScanner::scan(root, history);
 
   // One second later pid 4242 has used one more second of CPU and cupsd none.
-  const auto write = [&](const char* file, const std::string& text) { std::ofstream(copy / file) << text; };
   write("proc/uptime", "1001.00 7000.00\n");
   write("proc/4242/stat", "4242 (we ) (ird) R 812 4242 4242 0 -1 4194304 10 0 0 0 " +
                               std::to_string(9000 + qint64(1 / tick)) +
@@ -161,14 +166,12 @@ TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
 // The process list is read again only when the kernel's last pid or task count moved; a process
 // that exits without either moving (a task made elsewhere at once) is still gone.
 TEST(ProcessScanner, KeptStateListsProcessesAgainOnlyWhenTasksMoved) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  const CannedCopy canned;
+  ASSERT_TRUE(canned.dir.isValid());
   namespace fs = std::filesystem;
-  const fs::path copy = dir.path().toStdString();
-  fs::copy(testsupport::fixture(kFixture).toStdString(), copy,
-           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  const KernelRoot root = KernelRoot::canned(dir.path());
-  const auto write = [&](const char* file, const std::string& text) { std::ofstream(copy / file) << text; };
+  const fs::path& copy = canned.path;
+  const KernelRoot& root = canned.root;
+  const auto write = [&](const char* file, const std::string& text) { canned.write(file, text); };
   const auto pids = [](const ProcessScanner::Result& result) {
     QSet<qint32> out;
     for (const ProcessEntry& entry : result.processes) out.insert(entry.pid);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "services/AskRunner.h"
 
@@ -17,6 +18,12 @@ namespace testsupport {
 
 QString fixture(const QString& relative) {
   return QStringLiteral(QUORVANE_FIXTURES) + QLatin1Char('/') + relative;
+}
+
+void copyFixture(const QString& relative, const QString& folder) {
+  namespace fs = std::filesystem;
+  fs::copy(fixture(relative).toStdString(), folder.toStdString(),
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {

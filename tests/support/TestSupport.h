@@ -8,6 +8,9 @@ namespace testsupport {
 // Absolute path of a file under tests/fixtures.
 QString fixture(const QString& relative);
 
+// Copies a fixture folder's contents into `folder` (links stay links), for tests that change it.
+void copyFixture(const QString& relative, const QString& folder);
+
 // Runs the event loop until the predicate holds or the time runs out; true when it held.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
