@@ -45,9 +45,11 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
   std::pair<int, int> shownRows() const {
     const int count = model() ? model()->rowCount() : 0;
     if (count == 0) return {0, -1};
-    const int first = std::max(0, rowAt(0));
-    const int last = rowAt(viewport()->height() - 1);
-    return {first, last < 0 ? count - 1 : last};
+    const int height = ProcessColumn::kRowHeight;
+    const int offset = verticalOffset();
+    const int first = std::clamp(offset / height, 0, count - 1);
+    const int last = std::clamp((offset + std::max(1, viewport()->height()) - 1) / height, first, count - 1);
+    return {first, last};
   }
   // Every line has the same height; asking the header costs a walk of its sections after a layout.
   void repaintRow(int row) {
