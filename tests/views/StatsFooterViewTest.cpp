@@ -213,9 +213,10 @@ TEST(StatsFooter, ADrawingBeforeTheComparisonShowsTheNewFigures) {
   });
   ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
   h.settle();
-  EXPECT_EQ(early.convertToFormat(QImage::Format_RGB32), h.footer->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  const QImage fresh = h.footer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(early.convertToFormat(QImage::Format_RGB32), fresh);
   const QImage shown = h.footer->screen()->grabWindow(h.footer->winId()).toImage();
-  EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), h.footer->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), fresh);
 }
 
 }  // namespace

@@ -1,26 +1,22 @@
 #include "platform/SocketReader.h"
 
 #include <arpa/inet.h>
-#include <linux/inet_diag.h>
 #include <linux/netlink.h>
-#include <linux/sock_diag.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "platform/linux/SockDiag.h"
 
 namespace {
 
 const QString kTCP = QStringLiteral("TCP");
 const QString kUDP = QStringLiteral("UDP");
 const QString kRAW = QStringLiteral("RAW");
-
-constexpr int kTcpListen = 10;  // TCP_LISTEN in the kernel's numbering
 
 struct Source {
   int family;
@@ -39,185 +35,10 @@ const std::array<Source, 6>& sources() {
   return all;
 }
 
-constexpr quint32 kAllStates = ~0u;
-constexpr quint32 kListenOnly = 1u << kTcpListen;
-
-// One dump request on an open sock_diag socket; false when the kernel refuses it. `proto` names
-// the sockets of the answer, whose family each message carries.
-using Idents = QHash<quint64, SocketReader::Connections::Ident>;
-static_assert(sizeof(inet_diag_sockid) == sizeof(SocketReader::Connections::Ident::id));
-
-// One answer of the kernel into a table, with its owner and identity where asked for.
-void take(const inet_diag_msg& msg, const QString& proto, SocketTable& into, SocketOwners* owners, Idents* idents) {
-  into.insert(msg.idiag_inode, SocketReader::describe(proto, msg.idiag_family == AF_INET6, msg.id.idiag_src,
-                                                      ntohs(msg.id.idiag_sport), msg.id.idiag_dst,
-                                                      ntohs(msg.id.idiag_dport), msg.idiag_state));
-  if (owners) owners->insert(msg.idiag_inode, msg.idiag_uid);
-  if (idents) {
-    SocketReader::Connections::Ident ident;
-    ident.family = msg.idiag_family;
-    std::memcpy(ident.id.data(), &msg.id, sizeof(msg.id));
-    idents->insert(msg.idiag_inode, ident);
-  }
-}
-
-alignas(nlmsghdr) thread_local std::array<char, 32768> answers;
-
-template <typename Request>
-bool dump(int sock, quint16 type, const Request& request, quint32 seq, const QString& proto, SocketTable& into,
-          SocketOwners* owners, Idents* idents = nullptr) {
-  struct {
-    nlmsghdr header;
-    Request request;
-  } message{};
-  message.header.nlmsg_len = sizeof(message);
-  message.header.nlmsg_type = type;
-  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  message.header.nlmsg_seq = seq;
-  message.request = request;
-
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(sock, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) < 0)
-    return false;
-
-  std::array<char, 32768>& buffer = answers;
-  SocketTable found;
-  SocketOwners foundOwners;
-  Idents foundIdents;
-  for (;;) {
-    const ssize_t n = ::recv(sock, buffer.data(), buffer.size(), 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    int left = int(n);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, left);
-         header = NLMSG_NEXT(header, left)) {
-      if (header->nlmsg_seq != seq) continue;
-      if (header->nlmsg_type == NLMSG_DONE) {
-        // A dump the kernel cannot serve (no raw_diag, say) ends at once with a negative errno.
-        if (header->nlmsg_len >= NLMSG_LENGTH(sizeof(int)) && *static_cast<const int*>(NLMSG_DATA(header)) < 0)
-          return false;
-        into.insert(found);
-        if (owners) owners->insert(foundOwners);
-        if (idents) idents->insert(foundIdents);
-        return true;
-      }
-      if (header->nlmsg_type == NLMSG_ERROR) return false;
-      if (header->nlmsg_type != type || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
-      const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-      if (msg->idiag_inode == 0) continue;  // time-wait and request sockets belong to no descriptor
-      take(*msg, proto, found, owners ? &foundOwners : nullptr, idents ? &foundIdents : nullptr);
-    }
-  }
-}
-
-// Each kept connection asked for by its addresses and cookie, in one batch: the kernel finds it in
-// its hash instead of walking all of it. A connection gone, or a listener that now answers its
-// addresses, is no longer kept. False when the kernel did not answer every request.
-bool lookUp(int sock, quint32& seq, const Idents& kept, SocketTable& into, SocketOwners& owners, Idents& idents) {
-  SocketTable found;
-  SocketOwners foundOwners;
-  struct Message {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  };
-  static_assert(sizeof(Message) == NLMSG_ALIGN(sizeof(Message)));
-  std::vector<Message> messages;
-  messages.reserve(size_t(kept.size()));
-  const quint32 first = seq + 1;
-  for (const SocketReader::Connections::Ident& ident : kept) {
-    Message message{};
-    message.header.nlmsg_len = sizeof(Message);
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.header.nlmsg_seq = ++seq;
-    message.request.sdiag_family = ident.family;
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = kAllStates;
-    std::memcpy(&message.request.id, ident.id.data(), sizeof(message.request.id));
-    messages.push_back(message);
-  }
-  if (messages.empty()) {
-    into.clear();
-    owners.clear();
-    return true;
-  }
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(sock, messages.data(), messages.size() * sizeof(Message), 0, reinterpret_cast<sockaddr*>(&kernel),
-               sizeof(kernel)) < 0)
-    return false;
-
-  std::vector<bool> answered(messages.size(), false);
-  size_t left = messages.size();
-  while (left > 0) {
-    const ssize_t n = ::recv(sock, answers.data(), answers.size(), 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    int bytes = int(n);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(answers.data()); NLMSG_OK(header, bytes);
-         header = NLMSG_NEXT(header, bytes)) {
-      const quint32 index = header->nlmsg_seq - first;
-      if (index >= answered.size() || answered[index]) continue;
-      if (header->nlmsg_type == NLMSG_ERROR) {
-        if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return false;
-        const int error = static_cast<const nlmsgerr*>(NLMSG_DATA(header))->error;
-        // Gone, or its addresses now lead to another socket (the cookie tells).
-        if (error != -ENOENT && error != -ESTALE) return false;
-      } else if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
-                 header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-        const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-        if (msg->idiag_inode != 0 && msg->idiag_state != kTcpListen) take(*msg, kTCP, found, &foundOwners, &idents);
-      } else {
-        continue;
-      }
-      answered[index] = true;
-      --left;
-    }
-  }
-  into = std::move(found);
-  owners = std::move(foundOwners);
-  return true;
-}
-
-bool dumpFamily(int sock, const Source& source, quint32 states, quint32 seq, SocketTable& into, SocketOwners* owners,
-                Idents* idents = nullptr) {
-  inet_diag_req_v2 request{};
-  request.sdiag_family = quint8(source.family);
-  request.sdiag_protocol = quint8(source.protocol);
-  request.idiag_states = states;
-  // Raw sockets are matched by their own protocol in this field; IPPROTO_RAW asks for all.
-  if (source.protocol == IPPROTO_RAW) request.pad = IPPROTO_RAW;
-  return dump(sock, SOCK_DIAG_BY_FAMILY, request, seq, source.proto, into, owners, idents);
-}
-
-// TCP of both families. The kernel walks its whole connection hash, sized by memory rather than
-// by use, for each dump; the older request answers both families in one walk where the newer
-// one needs a walk per family.
-bool dumpTcp(int sock, quint32 states, quint32& seq, SocketTable& into, SocketOwners* owners,
-             Idents* idents = nullptr) {
-  inet_diag_req both{};
-  both.idiag_states = states;
-  if (dump(sock, TCPDIAG_GETSOCK, both, ++seq, kTCP, into, owners, idents)) return true;
-  SocketTable perFamily;
-  SocketOwners perFamilyOwners;
-  Idents perFamilyIdents;
-  for (const Source& source : sources())
-    if (source.protocol == IPPROTO_TCP && !dumpFamily(sock, source, states, ++seq, perFamily,
-                                                      owners ? &perFamilyOwners : nullptr,
-                                                      idents ? &perFamilyIdents : nullptr))
-      return false;
-  into.insert(perFamily);
-  if (owners) owners->insert(perFamilyOwners);
-  if (idents) idents->insert(perFamilyIdents);
-  return true;
-}
+using SockDiag::Idents;
+using SockDiag::kAllStates;
+using SockDiag::kListenOnly;
+using SockDiag::kTcpListen;
 
 // The kernel's TCP counters that move whenever a connection opens, fails, resets or leaves the
 // established state; absent when unreadable.
@@ -279,7 +100,7 @@ SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kep
     const auto counters = tcpCounters(root);
     const bool steady = counters && kept->m_counters == counters;
     kept->m_lookedUp = false;
-    if (steady && !fresh && dumpTcp(sock, kListenOnly, seq, result, owners)) {
+    if (steady && !fresh && SockDiag::dumpTcp(sock, kListenOnly, seq, result, owners)) {
       result.insert(kept->m_sockets);
       if (owners) owners->insert(kept->m_owners);
       tcpRead = true;
@@ -288,8 +109,8 @@ SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kep
       SocketTable found;
       SocketOwners foundOwners;
       Idents foundIdents;
-      if (dumpTcp(sock, kListenOnly, seq, found, &foundOwners) &&
-          lookUp(sock, seq, kept->m_idents, kept->m_sockets, kept->m_owners, foundIdents)) {
+      if (SockDiag::dumpTcp(sock, kListenOnly, seq, found, &foundOwners) &&
+          SockDiag::lookUp(sock, seq, kept->m_idents, kept->m_sockets, kept->m_owners, foundIdents)) {
         kept->m_idents = foundIdents;
         ++kept->m_freshLookups;
         kept->m_lookedUp = true;
@@ -304,7 +125,7 @@ SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kep
       SocketTable tcp;
       SocketOwners tcpOwners;
       Idents tcpIdents;
-      if (dumpTcp(sock, kAllStates, seq, tcp, &tcpOwners, &tcpIdents)) {
+      if (SockDiag::dumpTcp(sock, kAllStates, seq, tcp, &tcpOwners, &tcpIdents)) {
         kept->m_sockets.clear();
         kept->m_owners.clear();
         kept->m_idents.clear();
@@ -325,11 +146,12 @@ SocketTable table(const KernelRoot& root, SocketOwners* owners, Connections* kep
       }
     }
   } else if (sock >= 0) {
-    tcpRead = dumpTcp(sock, kAllStates, seq, result, owners);
+    tcpRead = SockDiag::dumpTcp(sock, kAllStates, seq, result, owners);
   }
   for (const Source& source : sources()) {
     if (source.protocol == IPPROTO_TCP && tcpRead) continue;
-    if (source.protocol != IPPROTO_TCP && sock >= 0 && dumpFamily(sock, source, kAllStates, ++seq, result, owners))
+    if (source.protocol != IPPROTO_TCP && sock >= 0 &&
+        SockDiag::dumpFamily(sock, source.family, source.protocol, source.proto, kAllStates, ++seq, result, owners))
       continue;
     if (const auto text = root.readProc(source.procFile))
       parseProcNet(*text, source.proto, source.family == AF_INET6, result, owners);

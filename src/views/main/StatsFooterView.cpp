@@ -338,7 +338,8 @@ StatsFooterView::Layout StatsFooterView::layout(const QList<Column>& all) const 
   out.meter = QRectF(kPadding, meterTop, kMetersWidth, QFontMetricsF(caps()).height() + 10 + 7);
 
   const int count = std::min(shownColumnCount(width(), int(all.size())), int(all.size()));
-  const qreal line = std::max(QFontMetricsF(Fonts::system(11.5)).height(), QFontMetricsF(Fonts::monospaced(11.5)).height());
+  const qreal line =
+      std::max(QFontMetricsF(Fonts::system(11.5)).height(), QFontMetricsF(Fonts::monospaced(11.5)).height());
   int tallest = 0;
   for (int c = 0; c < count; ++c) tallest = std::max(tallest, int(all[c].size()));
   const qreal blockHeight = tallest * line + std::max(0, tallest - 1) * 5;
@@ -367,7 +368,9 @@ void StatsFooterView::paintEvent(QPaintEvent* event) {
   const Shown now = compared ? *m_shown : shown();
   const Layout& places = this->places(now.columns);
   const QRegion& dirty = event->region();
-  const auto touched = [&dirty](const QRectF& area) { return dirty.intersects(area.toAlignedRect().adjusted(-2, -2, 2, 2)); };
+  const auto touched = [&dirty](const QRectF& area) {
+    return dirty.intersects(area.toAlignedRect().adjusted(-2, -2, 2, 2));
+  };
   if (touched(places.meter)) paintMeter(p, places.meter, now.meter);
   for (int c = 0; c < places.rows.size(); ++c)
     for (int r = 0; r < places.rows[c].size(); ++r)
