@@ -162,6 +162,7 @@ bool lookUp(int sock, quint32& seq, const Idents& kept, SocketTable& into, Socke
   }
   SocketTable found;
   SocketOwners foundOwners;
+  Idents foundIdents;
   if (!messages.empty()) {
     if (!send(sock, messages.data(), messages.size() * sizeof(Message))) return false;
     // Each request has one answer: the socket, or an error.
@@ -177,7 +178,7 @@ bool lookUp(int sock, quint32& seq, const Idents& kept, SocketTable& into, Socke
         if (error != -ENOENT && error != -ESTALE) return Step::failed;
       } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
         const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(&header));
-        if (msg->idiag_inode != 0 && msg->idiag_state != kTcpListen) take(*msg, kTCP, found, &foundOwners, &idents);
+        if (msg->idiag_inode != 0 && msg->idiag_state != kTcpListen) take(*msg, kTCP, found, &foundOwners, &foundIdents);
       } else {
         return Step::more;
       }
@@ -188,6 +189,7 @@ bool lookUp(int sock, quint32& seq, const Idents& kept, SocketTable& into, Socke
   }
   into = std::move(found);
   owners = std::move(foundOwners);
+  idents = std::move(foundIdents);
   return true;
 }
 

@@ -48,7 +48,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   if (!index.isValid() || index.row() >= m_model.rowCount()) return;
   const ProcessTableItem& item = m_model.item(index.row());
   const bool isSelected = item.kind != ProcessTableItem::Kind::header && m_store.isSelected(item.entry);
-  paintCell(*painter, QRectF(option.rect), index.row(), index.column(), isSelected);
+  paintCell(*painter, QRectF(option.rect), item, index.row(), index.column(), isSelected);
 }
 
 void ProcessRowDelegate::paintRow(QPainter& painter, int row, const QList<QRectF>& sections) const {
@@ -56,11 +56,11 @@ void ProcessRowDelegate::paintRow(QPainter& painter, int row, const QList<QRectF
   const ProcessTableItem& item = m_model.item(row);
   const bool isSelected = item.kind != ProcessTableItem::Kind::header && m_store.isSelected(item.entry);
   for (int column = 0; column < sections.size(); ++column)
-    if (!sections[column].isEmpty()) paintCell(painter, sections[column], row, column, isSelected);
+    if (!sections[column].isEmpty()) paintCell(painter, sections[column], item, row, column, isSelected);
 }
 
-void ProcessRowDelegate::paintCell(QPainter& p, const QRectF& section, int row, int column, bool isSelected) const {
-  const ProcessTableItem& item = m_model.item(row);
+void ProcessRowDelegate::paintCell(QPainter& p, const QRectF& section, const ProcessTableItem& item, int row,
+                                   int column, bool isSelected) const {
   const bool isAlternate = row % 2 == 1;
   p.save();
 

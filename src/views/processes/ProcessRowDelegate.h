@@ -9,6 +9,7 @@
 
 class ProcessListViewModel;
 class ProcessTableModel;
+struct ProcessTableItem;
 
 // Paints the cells of process lines and group header lines on the column grid, with the stripe,
 // the selection fill and bar read from the store at paint time. Fixed 30 px lines; nothing is
@@ -27,7 +28,8 @@ class ProcessRowDelegate : public QStyledItemDelegate {
   static constexpr int kChildIndent = 16;
 
  private:
-  void paintCell(QPainter& p, const QRectF& section, int row, int column, bool isSelected) const;
+  void paintCell(QPainter& p, const QRectF& section, const ProcessTableItem& item, int row, int column,
+                 bool isSelected) const;
 
   const ProcessListViewModel& m_store;
   const ProcessTableModel& m_model;
