@@ -307,8 +307,13 @@ TEST(ProcessTable, TheScreenMatchesAFreshDrawingAfterEveryRefresh) {
          e.cpu = 12.5;
          m.append(e);
        }},
+      {"a port opens in place", [](QList<ProcessEntry>& m) { m[9].listeningPorts = {{QStringLiteral("TCP"), 6000}}; }},
+      {"the selected row moves down one line", [](QList<ProcessEntry>& m) { std::swap(m[1].cpu, m[2].cpu); }},
+      {"the selected row's figure changes", [](QList<ProcessEntry>& m) { m[1].rss = quint64(3) << 30; }},
       {"scrolled, then reordered", [](QList<ProcessEntry>& m) { std::swap(m[12].cpu, m[14].cpu); }, true},
   };
+  h.store->setSelection(machine[1].pid);
+  h.settle();
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     if (step.scroll) {
@@ -323,6 +328,33 @@ TEST(ProcessTable, TheScreenMatchesAFreshDrawingAfterEveryRefresh) {
     const QImage fresh = h.table->grab().toImage();
     EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), fresh.convertToFormat(QImage::Format_RGB32));
   }
+}
+
+// The lines paint the grid's background themselves, so every pixel of it must be painted: the
+// lines, their stripes and the empty room below the last one, scrolled or not.
+TEST(ProcessTable, TheGridPaintsEveryPixelItShows) {
+  TableHarness h;
+  h.open(lettered());
+  QWidget* viewport = h.table->tableView()->viewport();
+  const QColor marker(255, 0, 255);
+  const QColor base = viewport->palette().color(viewport->backgroundRole());
+  const auto unpainted = [&] {
+    QImage image(viewport->size(), QImage::Format_RGB32);
+    image.fill(marker);
+    viewport->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += QColor(image.pixel(x, y)) == marker;
+    return std::pair(count, QColor(image.pixel(image.width() / 2, image.height() - 1)).name());
+  };
+  auto [count, bottom] = unpainted();
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(bottom, base.name());  // below the last line
+
+  h.setScan({});
+  ASSERT_TRUE(h.refreshNow());
+  std::tie(count, bottom) = unpainted();
+  EXPECT_EQ(count, 0) << "no lines at all";
 }
 
 TEST(ProcessRows, CellTextsAndColours) {

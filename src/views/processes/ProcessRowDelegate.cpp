@@ -51,21 +51,48 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   paintCell(*painter, QRectF(option.rect), item, index.row(), index.column(), isSelected);
 }
 
-void ProcessRowDelegate::paintRow(QPainter& painter, int row, const QList<QRectF>& sections) const {
+void ProcessRowDelegate::paintRow(QPainter& painter, int row, const QList<QRectF>& sections,
+                                  const QColor& base) const {
   if (row < 0 || row >= m_model.rowCount()) return;
   const ProcessTableItem& item = m_model.item(row);
   const bool isSelected = item.kind != ProcessTableItem::Kind::header && m_store.isSelected(item.entry);
   for (int column = 0; column < sections.size(); ++column)
-    if (!sections[column].isEmpty()) paintCell(painter, sections[column], item, row, column, isSelected);
+    if (!sections[column].isEmpty()) paintCell(painter, sections[column], item, row, column, isSelected, base);
+}
+
+bool ProcessRowDelegate::looksTheSame(const ProcessTableItem& before, const ProcessTableItem& after,
+                                      int column) const {
+  if (before.kind != after.kind || before.kind == ProcessTableItem::Kind::header ||
+      m_store.isSelected(before.entry) || m_store.isSelected(after.entry))
+    return before == after;
+  // What paintCell reads for each column.
+  const ProcessEntry& a = before.entry;
+  const ProcessEntry& b = after.entry;
+  switch (column) {
+    case name: return a.path == b.path && a.name == b.name;
+    case pid: return a.pid == b.pid;
+    case user:
+      return a.user == b.user && ProcessRow::userColor(a, m_store.myUID()) == ProcessRow::userColor(b, m_store.myUID());
+    case cpu:
+      return ProcessRow::cpuText(a) == ProcessRow::cpuText(b) && ProcessRow::cpuColor(a) == ProcessRow::cpuColor(b);
+    case memory: return ProcessRow::memoryText(a) == ProcessRow::memoryText(b);
+    case uptime: return a.startTime == b.startTime;
+    case ports:
+      return ProcessRow::portsCell(a) == ProcessRow::portsCell(b) &&
+             ProcessRow::portsColor(a) == ProcessRow::portsColor(b);
+    case signature: return a.signature == b.signature;
+  }
+  return before == after;
 }
 
 void ProcessRowDelegate::paintCell(QPainter& p, const QRectF& section, const ProcessTableItem& item, int row,
-                                   int column, bool isSelected) const {
+                                   int column, bool isSelected, const QColor& base) const {
   const bool isAlternate = row % 2 == 1;
   p.save();
 
   const bool isHeader = item.kind == ProcessTableItem::Kind::header;
-  const QColor fill = isHeader ? ProcessRow::rowFill(false, isAlternate) : ProcessRow::rowFill(isSelected, isAlternate);
+  QColor fill = isHeader ? ProcessRow::rowFill(false, isAlternate) : ProcessRow::rowFill(isSelected, isAlternate);
+  if (!fill.isValid()) fill = base;
   if (fill.isValid()) p.fillRect(section, fill);
   if (isSelected && column == name) p.fillRect(QRectF(section.left(), section.top(), 2, section.height()), Theme::accent());
 

@@ -23,13 +23,18 @@ class ProcessRowDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // Every cell of one line, each in its column's section (an empty section is a hidden column):
   // the same pixels as a paint per cell, with the line's item and selection looked up once.
-  void paintRow(QPainter& painter, int row, const QList<QRectF>& sections) const;
+  // `base` fills the sections of a line with neither stripe nor selection.
+  void paintRow(QPainter& painter, int row, const QList<QRectF>& sections, const QColor& base) const;
+
+  // Whether a cell painted for `before` shows the same pixels for `after` on the same line. Only the
+  // fields the cell is painted from are compared; a selected line or a group header compares whole.
+  bool looksTheSame(const ProcessTableItem& before, const ProcessTableItem& after, int column) const;
 
   static constexpr int kChildIndent = 16;
 
  private:
   void paintCell(QPainter& p, const QRectF& section, const ProcessTableItem& item, int row, int column,
-                 bool isSelected) const;
+                 bool isSelected, const QColor& base = {}) const;
 
   const ProcessListViewModel& m_store;
   const ProcessTableModel& m_model;

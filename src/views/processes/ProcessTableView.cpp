@@ -1,5 +1,6 @@
 #include "views/processes/ProcessTableView.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -52,10 +53,6 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
     return {first, last};
   }
   // Every line has the same height; asking the header costs a walk of its sections after a layout.
-  void repaintRow(int row) {
-    const int height = ProcessColumn::kRowHeight;
-    viewport()->update(0, row * height - verticalOffset(), viewport()->width(), height);
-  }
   void repaintCell(int row, int column) {
     const int height = ProcessColumn::kRowHeight;
     viewport()->update(columnViewportPosition(column), row * height - verticalOffset(), columnWidth(column), height);
@@ -67,13 +64,20 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
   void paintEvent(QPaintEvent* event) override {
     const int count = model() ? model()->rowCount() : 0;
     const int columns = model() ? model()->columnCount() : 0;
-    if (count == 0 || columns == 0) return;
     QPainter painter(viewport());
+    const QColor base = viewport()->palette().color(viewport()->backgroundRole());
+    if (count == 0 || columns == 0) {
+      painter.fillRect(event->rect(), base);
+      return;
+    }
     const int height = ProcessColumn::kRowHeight;
     const int offset = verticalOffset();
     const QRect bounds = event->rect();
     const int first = std::max(0, (bounds.top() + offset) / height);
     const int last = std::min(count - 1, (bounds.bottom() + offset) / height);
+    // The viewport paints its own background: each line fills its cells, and only what no cell
+    // covers (below the last line, beside the last column) is filled here, so no pixel is filled twice.
+    QRegion uncovered = event->region();
     QList<QRectF> sections(columns);
     for (int row = first; row <= last; ++row) {
       const int top = row * height - offset;
@@ -81,10 +85,18 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
       // Only the cells the region touches: a clock tick repaints one cell of a line.
       for (int column = 0; column < columns; ++column) {
         const QRect section(columnViewportPosition(column), top, columnWidth(column), height);
-        sections[column] = isColumnHidden(column) || !event->region().intersects(section) ? QRectF() : QRectF(section);
+        const bool shown = !isColumnHidden(column) && event->region().intersects(section);
+        sections[column] = shown ? QRectF(section) : QRectF();
+        if (shown) uncovered -= section;
       }
-      m_owner.m_delegate->paintRow(painter, row, sections);
+      m_owner.m_delegate->paintRow(painter, row, sections, base);
     }
+    for (const QRect& rest : uncovered) painter.fillRect(rest, base);
+  }
+  // Lines changed in place are repainted by their owner, cell by cell, after each refresh; the
+  // view's own answer repaints them whole.
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
+    if (QAccessible::isActive()) QTableView::dataChanged(topLeft, bottomRight, roles);
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (m_owner.handleKey(event)) return;
@@ -173,7 +185,7 @@ ProcessTableView::ProcessTableView(ProcessListViewModel& model, QWidget* parent)
   m_grid->horizontalHeader()->setMinimumSectionSize(1);
   for (int i = 0; i < ProcessColumn::all().size(); ++i)
     m_grid->horizontalHeader()->resizeSection(i, ProcessColumn::sectionWidth(i));
-  m_grid->viewport()->setAutoFillBackground(true);
+  m_grid->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   m_grid->viewport()->setPalette(palette);
 
   m_header = new ProcessTableHeader(*this, this);
@@ -349,13 +361,20 @@ void ProcessTableView::ensureCurrent() {
   const bool hadFocus = m_grid->hasFocus();
   m_stack->setCurrentIndex(empty ? 1 : 0);
   if (!empty && hadFocus) m_grid->setFocus(Qt::OtherFocusReason);
-  // Rows changed in place repaint themselves. A reorder in place repaints the lines that now show
-  // another row or other figures; rows that came or went, or a scroll, repaint the whole grid.
-  if (reshaped && (!reordered || bar->value() != scrolledBefore)) {
+  // Rows that came or went, or a scroll, repaint the whole grid. Otherwise the same lines show, and
+  // only their cells that now show something else repaint: sorted by CPU, a refresh moves a few
+  // rows and a few figures.
+  if ((reshaped && !reordered) || bar->value() != scrolledBefore) {
     m_grid->viewport()->update();
-  } else if (reordered) {
-    for (int row = firstShown; row <= lastShown && row < m_model->rowCount(); ++row)
-      if (!(m_model->item(row) == shownBefore[row - firstShown])) m_grid->repaintRow(row);
+  } else {
+    const int columns = m_model->columnCount();
+    for (int row = firstShown; row <= lastShown && row < m_model->rowCount(); ++row) {
+      const Item& before = shownBefore[row - firstShown];
+      const Item& now = m_model->item(row);
+      if (before == now) continue;
+      for (int column = 0; column < columns; ++column)
+        if (!m_delegate->looksTheSame(before, now, column)) m_grid->repaintCell(row, column);
+    }
   }
   repaintUptimes();
   Q_EMIT rowsChanged(int(m_rows.size()));
