@@ -65,21 +65,25 @@ bool ProcessRowDelegate::looksTheSame(const ProcessTableItem& before, const Proc
   if (before.kind != after.kind || before.kind == ProcessTableItem::Kind::header ||
       m_store.isSelected(before.entry) || m_store.isSelected(after.entry))
     return before == after;
-  // What paintCell reads for each column.
+  // What paintCell reads for each column; equal fields are equal texts, and only fields that
+  // differ are formatted to compare what they show.
   const ProcessEntry& a = before.entry;
   const ProcessEntry& b = after.entry;
   switch (column) {
     case name: return a.path == b.path && a.name == b.name;
     case pid: return a.pid == b.pid;
     case user:
-      return a.user == b.user && ProcessRow::userColor(a, m_store.myUID()) == ProcessRow::userColor(b, m_store.myUID());
+      return a.user == b.user && (a.uid == b.uid || ProcessRow::userColor(a, m_store.myUID()) ==
+                                                        ProcessRow::userColor(b, m_store.myUID()));
     case cpu:
-      return ProcessRow::cpuText(a) == ProcessRow::cpuText(b) && ProcessRow::cpuColor(a) == ProcessRow::cpuColor(b);
-    case memory: return ProcessRow::memoryText(a) == ProcessRow::memoryText(b);
+      return a.cpu == b.cpu ||
+             (ProcessRow::cpuText(a) == ProcessRow::cpuText(b) && ProcessRow::cpuColor(a) == ProcessRow::cpuColor(b));
+    case memory: return a.rss == b.rss || ProcessRow::memoryText(a) == ProcessRow::memoryText(b);
     case uptime: return a.startTime == b.startTime;
     case ports:
-      return ProcessRow::portsCell(a) == ProcessRow::portsCell(b) &&
-             ProcessRow::portsColor(a) == ProcessRow::portsColor(b);
+      return a.listeningPorts == b.listeningPorts ||
+             (ProcessRow::portsCell(a) == ProcessRow::portsCell(b) &&
+              ProcessRow::portsColor(a) == ProcessRow::portsColor(b));
     case signature: return a.signature == b.signature;
   }
   return before == after;
