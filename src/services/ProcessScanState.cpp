@@ -70,9 +70,10 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
 
   for (const auto& [pid, inode] : entries) {
     // A kernel thread is shown nowhere and has one thread; it stays what it is while its folder
-    // is the same inode. The full walks read them all again all the same.
+    // is the same inode (a task that takes the pid later gets a folder of its own), so even the
+    // full walks, which exist for what a process may have done, leave it alone.
     if (const auto kernel = state.m_kernelThreads.constFind(pid);
-        root.live && !full && kernel != state.m_kernelThreads.cend() && *kernel == inode) {
+        root.live && kernel != state.m_kernelThreads.cend() && *kernel == inode) {
       ++result.threads;
       kernelThreads.insert(pid, inode);
       continue;
