@@ -205,6 +205,24 @@ TEST(PortDetail, ShowsTheSelectedListenerAndLoadsItsOwner) {
   EXPECT_FALSE(h.store->pendingKill()->force);
 }
 
+// A hidden pane does nothing on refreshes and selections; shown again, it shows the selected port.
+TEST(PortDetail, AHiddenPaneFollowsWhenShownAgain) {
+  PaneHarness h;
+  h.open();
+  h.pane->hide();
+  h.store->setPortSelection(kDb);
+  ASSERT_TRUE(h.refreshNow());
+  h.settle();
+  EXPECT_FALSE(h.pane->pane()->isShowingColumn());
+  h.pane->show();
+  ASSERT_TRUE(h.pane->pane()->isShowingColumn());
+  EXPECT_TRUE(h.pane->summaryText()->text().startsWith(QStringLiteral("127.0.0.1:5432 · listening")));
+
+  h.store->setPortSelection(QStringLiteral("99/TCP/*:1/*:*"));
+  h.settle();
+  EXPECT_FALSE(h.pane->pane()->isShowingColumn()) << "shown, it follows the selection";
+}
+
 TEST(PortDetail, NeverShowsAnotherProcessDetailAndSaysRequiresRoot) {
   PaneHarness h;
   h.open();

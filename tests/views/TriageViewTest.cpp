@@ -178,6 +178,23 @@ TEST(TriageTiles, ShowTheStoreFigures) {
   EXPECT_EQ(h.view->tile(3)->sub(), QStringLiteral("third-party agents & daemons"));
 }
 
+// A hidden view does not count on every refresh; shown again, its tiles are the store's.
+TEST(TriageTiles, AHiddenViewCountsWhenShownAgain) {
+  TriageHarness h;
+  h.open({});
+  EXPECT_EQ(h.view->tile(0)->value(), QStringLiteral("2"));
+  h.view->hide();
+  h.setScan({process(10, "alpha"), process(20, "beta"), process(30, "gamma")});
+  ASSERT_TRUE(h.refreshNow());
+  h.settle(5);
+  h.view->show();
+  EXPECT_EQ(h.view->tile(0)->value(), QStringLiteral("3"));
+  h.setScan({process(10, "alpha")});
+  ASSERT_TRUE(h.refreshNow());
+  h.settle(5);
+  EXPECT_EQ(h.view->tile(0)->value(), QStringLiteral("1")) << "shown, it follows each refresh";
+}
+
 TEST(TriageChips, CountUnmutedFindingsAndToggleTheFilter) {
   TriageHarness h;
   QList<Finding> findings = threeSeverities();

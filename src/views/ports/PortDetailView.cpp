@@ -186,9 +186,10 @@ PortDetailView::OwnerFacts PortDetailView::facts(const PortEntry& port, const st
 void PortDetailView::schedule() {
   if (m_scheduled) return;
   m_scheduled = true;
+  // A hidden pane follows when it is shown again.
   QTimer::singleShot(0, this, [this] {
     m_scheduled = false;
-    follow();
+    if (isVisible()) follow();
   });
 }
 

@@ -130,9 +130,11 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
   connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
   // The search matches findings through their processes too.
   connect(&m_store, &ProcessListViewModel::processesChanged, this, stale);
-  connect(&m_store, &ProcessListViewModel::processesChanged, this, [this] { updateTiles(); });
-  connect(&m_store, &ProcessListViewModel::portsChanged, this, [this] { updateTiles(); });
-  connect(&m_store, &ProcessListViewModel::launchJobCountChanged, this, [this] { updateTiles(); });
+  // The counts change on every refresh; a hidden view counts when it is shown.
+  const auto recount = [this] { m_tilesRefresh.schedule(); };
+  connect(&m_store, &ProcessListViewModel::processesChanged, this, recount);
+  connect(&m_store, &ProcessListViewModel::portsChanged, this, recount);
+  connect(&m_store, &ProcessListViewModel::launchJobCountChanged, this, recount);
   connect(&m_store, &ProcessListViewModel::findingsChanged, this, [this] { updateChips(); });
   connect(&m_store, &ProcessListViewModel::mutedFindingsChanged, this, [this] { updateChips(); });
   connect(&m_store, &ProcessListViewModel::severityFilterChanged, this, [this] { updateChips(); });
@@ -170,6 +172,7 @@ void TriageView::mousePressEvent(QMouseEvent* event) {
 void TriageView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ensureCurrent();
+  updateTiles();
   setFocus(Qt::OtherFocusReason);
 }
 

@@ -102,4 +102,5 @@ class TriageView : public QWidget {
   QList<Finding> m_rows;
   bool m_dirty = true;
   DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
+  DeferredRefresh m_tilesRefresh{this, [this] { updateTiles(); }};
 };
