@@ -66,7 +66,7 @@ PortDetailView::PortDetailView(ProcessListViewModel& model, QWidget* parent) : Q
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_pane);
 
-  const auto stale = [this] { schedule(); };
+  const auto stale = [this] { m_follow.schedule(); };
   connect(&m_store, &ProcessListViewModel::portSelectionChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::portsChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::byPidChanged, this, stale);
@@ -182,16 +182,6 @@ PortDetailView::OwnerFacts PortDetailView::facts(const PortEntry& port, const st
 
 // ---------------------------------------------------------------------------------------------
 // Following the store
-
-void PortDetailView::schedule() {
-  if (m_scheduled) return;
-  m_scheduled = true;
-  // A hidden pane follows when it is shown again.
-  QTimer::singleShot(0, this, [this] {
-    m_scheduled = false;
-    if (isVisible()) follow();
-  });
-}
 
 void PortDetailView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

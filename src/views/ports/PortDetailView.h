@@ -12,6 +12,7 @@
 #include "models/ProcessDetail.h"
 #include "models/ProcessEntry.h"
 #include "models/ProcessIdentity.h"
+#include "views/kit/DeferredRefresh.h"
 
 class CommandLineSection;
 class DetailPane;
@@ -92,7 +93,6 @@ class PortDetailView : public QWidget {
     bool operator==(const OwnerFacts&) const = default;
   };
 
-  void schedule();
   void follow();
   void build(const PortEntry& port, const std::optional<ProcessEntry>& owner);
   void update(const PortEntry& port, const std::optional<ProcessEntry>& owner);
@@ -113,7 +113,8 @@ class PortDetailView : public QWidget {
 
   ProcessListViewModel& m_store;
   DetailPane* m_pane = nullptr;
-  bool m_scheduled = false;
+  // Coalesced: the store sends several changes a refresh; a hidden pane follows when it is shown.
+  DeferredRefresh m_follow{this, [this] { follow(); }};
   std::optional<PortEntry> m_shown;
   std::optional<Subject> m_subject;
   std::optional<ProcessIdentity> m_taskProcess;  // the owner the pane last made the store's selection
