@@ -273,6 +273,8 @@ class ProcessListViewModel : public QObject {
   void sampleStats(const MemorySnapshot& memory, const CPUSnapshot& cpu, const DiskSnapshot& disk);
   void sampleProcessHistory();
   void resolveSignatures();
+  // Reads the signatures of these files on the utility pool, caches them, then calls `done`.
+  void readSignatures(const QStringList& paths, std::function<void()> done);
   void applySignatures(const QList<QPair<QString, SignatureInfo>>& read);
   std::optional<SignatureInfo> cachedSignature(const QString& path) const;
   // The cached signature of the process's file, or the replaced-image verdict for its pid.

@@ -1,0 +1,14 @@
+#include "viewmodels/BackgroundPools.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+QThreadPool* utilityPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(2);
+    p->setThreadPriority(QThread::LowPriority);
+    return p;
+  }();
+  return pool;
+}

@@ -1,0 +1,107 @@
+// Launch items: definitions, live state, their signatures and the actions on them.
+#include "viewmodels/ProcessListViewModel.h"
+
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include "platform/Guarded.h"
+
+namespace {
+
+constexpr qint64 kLaunchDefinitionsMs = 30'000;
+
+}  // namespace
+
+void ProcessListViewModel::requestLaunchAction(LaunchItemAction action, const LaunchItem& item) {
+  if (item.scope == LaunchItemScope::apple || m_isRunningLaunchAction) return;
+  if (action == LaunchItemAction::load) {
+    performLaunchAction(action, item);
+    return;
+  }
+  setPendingLaunchAction(LaunchActionRequest{QUuid::createUuid(), item, action});
+}
+
+void ProcessListViewModel::performLaunchAction(LaunchItemAction action, const LaunchItem& item) {
+  if (item.scope == LaunchItemScope::apple || m_isRunningLaunchAction) return;
+  assign(m_isRunningLaunchAction, true, &ProcessListViewModel::isRunningLaunchActionChanged);
+  const bool root = m_myUID == 0;
+  std::function<PrivilegedResult()> route;
+  if (action == LaunchItemAction::remove) {
+    route = item.scope != LaunchItemScope::user && !root ? std::function<PrivilegedResult()>([f = m_services.removePrivileged, item] { return f(item); })
+                                                          : std::function<PrivilegedResult()>([f = m_services.removeUnprivileged, item] { return f(item); });
+  } else {
+    auto f = item.kind == LaunchItemKind::daemon && !root ? m_services.runPrivileged : m_services.runUnprivileged;
+    route = [f, action, item] { return f(action, item); };
+  }
+  // Every route, the administrator prompt included, runs off the GUI thread.
+  QtConcurrent::run(QThreadPool::globalInstance(), route).then(QCoreApplication::instance(), guarded(this, [this, action, item](const PrivilegedResult& result) {
+    assign(m_isRunningLaunchAction, false, &ProcessListViewModel::isRunningLaunchActionChanged);
+    switch (result.kind) {
+      case PrivilegedResult::Kind::failed:
+        setErrorMessage(QStringLiteral("Could not %1 %2: %3").arg(toRaw(action).toLower(), item.label, result.message));
+        break;
+      case PrivilegedResult::Kind::succeeded:
+        if (action == LaunchItemAction::remove && m_launchSelection == item.id()) setLaunchSelection(std::nullopt);
+        break;
+      case PrivilegedResult::Kind::cancelled:
+        break;
+    }
+    scheduleAfter(m_services.actionDelayMs, [this] { refreshLaunchItems(true); });
+  }));
+}
+
+QList<LaunchItem> ProcessListViewModel::withCachedSignatures(QList<LaunchItem> items) const {
+  for (LaunchItem& item : items)
+    if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = cachedSignature(*item.program);
+  return items;
+}
+
+void ProcessListViewModel::refreshLaunchItems(bool force, std::function<void()> done) {
+  if (m_isRefreshingLaunch) {
+    // A forced rescan is remembered and runs when this one ends, rather than lost.
+    if (force) m_launchRefreshPending = true;
+    if (done) done();
+    return;
+  }
+  runLaunchRefresh(force, std::move(done));
+}
+
+void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> done) {
+  m_isRefreshingLaunch = true;
+  const qint64 nowMs = m_services.steadyMs();
+  const bool rescan = force || m_launchDefinitions.isEmpty() || !m_launchDefinitionsAt ||
+                      nowMs - *m_launchDefinitionsAt > kLaunchDefinitionsMs;
+  auto definitions = m_services.launchDefinitions;
+  auto live = m_services.launchLiveState;
+  const QList<LaunchItem> kept = m_launchDefinitions;
+  QtConcurrent::run(QThreadPool::globalInstance(),
+                    [definitions, live, kept, rescan] {
+                      return std::make_pair(rescan ? definitions() : kept, live());
+                    })
+      .then(QCoreApplication::instance(), guarded(this, [this, rescan, done = std::move(done)](
+                      const std::pair<QList<LaunchItem>, LaunchItemScanner::LiveState>& result) {
+        if (rescan) {
+          m_launchDefinitions = result.first;
+          m_launchDefinitionsAt = m_services.steadyMs();
+        }
+        QList<LaunchItem> merged = LaunchItemScanner::merge(result.first, result.second);
+        setLaunchItems(withCachedSignatures(merged));
+        resolveLaunchSignatures();
+        m_isRefreshingLaunch = false;
+        if (done) done();
+        if (m_launchRefreshPending) {
+          m_launchRefreshPending = false;
+          runLaunchRefresh(true, {});
+        }
+      }));
+}
+
+void ProcessListViewModel::resolveLaunchSignatures() {
+  QStringList missing;
+  for (const LaunchItem& item : std::as_const(m_launchItems)) {
+    if (!item.program || !item.program->startsWith(QLatin1Char('/'))) continue;
+    if (!m_signatureCache.contains(*item.program) && !missing.contains(*item.program)) missing.append(*item.program);
+  }
+  if (missing.isEmpty()) return;
+  readSignatures(missing, [this] { setLaunchItems(withCachedSignatures(m_launchItems)); });
+}

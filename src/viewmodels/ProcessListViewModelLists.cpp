@@ -1,0 +1,300 @@
+// The derived lists the views show: searched, filtered, sorted and grouped rows, and the
+// selected rows.
+#include "viewmodels/ProcessListViewModel.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+#include "models/GroupKey.h"
+#include "models/Loopback.h"
+
+namespace {
+
+int compareLocalizedCaseInsensitive(const QString& a, const QString& b) {
+  static thread_local QCollator collator = [] {
+    QCollator c{QLocale()};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  return collator.compare(a, b);
+}
+
+}  // namespace
+
+SearchContext ProcessListViewModel::searchContext(const SearchQuery& query) const {
+  SearchContext context;
+  context.byPid = m_byPid;
+  if (query.needsExposure()) {
+    for (const PortEntry& row : m_ports)
+      if (row.isListening && !isLoopback(row.localAddress)) context.exposedPids.insert(row.pid);
+  }
+  return context;
+}
+
+template <typename Row>
+QList<Row> ProcessListViewModel::searched(const QList<Row>& rows) const {
+  const SearchQuery query = SearchQuery::parse(m_searchText);
+  if (query.terms.isEmpty()) return rows;
+  const SearchContext context = searchContext(query);
+  QList<Row> out;
+  for (const Row& row : rows)
+    if (query.passes(row, context)) out.append(row);
+  return out;
+}
+
+QList<ProcessEntry> ProcessListViewModel::visibleProcesses() const {
+  QList<ProcessEntry> rows;
+  rows.reserve(m_processes.size());
+  for (const ProcessEntry& e : m_processes) {
+    if (m_onlyMine && e.uid != m_myUID) continue;
+    if (m_onlyListening && e.listeningPorts.isEmpty()) continue;
+    rows.append(e);
+  }
+  rows = searched(rows);
+  sortRows(rows, m_sortOrder);
+  return rows;
+}
+
+namespace {
+bool passesPortFilter(const PortEntry& row, PortFilter filter) {
+  switch (filter) {
+    case PortFilter::all: return true;
+    case PortFilter::listening: return row.isListening;
+    case PortFilter::established: return !row.isListening;
+    case PortFilter::localhost: return isLoopback(row.localAddress);
+  }
+  return true;
+}
+}  // namespace
+
+QList<PortEntry> ProcessListViewModel::visiblePorts() const {
+  QList<PortEntry> rows;
+  for (const PortEntry& row : m_ports)
+    if (passesPortFilter(row, m_portFilter)) rows.append(row);
+  rows = searched(rows);
+  sortRows(rows, m_portSortOrder);
+  return rows;
+}
+
+QList<Finding> ProcessListViewModel::unmutedFindings() const {
+  QList<Finding> out;
+  for (const Finding& f : m_findings)
+    if (!m_mutedFindings.contains(f.id())) out.append(f);
+  return out;
+}
+
+QList<Finding> ProcessListViewModel::visibleFindings() const {
+  QList<Finding> rows;
+  for (const Finding& f : unmutedFindings())
+    if (m_severityFilter.contains(severity(f.rule))) rows.append(f);
+  return searched(rows);
+}
+
+QList<LaunchItem> ProcessListViewModel::visibleLaunchItems() const {
+  QList<LaunchItem> rows;
+  for (const LaunchItem& item : m_launchItems)
+    if (item.scope != LaunchItemScope::apple || m_showAppleLaunchItems) rows.append(item);
+  rows = searched(rows);
+  sortRows(rows, m_launchSortOrder);
+  return rows;
+}
+
+ProcessSearchDiagnosis ProcessListViewModel::processSearchDiagnosis() const {
+  const DiagnosisKey key{m_processGeneration, m_searchText, ProcessFilters{m_onlyMine, m_onlyListening, m_myUID}};
+  if (m_diagnosisCache && m_diagnosisCache->first == key) return m_diagnosisCache->second;
+  const SearchQuery query = SearchQuery::parse(m_searchText);
+  const SearchContext context = searchContext(query);
+  QSet<quint16> listening;
+  for (const PortEntry& row : m_ports)
+    if (row.isListening) listening.insert(row.localPort);
+  ProcessSearchDiagnosis result =
+      ProcessSearchDiagnosis::diagnose(m_processes, query, context, key.filters, listening, 5);
+  m_diagnosisCache = std::make_pair(key, result);
+  return result;
+}
+
+void ProcessListViewModel::setFilter(ProcessFilter filter, bool on) {
+  if (filter == ProcessFilter::onlyListening)
+    setOnlyListening(on);
+  else
+    setOnlyMine(on);
+}
+
+void ProcessListViewModel::openPorts(const ProcessSearchDiagnosis::PortStatus& status) {
+  setSearchText(QStringLiteral("port:") + QString::number(status.port));
+  setPortFilter(status.isListening ? PortFilter::listening : PortFilter::all);
+  setMode(AppMode::ports);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Groups
+
+QString ProcessListViewModel::groupKey(const ProcessEntry& process) const {
+  if (m_groupMode == GroupMode::ancestor) return GroupKey::ancestor(process, m_byPid);
+  if (process.path) {
+    const int at = process.path->indexOf(QLatin1String(".app/"));
+    if (at >= 0) return QStringLiteral("bundle:") + process.path->left(at) + QStringLiteral(".app");
+  }
+  return QStringLiteral("name:") + process.name;
+}
+
+QString ProcessListViewModel::portGroupKey(const PortEntry& port) const {
+  const auto it = m_byPid.constFind(port.pid);
+  if (it != m_byPid.cend()) return groupKey(*it);
+  return QStringLiteral("name:") + port.processName;
+}
+
+namespace {
+template <typename Row, typename KeyFn>
+std::pair<QStringList, QHash<QString, QList<Row>>> bucket(const QList<Row>& rows, KeyFn keyOf) {
+  QStringList order;
+  QHash<QString, QList<Row>> members;
+  for (const Row& row : rows) {
+    const QString key = keyOf(row);
+    auto it = members.find(key);
+    if (it == members.end()) {
+      order.append(key);
+      it = members.insert(key, {});
+    }
+    it->append(row);
+  }
+  return {order, members};
+}
+
+bool isAggregateSortKey(ProcessSortKey key) {
+  return key == ProcessSortKey::name || key == ProcessSortKey::cpu || key == ProcessSortKey::rss ||
+         key == ProcessSortKey::startTime;
+}
+}  // namespace
+
+QList<ProcessGroup> ProcessListViewModel::groups(const QList<ProcessEntry>& rows) const {
+  const auto [order, members] = bucket(rows, [this](const ProcessEntry& e) { return groupKey(e); });
+  QList<ProcessGroup> result;
+  result.reserve(order.size());
+  for (const QString& key : order) result.append(ProcessGroup(key, members.value(key)));
+  if (!m_sortOrder.isEmpty() && isAggregateSortKey(m_sortOrder.first().key)) {
+    const auto by = m_sortOrder.first();
+    std::stable_sort(result.begin(), result.end(), [&](const ProcessGroup& a, const ProcessGroup& b) {
+      return compareRows(a.aggregate, b.aggregate, by) < 0;
+    });
+  } else {
+    std::stable_sort(result.begin(), result.end(), [](const ProcessGroup& a, const ProcessGroup& b) {
+      return compareLocalizedCaseInsensitive(a.title, b.title) < 0;
+    });
+  }
+  return result;
+}
+
+QList<PortGroup> ProcessListViewModel::portGroups(const QList<PortEntry>& rows) const {
+  // Connections per (pid, local port), over every row.
+  QHash<QPair<qint32, quint16>, int> connections;
+  for (const PortEntry& row : m_ports)
+    if (!row.isListening) ++connections[qMakePair(row.pid, row.localPort)];
+
+  const auto [order, members] = bucket(rows, [this](const PortEntry& e) { return portGroupKey(e); });
+  QList<PortGroup> result;
+  result.reserve(order.size());
+  for (const QString& key : order) {
+    PortGroup group;
+    group.key = key;
+    group.members = members.value(key);
+    // Each (pid, port) counts once, so an IPv4 and an IPv6 listener on one port do not double it.
+    QSet<QPair<qint32, quint16>> counted;
+    for (const PortEntry& m : std::as_const(group.members)) {
+      const auto id = qMakePair(m.pid, m.localPort);
+      if (!m.isListening || counted.contains(id)) continue;
+      counted.insert(id);
+      group.connections += connections.value(id);
+    }
+    if (key.startsWith(QLatin1String("bundle:"))) {
+      QString name = key.mid(7).section(QLatin1Char('/'), -1);
+      if (name.endsWith(QLatin1String(".app"))) name.chop(4);
+      group.title = name;
+    } else {
+      group.title = key.mid(5);
+    }
+    const auto rep = m_byPid.constFind(group.members.first().pid);
+    if (rep != m_byPid.cend()) group.representative = *rep;
+    result.append(group);
+  }
+  std::stable_sort(result.begin(), result.end(), [](const PortGroup& a, const PortGroup& b) {
+    return compareLocalizedCaseInsensitive(a.title, b.title) < 0;
+  });
+  return result;
+}
+
+bool ProcessListViewModel::isGroupExpanded(const QString& key) const {
+  if (!SearchQuery::trimmedHorizontally(m_searchText).isEmpty()) return true;
+  return m_expandedGroups.contains(key);
+}
+
+void ProcessListViewModel::setGroup(const QString& key, bool expanded) {
+  if (expanded)
+    m_expandedGroups.insert(key);
+  else
+    m_expandedGroups.remove(key);
+  Q_EMIT expandedGroupsChanged();
+}
+
+void ProcessListViewModel::setAllGroups(const QStringList& keys, bool expanded) {
+  for (const QString& key : keys) {
+    if (expanded)
+      m_expandedGroups.insert(key);
+    else
+      m_expandedGroups.remove(key);
+  }
+  Q_EMIT expandedGroupsChanged();
+}
+
+int ProcessListViewModel::portCount(PortFilter filter) const {
+  int n = 0;
+  for (const PortEntry& row : m_ports)
+    if (passesPortFilter(row, filter)) ++n;
+  return n;
+}
+
+std::optional<Finding> ProcessListViewModel::selectedFinding() const {
+  if (!m_findingSelection) return std::nullopt;
+  for (const Finding& f : m_findings)
+    if (f.id() == *m_findingSelection) return f;
+  return std::nullopt;
+}
+
+std::optional<LaunchItem> ProcessListViewModel::selectedLaunchItem() const {
+  if (!m_launchSelection) return std::nullopt;
+  for (const LaunchItem& item : m_launchItems)
+    if (item.id() == *m_launchSelection) return item;
+  return std::nullopt;
+}
+
+std::optional<PortEntry> ProcessListViewModel::selectedPort() const {
+  if (!m_portSelection) return std::nullopt;
+  for (const PortEntry& row : m_ports)
+    if (row.id() == *m_portSelection) return row;
+  return std::nullopt;
+}
+
+QList<ProcessEntry> ProcessListViewModel::parentChain(qint32 pid) const {
+  QList<ProcessEntry> chain;
+  auto it = m_byPid.constFind(pid);
+  QSet<qint32> visited;
+  while (it != m_byPid.cend()) {
+    if (visited.contains(it->pid)) break;
+    visited.insert(it->pid);
+    chain.append(*it);
+    if (it->pid == 0 || it->pid == 1) break;
+    it = m_byPid.constFind(it->ppid);
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+QList<PortEntry> ProcessListViewModel::peers(const PortEntry& row) const {
+  QList<PortEntry> out;
+  for (const PortEntry& p : m_ports)
+    if (p.pid == row.pid && p.localPort == row.localPort && !p.isListening) out.append(p);
+  return out;
+}
+
