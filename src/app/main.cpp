@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/QuorvaneApp.h"
+#include "platform/QuitSignals.h"
 #include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
 #include "views/kit/AppStyle.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     QuorvaneApp quorvane;
+    // A logout's SIGTERM (or SIGHUP, SIGINT) quits as the menu does, ending every tool's group.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QApplication::quit(); });
     // The window's content starts the store when it is first shown.
     quorvane.window().show();
     status = QApplication::exec();

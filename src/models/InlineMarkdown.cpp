@@ -2,30 +2,50 @@
 // escapes, autolinks and inline links are read left to right; emphasis, strong emphasis and
 // strike-through are matched afterwards with the delimiter-run algorithm. HTML, entities,
 // images and block syntax are not read and stay literal.
+//
+// Outside text can nest emphasis without limit, so no tree is built: a match adds its style to
+// a span of tokens through counters, and the runs come out of one sweep. Look-ahead that may
+// fail (link texts, destinations, titles, code spans inside a link) draws on a budget
+// proportional to the text; once it is spent, what remains stays literal, so reading is linear.
 #include "models/InlineMarkdown.h"
 
 #include <QHash>
+#include <array>
 #include <vector>
 
 namespace {
 
-struct Node {
-  enum class Kind { text, code, emphasis, strong, strike, link };
-  Kind kind = Kind::text;
-  QString text;  // text and code
-  QString link;
-  std::vector<Node> children;
-};
-
 struct Token {
-  bool delimiter = false;
-  Node node;  // when not a delimiter
+  enum class Kind : quint8 { text, code, link, delimiter };
+  Kind kind = Kind::text;
+  bool canOpen = false;
+  bool canClose = false;
   QChar ch;
   int count = 0;
   int original = 0;
-  bool canOpen = false;
-  bool canClose = false;
+  QString text;             // text and code; the target of a link
+  qsizetype children = -1;  // a link's runs, an index into Reader::links_
 };
+
+// How a match changes the styles from a token on.
+struct StyleDelta {
+  int strong = 0;
+  int emphasis = 0;
+  int strike = 0;
+};
+
+void appendRun(QList<InlineRun>& runs, InlineRun run) {
+  if (run.text.isEmpty()) return;
+  if (!runs.isEmpty()) {
+    InlineRun& last = runs.last();
+    if (last.strong == run.strong && last.emphasis == run.emphasis && last.code == run.code &&
+        last.strike == run.strike && last.link == run.link) {
+      last.text += run.text;
+      return;
+    }
+  }
+  runs.append(std::move(run));
+}
 
 bool isAsciiPunctuation(QChar c) {
   const char16_t u = c.unicode();
@@ -37,17 +57,21 @@ bool isPunctuation(QChar c) { return isAsciiPunctuation(c) || c.isPunct() || c.i
 constexpr int kMaxDepth = 16;
 // Longest link text looked for; a longer bracketed text stays literal.
 constexpr qsizetype kMaxLinkText = 2000;
+// Characters of failed look-ahead allowed per character of text, plus a floor for short texts.
+constexpr qsizetype kBudgetPerCharacter = 16;
+constexpr qsizetype kBudgetFloor = 1 << 20;
 
 class Reader {
  public:
-  explicit Reader(const QString& text) : text_(text), nextClose_(text.size() + 1, -1) {
+  explicit Reader(const QString& text)
+      : text_(text), nextClose_(text.size() + 1, -1), budget_(kBudgetFloor + kBudgetPerCharacter * text.size()) {
     for (qsizetype i = text.size() - 1; i >= 0; --i)
       nextClose_[i] = text.at(i) == QLatin1Char(']') ? i : nextClose_[i + 1];
   }
 
   bool failed() const { return failed_; }
 
-  std::vector<Node> parse(qsizetype begin, qsizetype end, int depth) {
+  QList<InlineRun> parse(qsizetype begin, qsizetype end, int depth) {
     if (depth > kMaxDepth) {
       failed_ = true;
       return {};
@@ -57,7 +81,7 @@ class Reader {
     const auto flushText = [&] {
       if (pending.isEmpty()) return;
       Token token;
-      token.node.text = pending;
+      token.text = pending;
       tokens.push_back(std::move(token));
       pending.clear();
     };
@@ -84,8 +108,8 @@ class Reader {
         }
         flushText();
         Token token;
-        token.node.kind = Node::Kind::code;
-        token.node.text = codeContent(text_.mid(run, close - run));
+        token.kind = Token::Kind::code;
+        token.text = codeContent(text_.mid(run, close - run));
         tokens.push_back(std::move(token));
         i = close + length;
         continue;
@@ -94,11 +118,9 @@ class Reader {
         if (const qsizetype close = autolinkEnd(i, end); close > 0) {
           flushText();
           Token token;
-          token.node.kind = Node::Kind::link;
-          token.node.link = text_.mid(i + 1, close - i - 1);
-          Node label;
-          label.text = token.node.link;
-          token.node.children.push_back(label);
+          token.kind = Token::Kind::link;
+          token.text = text_.mid(i + 1, close - i - 1);
+          token.children = addLink({InlineRun{token.text, false, false, false, false, {}}});
           tokens.push_back(std::move(token));
           i = close + 1;
           continue;
@@ -110,9 +132,9 @@ class Reader {
         if (inlineLink(i, end, textEnd, destination, after)) {
           flushText();
           Token token;
-          token.node.kind = Node::Kind::link;
-          token.node.link = destination;
-          token.node.children = parse(i + 1, textEnd, depth + 1);
+          token.kind = Token::Kind::link;
+          token.text = destination;
+          token.children = addLink(parse(i + 1, textEnd, depth + 1));
           tokens.push_back(std::move(token));
           i = after;
           continue;
@@ -130,7 +152,7 @@ class Reader {
       ++i;
     }
     flushText();
-    return matchEmphasisAndBuild(tokens);
+    return build(tokens, matchEmphasis(tokens));
   }
 
  private:
@@ -141,14 +163,16 @@ class Reader {
       const auto known = noCloser_.constFind(length);
       if (known != noCloser_.constEnd() && *known <= from) return -1;
     }
-    const qsizetype found = scanBackticks(from, end, length);
+    // A scan over the whole text is remembered, so only a scan within a part draws on the budget.
+    const qsizetype found = scanBackticks(from, end, length, !whole);
     if (found < 0 && whole) noCloser_.insert(length, from);
     return found;
   }
 
-  qsizetype scanBackticks(qsizetype from, qsizetype end, qsizetype length) const {
+  qsizetype scanBackticks(qsizetype from, qsizetype end, qsizetype length, bool budgeted) const {
     qsizetype i = from;
     while (i < end) {
+      if (budgeted && !spend()) return -1;
       if (text_.at(i) != QLatin1Char('`')) {
         ++i;
         continue;
@@ -201,6 +225,7 @@ class Reader {
     int depth = 0;
     qsizetype i = open + 1;
     for (; i < reach; ++i) {
+      if (!spend()) return false;
       const QChar c = text_.at(i);
       if (c == QLatin1Char('\\')) {
         ++i;
@@ -223,12 +248,15 @@ class Reader {
     textEnd = i;
     qsizetype j = i + 2;
     const auto skipSpace = [&] {
-      while (j < end && (text_.at(j) == QLatin1Char(' ') || text_.at(j) == QLatin1Char('\t') || text_.at(j) == QLatin1Char('\n'))) ++j;
+      while (j < end && spend() &&
+             (text_.at(j) == QLatin1Char(' ') || text_.at(j) == QLatin1Char('\t') || text_.at(j) == QLatin1Char('\n')))
+        ++j;
     };
     skipSpace();
     destination.clear();
     if (j < end && text_.at(j) == QLatin1Char('<')) {
       for (++j; j < end && text_.at(j) != QLatin1Char('>'); ++j) {
+        if (!spend()) return false;
         if (text_.at(j) == QLatin1Char('\n') || text_.at(j) == QLatin1Char('<')) return false;
         if (text_.at(j) == QLatin1Char('\\') && j + 1 < end && isAsciiPunctuation(text_.at(j + 1))) ++j;
         destination += text_.at(j);
@@ -238,6 +266,7 @@ class Reader {
     } else {
       int parens = 0;
       for (; j < end; ++j) {
+        if (!spend()) return false;
         const QChar c = text_.at(j);
         if (c.isSpace() || c.category() == QChar::Other_Control) break;
         if (c == QLatin1Char('\\') && j + 1 < end && isAsciiPunctuation(text_.at(j + 1))) {
@@ -257,8 +286,10 @@ class Reader {
     if (j < end && j > beforeTitle &&
         (text_.at(j) == QLatin1Char('"') || text_.at(j) == QLatin1Char('\'') || text_.at(j) == QLatin1Char('('))) {
       const QChar close = text_.at(j) == QLatin1Char('(') ? QLatin1Char(')') : text_.at(j);
-      for (++j; j < end && text_.at(j) != close; ++j)
+      for (++j; j < end && text_.at(j) != close; ++j) {
+        if (!spend()) return false;
         if (text_.at(j) == QLatin1Char('\\')) ++j;
+      }
       if (j >= end) return false;
       ++j;
       skipSpace();
@@ -270,7 +301,7 @@ class Reader {
 
   Token delimiterRun(qsizetype start, qsizetype run, qsizetype begin, qsizetype end) const {
     Token token;
-    token.delimiter = true;
+    token.kind = Token::Kind::delimiter;
     token.ch = text_.at(start);
     token.count = token.original = int(run - start);
     const QChar before = start > begin ? text_.at(start - 1) : QLatin1Char(' ');
@@ -291,7 +322,7 @@ class Reader {
   }
 
   static bool matches(const Token& opener, const Token& closer) {
-    if (opener.ch != closer.ch || !opener.canOpen || opener.count == 0) return false;
+    if (opener.kind != Token::Kind::delimiter || opener.ch != closer.ch || !opener.canOpen || opener.count == 0) return false;
     if (closer.ch == QLatin1Char('~')) return opener.count == closer.count;
     if ((opener.canClose || closer.canOpen) && (opener.original + closer.original) % 3 == 0 &&
         !(opener.original % 3 == 0 && closer.original % 3 == 0))
@@ -299,100 +330,125 @@ class Reader {
     return true;
   }
 
-  // Matches delimiter runs over a linked list of the tokens, so each match costs only the
-  // tokens it wraps. The wrapped content takes the slot of the first token after the opener.
-  static std::vector<Node> matchEmphasisAndBuild(std::vector<Token>& tokens) {
-    const qsizetype n = tokens.size();
-    std::vector<qsizetype> next(n), prev(n);
+  // CommonMark's delimiter-run matching over a linked list of the delimiter tokens. A match
+  // drops the delimiters it wraps from the list, and a failed search raises the floor for its
+  // kind of closer, so each delimiter is passed over a bounded number of times. The styles are
+  // recorded as counters on the span's first token and after its last one.
+  static std::vector<StyleDelta> matchEmphasis(std::vector<Token>& tokens) {
+    const qsizetype n = qsizetype(tokens.size());
+    std::vector<StyleDelta> deltas(n + 1);
+    std::vector<qsizetype> next(n, n), prev(n, -1);
+    qsizetype first = n, last = -1;
     for (qsizetype i = 0; i < n; ++i) {
-      next[i] = i + 1;
-      prev[i] = i - 1;
+      if (tokens[i].kind != Token::Kind::delimiter) continue;
+      prev[i] = last;
+      (last >= 0 ? next[last] : first) = i;
+      last = i;
     }
+    const auto unlink = [&](qsizetype at) {
+      if (prev[at] >= 0) next[prev[at]] = next[at];
+      if (next[at] < n) prev[next[at]] = prev[at];
+    };
     // Lowest index an opener search may reach, per closer kind (CommonMark's openers_bottom).
-    QHash<int, qsizetype> bottom;
-    qsizetype c = 0;
+    std::array<qsizetype, 3 * 2 * 3> bottom;
+    bottom.fill(-1);
+    qsizetype c = first;
     while (c < n) {
       Token& closer = tokens[c];
-      if (!closer.delimiter || !closer.canClose || closer.count == 0) {
+      if (!closer.canClose || closer.count == 0) {
         c = next[c];
         continue;
       }
-      const int key = closer.ch.unicode() * 8 + (closer.canOpen ? 4 : 0) + closer.original % 3;
-      const qsizetype floor = bottom.value(key, -1);
+      const int charIndex = closer.ch == QLatin1Char('*') ? 0 : closer.ch == QLatin1Char('_') ? 1 : 2;
+      const int key = (charIndex * 2 + (closer.canOpen ? 1 : 0)) * 3 + closer.original % 3;
+      const qsizetype floor = bottom[key];
       qsizetype o = prev[c];
-      while (o > floor && !(tokens[o].delimiter && matches(tokens[o], closer))) o = prev[o];
-      if (o <= floor) {
-        bottom.insert(key, prev[c]);
-        c = next[c];
-        continue;
-      }
-      if (next[o] == c) {  // nothing to wrap; runs are maximal, so this does not occur
-        c = next[c];
+      while (o >= 0 && o > floor && !matches(tokens[o], closer)) o = prev[o];
+      if (o < 0 || o <= floor) {
+        bottom[key] = prev[c];
+        const qsizetype after = next[c];
+        if (!closer.canOpen) unlink(c);
+        c = after;
         continue;
       }
       Token& opener = tokens[o];
       const int used = closer.ch == QLatin1Char('~') ? closer.count : (opener.count >= 2 && closer.count >= 2 ? 2 : 1);
-      Node wrapped;
-      wrapped.kind = closer.ch == QLatin1Char('~') ? Node::Kind::strike
-                     : used == 2                   ? Node::Kind::strong
-                                                   : Node::Kind::emphasis;
-      for (qsizetype i = next[o]; i != c; i = next[i]) appendNode(tokens[i], wrapped.children);
+      int StyleDelta::*style = closer.ch == QLatin1Char('~') ? &StyleDelta::strike
+                               : used == 2                   ? &StyleDelta::strong
+                                                             : &StyleDelta::emphasis;
+      deltas[o + 1].*style += 1;
+      deltas[c].*style -= 1;
       opener.count -= used;
       closer.count -= used;
-      const qsizetype slot = next[o];
-      tokens[slot] = Token{};
-      tokens[slot].node = std::move(wrapped);
-      next[slot] = c;
-      prev[c] = slot;
+      next[o] = c;
+      prev[c] = o;
+      if (opener.count == 0) unlink(o);
+      if (closer.count == 0) {
+        const qsizetype after = next[c];
+        unlink(c);
+        c = after;
+      }
     }
-    std::vector<Node> nodes;
-    for (qsizetype i = 0; i < n; i = next[i]) appendNode(tokens[i], nodes);
-    return nodes;
+    return deltas;
   }
 
-  static void appendNode(Token& token, std::vector<Node>& nodes) {
-    if (!token.delimiter) {
-      nodes.push_back(std::move(token.node));
-    } else if (token.count > 0) {
-      Node text;
-      text.text = QString(token.count, token.ch);
-      nodes.push_back(std::move(text));
+  QList<InlineRun> build(const std::vector<Token>& tokens, const std::vector<StyleDelta>& deltas) const {
+    QList<InlineRun> runs;
+    StyleDelta depth;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      depth.strong += deltas[i].strong;
+      depth.emphasis += deltas[i].emphasis;
+      depth.strike += deltas[i].strike;
+      InlineRun style;
+      style.strong = depth.strong > 0;
+      style.emphasis = depth.emphasis > 0;
+      style.strike = depth.strike > 0;
+      const Token& token = tokens[i];
+      switch (token.kind) {
+        case Token::Kind::text:
+        case Token::Kind::code:
+          style.code = token.kind == Token::Kind::code;
+          style.text = token.text;
+          appendRun(runs, std::move(style));
+          break;
+        case Token::Kind::delimiter:
+          if (token.count > 0) {
+            style.text = QString(token.count, token.ch);
+            appendRun(runs, std::move(style));
+          }
+          break;
+        case Token::Kind::link:
+          for (InlineRun run : links_[token.children]) {
+            run.strong = run.strong || style.strong;
+            run.emphasis = run.emphasis || style.emphasis;
+            run.strike = run.strike || style.strike;
+            if (run.link.isEmpty()) run.link = token.text;  // the innermost link wins
+            appendRun(runs, std::move(run));
+          }
+          break;
+      }
     }
+    return runs;
+  }
+
+  qsizetype addLink(QList<InlineRun> runs) {
+    links_.push_back(std::move(runs));
+    return qsizetype(links_.size()) - 1;
+  }
+
+  bool spend() const {
+    if (budget_ <= 0) return false;
+    --budget_;
+    return true;
   }
 
   const QString& text_;
   std::vector<qsizetype> nextClose_;  // the first "]" at or after each position, or -1
   mutable QHash<qsizetype, qsizetype> noCloser_;  // backtick run length -> a start with no closer after it
+  mutable qsizetype budget_;
+  std::vector<QList<InlineRun>> links_;
   bool failed_ = false;
 };
-
-void flatten(const std::vector<Node>& nodes, InlineRun style, InlineText& out) {
-  for (const Node& node : nodes) {
-    InlineRun run = style;
-    switch (node.kind) {
-      case Node::Kind::text:
-      case Node::Kind::code:
-        run.code = style.code || node.kind == Node::Kind::code;
-        run.text = node.text;
-        if (run.text.isEmpty()) break;
-        if (!out.runs.isEmpty()) {
-          InlineRun& last = out.runs.last();
-          InlineRun probe = last;
-          probe.text = run.text;
-          if (probe == run) {
-            last.text += run.text;
-            break;
-          }
-        }
-        out.runs.append(run);
-        break;
-      case Node::Kind::emphasis: run.emphasis = true; flatten(node.children, run, out); break;
-      case Node::Kind::strong: run.strong = true; flatten(node.children, run, out); break;
-      case Node::Kind::strike: run.strike = true; flatten(node.children, run, out); break;
-      case Node::Kind::link: run.link = node.link; flatten(node.children, run, out); break;
-    }
-  }
-}
 
 }  // namespace
 
@@ -417,10 +473,9 @@ namespace InlineMarkdown {
 std::optional<InlineText> read(const QString& text) {
   if (text.contains(QChar(0))) return std::nullopt;
   Reader reader(text);
-  const std::vector<Node> nodes = reader.parse(0, text.size(), 0);
-  if (reader.failed()) return std::nullopt;
   InlineText result;
-  flatten(nodes, InlineRun{}, result);
+  result.runs = reader.parse(0, text.size(), 0);
+  if (reader.failed()) return std::nullopt;
   return result;
 }
 
