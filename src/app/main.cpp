@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    QuorvaneApp quorvane;
-    // A logout's SIGTERM (or SIGHUP, SIGINT) quits as the menu does, ending every tool's group.
+    // A logout's SIGTERM (or SIGHUP, SIGINT) quits as the menu does, ending every tool's group;
+    // one that comes while the application starts waits in the pipe for the event loop.
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QApplication::quit(); });
+    QuorvaneApp quorvane;
     // The window's content starts the store when it is first shown.
     quorvane.window().show();
     status = QApplication::exec();

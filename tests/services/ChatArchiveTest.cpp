@@ -275,7 +275,8 @@ TEST_F(ChatArchiveTest, OtherReadErrorsKeepTheChat) {
 
   auto chats = archive();
   EXPECT_EQ(chats->load(a.id).status, Status::unreadable);
-  EXPECT_EQ(lines(), QStringList{QStringLiteral("Chat A0000000-0000-4000-8000-000000000001 has no readable file")});
+  EXPECT_EQ(lines(), QStringList{QStringLiteral(
+                         "Chat A0000000-0000-4000-8000-000000000001 is larger than 64 MB; it was left as it is")});
   EXPECT_TRUE(QFileInfo::exists(path(name)));
   EXPECT_EQ(titles(chats->loadIndex()), QStringLiteral("a"));
 }
