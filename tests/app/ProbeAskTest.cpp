@@ -198,7 +198,7 @@ TEST(ProbeAskTest, RefusesWhileTheArchiveIsHeld) {
   const ProbeHome::Run refused = home.run({QStringLiteral("q"), QStringLiteral("--grant")});
   EXPECT_NE(refused.status, 0);
   EXPECT_TRUE(refused.err.contains(QStringLiteral("could not be saved"))) << refused.err.toStdString();
-  EXPECT_FALSE(refused.err.contains(QStringLiteral("chat ")));
+  EXPECT_TRUE(chatIdOf(refused.err).isEmpty());
   EXPECT_FALSE(QFile::exists(home.record));
 }
 
