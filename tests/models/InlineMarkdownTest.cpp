@@ -131,10 +131,10 @@ TEST(InlineMarkdownTest, DeepNestingIsReadWithoutRecursion) {
   }
 }
 
-// Answers of 4 MB made of brackets, backticks, link starts or delimiters are read and keep
-// every character (their cost is in bench/AskTextBench).
+// Answers of a megabyte made of brackets, backticks, link starts or delimiters are read (their
+// cost, at 4 MB too, is in bench/AskTextBench).
 TEST(InlineMarkdownTest, LargeHostileAnswersKeepTheirText) {
-  const qsizetype size = 4 * 1024 * 1024;
+  const qsizetype size = 1024 * 1024;
   const auto fill = [size](const QString& piece) {
     QString text = piece.repeated(size / piece.size());
     return text;

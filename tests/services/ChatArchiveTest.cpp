@@ -219,7 +219,8 @@ TEST_F(ChatArchiveTest, OversizedFilesAreNotRead) {
   EXPECT_EQ(QFileInfo(path(name)).size(), padded.size());
 
   lines_.clear();
-  put(QStringLiteral("index.json"), QByteArray("[]") + QByteArray(64 * 1024 * 1024, ' '));
+  put(QStringLiteral("index.json"), QByteArray());
+  ASSERT_EQ(::truncate(QFile::encodeName(path(QStringLiteral("index.json"))).constData(), 65LL * 1024 * 1024), 0);
   put(name, chatFile(a));
   EXPECT_EQ(titles(archive()->loadIndex()), QStringLiteral("a"));
   EXPECT_EQ(lines().value(0), QStringLiteral("index.json is larger than 64 MB; rebuilding it from the chat files"));
