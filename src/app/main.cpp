@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/QuorvaneApp.h"
+#include "platform/QuitSignals.h"
 #include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
 #include "views/kit/AppStyle.h"
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
+    // A logout's SIGTERM (or SIGHUP, SIGINT) quits as the menu does, ending every tool's group;
+    // one that comes while the application starts waits in the pipe for the event loop.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QApplication::quit(); });
     QuorvaneApp quorvane;
     // The window's content starts the store when it is first shown.
     quorvane.window().show();

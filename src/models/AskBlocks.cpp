@@ -184,12 +184,18 @@ class Parser {
   // Records a chip-mode pid or port marker; false for every other marker.
   bool chip(const AskMarker& marker) {
     if (marker.kind == AskMarker::Kind::pid && chips_.pids) {
-      if (!chipPids_.contains(marker.pids.first())) chipPids_.append(marker.pids.first());
+      if (!chipPidSet_.contains(marker.pids.first())) {
+        chipPidSet_.insert(marker.pids.first());
+        chipPids_.append(marker.pids.first());
+      }
       pidChip_ = true;
       return true;
     }
     if (marker.kind == AskMarker::Kind::port && chips_.ports) {
-      if (!chipPorts_.contains(marker.ports.first())) chipPorts_.append(marker.ports.first());
+      if (!chipPortSet_.contains(marker.ports.first())) {
+        chipPortSet_.insert(marker.ports.first());
+        chipPorts_.append(marker.ports.first());
+      }
       portChip_ = true;
       return true;
     }
@@ -272,8 +278,10 @@ class Parser {
   bool hasParagraph_ = false;
   QList<AskMarker> pending_;
   QSet<AskMarker> seen_;
-  QList<qint32> chipPids_;
+  QList<qint32> chipPids_;  // in order of appearance; the sets answer membership
+  QSet<qint32> chipPidSet_;
   QList<quint16> chipPorts_;
+  QSet<quint16> chipPortSet_;
   bool pidChip_ = false;
   bool portChip_ = false;
   std::optional<qsizetype> pidTable_;

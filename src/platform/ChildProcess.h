@@ -11,9 +11,12 @@ class CancelSignal;
 
 // One child process run to its end from a blocking call on a worker thread: the input is written
 // while standard output and error are drained, so neither side can stall the other. The child
-// leads a session and process group of its own; a time limit, a cancellation or an output past
-// its cap ends the whole group with SIGTERM, then SIGKILL after a grace period. Group signals go
-// out only while the child is unreaped, so its id cannot have been reused.
+// runs in a session and process group of its own, led by a guard that reports the child's
+// ending as its own (`pid` is the guard's, the group's id) and ends the whole group when the
+// application dies abruptly. A time limit, a cancellation or an output past its cap ends the
+// group with SIGTERM, then SIGKILL after a grace period; once the child has ended and its
+// output is read, whatever is left of the group is killed. Group signals go out only while the
+// leader is unreaped, so its id cannot have been reused.
 namespace ChildProcess {
 
 struct Request {

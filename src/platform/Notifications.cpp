@@ -16,8 +16,11 @@ std::shared_ptr<Notifier> replacement;
 Content content(const Finding& finding) {
   const QString separator = QStringLiteral(" \u00B7 ");
   QString body;
-  if (finding.pids.size() < 2)
-    body = finding.processName + separator + QStringLiteral("PID ") + QString::number(finding.pids.value(0, 0));
+  // A finding about no running process (its pid list is empty) names no pid.
+  if (finding.pids.isEmpty())
+    body = finding.processName;
+  else if (finding.pids.size() == 1)
+    body = finding.processName + separator + QStringLiteral("PID ") + QString::number(finding.pids.first());
   else
     body = finding.processName + separator + QString::number(finding.pids.size()) + QStringLiteral(" processes");
   return {finding.title(), body};

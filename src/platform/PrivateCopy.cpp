@@ -183,9 +183,50 @@ void removeTree(int parent, const char* name) {
   ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// Moves each entry of a complete copy into the target where the target has none by that name;
+// folders present on both sides are merged the same way, files already at the target are kept.
+// Every move is one rename, so an interruption leaves only whole files behind.
+bool mergeTree(int fromDir, int toDir, int depth, Result& result) {
+  if (depth > kMaxDepth) {
+    result.error = QStringLiteral("The folder is nested too deeply");
+    return false;
+  }
+  const int listFd = ::dup(fromDir);
+  DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (!list) {
+    if (listFd >= 0) ::close(listFd);
+    result.error = failure("Could not read", ".", errno);
+    return false;
+  }
+  std::vector<QByteArray> names;
+  while (dirent* entry = ::readdir(list))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  ::closedir(list);
+  for (const QByteArray& name : names) {
+    if (::renameat2(fromDir, name.constData(), toDir, name.constData(), RENAME_NOREPLACE) == 0) continue;
+    if (errno != EEXIST) {
+      result.error = failure("Could not move into place", name, errno);
+      return false;
+    }
+    struct stat mine {}, theirs {};
+    if (::fstatat(fromDir, name.constData(), &mine, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(toDir, name.constData(), &theirs, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (!S_ISDIR(mine.st_mode) || !S_ISDIR(theirs.st_mode)) continue;  // the target's own stays
+    Fd from(::openat(fromDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd to(::openat(toDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (from.fd < 0 || to.fd < 0) {
+      result.error = failure("Could not open", name, errno);
+      return false;
+    }
+    if (!mergeTree(from.fd, to.fd, depth + 1, result)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Result copyFolder(const QString& source, const QString& target) {
+Result copyFolder(const QString& source, const QString& target, Existing existing) {
   Result result;
   const QFileInfo targetInfo(target);
   const QByteArray parentPath = QFile::encodeName(targetInfo.absolutePath());
@@ -203,7 +244,8 @@ Result copyFolder(const QString& source, const QString& target) {
     return result;
   }
   struct stat present {};
-  if (::fstatat(parent.fd, targetName.constData(), &present, AT_SYMLINK_NOFOLLOW) == 0) {
+  const bool targetPresent = ::fstatat(parent.fd, targetName.constData(), &present, AT_SYMLINK_NOFOLLOW) == 0;
+  if (targetPresent && (existing == Existing::refuse || !S_ISDIR(present.st_mode))) {
     result.error = failure("Already present:", targetName, EEXIST);
     return result;
   }
@@ -233,6 +275,21 @@ Result copyFolder(const QString& source, const QString& target) {
         ok = false;
       }
     }
+  }
+  if (ok && targetPresent) {
+    Fd from(::openat(parent.fd, temporary.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd to(::openat(parent.fd, targetName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (from.fd < 0 || to.fd < 0) {
+      result.error = failure("Could not open", targetName, errno);
+      ok = false;
+    } else {
+      ok = mergeTree(from.fd, to.fd, 0, result);
+      if (ok) ::fsync(to.fd);
+    }
+    removeTree(parent.fd, temporary.constData());
+    if (!ok) result.files = 0;
+    result.ok = ok;
+    return result;
   }
   if (ok) {
     // Never over something that appeared meanwhile (an empty folder would otherwise be replaced).

@@ -16,7 +16,12 @@ struct Result {
   int skipped = 0;   // entries that were not regular files or folders
 };
 
-// Fails without touching anything when something already stands at the target.
-Result copyFolder(const QString& source, const QString& target);
+// What to do when something already stands at the target.
+enum class Existing {
+  refuse,  // fail without touching anything
+  merge,   // a folder: add what it lacks, whole file by whole file, keeping what it holds
+};
+
+Result copyFolder(const QString& source, const QString& target, Existing existing = Existing::refuse);
 
 }  // namespace PrivateCopy

@@ -1,5 +1,7 @@
 #include "platform/PrivateFiles.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,55 +33,57 @@ QString configDirectory() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvane");
 }
 
-bool ensureDirectory(const QString& path) {
+bool ensureDirectory(const QString& path, Folder folder) {
   if (path.isEmpty()) return false;
   const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-  // Missing parents are made one by one so that each gets 0700, not 0777 less the umask.
   const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  QString current;
-  for (const QString& part : parts) {
-    current += QLatin1Char('/') + part;
-    const QByteArray native = QFile::encodeName(current);
-    if (::mkdir(native.constData(), 0700) == 0) {
-      ::chmod(native.constData(), 0700);  // a strict umask may have taken the owner's own bits
-      continue;
+  // Walked by descriptor: missing parts are made one by one so that each gets 0700, not 0777
+  // less the umask, and the modes are set on the folders opened, never through a path again.
+  int current = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool created = false;
+  for (qsizetype i = 0; i < parts.size() && current >= 0; ++i) {
+    const QByteArray name = QFile::encodeName(parts.at(i));
+    const bool last = i + 1 == parts.size();
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last ? O_NOFOLLOW : 0);
+    created = false;
+    int next = ::openat(current, name.constData(), flags);
+    if (next < 0 && errno == ENOENT) {
+      if (::mkdirat(current, name.constData(), 0700) == 0) created = true;
+      else if (errno != EEXIST) next = -1;
+      // One just made is never reached through a link either.
+      next = ::openat(current, name.constData(), flags | (created ? O_NOFOLLOW : 0));
     }
-    struct stat st {};
-    if (errno != EEXIST && (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))) return false;
+    ::close(current);
+    current = next;
+    if (current >= 0 && created) ::fchmod(current, 0700);  // a strict umask may have taken the owner's own bits
   }
-  const QByteArray native = QFile::encodeName(clean);
+  if (current < 0) return false;
   struct stat st {};
-  if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if ((st.st_mode & 07777) != 0700 && st.st_uid == ::geteuid()) return ::chmod(native.constData(), 0700) == 0;
-  return true;
+  bool ok = ::fstat(current, &st) == 0 && S_ISDIR(st.st_mode);
+  if (ok && folder == Folder::own && !created && (st.st_mode & 07777) != 0700 && st.st_uid == ::geteuid())
+    ok = ::fchmod(current, 0700) == 0;
+  ::close(current);
+  return ok;
 }
 
-Read readFile(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
+Read readFile(const QString& path, qint64 maxBytes) {
   Read result;
-  const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    result.state = errno == ENOENT && !entryExists(native) ? Read::State::missing : Read::State::unreadable;
-    return result;
+  RegularFile::Read file = RegularFile::read(path, maxBytes);
+  if (file.error == 0) {
+    result.state = Read::State::ok;
+    result.bytes = std::move(file.bytes);
+  } else {
+    result.state = file.error == ENOENT && !entryExists(QFile::encodeName(path)) ? Read::State::missing
+                                                                                  : Read::State::unreadable;
+    result.tooLarge = file.error == EFBIG;
   }
-  result.state = Read::State::unreadable;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    QFile file;
-    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-      result.bytes = file.readAll();
-      if (file.error() == QFileDevice::NoError) result.state = Read::State::ok;
-    }
-  }
-  ::close(fd);
-  if (result.state != Read::State::ok) result.bytes.clear();
   return result;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error, Folder kind) {
   const QString folder = QFileInfo(path).absolutePath();
-  // Also tightens a folder found looser than 0700.
-  if (!ensureDirectory(folder)) {
+  // Also tightens an own folder found looser than 0700.
+  if (!ensureDirectory(folder, kind)) {
     if (error) *error = QStringLiteral("Could not create the folder %1").arg(folder);
     return false;
   }

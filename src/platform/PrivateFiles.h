@@ -15,21 +15,32 @@ QString dataDirectory();
 // ~/.config/Quorvane (the settings folder).
 QString configDirectory();
 
-// Creates the folder and any missing parents at 0700 whatever the umask, and tightens the
-// folder itself to 0700 when it is looser.
-bool ensureDirectory(const QString& path);
+// Whose a folder is: the application's own (its data, settings and work folders) or one it
+// shares with the desktop and other programs (~/.config/autostart).
+enum class Folder { own, shared };
+
+// Creates the folder and any missing parents at 0700 whatever the umask. An own folder found
+// looser is tightened to 0700; a shared one keeps its mode. The folder itself is never reached
+// through a link (false when a link or a file stands there); parents that exist are the user's
+// layout and are followed.
+bool ensureDirectory(const QString& path, Folder folder = Folder::own);
+
+// Far above any real settings or history file; a larger one is not read at all.
+inline constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
 
 struct Read {
   enum class State { missing, unreadable, ok } state = State::missing;
   QByteArray bytes;
+  bool tooLarge = false;  // unreadable because it is larger than the limit
 };
-// The bytes of the regular file at path; a link, FIFO, device or folder there is unreadable.
-// Never blocks on a FIFO.
-Read readFile(const QString& path);
+// The bytes of the regular file at path; a link, FIFO, device or folder there is unreadable,
+// and so is a file larger than maxBytes. Never blocks on a FIFO.
+Read readFile(const QString& path, qint64 maxBytes = kMaxFileBytes);
 
 // Replaces the file in one step; on failure the old file stays as it was. A link at path is
 // replaced by the file itself; its target is never written.
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                     Folder folder = Folder::own);
 
 // Renames whatever is at path (a link itself, never its target) to "<path>.bad" (or
 // "<path>.bad-2", … when taken) and returns the new path, or an empty text when nothing was moved.

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/PrivateFiles.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -170,6 +171,10 @@ UserDefaults::FileRead UserDefaults::readFile(const QString& path) {
   const PrivateFiles::Read file = PrivateFiles::readFile(path);
   if (file.state == PrivateFiles::Read::State::missing) return result;
   result.status = FileRead::Status::unreadable;
+  if (file.tooLarge)
+    result.problem = QStringLiteral("The settings file %1 is larger than %2 MB; it was not read")
+                         .arg(path)
+                         .arg(PrivateFiles::kMaxFileBytes / (1024 * 1024));
   if (file.state != PrivateFiles::Read::State::ok) return result;
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
@@ -188,7 +193,12 @@ void UserDefaults::load() {
   FileRead file = readFile(m_path);
   m_values = std::move(file.values);
   // Keep what could not be read (a link or FIFO is moved itself); the next save starts a fresh file.
-  if (file.status == FileRead::Status::unreadable) PrivateFiles::moveAside(m_path);
+  if (file.status == FileRead::Status::unreadable) {
+    const QString kept = PrivateFiles::moveAside(m_path);
+    if (!file.problem.isEmpty())
+      SystemLog::errorSink(QStringLiteral("settings"))(
+          file.problem + (kept.isEmpty() ? QString() : QStringLiteral(" and was kept as %1").arg(kept)));
+  }
 }
 
 void UserDefaults::reload() {

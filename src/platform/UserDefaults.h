@@ -30,6 +30,7 @@ class UserDefaults : public QObject {
     enum class Status { absent, loaded, unreadable };
     Status status = Status::absent;
     QVariantMap values;  // when loaded
+    QString problem;     // why an unreadable file could not be read, when known
   };
   static FileRead readFile(const QString& path);
 

@@ -57,8 +57,10 @@ AskRunResult ProcessRunner::run(const QString& executable, const QStringList& ar
   QString message = decoded(child.errors);
   if (message.isEmpty()) message = output;
   if (child.exited) return AskRunResult::failure(AskRunnerError::failed(child.status, message));
-  // A crash is the tool's failure, not a time-out: only the runner's own deadline is one.
-  if (message.isEmpty()) message = QStringLiteral("terminated by signal %1").arg(child.signal);
+  // A crash is the tool's failure, not a time-out: only the runner's own deadline is one. The
+  // signal is named even when the tool wrote something first.
+  const QString ending = QStringLiteral("terminated by signal %1").arg(child.signal);
+  message = message.isEmpty() ? ending : ending + QStringLiteral(": ") + message;
   return AskRunResult::failure(AskRunnerError::failed(128 + child.signal, message));
 }
 

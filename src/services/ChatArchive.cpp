@@ -28,8 +28,9 @@ const QString kIndexName = QStringLiteral("index.json");
 const QString kLockName = QStringLiteral(".lock");
 const QString kSuffix = QStringLiteral(".json");
 constexpr int kVersion = 1;
-// Far above any real chat (a long chat with snapshots is a few megabytes).
-constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+// Far above any real chat or index (a long chat with snapshots is a few megabytes); a larger
+// file is left as it is and not read, so it cannot take the memory of the application.
+constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -202,7 +203,10 @@ QList<ChatSummary> ChatArchive::loadIndexNow() {
   std::optional<QList<ChatSummary>> stored;
   if (read.error == 0) stored = decodeIndex(read.bytes);
   const bool indexIsBad = read.error != ENOENT && !stored;
-  if (indexIsBad) log(QStringLiteral("index.json is unreadable; rebuilding it from the chat files"));
+  if (read.error == EFBIG)
+    log(QStringLiteral("index.json is larger than %1 MB; rebuilding it from the chat files").arg(kMaxFileBytes >> 20));
+  else if (indexIsBad)
+    log(QStringLiteral("index.json is unreadable; rebuilding it from the chat files"));
 
   if (!stored) {
     const QList<ChatSummary> rebuilt = rebuildIndex();
@@ -250,6 +254,10 @@ ChatArchive::Read ChatArchive::readChat(const QUuid& id) {
   if (file && file->summary.id != id) file.reset();  // the file holds another chat
 
   if (file) return Read{ReadStatus::loaded, std::move(file)};
+  if (raw.error == EFBIG) {
+    log(QStringLiteral("Chat %1 is larger than %2 MB; it was left as it is").arg(idText).arg(kMaxFileBytes >> 20));
+    return Read{ReadStatus::unreadable, std::nullopt};
+  }
   if (raw.error != 0 && !raw.notRegular) {
     log(QStringLiteral("Chat %1 has no readable file").arg(idText));
     return Read{raw.error == ENOENT ? ReadStatus::missing : ReadStatus::unreadable, std::nullopt};

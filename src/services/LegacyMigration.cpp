@@ -37,12 +37,14 @@ Outcome run(const Locations& locations, UserDefaults& defaults, const LogSink& l
     struct stat info {};
     const bool formerIsFolder =
         ::lstat(QFile::encodeName(locations.formerData).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    const bool pending = Prefs::flag(QString::fromLatin1(kFolderPendingKey), false, defaults);
     if (!formerIsFolder) {
       outcome.folder = Outcome::Folder::none;
-    } else if (RegularFile::presence(*locations.newData) == 0) {
+    } else if (!pending && RegularFile::presence(*locations.newData) == 0) {
       outcome.folder = Outcome::Folder::present;
     } else {
-      const PrivateCopy::Result copy = PrivateCopy::copyFolder(locations.formerData, *locations.newData);
+      const PrivateCopy::Result copy = PrivateCopy::copyFolder(
+          locations.formerData, *locations.newData, pending ? PrivateCopy::Existing::merge : PrivateCopy::Existing::refuse);
       outcome.folder = copy.ok ? Outcome::Folder::copied : Outcome::Folder::failed;
       outcome.error = copy.error;
       if (!copy.ok && log) log(QStringLiteral("Could not copy the former data folder: ") + copy.error);
@@ -53,7 +55,9 @@ Outcome run(const Locations& locations, UserDefaults& defaults, const LogSink& l
   const UserDefaults::FileRead former = UserDefaults::readFile(locations.formerSettings);
   if (former.status == UserDefaults::FileRead::Status::unreadable) {
     outcome.formerSettingsUnreadable = true;
-    if (log) log(QStringLiteral("The former settings could not be read; they were left as they are"));
+    if (log)
+      log((former.problem.isEmpty() ? QString() : former.problem + QStringLiteral(". ")) +
+          QStringLiteral("The former settings could not be read; they were left as they are"));
   }
   for (auto it = former.values.cbegin(); it != former.values.cend(); ++it) {
     if (it.key() == QLatin1String(kDoneKey) || defaults.contains(it.key())) continue;
@@ -61,6 +65,8 @@ Outcome run(const Locations& locations, UserDefaults& defaults, const LogSink& l
     outcome.importedKeys.append(it.key());
   }
   if (outcome.folder != Outcome::Folder::failed) batch.insert(QString::fromLatin1(kDoneKey), true);
+  if (outcome.folder == Outcome::Folder::failed) batch.insert(QString::fromLatin1(kFolderPendingKey), true);
+  else if (defaults.contains(QString::fromLatin1(kFolderPendingKey))) batch.insert(QString::fromLatin1(kFolderPendingKey), QVariant());
   if (!batch.isEmpty()) {
     defaults.setObjects(batch);
     defaults.synchronize();  // on disk before anything else starts

@@ -13,6 +13,10 @@ namespace LegacyMigration {
 
 // Set once the import has run; a failed folder copy leaves it unset so the next start tries again.
 inline constexpr const char* kDoneKey = "migratedFromNivalo";
+// Set while a folder copy that failed waits for the next start. The data folder may exist by
+// then (the same start made it for its own files), so the retry adds what it lacks instead of
+// taking it for a folder that was there before the import.
+inline constexpr const char* kFolderPendingKey = "migrationFolderPending";
 
 struct Locations {
   QString formerSettings;          // the former settings domain's file, read and never changed
@@ -26,7 +30,7 @@ struct Locations {
 struct Outcome {
   enum class Folder {
     none,     // no former folder, or no data folder
-    copied,
+    copied,   // or, after a failed copy, merged into what the new folder holds
     present,  // the new folder was already there: never merged into or replaced
     failed,   // nothing left behind; tried again on the next start
   };

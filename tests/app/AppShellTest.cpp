@@ -210,16 +210,16 @@ TEST(AppShellTest, QuitEndsEveryRunningToolAndKeepsTheChat) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(pidFile).size() > 0; }, 20000));
     qunsetenv("FAKE_TOOL_MODE");
     qunsetenv("FAKE_TOOL_RECORD");
-    QFile f(pidFile);
+    // The tool runs in a group of its own (written before its pid), with the sleep it waits on.
+    QFile f(record.path() + QStringLiteral("/group"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const qint64 pid = f.readAll().trimmed().toLongLong();
-    ASSERT_GT(pid, 0);
-    // The tool leads its own group, with the sleep it waits on.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(pid).size() >= 2; }));
+    const qint64 group = f.readAll().trimmed().toLongLong();
+    ASSERT_GT(group, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(group).size() >= 2; }));
 
     EXPECT_TRUE(shell.app->shutdown());
     // Killed processes may take a moment to be gone from the table.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(pid).isEmpty(); }, 2000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(group).isEmpty(); }, 2000));
     EXPECT_FALSE(store.isAnswering(chat));
 
     // The question and its cut-off end are on disk.

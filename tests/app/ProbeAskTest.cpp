@@ -6,11 +6,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <unistd.h>
 
 #include "models/ChatId.h"
 #include "platform/UserDefaults.h"
 #include "services/ChatArchive.h"
+#include "support/ProcessGroupScan.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -50,6 +52,11 @@ struct ProbeHome {
 
   Run run(const QStringList& args, const QStringList& extraEnvironment = {}) {
     QProcess probe;
+    start(probe, args, extraEnvironment);
+    return finish(probe);
+  }
+
+  void start(QProcess& probe, const QStringList& args, const QStringList& extraEnvironment = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), dir.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
@@ -67,13 +74,16 @@ struct ProbeHome {
                       args);
     else
       probe.start(program, QStringList{QStringLiteral("ask")} + args);
+  }
+
+  static Run finish(QProcess& probe) {
     Run result;
     if (!probe.waitForFinished(60000)) {
       probe.kill();
       probe.waitForFinished();
       return result;
     }
-    result.status = probe.exitCode();
+    result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -2;
     result.out = QString::fromUtf8(probe.readAllStandardOutput());
     result.err = QString::fromUtf8(probe.readAllStandardError());
     return result;
@@ -138,6 +148,91 @@ TEST(ProbeAskTest, AsksThroughTheStoreWithConsentAsStored) {
   const ProbeHome::Run unknown =
       home.run({QStringLiteral("q"), QStringLiteral("--chat"), ChatId::text(QUuid::createUuid())});
   EXPECT_EQ(unknown.status, 2);
+}
+
+// Without --chat the probe asks in the chat the window would reopen; it waits for that chat's
+// turns to be read instead of failing as if they were unreadable.
+TEST(ProbeAskTest, AsksInTheRestoredChatOnceItIsRead) {
+  ProbeHome home;
+  home.dropRoot();
+  const ProbeHome::Run first = home.run({QStringLiteral("first"), QStringLiteral("--grant")});
+  ASSERT_EQ(first.status, 0) << first.err.toStdString();
+  const QString id = chatIdOf(first.err);
+
+  const ProbeHome::Run second = home.run({QStringLiteral("second")});
+  ASSERT_EQ(second.status, 0) << second.err.toStdString();
+  EXPECT_EQ(chatIdOf(second.err), id);
+  EXPECT_TRUE(home.recorded().contains(QStringLiteral("EARLIER IN THIS CONVERSATION\nUser: first")));
+  EXPECT_EQ(home.chat(id).size(), 4);
+}
+
+// The answer and the error text are the tool's: escape sequences are shown, never obeyed.
+TEST(ProbeAskTest, TheToolsTextCannotDriveTheTerminal) {
+  ProbeHome home;
+  home.dropRoot();
+  const QString hostile = QStringLiteral("\x1b]0;owned\x07\x1b[2Jclear\u202Eevil");
+  const ProbeHome::Run answered =
+      home.run({QStringLiteral("q"), QStringLiteral("--grant")}, {QStringLiteral("FAKE_ANSWER=") + hostile});
+  ASSERT_EQ(answered.status, 0) << answered.err.toStdString();
+  EXPECT_FALSE(answered.out.contains(QChar(0x1b)));
+  EXPECT_FALSE(answered.out.contains(QChar(0x07)));
+  EXPECT_FALSE(answered.out.contains(QChar(0x202E)));
+  EXPECT_TRUE(answered.out.contains(QStringLiteral("\\u001b]0;owned\\u0007\\u001b[2Jclear\\u202eevil")))
+      << answered.out.toStdString();
+
+  const ProbeHome::Run failed =
+      home.run({QStringLiteral("q")}, {QStringLiteral("FAKE_FAIL=") + hostile});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_FALSE(failed.err.contains(QChar(0x1b)));
+  EXPECT_TRUE(failed.err.contains(QStringLiteral("\\u001b[2Jclear"))) << failed.err.toStdString();
+}
+
+// While the window holds the archive, the chat could not be saved: the probe says so, fails and
+// sends nothing.
+TEST(ProbeAskTest, RefusesWhileTheArchiveIsHeld) {
+  ProbeHome home;
+  home.dropRoot();
+  const QString folder = home.data + QStringLiteral("/Quorvane/Chats");
+  auto held = ChatArchive::open(folder, [](const QString&) {});
+  ASSERT_TRUE(held);
+  const ProbeHome::Run refused = home.run({QStringLiteral("q"), QStringLiteral("--grant")});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_TRUE(refused.err.contains(QStringLiteral("could not be saved"))) << refused.err.toStdString();
+  EXPECT_TRUE(chatIdOf(refused.err).isEmpty());
+  EXPECT_FALSE(QFile::exists(home.record));
+}
+
+qint64 recordedGroup(const QString& record) {
+  QFile f(record);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray first = f.readLine().trimmed();
+  return first.startsWith("group=") ? first.mid(6).toLongLong() : 0;
+}
+
+// A logout's SIGTERM (or SIGHUP) stops the question as quitting does, and even a probe killed
+// outright leaves no part of the tool's group running, helpers that ignore SIGTERM included.
+TEST(ProbeAskTest, TheToolsGroupEndsWithTheProbe) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    ProbeHome home;
+    home.dropRoot();
+    QProcess probe;
+    home.start(probe, {QStringLiteral("q"), QStringLiteral("--grant")}, {QStringLiteral("FAKE_HANG=1")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(home.record + QStringLiteral(".hang")); }, 60000));
+    const qint64 group = recordedGroup(home.record);
+    ASSERT_GT(group, 0);
+    ASSERT_FALSE(runningGroupMembers(group).isEmpty());
+    ::kill(pid_t(probe.processId()), signal);
+    const ProbeHome::Run ended = ProbeHome::finish(probe);
+    if (signal != SIGKILL) {
+      EXPECT_EQ(ended.status, 128 + signal) << ended.err.toStdString();
+      EXPECT_TRUE(ended.err.contains(QStringLiteral("stopped by signal"))) << ended.err.toStdString();
+      // The cut-off turn was saved before the probe left.
+      EXPECT_EQ(home.chat(chatIdOf(ended.err)).size(), 2);
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(group).isEmpty(); }, 20000))
+        << "left running: " << runningGroupMembers(group).size();
+  }
 }
 
 }  // namespace

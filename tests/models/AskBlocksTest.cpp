@@ -94,6 +94,26 @@ TEST(AskBlocksTest, MarkersCardsAndChips) {
   for (const Case& c : cases) check(c);
 }
 
+// Many distinct chips (a 4 MB answer holds 280,000) are gathered in order, each once; their
+// cost is in bench/AskTextBench.
+TEST(AskBlocksTest, ManyDistinctChipsAreGatheredOnce) {
+  QString answer;
+  QList<qint32> pids;
+  QList<quint16> ports;
+  for (int i = 1; i <= 60000; ++i) {
+    answer += QStringLiteral("[[pid:%1]] [[pid:%1]]\n").arg(i);
+    pids.append(i);
+  }
+  for (int port = 1; port <= 30000; ++port) {
+    answer += QStringLiteral("[[port:%1]]\n").arg(port);
+    ports.append(quint16(port));
+  }
+  const QList<AskBlock> blocks = AskMarkup::blocks(answer);
+  ASSERT_EQ(blocks.size(), 2);
+  EXPECT_EQ(blocks[0], K(M::makeProcesses(pids)));
+  EXPECT_EQ(blocks[1], K(M::makePorts(ports)));
+}
+
 TEST(AskBlocksTest, Tables) {
   const Case cases[] = {
       {"table", "| a | b |\n|---|---|\n| 1 | 2 |\n| 3 |\nafter", {T({"a", "b"}, {{"1", "2"}, {"3"}}), P("after")}},

@@ -63,6 +63,12 @@ TEST(InlineMarkdownTest, Runs) {
       {"**[l](https://x)**", {strongLink}},
       {"[text] (no link)", {run("[text] (no link)")}},
       {"line one\nline two", {run("line one\nline two")}},
+      {"*foo**bar*", {emphasis("foo**bar")}},
+      {"**a*", {run("*"), emphasis("a")}},
+      {"*a **b** c*", {emphasis("a "), [] { InlineRun r = strong("b"); r.emphasis = true; return r; }(), emphasis(" c")}},
+      {"*[l](https://x)* ~~`c`~~",
+       {[] { InlineRun r = link("l", "https://x"); r.emphasis = true; return r; }(), run(" "),
+        [] { InlineRun r = code("c"); r.strike = true; return r; }()}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -89,6 +95,58 @@ TEST(InlineMarkdownTest, UnreadableTextAndHeavyInput) {
   }
   const QString nested = QStringLiteral("[").repeated(5000) + QStringLiteral("x") + QStringLiteral("](y)").repeated(5000);
   EXPECT_EQ(InlineMarkdown::read(nested).value_or(InlineText::plainText(nested)).plain().isEmpty(), false);
+}
+
+// Outside text can nest emphasis as deep as it likes: it is read without recursion (a tree as
+// deep as the nesting overflowed the stack), keeps every character and gives the inner style.
+TEST(InlineMarkdownTest, DeepNestingIsReadWithoutRecursion) {
+  struct Case {
+    QString text;
+    QString plain;
+    bool strong;
+    bool emphasis;
+  };
+  const QString stars = QString(100000, QLatin1Char('*'));
+  const QString unders = QString(100000, QLatin1Char('_'));
+  const QString nestedOpen = QStringLiteral("*a ").repeated(40000);
+  const QString nestedClose = QStringLiteral(" a*").repeated(40000);
+  const QString underOpen = QStringLiteral("_a ").repeated(40000);
+  const QString underClose = QStringLiteral(" a_").repeated(40000);
+  const Case cases[] = {
+      {stars + QStringLiteral("x") + stars, QStringLiteral("x"), true, false},
+      {unders + QStringLiteral("x") + unders, QStringLiteral("x"), true, false},
+      {QStringLiteral("*") + stars + QStringLiteral("x") + stars + QStringLiteral("*"), QStringLiteral("x"), true, true},
+      {nestedOpen + QStringLiteral("x") + nestedClose,
+       QString(nestedOpen + QStringLiteral("x") + nestedClose).remove(QLatin1Char('*')), false, true},
+      {underOpen + QStringLiteral("x") + underClose,
+       QString(underOpen + QStringLiteral("x") + underClose).remove(QLatin1Char('_')), false, true},
+  };
+  for (const Case& c : cases) {
+    const std::optional<InlineText> read = InlineMarkdown::read(c.text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->plain(), c.plain);
+    ASSERT_EQ(read->runs.size(), 1);
+    EXPECT_EQ(read->runs[0].strong, c.strong);
+    EXPECT_EQ(read->runs[0].emphasis, c.emphasis);
+  }
+}
+
+// Answers of a megabyte made of brackets, backticks, link starts or delimiters are read (their
+// cost, at 4 MB too, is in bench/AskTextBench).
+TEST(InlineMarkdownTest, LargeHostileAnswersKeepTheirText) {
+  const qsizetype size = 1024 * 1024;
+  const auto fill = [size](const QString& piece) {
+    QString text = piece.repeated(size / piece.size());
+    return text;
+  };
+  for (const QString& piece : {QStringLiteral("["), QStringLiteral("[a]"), QStringLiteral("`"), QStringLiteral("`` `"),
+                               QStringLiteral("[a]("), QStringLiteral("[a](b \""), QStringLiteral("*_~"),
+                               QStringLiteral("<a:")}) {
+    const QString text = fill(piece);
+    const std::optional<InlineText> read = InlineMarkdown::read(text);
+    ASSERT_TRUE(read.has_value()) << piece.toStdString();
+    EXPECT_EQ(read->plain().size() > 0, true) << piece.toStdString();
+  }
 }
 
 }  // namespace

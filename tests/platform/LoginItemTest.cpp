@@ -199,6 +199,31 @@ TEST(LoginItemTest, UnwritableFolderGivesTheErrorText) {
   }
 }
 
+// The autostart folder belongs to the desktop: enabling keeps its mode and never writes through
+// a link standing in its place.
+TEST(LoginItemTest, TheSharedAutostartFolderIsLeftAsItIs) {
+  Fixture fx;
+  const QString ours = fx.program(QStringLiteral("quorvane"));
+  QDir().mkpath(fx.user());
+  ::chmod(QFile::encodeName(fx.user()).constData(), 0755);
+  EXPECT_EQ(LoginItem::setEnabled(true, fx.environment(ours)), std::nullopt);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(fx.user()).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, mode_t(0755));
+
+  const QString elsewhere = fx.home.path() + QStringLiteral("/elsewhere");
+  QDir().mkpath(elsewhere);
+  ::chmod(QFile::encodeName(elsewhere).constData(), 0755);
+  QDir(fx.user()).removeRecursively();
+  ASSERT_TRUE(QFile::link(elsewhere, fx.user()));
+  const std::optional<QString> error = LoginItem::setEnabled(true, fx.environment(ours));
+  ASSERT_TRUE(error.has_value());
+  EXPECT_TRUE(error->contains(fx.user())) << error->toStdString();
+  ASSERT_EQ(::stat(QFile::encodeName(elsewhere).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, mode_t(0755));
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
 TEST(LoginItemTest, UsableProgram) {
   Fixture fx;
   const QString good = fx.program(QStringLiteral("quorvane"));
@@ -207,6 +232,8 @@ TEST(LoginItemTest, UsableProgram) {
   const QString link = fx.programs + QStringLiteral("/link");
   QFile::link(good, link);
   QTemporaryDir temporary;
+  // GLib would not load an entry for it: the check runs before "%%" is expanded.
+  const QString percent = fx.program(QStringLiteral("100%quorvane"));
   const QString inTemp = temporary.path() + QStringLiteral("/quorvane");
   Fixture::write(inTemp, "#!/bin/sh\n");
   ::chmod(QFile::encodeName(inTemp).constData(), 0755);
@@ -222,6 +249,7 @@ TEST(LoginItemTest, UsableProgram) {
       {fx.programs, std::nullopt},
       {fx.programs + QStringLiteral("/missing"), std::nullopt},
       {inTemp, std::nullopt},
+      {percent, std::nullopt},
       {QString(), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(LoginItem::usableProgram(c.path), c.program) << c.path.toStdString();

@@ -85,7 +85,7 @@ TEST(NotificationsTest, Content) {
     QList<qint32> pids;
     const char* body;
   };
-  const Case cases[] = {{{812}, "node \u00B7 PID 812"}, {{}, "node \u00B7 PID 0"}, {{1, 2, 3}, "node \u00B7 3 processes"}};
+  const Case cases[] = {{{812}, "node \u00B7 PID 812"}, {{}, "node"}, {{1, 2, 3}, "node \u00B7 3 processes"}};
   for (const auto& c : cases)
     EXPECT_EQ(Notifications::content(finding(FindingRule::unsignedExposed, QStringLiteral("node"), c.pids)).body,
               QString::fromUtf8(c.body));

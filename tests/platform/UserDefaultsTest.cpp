@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "models/RawValue.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 #include "services/Prefs.h"
 
@@ -92,6 +93,27 @@ TEST(UserDefaultsTest, CorruptFileIsMovedAsideNotOverwritten) {
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << content.constData();
     EXPECT_EQ(aside.readAll(), content);
   }
+}
+
+// A settings file past the size limit is not read at all (one of 300 MB took 643 MB and five
+// seconds at start), and is kept rather than overwritten.
+TEST(UserDefaultsTest, AnOversizedFileIsKeptUnread) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + QLatin1Char('/') + kDomain + QStringLiteral(".json");
+  QByteArray content = R"({"version": 1, "values": {"a": 1}})";
+  content += QByteArray(PrivateFiles::kMaxFileBytes, ' ');  // still valid JSON
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+  EXPECT_EQ(UserDefaults::readFile(path).status, UserDefaults::FileRead::Status::unreadable);
+  EXPECT_TRUE(UserDefaults::readFile(path).problem.contains(QStringLiteral("larger than 16 MB")));
+  UserDefaults d(kDomain, dir.path());
+  EXPECT_FALSE(d.contains(QStringLiteral("a")));
+  d.setObject(2, QStringLiteral("b"));
+  d.synchronize();
+  EXPECT_EQ(QFileInfo(path + QStringLiteral(".bad")).size(), content.size());
 }
 
 TEST(UserDefaultsTest, ChangeSignalOnlyOnRealChange) {

@@ -92,7 +92,7 @@ FakeRun runFake(FakeToolRun& fake, const QByteArray& input = "question", double 
   FakeRun run;
   run.result = runner.run(asktest::fakeTool(), {}, fake.record.path(), QString::fromUtf8(input), timeout, cancel);
   if (stopper.joinable()) stopper.join();
-  run.pid = fake.pid();
+  run.pid = fake.group();
   return run;
 }
 
@@ -115,6 +115,10 @@ TEST(AskRunnerTest, OutcomesOfTheFakeTool) {
       // A crash is the tool's failure with its signal, never the response timeout.
       {"crash", std::nullopt, AskRunnerError::failed(128 + SIGSEGV, QStringLiteral("terminated by signal 11")),
        "The CLI failed: terminated by signal 11"},
+      // Output before the crash does not hide the signal.
+      {"crash-after-output", std::nullopt,
+       AskRunnerError::failed(128 + SIGSEGV, QStringLiteral("terminated by signal 11: partial output")),
+       "The CLI failed: terminated by signal 11: partial output"},
       // A tool that leaves without reading a large input ends only the writing.
       {"early-exit", QStringLiteral("bye"), std::nullopt, ""},
       // 300 KB on standard error before it reads 300 KB of input: neither side may stall.
@@ -135,7 +139,19 @@ TEST(AskRunnerTest, OutcomesOfTheFakeTool) {
       EXPECT_EQ(AskErrorText::describe(*run.result.error), QString::fromUtf8(c.text)) << c.mode;
     }
   }
-  EXPECT_TRUE(audit.signals().empty());
+  // Only the sweep of what is left of each group once its tool has ended, while it is held.
+  for (const int sent : audit.signals()) EXPECT_EQ(sent, SIGKILL);
+  EXPECT_EQ(audit.unheld(), 0);
+}
+
+TEST(AskRunnerTest, HelpersLeftInTheGroupEndWithTheAnswer) {
+  SignalAudit audit;
+  FakeToolRun fake("stubborn-helpers");
+  const FakeRun run = runFake(fake);
+  EXPECT_EQ(run.result.output, QStringLiteral("answer with helpers"));
+  ASSERT_GT(run.pid, 0);
+  EXPECT_TRUE(groupGone(run.pid)) << "helpers that ignore SIGTERM and SIGHUP are left running";
+  EXPECT_EQ(audit.unheld(), 0);
 }
 
 TEST(AskRunnerTest, TimeLimitEndsTheWholeGroupEvenWhenTermIsIgnored) {
@@ -180,7 +196,7 @@ TEST(AskRunnerTest, AHelperThatKeepsThePipeOpenDoesNotHoldTheAnswer) {
   const FakeRun run = runFake(fake);
   EXPECT_EQ(run.result.output, QStringLiteral("answer with helper"));
   EXPECT_TRUE(run.result.ok());
-  ::kill(-pid_t(run.pid), SIGKILL);  // the helper outlived the tool by design; tidy up
+  EXPECT_TRUE(groupGone(run.pid));
 }
 
 TEST(AskRunnerTest, OutputPastTheCapEndsTheChild) {

@@ -64,6 +64,8 @@ struct FakeToolRun {
   QString folder() const { return QString::fromUtf8(readAll(record.filePath(QStringLiteral("cwd")))).trimmed(); }
   QString path() const { return QString::fromUtf8(readAll(record.filePath(QStringLiteral("path")))); }
   qint64 pid() const { return readAll(record.filePath(QStringLiteral("pid"))).trimmed().toLongLong(); }
+  // The process group the tool ran in (recorded before the pid, so present once started()).
+  qint64 group() const { return readAll(record.filePath(QStringLiteral("group"))).trimmed().toLongLong(); }
   bool started() const { return QFile::exists(record.filePath(QStringLiteral("pid"))); }
 };
 

@@ -204,6 +204,29 @@ TEST_F(ChatArchiveTest, ChatsTheIndexDoesNotNameStayInvisible) {
   EXPECT_EQ(titles(archive()->loadIndex()), QStringLiteral("a"));
 }
 
+// A chat file or index past the size limit is not read whole (one of 200 MB took ten seconds
+// and 2 GB); the chat stays listed and its file where it is.
+TEST_F(ChatArchiveTest, OversizedFilesAreNotRead) {
+  const ChatSummary a = summary(kA, 10, QStringLiteral("a"));
+  const QString name = QLatin1String(kA) + QStringLiteral(".json");
+  const QByteArray padded = chatFile(a) + QByteArray(64 * 1024 * 1024, ' ');  // still valid JSON
+  put(name, padded);
+  auto chats = archive();
+  const auto loaded = chats->load(a.id);
+  EXPECT_EQ(loaded.status, Status::unreadable);
+  EXPECT_EQ(lines().value(0),
+            QStringLiteral("Chat A0000000-0000-4000-8000-000000000001 is larger than 64 MB; it was left as it is"));
+  EXPECT_EQ(QFileInfo(path(name)).size(), padded.size());
+
+  lines_.clear();
+  put(QStringLiteral("index.json"), QByteArray());
+  ASSERT_EQ(::truncate(QFile::encodeName(path(QStringLiteral("index.json"))).constData(), 65LL * 1024 * 1024), 0);
+  put(name, chatFile(a));
+  EXPECT_EQ(titles(archive()->loadIndex()), QStringLiteral("a"));
+  EXPECT_EQ(lines().value(0), QStringLiteral("index.json is larger than 64 MB; rebuilding it from the chat files"));
+  EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("index.json.bad"))));
+}
+
 TEST_F(ChatArchiveTest, DamagedChatFilesAreMovedAsideMissingOnesReported) {
   const ChatSummary a = summary(kA, 10, QStringLiteral("a"));
   struct Case {
@@ -253,7 +276,8 @@ TEST_F(ChatArchiveTest, OtherReadErrorsKeepTheChat) {
 
   auto chats = archive();
   EXPECT_EQ(chats->load(a.id).status, Status::unreadable);
-  EXPECT_EQ(lines(), QStringList{QStringLiteral("Chat A0000000-0000-4000-8000-000000000001 has no readable file")});
+  EXPECT_EQ(lines(), QStringList{QStringLiteral(
+                         "Chat A0000000-0000-4000-8000-000000000001 is larger than 64 MB; it was left as it is")});
   EXPECT_TRUE(QFileInfo::exists(path(name)));
   EXPECT_EQ(titles(chats->loadIndex()), QStringLiteral("a"));
 }

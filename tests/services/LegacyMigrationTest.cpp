@@ -240,6 +240,46 @@ TEST(LegacyMigrationTest, FailedCopyLeavesNothingAndIsTriedAgain) {
   }
 }
 
+// A start whose copy failed goes on and writes its own files (the chat archive) into the new
+// data folder; the next start still copies what that folder lacks and keeps what it holds.
+TEST(LegacyMigrationTest, RetryAfterAFailedCopyFillsTheFolderThatStartMade) {
+  Home home;
+  home.formerData();
+  const QString parent = home.path(QStringLiteral("elsewhere"));
+  LegacyMigration::Locations where = home.locations();
+  where.newData = parent + QStringLiteral("/Quorvane");
+  {
+    QFile blocker(parent);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  UserDefaults defaults(QString::fromLatin1(UserDefaults::kAppDomain), home.settingsFolder());
+  EXPECT_EQ(LegacyMigration::run(where, defaults, {}).folder, Folder::failed);
+
+  QFile::remove(parent);
+  const QString ownIndex = *where.newData + QStringLiteral("/Chats/index.json");
+  QDir().mkpath(QFileInfo(ownIndex).absolutePath());
+  {
+    QFile own(ownIndex);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("[{\"id\":\"new\"}]\n");
+  }
+
+  const LegacyMigration::Outcome again = LegacyMigration::run(where, defaults, {});
+  EXPECT_EQ(again.folder, Folder::copied);
+  QMap<QString, QByteArray> expected = contents(where.formerData);
+  expected.insert(QStringLiteral("Chats/index.json"), "[{\"id\":\"new\"}]\n");
+  EXPECT_EQ(contents(*where.newData), expected);
+  EXPECT_TRUE(QFileInfo(*where.newData + QStringLiteral("/Empty")).isDir());
+  EXPECT_EQ(modeOf(*where.newData + QStringLiteral("/Chats/A.json")), mode_t(0600));
+  EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("Quorvane")});  // no half-made copy left beside it
+  EXPECT_EQ(defaults.object(kDone), QVariant(true));
+  EXPECT_FALSE(defaults.contains(QString::fromLatin1(LegacyMigration::kFolderPendingKey)));
+
+  // Done is done: a later start copies nothing more.
+  EXPECT_FALSE(LegacyMigration::run(where, defaults, {}).ran);
+}
+
 TEST(LegacyMigrationTest, KeysAreMergedOnlyWhereAbsentKeepingTheirTypes) {
   Home home;
   const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC);

@@ -135,4 +135,21 @@ TEST(StoredFileHazardsTest, FoldersArePrivateWhateverTheUmask) {
   }
 }
 
+TEST(StoredFileHazardsTest, AFolderIsNeverReachedThroughALink) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("target"));
+  ::mkdir(QFile::encodeName(target).constData(), 0755);
+  ::chmod(QFile::encodeName(target).constData(), 0755);
+  const QString link = dir.filePath(QStringLiteral("Quorvane"));
+  ASSERT_TRUE(QFile::link(target, link));
+  EXPECT_FALSE(PrivateFiles::ensureDirectory(link));
+  EXPECT_FALSE(PrivateFiles::writeAtomically(link + QStringLiteral("/file"), "x"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_TRUE(QDir(target).isEmpty());
+  // A parent that is a link is the user's own layout and is followed.
+  EXPECT_TRUE(PrivateFiles::ensureDirectory(link + QStringLiteral("/Chats")));
+}
+
 }  // namespace

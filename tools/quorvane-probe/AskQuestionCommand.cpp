@@ -1,13 +1,17 @@
 // quorvane-probe ask QUESTION [--chat ID] [--grant]: asks through the Ask store as the Ask view
 // does (settings, back-end, consent as stored, a snapshot of one live refresh), prints the
-// answer or the failure and leaves the chat saved in the archive.
+// answer or the failure and leaves the chat saved in the archive. It refuses to ask while the
+// running application holds the archive.
 #include <algorithm>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 
 #include "ProbeCommand.h"
 #include "models/ChatId.h"
+#include "platform/QuitSignals.h"
+#include "services/AskRunner.h"
 #include "services/MachineSnapshot.h"
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListServices.h"
@@ -67,23 +71,44 @@ int run(const QStringList& args) {
     probeErr(QStringLiteral("ask: %1\n").arg(arguments.error));
     return 2;
   }
-  AskStore store(AskServices::live());
-  const QUuid chat = arguments.chat.value_or(store.selectedID());
+  // A logout's SIGTERM (or SIGHUP, Ctrl-C) stops the question as quitting the window does: the
+  // tool's group is ended and the cut-off turn is saved before the probe leaves.
+  QuitSignals quitSignals;
+  int interrupted = 0;
+  std::function<void()> stopAsking;
+  QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&](int signal) {
+    if (interrupted) return;
+    interrupted = signal;
+    if (stopAsking) stopAsking();
+  });
+
+  AskServices services = AskServices::live();
+  // Without the archive (the running application holds its lock, or its folder cannot be made)
+  // the chat would live in this process only and be lost at its end.
+  if (!services.archive) {
+    probeErr(QStringLiteral("ask: the chat archive is in use by the running application or cannot be opened, so "
+                            "the chat could not be saved; nothing was sent\n"));
+    return 1;
+  }
+  AskStore store(std::move(services));
   if (arguments.chat) {
     const bool listed = std::any_of(store.chats().begin(), store.chats().end(),
-                                    [&](const ChatSummary& summary) { return summary.id == chat; });
+                                    [&](const ChatSummary& summary) { return summary.id == *arguments.chat; });
     if (!listed) {
-      probeErr(QStringLiteral("ask: no chat %1 in the archive\n").arg(ChatId::text(chat)));
+      probeErr(QStringLiteral("ask: no chat %1 in the archive\n").arg(ChatId::text(*arguments.chat)));
       return 2;
     }
-    store.select(chat);
-    QEventLoop loading;
-    QObject::connect(&store, &AskStore::loadingIDChanged, &loading, &QEventLoop::quit);
-    if (store.loadingID()) loading.exec();
-    if (store.selectedID() != chat) {
-      probeErr(QStringLiteral("ask: no chat %1 in the archive\n").arg(ChatId::text(chat)));
-      return 2;
-    }
+    store.select(*arguments.chat);
+  }
+  // The chat asked in, given or restored as the window would, is read before the question
+  // goes out with its earlier turns.
+  QEventLoop loading;
+  QObject::connect(&store, &AskStore::loadingIDChanged, &loading, &QEventLoop::quit);
+  while (store.loadingID()) loading.exec();
+  const QUuid chat = arguments.chat.value_or(store.selectedID());
+  if (store.selectedID() != chat) {
+    probeErr(QStringLiteral("ask: no chat %1 in the archive\n").arg(ChatId::text(chat)));
+    return 2;
   }
   if (arguments.grant) store.grantConsent();
 
@@ -98,6 +123,11 @@ int run(const QStringList& args) {
     return 3;
   }
 
+  if (interrupted) {
+    probeErr(QStringLiteral("ask: stopped by signal %1; nothing was sent\n").arg(interrupted));
+    return 128 + interrupted;
+  }
+  stopAsking = [&store, chat] { store.stop(chat); };
   const SnapshotSections sections = store.sections();
   store.send(arguments.question, [sections] { return liveSnapshot(sections); }, chat);
   if (store.pendingQuestion()) {
@@ -110,6 +140,7 @@ int run(const QStringList& args) {
     probeErr(QStringLiteral("ask: the chat's earlier turns could not be read; nothing was sent\n"));
     return 1;
   }
+  if (interrupted) store.stop(chat);
   QEventLoop loop;
   const auto check = [&] {
     if (!store.isAnswering(chat) && !store.transcripts().value(chat).isEmpty() &&
@@ -125,13 +156,21 @@ int run(const QStringList& args) {
 
   const QList<ChatMessage> messages = store.transcripts().value(chat);
   probeErr(QStringLiteral("chat %1\n").arg(ChatId::text(chat)));
+  if (interrupted) {
+    // As quitting does: the stopped tool's group ends before the probe does.
+    askThreadPool()->waitForDone(30000);
+    probeErr(QStringLiteral("ask: stopped by signal %1\n").arg(interrupted));
+    return 128 + interrupted;
+  }
   if (messages.isEmpty()) return 1;
+  // The answer and the error come from the tool: escape sequences in them must not drive the
+  // terminal.
   const ChatMessage& last = messages.last();
   if (last.role == ChatMessage::Role::assistant) {
-    probeOut((last.text + QLatin1Char('\n')).toUtf8());
+    probeOut((terminalText(last.text) + QLatin1Char('\n')).toUtf8());
     return 0;
   }
-  probeErr(last.text + QLatin1Char('\n'));
+  probeErr(terminalText(last.text) + QLatin1Char('\n'));
   return 1;
 }
 

@@ -11,21 +11,6 @@
 
 namespace {
 
-// Titles and answers are written by others: control characters would drive the terminal.
-QString printable(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    const auto category = c.category();
-    if (c == QLatin1Char('\n') || (category != QChar::Other_Control && category != QChar::Other_Format &&
-                                   category != QChar::Separator_Line && category != QChar::Separator_Paragraph))
-      out += c;
-    else
-      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-  }
-  return out;
-}
-
 QString when(ChatDate date) { return date.toDateTime().toString(Qt::ISODateWithMs); }
 
 QString statusName(ChatArchive::ReadStatus status) {
@@ -52,7 +37,7 @@ int listIndex(ChatArchive& archive, bool json) {
     text += QStringLiteral("%1  %2  %3%4 questions  %5  %6\n")
                 .arg(ChatId::text(s.id), when(s.updatedAt), s.pinned ? QStringLiteral("pinned  ") : QString())
                 .arg(s.questionCount)
-                .arg(printable(s.provider), printable(s.title));
+                .arg(terminalText(s.provider), terminalText(s.title));
   }
   if (index.isEmpty()) text = QStringLiteral("no chats in %1\n").arg(archive.directory());
   probeOut(text.toUtf8());
@@ -62,7 +47,7 @@ int listIndex(ChatArchive& archive, bool json) {
 int showChat(ChatArchive& archive, const QString& idText, bool json) {
   const auto id = ChatId::parse(idText);
   if (!id) {
-    probeErr(QStringLiteral("chats show: %1 is not a chat id\n").arg(printable(idText)));
+    probeErr(QStringLiteral("chats show: %1 is not a chat id\n").arg(terminalText(idText)));
     return 2;
   }
   const ChatArchive::LoadResult loaded = archive.load(*id);
@@ -79,10 +64,10 @@ int showChat(ChatArchive& archive, const QString& idText, bool json) {
   QString text;
   for (const ChatMessage& m : *loaded.messages) {
     text += QStringLiteral("[%1] %2").arg(toRaw(m.role), when(m.timestamp));
-    if (m.provider) text += QStringLiteral("  %1").arg(printable(*m.provider));
+    if (m.provider) text += QStringLiteral("  %1").arg(terminalText(*m.provider));
     if (m.duration) text += QStringLiteral("  %1s").arg(*m.duration, 0, 'f', 1);
     if (m.snapshot) text += QStringLiteral("  snapshot of %1 characters").arg(m.snapshot->size());
-    text += QLatin1Char('\n') + printable(m.text) + QStringLiteral("\n\n");
+    text += QLatin1Char('\n') + terminalText(m.text) + QStringLiteral("\n\n");
   }
   probeOut(text.toUtf8());
   return 0;
@@ -103,7 +88,7 @@ int run(const QStringList& args) {
     return 1;
   }
   // What the archive would log goes to standard error, beside the answer.
-  ChatArchive archive(*directory, [](const QString& line) { probeErr(printable(line) + QLatin1Char('\n')); }, true);
+  ChatArchive archive(*directory, [](const QString& line) { probeErr(terminalText(line) + QLatin1Char('\n')); }, true);
   return list ? listIndex(archive, options.json) : showChat(archive, options.positional[1], options.json);
 }
 

@@ -34,6 +34,9 @@ ProbeOptions parseProbeOptions(const QStringList& args);
 // Outside text for a table line on a terminal: control characters (escape sequences, line
 // breaks, C1 controls) and bidi controls become visible \xHH or \u{HHHH} escapes.
 QString terminalSafe(const QString& text);
+// Outside text of several lines (titles, answers, errors): line breaks and tabs stay; other
+// control, format and separator characters become visible \uHHHH escapes.
+QString terminalText(const QString& text);
 
 // Writes text to standard output or standard error.
 void probeOut(const QByteArray& text);

@@ -1,14 +1,24 @@
 #include <QCoreApplication>
+#include <QHash>
 
 #include "ProbeCommand.h"
+#include "platform/CodeSignatureReader.h"
 #include "services/TriageRules.h"
 
 ProbeMachine probeMachine() {
   ProbeMachine machine;
   machine.scan = ProcessScanner::scan();
+  // The signatures the window's store reads: a running image that is no longer the file at its
+  // path carries the replaced-image error, else the file on disk is read, once per path.
+  QHash<QString, SignatureInfo> byPath;
   for (ProcessEntry& process : machine.scan.processes) {
-    // What the signature service reads on this platform: no verdict, and no error.
-    process.signature = SignatureInfo::unknown();
+    if (machine.scan.deletedExecutables.contains(process.pid)) {
+      process.signature = CodeSignatureReader::replacedImage();
+    } else if (process.path) {
+      auto found = byPath.constFind(*process.path);
+      if (found == byPath.constEnd()) found = byPath.insert(*process.path, CodeSignatureReader::read(*process.path));
+      process.signature = *found;
+    }
     machine.ports += PortEntry::rows(process, machine.scan.sockets.value(process.pid));
   }
   machine.findings = TriageRules::evaluate(machine.scan.processes, machine.ports, {},

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <cmath>
+
 #include "ProbeCommand.h"
 #include "models/MenuBarLabel.h"
 #include "platform/CPUStats.h"
@@ -13,14 +15,27 @@
 
 namespace {
 
-std::optional<QList<double>> numbers(const QString& text, int count) {
+// What each figure may be: a share in percent, a byte count, a count of findings.
+struct Range {
+  double low;
+  double high;
+  bool whole;
+};
+constexpr Range kPercent{0, 100, false};
+constexpr Range kBytes{0, 1e18, false};
+constexpr Range kCount{0, 1e6, true};
+
+// Count numbers within the range; none for anything else (text, NaN, infinities, fractions of
+// a count), which would otherwise turn into nonsense when converted.
+std::optional<QList<double>> numbers(const QString& text, int count, const Range& range) {
   const QStringList parts = text.split(QLatin1Char(','));
   if (parts.size() != count) return std::nullopt;
   QList<double> out;
   for (const QString& part : parts) {
     bool ok = false;
     const double value = part.trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok || !std::isfinite(value) || value < range.low || value > range.high) return std::nullopt;
+    if (range.whole && value != std::floor(value)) return std::nullopt;
     out.append(value);
   }
   return out;
@@ -49,16 +64,16 @@ int trayLabel(const QStringList& args) {
       if (!parsed) return fail(QStringLiteral("--style is cpu, memory, findings or iconOnly"));
       style = *parsed;
     } else if (arg == QLatin1String("--cpu")) {
-      const auto parsed = numbers(value, 2);
-      if (!parsed) return fail(QStringLiteral("--cpu USER,SYSTEM"));
+      const auto parsed = numbers(value, 2, kPercent);
+      if (!parsed) return fail(QStringLiteral("--cpu USER,SYSTEM (percent, 0 to 100)"));
       cpu = *parsed;
     } else if (arg == QLatin1String("--memory")) {
-      const auto parsed = numbers(value, 4);
-      if (!parsed) return fail(QStringLiteral("--memory PHYSICAL,APP,WIRED,COMPRESSED"));
+      const auto parsed = numbers(value, 4, kBytes);
+      if (!parsed) return fail(QStringLiteral("--memory PHYSICAL,APP,WIRED,COMPRESSED (bytes, not negative)"));
       memory = *parsed;
     } else if (arg == QLatin1String("--findings")) {
-      const auto parsed = numbers(value, 3);
-      if (!parsed) return fail(QStringLiteral("--findings CRITICAL,MEDIUM,LOW"));
+      const auto parsed = numbers(value, 3, kCount);
+      if (!parsed) return fail(QStringLiteral("--findings CRITICAL,MEDIUM,LOW (whole numbers, 0 to 1000000)"));
       findings = *parsed;
     } else if (arg == QLatin1String("--filter")) {
       filter.clear();

@@ -82,6 +82,21 @@ QString terminalSafe(const QString& text) {
   return out;
 }
 
+QString terminalText(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const auto category = c.category();
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+        (category != QChar::Other_Control && category != QChar::Other_Format && category != QChar::Separator_Line &&
+         category != QChar::Separator_Paragraph))
+      out += c;
+    else
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+  }
+  return out;
+}
+
 void probeOut(const QByteArray& text) {
   std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
   std::fflush(stdout);

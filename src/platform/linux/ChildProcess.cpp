@@ -11,12 +11,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/CancelSignal.h"
+#include "platform/linux/GuardedSpawn.h"
 
 extern char** environ;
 
@@ -184,37 +184,22 @@ Result run(const Request& request) {
   const QByteArray program = QFile::encodeName(request.program);
   const QByteArray folder = QFile::encodeName(request.workingDirectory);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (request.inputFromNull)
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  else
-    posix_spawn_file_actions_adddup2(&actions, inRead.get(), 0);
-  posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 1);
-  if (request.discardErrors)
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  else
-    posix_spawn_file_actions_adddup2(&actions, errWrite.get(), 2);
-  if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, empty;
-  sigfillset(&defaults);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  GuardedSpawn::Spec spec;
+  spec.program = program.constData();
+  spec.argv = argv.data();
+  spec.envp = envp.data();
+  spec.folder = folder.isEmpty() ? nullptr : folder.constData();
+  spec.input = request.inputFromNull ? -1 : inRead.get();
+  spec.output = outWrite.get();
+  spec.errors = request.discardErrors ? -1 : errWrite.get();
+  spec.graceMs = int(std::clamp<long long>(request.killGrace.count(), 0, 60000));
+  int spawnError = 0;
+  const pid_t pid = GuardedSpawn::start(spec, &spawnError);
   inRead.reset();
   outWrite.reset();
   errWrite.reset();
-  if (spawned != 0) {
-    result.launchError = errorText(spawned);
+  if (pid < 0) {
+    result.launchError = errorText(spawnError);
     return result;
   }
   result.pid = pid;
@@ -315,9 +300,10 @@ Result run(const Request& request) {
     }
   }
 
-  // Sweep what is left of a group this call ended, while the leader's id is still held. A poll
-  // that failed leaves a child that may still run: end it rather than wait on it for ever.
-  if (result.ending != Ending::none || !drainUntil) signalGroup(pid, SIGKILL);
+  // Sweep what is left of the group (helpers the child left behind, or a child this call ended)
+  // while the leader's id is still held. A poll that failed leaves a child that may still run:
+  // end it rather than wait on it for ever.
+  signalGroup(pid, SIGKILL);
   siginfo_t info{};
   while (::waitid(P_PID, id_t(pid), &info, WEXITED) != 0 && errno == EINTR) {
   }

@@ -96,7 +96,9 @@ QByteArray header() {
 std::optional<QString> write(const Environment& environment, const QByteArray& bytes) {
   const QString path = environment.autostartFolder + QLatin1Char('/') + QString::fromLatin1(kFileName);
   QString error;
-  if (!PrivateFiles::writeAtomically(path, bytes, &error)) return QStringLiteral("Could not write %1: %2").arg(path, error);
+  // The folder is the desktop's, not ours: its mode stays as it is.
+  if (!PrivateFiles::writeAtomically(path, bytes, &error, PrivateFiles::Folder::shared))
+    return QStringLiteral("Could not write %1: %2").arg(path, error);
   return std::nullopt;
 }
 
@@ -130,6 +132,9 @@ std::optional<QString> usableProgram(const QString& path) {
   if (canonical.isEmpty()) return std::nullopt;
   const QFileInfo target(canonical);
   if (!target.isFile() || !target.isExecutable() || inTemporaryFolder(canonical)) return std::nullopt;
+  // GLib checks an entry's program before it expands "%%", so an entry for a path with "%"
+  // would never load in GLib-based desktops while this side read it as enabled.
+  if (canonical.contains(QLatin1Char('%'))) return std::nullopt;
   if (!DesktopEntry::execValue(canonical)) return std::nullopt;
   return canonical;
 }
