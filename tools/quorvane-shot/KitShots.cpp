@@ -148,12 +148,13 @@ QWidget* symbolSheet() {
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* image = new QLabel;
-    image->setPixmap(Symbols::pixmap(names[i], tints[i % tints.size()], 15, qApp->devicePixelRatio()));
-    layout->addWidget(image);
-    auto* large = new QLabel;
-    large->setPixmap(Symbols::pixmap(names[i], Theme::textSecondary(), 24, qApp->devicePixelRatio()));
-    layout->addWidget(large);
+    // Each symbol keeps its whole box: a squeezed row would cut it at the top and bottom.
+    for (const auto& [size, tint] : {std::pair{15, tints[i % tints.size()]}, std::pair{24, Theme::textSecondary()}}) {
+      auto* image = new QLabel;
+      image->setPixmap(Symbols::pixmap(names[i], tint, size, qApp->devicePixelRatio()));
+      image->setFixedSize(Symbols::boxSize(size), Symbols::boxSize(size));
+      layout->addWidget(image);
+    }
     auto* name = new QLabel(names[i]);
     name->setTextFormat(Qt::PlainText);
     name->setFont(Fonts::monospaced(11));
