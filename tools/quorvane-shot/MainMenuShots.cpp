@@ -86,7 +86,7 @@ QWidget* filterMenu() {
 // Ten build jobs, idle when the window opens; once it shows they become the busiest processes.
 QWidget* afterRefresh() {
   auto busy = std::make_shared<bool>(false);
-  ProcessListViewModel* store = ShotStore::fixture(nullptr, 24, std::function<QList<ProcessEntry>()>([busy] {
+  ProcessListViewModel* store = ShotStore::changingFixture(nullptr, 24, [busy] {
     QList<ProcessEntry> jobs;
     for (int i = 0; i < 10; ++i) {
       ProcessEntry e;
@@ -103,12 +103,14 @@ QWidget* afterRefresh() {
       jobs.append(e);
     }
     return jobs;
-  }));
+  });
   store->setInterval(RefreshInterval::paused);
   MainWindow* main = window(store);
   // Once the window shows its list at the top: the jobs get busy, and one refresh lands.
   QTimer::singleShot(0, main, [store, busy] {
     *busy = true;
+    // The window's own first refresh may still run (and skip this one): two in a row.
+    ShotMachine::refreshOnce(*store);
     ShotMachine::refreshOnce(*store);
   });
   return main;

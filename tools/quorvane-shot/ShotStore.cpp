@@ -107,10 +107,10 @@ void ShotStore::refreshTimes(ProcessListViewModel& store, int times) {
 
 ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, const QList<ProcessEntry>& extra,
                                          quint32 uid) {
-  return fixture(owner, refreshes, std::function<QList<ProcessEntry>()>([extra] { return extra; }), uid);
+  return changingFixture(owner, refreshes, [extra] { return extra; }, uid);
 }
 
-ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, std::function<QList<ProcessEntry>()> extra,
+ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, std::function<QList<ProcessEntry>()> extra,
                                          quint32 uid) {
   auto tick = std::make_shared<std::atomic<int>>(0);
   ProcessListServices s = ProcessListServices::inert(&privateDefaults());
