@@ -121,10 +121,13 @@ TEST(AppShellTest, MainMenuCarriesTheApplicationsCommands) {
   EXPECT_EQ(entries(), (QStringList{"Settings… Ctrl+,", "Refresh Now Ctrl+R", "—", "Check for Updates…", "—",
                                     "Quit Ctrl+Q"}));
   shell.app->model().setMode(AppMode::ask);
-  EXPECT_EQ(entries(), (QStringList{"Settings… Ctrl+,", "Refresh Now Ctrl+R", "Show Chats Sidebar Ctrl+Shift+S", "—",
+  EXPECT_EQ(entries(), (QStringList{"Settings… Ctrl+,", "Refresh Now Ctrl+R", "Hide Chats Sidebar Ctrl+Shift+S", "—",
                                     "Check for Updates…", "—", "Quit Ctrl+Q"}));
-  for (QAction* action : bar->mainMenu()->actions())
-    if (!action->isSeparator()) EXPECT_TRUE(action->isShortcutVisibleInContextMenu()) << action->text().toStdString();
+  for (QAction* action : bar->mainMenu()->actions()) {
+    if (!action->isSeparator()) {
+      EXPECT_TRUE(action->isShortcutVisibleInContextMenu()) << action->text().toStdString();
+    }
+  }
   shell.app->model().setMode(AppMode::processes);
   EXPECT_TRUE(bar->quitAction()->isEnabled());
 

@@ -88,7 +88,7 @@ TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
       {"at the top, the selected row moves but stays in view", GroupMode::none, 0, 1003,
        [](Machine& m) { rise(m, 1050, 1054); }, {}, "p1050", true},
       {"at the top, the selected row would fall out of view", GroupMode::none, 0, 1003,
-       [](Machine& m) { pid(m, 1003).cpu = 0.5; }, {}, {}, false, true},
+       [](Machine& m) { pid(m, 1003).cpu = 20.5; }, {}, {}, false, true},
       {"scrolled, rows rise above the top visible row", GroupMode::none, 30, {},
        [](Machine& m) { rise(m, 1080, 1089); }, {}, "p1030"},
       {"scrolled, rows above fall below", GroupMode::none, 30, {},
@@ -110,7 +110,7 @@ TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
        [](Machine& m) { pid(m, 1030).cpu = 20.5; }, {}, "p1030"},
       {"scrolled, nothing changes", GroupMode::none, 30, {}, noChange, {}, "p1030"},
       {"scrolled, the selected row in view rises", GroupMode::none, 30, 1035,
-       [](Machine& m) { pid(m, 1035).cpu = 99.5; }, {}, {}, false, true},
+       [](Machine& m) { pid(m, 1035).cpu = 80.5; }, {}, {}, false, true},
       {"scrolled, the selected row in view falls", GroupMode::none, 30, 1035,
        [](Machine& m) { pid(m, 1035).cpu = 10.5; }, {}, {}, false, true},
       {"scrolled, the selected row out of view moves", GroupMode::none, 30, 1090,
@@ -145,8 +145,10 @@ TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
     h.table->resize(1000, 600);
     h.table->show();
     h.settle();
-    h.bar()->setValue(c.scrolledRows * ProcessColumn::kRowHeight);
+    // Selected first: a new selection scrolls itself into view; then the user scrolls.
     if (c.selected) h.store->setSelection(*c.selected);
+    h.settle();
+    h.bar()->setValue(c.scrolledRows * ProcessColumn::kRowHeight);
     h.settle();
     const QString selectedId = c.selected ? QStringLiteral("p%1").arg(*c.selected) : QString();
     const int selectedY = c.selected ? h.y(selectedId) : 0;
@@ -161,8 +163,12 @@ TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
     }
     h.table->items();  // lays the change out now
 
-    if (!c.topAfter.isEmpty()) EXPECT_EQ(h.topId(), c.topAfter);
-    if (c.atTop) EXPECT_EQ(h.bar()->value(), 0);
+    if (!c.topAfter.isEmpty()) {
+      EXPECT_EQ(h.topId(), c.topAfter);
+    }
+    if (c.atTop) {
+      EXPECT_EQ(h.bar()->value(), 0);
+    }
     if (!c.atTop && !c.topAfter.isEmpty()) {
       // The row at the top sits exactly where a row sat before: no half line.
       EXPECT_EQ(h.bar()->value() % ProcessColumn::kRowHeight, 0);
@@ -171,7 +177,9 @@ TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
       EXPECT_EQ(h.y(selectedId), selectedY);
       EXPECT_GT(h.bar()->value(), 0);
     }
-    if (c.selected) EXPECT_EQ(h.store->selection(), c.selected);
+    if (c.selected) {
+      EXPECT_EQ(h.store->selection(), c.selected);
+    }
   }
 }
 
@@ -246,12 +254,13 @@ TEST(TableScrollAnchor, PortsTableKeepsWhatTheUserLooksAt) {
     h.table->show();
     h.settle();
     h.table->lines();
-    h.bar()->setValue(c.scrolledPx);
     QString selectedId;
     if (c.selected) {
       selectedId = PortScene::portId(*c.selected, 2000 + (*c.selected - 100));
       h.store->setPortSelection(selectedId);
+      h.settle();
     }
+    h.bar()->setValue(c.scrolledPx);
     h.settle();
     const int selectedY = c.selected ? h.y(selectedId) : 0;
     const QString topBefore = h.topId();

@@ -162,6 +162,11 @@ QWidget* symbolSheet() {
     layout->addStretch();
     grid->addWidget(cell, i / columns, i % columns);
   }
+  // Every row as tall as the larger symbol, asked for explicitly so no layout squeezes it.
+  const int rows = int((names.size() + columns - 1) / columns);
+  const int rowHeight = Symbols::boxSize(24);
+  for (int r = 0; r < rows; ++r) grid->setRowMinimumHeight(r, rowHeight);
+  sheet->setMinimumHeight(rows * rowHeight + (rows - 1) * grid->verticalSpacing());
   return sheet;
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "ShotMachine.h"
@@ -44,7 +45,9 @@ class MenuPicture : public QLabel {
     setPixmap(m_menu->grab());
     resize(m_menu->size());
     const QPoint below = m_button->mapTo(parentWidget(), QPoint(0, m_button->height() + 4));
-    move(m_rightAligned ? below.x() + m_button->width() - width() : below.x(), below.y());
+    const int x = m_rightAligned ? below.x() + m_button->width() - width() : below.x();
+    // Kept inside the window, as a popup is kept on its screen.
+    move(std::clamp(x, 0, std::max(0, parentWidget()->width() - width() - 4)), below.y());
     raise();
     show();
   }
