@@ -265,7 +265,8 @@ TEST(AskComposer, bothChipsOpenSettings) {
   view.composer()->providerChip()->click();
   EXPECT_EQ(h.settingsOpened, 2);
   EXPECT_EQ(view.composer()->providerName()->text(), "claude");
-  EXPECT_TRUE(view.composer()->contextChip()->toolTip().contains(QStringLiteral("2 processes · 1 port · 0 findings")));
+  // node has no readable path, so its signature is unknown, and it listens on every interface.
+  EXPECT_TRUE(view.composer()->contextChip()->toolTip().contains(QStringLiteral("2 processes · 1 port · 1 finding")));
 }
 
 TEST(AskEmptyState, explainerWarningAndBadgesPerBackend) {

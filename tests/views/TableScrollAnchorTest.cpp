@@ -127,7 +127,7 @@ TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
        [](Machine& m) { rise(m, 1060, 1069); }, {}, "p1030"},
       {"grouped, scrolled, a row above vanishes", GroupMode::app, 30, {}, [](Machine& m) { remove(m, 1005); }, {},
        "p1030"},
-      {"grouped, scrolled, a selected member in view rises", GroupMode::app, 75, 1065,
+      {"grouped, scrolled, a selected member in view rises", GroupMode::app, 85, 1065,
        [](Machine& m) { pid(m, 1065).cpu = 50.5; }, {}, {}, false, true},
   };
   for (const ProcessCase& c : cases) {
