@@ -225,9 +225,6 @@ QWidget* kit() {
   layout->addWidget(caption(QStringLiteral("Pills and process icons (15/4 and 32/8)")));
   layout->addWidget(pills());
   layout->addSpacing(10);
-  layout->addWidget(caption(QStringLiteral("Symbols")));
-  layout->addWidget(symbolSheet());
-  layout->addSpacing(10);
   layout->addWidget(caption(QStringLiteral("Flow layout at 560 and 300 wide: tiles, tokens, buttons")));
   auto* flows = new QHBoxLayout;
   flows->setSpacing(24);
@@ -246,7 +243,23 @@ QWidget* kit() {
   return page;
 }
 
-[[maybe_unused]] const bool registered = ShotRegistry::add(
-    {QStringLiteral("kit"), QStringLiteral("the shared view kit: badges, pills, icons, symbols, flow layout"), kit});
+// The symbols at 15 and 24 px on a page of their own: beside the flow layouts, whose height for
+// width lets a top-level page shrink, their rows were squeezed and cut.
+QWidget* symbols() {
+  auto* page = new Panel(Theme::bgApp());
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(24, 20, 24, 20);
+  layout->setSpacing(8);
+  layout->addWidget(caption(QStringLiteral("Symbols at 15 and 24 px")));
+  layout->addWidget(symbolSheet());
+  layout->addStretch();
+  return page;
+}
+
+[[maybe_unused]] const bool registered = [] {
+  ShotRegistry::add({QStringLiteral("kit"), QStringLiteral("the shared view kit: badges, pills, icons, flow layout"), kit});
+  ShotRegistry::add({QStringLiteral("kit-symbols"), QStringLiteral("every symbol of the kit at 15 and 24 px"), symbols});
+  return true;
+}();
 
 }  // namespace
