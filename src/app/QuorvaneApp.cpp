@@ -40,7 +40,9 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   ExplainStore* explain = m_window->content()->explainStore();
   explain->setRoute([ask = m_ask.get()] { return ask->explainRoute(); });
   explain->setWorkingDirectory(m_ask->explainWorkingFolder());
-  m_window->addAction(new ChatsSidebarAction(*m_model, *m_ask, m_window.get()));
+  auto* chatsSidebar = new ChatsSidebarAction(*m_model, *m_ask, m_window.get());
+  m_window->addAction(chatsSidebar);
+  m_window->content()->titleBar()->addMenuCommand(chatsSidebar);
   AskView::Hooks askHooks;
   askHooks.openSettings = [this] { openSettings(QStringLiteral("ask")); };
   askHooks.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -56,6 +58,7 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   // The window has no menu bar: the application's commands sit in the title bar's menu.
   TitleBar* titleBar = m_window->content()->titleBar();
   connect(titleBar, &TitleBar::settingsRequested, this, [this] { openSettings(); });
+  connect(titleBar, &TitleBar::quitRequested, this, [] { QApplication::quit(); });
   titleBar->addMenuAction(new CheckForUpdatesAction(*m_updaterState, titleBar));
 
   m_quitPolicy = std::make_unique<QuitPolicy>(*m_menuBar);

@@ -9,6 +9,7 @@ namespace {
 struct IdParts {
   std::optional<FindingRule> rule;
   QString subject;
+  QString ruleText;  // the rule piece as stored, known or not
 };
 
 // "rule#key": leading "#" skipped, the rule up to the next "#", the key after it (which may hold
@@ -16,13 +17,13 @@ struct IdParts {
 IdParts split(const QString& id) {
   qsizetype start = 0;
   while (start < id.size() && id.at(start) == QLatin1Char('#')) ++start;
-  if (start == id.size()) return {std::nullopt, id};
+  if (start == id.size()) return {std::nullopt, id, {}};
   const qsizetype hash = id.indexOf(QLatin1Char('#'), start);
   const QString first = id.mid(start, hash < 0 ? -1 : hash - start);
   const QString second = hash < 0 ? QString() : id.mid(hash + 1);
   const std::optional<FindingRule> rule = fromRaw<FindingRule>(first);
-  if (!second.isEmpty()) return {rule, second};
-  return {rule, id};
+  if (!second.isEmpty()) return {rule, second, first};
+  return {rule, id, first};
 }
 
 QString subjectText(const QString& subject, const QString& home) {
@@ -49,7 +50,14 @@ MutedFindingRow rowOf(const QString& id, const QList<Finding>& findings, const Q
     return row;
   }
   row.detail = subjectText(parts.subject, home);
-  row.title = parts.rule ? title(*parts.rule) : id;
+  // A rule this version does not know (retired, or from a newer one) is named as such, never shown
+  // as a raw id.
+  if (parts.rule)
+    row.title = title(*parts.rule);
+  else if (parts.ruleText.isEmpty() || parts.ruleText == id)
+    row.title = QStringLiteral("Unknown rule");
+  else
+    row.title = QStringLiteral("Unknown rule \u201C") + parts.ruleText + QStringLiteral("\u201D");
   if (parts.rule) row.severity = severity(*parts.rule);
   return row;
 }

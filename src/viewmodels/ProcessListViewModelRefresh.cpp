@@ -190,7 +190,9 @@ std::optional<SignatureInfo> ProcessListViewModel::cachedSignature(const QString
 
 std::optional<SignatureInfo> ProcessListViewModel::processSignature(const ProcessEntry& entry) const {
   if (m_replacedExecutables.contains(entry.pid)) return CodeSignatureReader::replacedImage();
-  if (!entry.path) return std::nullopt;
+  // No readable executable (pid 1 to anyone but root): nothing will be read, so it is unknown now
+  // rather than awaited for good.
+  if (!entry.path) return SignatureInfo::unknown();
   return cachedSignature(*entry.path);
 }
 

@@ -84,7 +84,7 @@ TEST(AppShellTest, ClosedWindowComesBackWhenTheTrayIconGoesAway) {
   EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
 
-TEST(AppShellTest, TitleBarMenuCarriesSettingsAndUpdates) {
+TEST(AppShellTest, MainMenuCarriesTheApplicationsCommands) {
   Shell shell;
   shell.start();
   TitleBar* bar = shell.app->window().content()->titleBar();
@@ -103,12 +103,44 @@ TEST(AppShellTest, TitleBarMenuCarriesSettingsAndUpdates) {
   shell.app->openSettings(QStringLiteral("ask"));
   EXPECT_EQ(shell.defaults->object(QStringLiteral("SettingsTab")), QVariant(QStringLiteral("ask")));
 
+  // The main menu, in order, each entry with its shortcut; the chats sidebar only in Ask.
+  const auto entries = [bar] {
+    QStringList out;
+    for (QAction* action : bar->mainMenu()->actions()) {
+      if (!action->isVisible()) continue;
+      if (action->isSeparator()) {
+        out.append(QStringLiteral("—"));
+        continue;
+      }
+      QString entry = action->text();
+      if (!action->shortcut().isEmpty()) entry += QLatin1Char(' ') + action->shortcut().toString();
+      out.append(entry);
+    }
+    return out;
+  };
+  EXPECT_EQ(entries(), (QStringList{"Settings… Ctrl+,", "Refresh Now Ctrl+R", "—", "Check for Updates…", "—",
+                                    "Quit Ctrl+Q"}));
+  shell.app->model().setMode(AppMode::ask);
+  EXPECT_EQ(entries(), (QStringList{"Settings… Ctrl+,", "Refresh Now Ctrl+R", "Hide Chats Sidebar Ctrl+Shift+S", "—",
+                                    "Check for Updates…", "—", "Quit Ctrl+Q"}));
+  for (QAction* action : bar->mainMenu()->actions()) {
+    if (!action->isSeparator()) {
+      EXPECT_TRUE(action->isShortcutVisibleInContextMenu()) << action->text().toStdString();
+    }
+  }
+  shell.app->model().setMode(AppMode::processes);
+  EXPECT_TRUE(bar->quitAction()->isEnabled());
+
+  // The funnel keeps only the filters and the grouping.
+  QStringList filters;
+  for (QAction* action : bar->filterMenu()->actions())
+    if (!action->isSeparator()) filters.append(action->text());
+  EXPECT_EQ(filters, (QStringList{"Only My Processes", "Only Listening", "Grouping"}));
+
   QAction* updates = nullptr;
-  const QList<QAction*> actions = bar->filterMenu()->actions();
-  for (QAction* action : actions)
+  for (QAction* action : bar->mainMenu()->actions())
     if (action->text() == QStringLiteral("Check for Updates…")) updates = action;
   ASSERT_NE(updates, nullptr);
-  EXPECT_GT(actions.indexOf(updates), actions.indexOf(settings));
   // This build has no updater: the command stays disabled, also after the first mirror.
   QCoreApplication::processEvents();
   EXPECT_FALSE(shell.app->updaterState().isConfigured());
@@ -121,8 +153,11 @@ TEST(AppShellTest, TitleBarSettingsIsDisabledWithNothingToOpen) {
   ProcessListViewModel model(ProcessListServices::inert(&defaults));
   TitleBar bar(model);
   EXPECT_FALSE(bar.settingsAction()->isEnabled());
+  EXPECT_FALSE(bar.quitAction()->isEnabled());
   QObject::connect(&bar, &TitleBar::settingsRequested, &bar, [] {});
   EXPECT_TRUE(bar.settingsAction()->isEnabled());
+  QObject::connect(&bar, &TitleBar::quitRequested, &bar, [] {});
+  EXPECT_TRUE(bar.quitAction()->isEnabled());
 }
 
 ChatMessage turn(ChatMessage::Role role, const QString& text) {

@@ -50,16 +50,17 @@ TEST(MutedFindingRows, AnIdWithoutALiveFindingIsReadFromItsText) {
       {"binaryReplacedWhileRunning#name:sshd", replacedTitle, "sshd", Severity::medium},
       // The key keeps its own "#".
       {"binaryReplacedWhileRunning#name:a#b", replacedTitle, "a#b", Severity::medium},
-      // An unknown rule: the whole id is the title, no severity.
-      {"retiredRule#name:helper", "retiredRule#name:helper", "helper", std::nullopt},
+      // An unknown rule is named as such, with no severity.
+      {"retiredRule#name:helper", "Unknown rule \u201CretiredRule\u201D", "helper", std::nullopt},
+      {"retiredRule", "Unknown rule", "retiredRule", std::nullopt},
       // One piece: the subject is the whole id.
       {"volatileLocation", volatileTitle, "volatileLocation", Severity::medium},
       {"volatileLocation#", volatileTitle, "volatileLocation#", Severity::medium},
       // Leading "#" are skipped when cutting, but the subject stays the whole id.
       {"##volatileLocation", volatileTitle, "##volatileLocation", Severity::medium},
-      {"###", "###", "###", std::nullopt},
-      {"", "", "", std::nullopt},
-      {QStringLiteral("<b>x</b>#\u202Ename:evil"), QStringLiteral("<b>x</b>#\u202Ename:evil"), QStringLiteral("\u202Ename:evil"), std::nullopt},
+      {"###", "Unknown rule", "###", std::nullopt},
+      {"", "Unknown rule", "", std::nullopt},
+      {QStringLiteral("<b>x</b>#\u202Ename:evil"), QStringLiteral("Unknown rule \u201C<b>x</b>\u201D"), QStringLiteral("\u202Ename:evil"), std::nullopt},
   };
   for (const Case& c : cases) {
     const QList<MutedFindingRow> rows = mutedFindingRows({c.id}, {}, QStringLiteral("/home/ann"));

@@ -191,6 +191,11 @@ TEST(StorePipelineTest, SignaturesAreReadOncePerPathAndMergedIntoFindings) {
   EXPECT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(10).signature.has_value(); }));
   EXPECT_EQ(h.machine->signatureReads.load(), 1);
   EXPECT_EQ(h.store->byPid().value(11).signature->kind, SigningKind::unsigned_);
+  // A process whose executable cannot be read (pid 1 to anyone but root) has nothing to wait for:
+  // its signature is unknown at once, never "…" for good.
+  ASSERT_TRUE(h.store->byPid().value(12).signature.has_value());
+  EXPECT_EQ(h.store->byPid().value(12).signature->kind, SigningKind::unknown);
+  EXPECT_FALSE(h.store->byPid().value(12).signature->error.has_value());
   // The rebuild after the batch sees the unsigned listener on all interfaces.
   bool found = false;
   for (const Finding& f : h.store->findings()) found = found || f.rule == FindingRule::unsignedExposed;

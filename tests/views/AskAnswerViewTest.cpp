@@ -71,7 +71,7 @@ TEST(AskAnswerView, MetaRowOffersWhatTheTurnAllows) {
   QTest::mouseClick(context.retryButton(), Qt::LeftButton);
   EXPECT_EQ(retries, 1);
 
-  // A failure: its text as stored, no Copy, two retry controls that both ask again.
+  // A failure: its text as stored, no Copy, one Retry (in its card) that asks again.
   ChatMessage failure;
   failure.role = ChatMessage::Role::failure;
   failure.text = QStringLiteral("**claude** failed: <b>x</b> [[pid:1]]");
@@ -82,9 +82,9 @@ TEST(AskAnswerView, MetaRowOffersWhatTheTurnAllows) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), failure.text);
   ASSERT_NE(failed.failureRetryButton(), nullptr);
+  EXPECT_EQ(failed.retryButton(), nullptr);
   QTest::mouseClick(failed.failureRetryButton(), Qt::LeftButton);
-  QTest::mouseClick(failed.retryButton(), Qt::LeftButton);
-  EXPECT_EQ(retries, 3);
+  EXPECT_EQ(retries, 2);
   AskAnswerView failedNoRetry(failure, store, false, retry);
   EXPECT_EQ(failedNoRetry.failureRetryButton(), nullptr);
   EXPECT_EQ(failedNoRetry.retryButton(), nullptr);

@@ -57,13 +57,14 @@ TEST(AskCards, LiveProcessCardTakesTheLowestListeningPortAndItsButtons) {
 TEST(AskCards, SignatureShowsCheckingUntilReadThenKindAndTeam) {
   AskHarness h;
   h.machine->signatures.insert(QStringLiteral("/opt/web"), developerID(QStringLiteral("TEAM123")));
-  // A process without a readable path never gets a signature.
+  // A process without a readable path has nothing to read: unknown at once, never "Checking…".
   ProcessListViewModel& store = h.start({running(41, QStringLiteral("nopath")),
                                          running(42, QStringLiteral("web"), 1.0, 1024, QStringLiteral("/opt/web"))});
   h.settle(100);
   AskMarkerView::Card card = AskMarkerView::processCard(41, std::nullopt, store, std::nullopt);
-  ASSERT_TRUE(card.facts);
-  EXPECT_EQ(card.facts->signature, std::nullopt);  // drawn as a tertiary dot and "Checking…"
+  ASSERT_TRUE(card.facts && card.facts->signature);
+  EXPECT_EQ(card.facts->signature->text, AskMarkerView::signatureText(SignatureInfo::unknown()));
+  EXPECT_EQ(card.facts->signature->tint, Theme::textTertiary());
 
   card = AskMarkerView::processCard(42, std::nullopt, store, std::nullopt);
   ASSERT_TRUE(card.facts && card.facts->signature);

@@ -77,7 +77,7 @@ TEST(AskTables, ProcessRowsLiveRememberedAndPlaceholder) {
   const AskProcessesTable::Cells blank = AskProcessesTable::row(43, store, snap);
   EXPECT_EQ(blank.cpu, QStringLiteral("—"));
   EXPECT_EQ(blank.memory, QStringLiteral("—"));
-  EXPECT_EQ(blank.signature, QStringLiteral("Checking…"));
+  EXPECT_EQ(blank.signature, QStringLiteral("Unknown"));  // no readable path: nothing to wait for
   EXPECT_EQ(blank.signatureTint, Theme::textTertiary());
 
   const AskProcessesTable::Cells remembered = AskProcessesTable::row(412, store, snap);

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -264,7 +265,8 @@ TEST(AskComposer, bothChipsOpenSettings) {
   view.composer()->providerChip()->click();
   EXPECT_EQ(h.settingsOpened, 2);
   EXPECT_EQ(view.composer()->providerName()->text(), "claude");
-  EXPECT_TRUE(view.composer()->contextChip()->toolTip().contains(QStringLiteral("2 processes · 1 port · 0 findings")));
+  // node has no readable path, so its signature is unknown, and it listens on every interface.
+  EXPECT_TRUE(view.composer()->contextChip()->toolTip().contains(QStringLiteral("2 processes · 1 port · 1 finding")));
 }
 
 TEST(AskEmptyState, explainerWarningAndBadgesPerBackend) {
@@ -282,6 +284,10 @@ TEST(AskEmptyState, explainerWarningAndBadgesPerBackend) {
     EXPECT_EQ(empty->middleBadgeTitle(), QString::fromUtf8(c.badge));
     EXPECT_EQ(empty->middleBadgeToolTip().isEmpty(), !c.warning);
     EXPECT_EQ(empty->providerText(), toRaw(*commandLineBackend(c.choice)) + QStringLiteral(" CLI"));
+    // The tool's path gets its natural width (up to 320), not the sliver an expanding cell gets.
+    QWidget* detail = empty->providerDetailCell();
+    EXPECT_TRUE(empty->providerDetailText().startsWith(QLatin1Char('/')));
+    EXPECT_GE(detail->width(), std::min(320, QFontMetrics(detail->font()).horizontalAdvance(empty->providerDetailText())));
     EXPECT_TRUE(empty->explainerText().contains(QStringLiteral("processes, ports and findings")));
     // A change of sections rewrites it in place.
     h.store().setSections({false, false, false, false});
@@ -381,6 +387,9 @@ TEST(AskSetupPane, toolRowsGuideAndActions) {
   EXPECT_EQ(h.links.first(), pane->shownGuide().url);
   pane->settingsButton()->click();
   EXPECT_EQ(h.settingsOpened, 1);
+  // The buttons sit below the scrolling pane, never scrolled away behind the composer.
+  EXPECT_FALSE(pane->isAncestorOf(pane->actionsBar()));
+  EXPECT_TRUE(pane->actionsBar()->isVisible());
 
   view.setupPane()->retryButton()->click();
   EXPECT_TRUE(h.store().isDetecting());

@@ -160,11 +160,12 @@ TEST(FindingPane, MultiPidFindingListsInstancesUnderABinaryCard) {
   ASSERT_EQ(c->instanceRows().size(), 3);
   EXPECT_EQ(h.values(QStringLiteral("Binary")).value("Process"), QStringLiteral("ten (10)"));
 
-  // The gone process: "—" for user and uptime, still terminable, still opens.
+  // The gone process: "—" for user and uptime, nothing to terminate, still opens.
   InstanceRow* gone = c->instanceRows()[2];
   EXPECT_EQ(InstanceRow::user(*h.store, 777), QStringLiteral("—"));
   EXPECT_EQ(InstanceRow::uptime(*h.store, 777), QStringLiteral("—"));
-  EXPECT_TRUE(gone->terminateButton()->isEnabled());
+  EXPECT_TRUE(gone->terminateButton()->isHidden());
+  EXPECT_FALSE(c->instanceRows()[1]->terminateButton()->isHidden());
   EXPECT_EQ(gone->openButton()->toolTip(), QStringLiteral("Show PID 777 in Processes"));
   EXPECT_EQ(gone->terminateButton()->toolTip(), QStringLiteral("Terminate PID 777"));
   gone->openButton()->click();

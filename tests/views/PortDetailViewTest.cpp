@@ -165,10 +165,16 @@ TEST(PortDetail, EmptyUntilAPortIsSelected) {
   EXPECT_EQ(empty->description(), QStringLiteral("Select a port to inspect it."));
   EXPECT_FALSE(h.store->selection());
 
-  // A selection whose socket has gone shows the empty state too.
+  // A selection whose socket has gone says why, as the process inspector does.
   h.store->setPortSelection(QStringLiteral("99/TCP/*:1/*:*"));
   h.settle();
   EXPECT_FALSE(h.pane->pane()->isShowingColumn());
+  EXPECT_EQ(empty->title(), QStringLiteral("Process Exited"));
+  EXPECT_EQ(empty->description(), QStringLiteral("PID 99 is no longer running."));
+  h.store->setPortSelection(QStringLiteral("10/TCP/*:9999/*:*"));  // web runs, this socket does not
+  h.settle();
+  EXPECT_FALSE(h.pane->pane()->isShowingColumn());
+  EXPECT_EQ(empty->title(), QStringLiteral("Port Closed"));
 }
 
 TEST(PortDetail, ShowsTheSelectedListenerAndLoadsItsOwner) {

@@ -107,7 +107,7 @@ TEST(PortsTable, LayoutsBySectionsFlatAndNote) {
   EXPECT_FALSE(h.line(kDns).isAlternate);
   EXPECT_TRUE(h.line(kWeb).isAlternate);
   EXPECT_FALSE(h.line(kWebPeer1).isAlternate);
-  EXPECT_EQ(h.line("note:").text, QStringLiteral("1 processes need root to inspect their sockets"));
+  EXPECT_EQ(h.line("note:").text, QStringLiteral("1 process needs root to inspect its sockets"));
   // A listener counts the connections of its process on its port; other rows count none.
   EXPECT_EQ(h.line(kWeb).count, 2);
   EXPECT_EQ(h.line(kDb).count, 0);
@@ -139,7 +139,7 @@ TEST(PortsTable, GroupsWithHeadersExpansionAndSearch) {
   h.settle();
   EXPECT_EQ(h.shape(), (QStringList{"p:" + kDb, "p:" + kDns, "h:" + web, "h:" + workers, "p:" + kWorker1, "p:" + kWorker2}));
   EXPECT_EQ(h.line(kWorker1).indent, PortColumn::kChildIndent);
-  EXPECT_EQ(h.line(kDb).indent, 0);
+  EXPECT_EQ(h.line(kDb).indent, PortColumn::kChevronRoom);  // in line with the headers' icons
   // Alternation counts the headers too.
   EXPECT_FALSE(h.line(kWorker1).isAlternate);
   EXPECT_TRUE(h.line(kWorker2).isAlternate);
@@ -359,7 +359,7 @@ TEST(PortsTable, EmptyStateNamesTheRootNote) {
   ASSERT_TRUE(h.table->showsEmptyState());
   EXPECT_TRUE(h.table->emptyState()->isVisible());
   EXPECT_EQ(h.table->emptyState()->title(), QStringLiteral("No Ports"));
-  EXPECT_EQ(h.table->emptyState()->description(), QStringLiteral("1 processes need root to inspect their sockets"));
+  EXPECT_EQ(h.table->emptyState()->description(), QStringLiteral("1 process needs root to inspect its sockets"));
   EXPECT_TRUE(h.table->filterBar()->isVisible());
   EXPECT_TRUE(h.table->header()->isVisible());
   EXPECT_EQ(PortsTableView::rootCaveat(3), QStringLiteral("3 processes need root to inspect their sockets"));

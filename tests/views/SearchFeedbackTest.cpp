@@ -559,6 +559,26 @@ TEST(HiddenMatchRow, PortAndReasonChips) {
   EXPECT_EQ(runs, 2);
 }
 
+// Rows with one reason or two, a port or none, put their PID, user and port at the same x.
+TEST(HiddenMatchRow, ColumnsLineUpWhateverTheReasons) {
+  ProcessEntry listening = process(412, QStringLiteral("node"), 0);
+  listening.listeningPorts = {ListeningPort{QStringLiteral("TCP"), 3000}};
+  const ProcessEntry idle = process(418, QStringLiteral("node"), 0);
+  HiddenMatchRow one(HiddenMatch{listening, {ProcessFilter::onlyMine}}, false, {});
+  HiddenMatchRow two(HiddenMatch{idle, {ProcessFilter::onlyMine, ProcessFilter::onlyListening}}, true, {});
+  const auto left = [](HiddenMatchRow& row, const QString& text) {
+    row.resize(600, 30);
+    row.show();
+    for (TextBlock* block : row.findChildren<TextBlock*>())
+      if (block->text() == text) return block->mapTo(&row, QPoint(0, 0)).x();
+    ADD_FAILURE() << text.toStdString();
+    return -1;
+  };
+  EXPECT_EQ(left(one, QStringLiteral("412")), left(two, QStringLiteral("418")));
+  EXPECT_EQ(left(one, QStringLiteral("root")), left(two, QStringLiteral("root")));
+  EXPECT_EQ(left(one, QStringLiteral(":3000")), left(two, QStringLiteral("—")));
+}
+
 TEST(SuggestionRow, FollowsThePointer) {
   int runs = 0;
   auto* label = new TextBlock(QStringLiteral("Try"), QFont(), Qt::white, Qt::AlignLeft);

@@ -1,8 +1,10 @@
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QScreen>
 #include <functional>
 
 #include "viewmodels/StoreFixture.h"
+#include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
 #include "views/main/StatsFooterView.h"
 
@@ -220,3 +222,24 @@ TEST(StatsFooter, ADrawingBeforeTheComparisonShowsTheNewFigures) {
 }
 
 }  // namespace
+
+// A label and its figure are shown whole: the column grows to hold them rather than cutting the
+// label ("Load A…").
+TEST(StatsFooter, ColumnsGrowToHoldEachLabelBesideItsFigure) {
+  const QFontMetricsF label(Fonts::system(11.5));
+  const QFontMetricsF value(Fonts::monospaced(11.5));
+  const struct {
+    StatsFooterView::Row row;
+  } cases[] = {{{QStringLiteral("Load Average"), QStringLiteral("2.41  1.87  1.52")}},
+               {{QStringLiteral("Load Average"), QStringLiteral("112.41  101.87  99.52")}},
+               {{QStringLiteral("Threads"), QStringLiteral("1834+")}}};
+  for (const auto& c : cases) {
+    const int width = StatsFooterView::columnWidth({c.row});
+    EXPECT_GE(width, 180);
+    EXPECT_GE(width, label.horizontalAdvance(c.row.label) + 12 + value.horizontalAdvance(c.row.value))
+        << c.row.value.toStdString();
+  }
+  // Wider columns leave less room: one column where two of the least width would fit.
+  EXPECT_EQ(StatsFooterView::shownColumnCount(1050, QList<int>{180, 180}), 2);
+  EXPECT_EQ(StatsFooterView::shownColumnCount(1050, QList<int>{180, 240}), 1);
+}

@@ -238,7 +238,10 @@ TEST(TriageEmpty, ExplainsWhyNothingIsListed) {
   const Case cases[] = {
       {{}, false, {Severity::critical, Severity::medium}, {}, "Nothing to Triage", "checkmark.shield",
        "No process broke a rule."},
-      {{crit}, true, {}, {}, "Nothing to Triage", "checkmark.shield", "No process broke a rule."},
+      {{crit}, true, {}, {}, "Nothing to Triage", "checkmark.shield",
+       "1 finding is muted. Settings › Notifications lists them."},
+      {threeSeverities(), true, {}, {}, "Nothing to Triage", "checkmark.shield",
+       "3 findings are muted. Settings › Notifications lists them."},
       {{crit}, false, {Severity::critical}, {}, "Hidden by Filter", "line.3.horizontal.decrease",
        "1 finding is hidden by the severity filter."},
       {threeSeverities(), false, {Severity::critical, Severity::medium}, {}, "Hidden by Filter",

@@ -148,12 +148,13 @@ QWidget* symbolSheet() {
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* image = new QLabel;
-    image->setPixmap(Symbols::pixmap(names[i], tints[i % tints.size()], 15, qApp->devicePixelRatio()));
-    layout->addWidget(image);
-    auto* large = new QLabel;
-    large->setPixmap(Symbols::pixmap(names[i], Theme::textSecondary(), 24, qApp->devicePixelRatio()));
-    layout->addWidget(large);
+    // Each symbol keeps its whole box: a squeezed row would cut it at the top and bottom.
+    for (const auto& [size, tint] : {std::pair{15, tints[i % tints.size()]}, std::pair{24, Theme::textSecondary()}}) {
+      auto* image = new QLabel;
+      image->setPixmap(Symbols::pixmap(names[i], tint, size, qApp->devicePixelRatio()));
+      image->setFixedSize(Symbols::boxSize(size), Symbols::boxSize(size));
+      layout->addWidget(image);
+    }
     auto* name = new QLabel(names[i]);
     name->setTextFormat(Qt::PlainText);
     name->setFont(Fonts::monospaced(11));
@@ -161,6 +162,11 @@ QWidget* symbolSheet() {
     layout->addStretch();
     grid->addWidget(cell, i / columns, i % columns);
   }
+  // Every row as tall as the larger symbol, asked for explicitly so no layout squeezes it.
+  const int rows = int((names.size() + columns - 1) / columns);
+  const int rowHeight = Symbols::boxSize(24);
+  for (int r = 0; r < rows; ++r) grid->setRowMinimumHeight(r, rowHeight);
+  sheet->setMinimumHeight(rows * rowHeight + (rows - 1) * grid->verticalSpacing());
   return sheet;
 }
 
@@ -219,9 +225,6 @@ QWidget* kit() {
   layout->addWidget(caption(QStringLiteral("Pills and process icons (15/4 and 32/8)")));
   layout->addWidget(pills());
   layout->addSpacing(10);
-  layout->addWidget(caption(QStringLiteral("Symbols")));
-  layout->addWidget(symbolSheet());
-  layout->addSpacing(10);
   layout->addWidget(caption(QStringLiteral("Flow layout at 560 and 300 wide: tiles, tokens, buttons")));
   auto* flows = new QHBoxLayout;
   flows->setSpacing(24);
@@ -240,7 +243,23 @@ QWidget* kit() {
   return page;
 }
 
-[[maybe_unused]] const bool registered = ShotRegistry::add(
-    {QStringLiteral("kit"), QStringLiteral("the shared view kit: badges, pills, icons, symbols, flow layout"), kit});
+// The symbols at 15 and 24 px on a page of their own: beside the flow layouts, whose height for
+// width lets a top-level page shrink, their rows were squeezed and cut.
+QWidget* symbols() {
+  auto* page = new Panel(Theme::bgApp());
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(24, 20, 24, 20);
+  layout->setSpacing(8);
+  layout->addWidget(caption(QStringLiteral("Symbols at 15 and 24 px")));
+  layout->addWidget(symbolSheet());
+  layout->addStretch();
+  return page;
+}
+
+[[maybe_unused]] const bool registered = [] {
+  ShotRegistry::add({QStringLiteral("kit"), QStringLiteral("the shared view kit: badges, pills, icons, flow layout"), kit});
+  ShotRegistry::add({QStringLiteral("kit-symbols"), QStringLiteral("every symbol of the kit at 15 and 24 px"), symbols});
+  return true;
+}();
 
 }  // namespace

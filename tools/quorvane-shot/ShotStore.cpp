@@ -107,11 +107,16 @@ void ShotStore::refreshTimes(ProcessListViewModel& store, int times) {
 
 ProcessListViewModel* ShotStore::fixture(QObject* owner, int refreshes, const QList<ProcessEntry>& extra,
                                          quint32 uid) {
+  return changingFixture(owner, refreshes, [extra] { return extra; }, uid);
+}
+
+ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, std::function<QList<ProcessEntry>()> extra,
+                                         quint32 uid) {
   auto tick = std::make_shared<std::atomic<int>>(0);
   ProcessListServices s = ProcessListServices::inert(&privateDefaults());
   s.scan = [tick, extra] {
     ScanResult result;
-    result.processes = cannedProcesses() + extra;
+    result.processes = cannedProcesses() + extra();
     const int n = tick->load();
     // A little movement, so the figures look like a running machine.
     for (ProcessEntry& e : result.processes)

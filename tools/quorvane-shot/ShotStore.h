@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <functional>
 
 #include "models/ProcessEntry.h"
 
@@ -15,6 +16,9 @@ namespace ShotStore {
 // extra processes join the canned ones; uid is the user the store runs as.
 ProcessListViewModel* fixture(QObject* owner, int refreshes = 24, const QList<ProcessEntry>& extra = {},
                               quint32 uid = 1000);
+// The same with extra processes asked for at every scan, so a shot can change them.
+ProcessListViewModel* changingFixture(QObject* owner, int refreshes, std::function<QList<ProcessEntry>()> extra,
+                                      quint32 uid = 1000);
 ProcessListViewModel* live(QObject* owner, int refreshes = 2);
 // Runs `times` refreshes of any store, then lets the signature batches land.
 void refreshTimes(ProcessListViewModel& store, int times);

@@ -20,7 +20,8 @@ QWidget* panelShot(quint32 uid, bool paused) {
   if (paused) store->setInterval(RefreshInterval::paused);
   auto* panel = new MenuBarPanel(*store);
   store->setParent(panel);
-  panel->adjustSize();
+  // As the tray shows it: its content's height, whatever size the tool asks for.
+  panel->setFixedHeight(panel->sizeHint().height());
   return panel;
 }
 

@@ -133,9 +133,12 @@ QWidget* triageWindow(ProcessListViewModel* store) {
                        return window;
                      }});
   ShotRegistry::add({QStringLiteral("triage-empty"),
-                     QStringLiteral("the Triage view and finding pane with nothing to triage"), [] {
+                     QStringLiteral("the Triage view and finding pane with every finding muted"), [] {
                        return triageWindow(triageStore([](ProcessListViewModel& s) {
-                         s.setFindings({});
+                         // The machine's findings, all muted: the tiles still count what they see.
+                         const QList<Finding> findings = cannedFindings(s.lastRefresh());
+                         s.setFindings(findings);
+                         for (const Finding& f : findings) s.mute(f.id());
                          s.setFindingSelection(std::nullopt);
                        }));
                      }});

@@ -150,7 +150,8 @@ QWidget* AskAnswerView::metaRow(bool canRetry) {
     connect(m_copyButton, &QAbstractButton::clicked, this, &AskAnswerView::copy);
     buttons->addWidget(m_copyButton);
   }
-  if (canRetry) {
+  // A failure's card holds its own Retry: a second one below it would say the same twice.
+  if (canRetry && m_message.role != ChatMessage::Role::failure) {
     m_retryButton = new AskLinkButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), Theme::textTertiary());
     m_retryButton->setToolTip(QStringLiteral("Ask again with a fresh snapshot"));
     connect(m_retryButton, &QAbstractButton::clicked, this, [this] {

@@ -168,6 +168,9 @@ QWidget* AskEmptyState::hero() {
   m_provider = AskViewParts::label({}, Fonts::system(12, QFont::DemiBold), Theme::textPrimary());
   row->addWidget(m_provider);
   m_providerDetail = new AskCell({}, Fonts::monospaced(11), Theme::textTertiary(), 0, Qt::AlignLeft, Qt::ElideMiddle);
+  // Its natural width, up to 320: an expanding cell in a badge that takes its size hint gets
+  // almost nothing and elides the path away.
+  m_providerDetail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   m_providerDetail->setMaximumWidth(320);
   row->addWidget(m_providerDetail, 1);
   badges->addStretch(1);
@@ -259,3 +262,4 @@ QString AskEmptyState::middleBadgeToolTip() const {
 }
 QString AskEmptyState::providerText() const { return m_provider->text(); }
 QString AskEmptyState::providerDetailText() const { return m_providerDetail->text(); }
+QWidget* AskEmptyState::providerDetailCell() const { return m_providerDetail; }

@@ -58,6 +58,7 @@ class AskEmptyState : public QScrollArea {
   QString middleBadgeToolTip() const;
   QString providerText() const;
   QString providerDetailText() const;
+  QWidget* providerDetailCell() const;
   QList<AskSuggestionRow*> rows() const { return m_rows; }
 
  private:

@@ -66,6 +66,34 @@ AskUnavailableView::AskUnavailableView(AskStore& store, Hooks hooks, QWidget* pa
     : QWidget(parent), m_store(store), m_hooks(std::move(hooks)) {
   m_column = new QVBoxLayout(this);
   m_column->setContentsMargins(0, 0, 0, 0);
+  m_column->setSpacing(22);
+  // Built once: a rebuild of the pane keeps them, and so does a host that placed them elsewhere.
+  m_actions = new QWidget(this);
+  auto* actions = new QHBoxLayout(m_actions);
+  actions->setContentsMargins(0, 0, 0, 0);
+  actions->setSpacing(10);
+  m_retry = new AskBoxButton(7);
+  m_retry->setLook(Theme::accent(), Qt::transparent);
+  m_retry->row()->setContentsMargins(14, 8, 14, 8);
+  m_retry->row()->setSpacing(7);
+  m_retry->add(new SymbolView(QStringLiteral("arrow.clockwise"), Theme::bgApp(), 12));
+  m_retryLabel = AskViewParts::label(QStringLiteral("Retry detection"), Fonts::system(12.5, QFont::DemiBold), Theme::bgApp());
+  m_retry->add(m_retryLabel);
+  connect(m_retry, &QAbstractButton::clicked, this, &AskUnavailableView::retry);
+  m_settings = new AskBoxButton(7);
+  m_settings->setLook(Theme::bgElevated(), Theme::stroke());
+  m_settings->row()->setContentsMargins(12, 8, 12, 8);
+  m_settings->row()->setSpacing(7);
+  m_settings->add(new SymbolView(QStringLiteral("gearshape"), Theme::textPrimary(), 12));
+  m_settings->add(AskViewParts::label(QStringLiteral("Open Settings"), Fonts::system(12.5, QFont::Medium), Theme::textPrimary()));
+  m_settings->setToolTip(QStringLiteral("Settings › Ask & AI"));
+  connect(m_settings, &QAbstractButton::clicked, this, [this] {
+    if (m_hooks.openSettings) m_hooks.openSettings();
+  });
+  actions->addWidget(m_retry);
+  actions->addWidget(m_settings);
+  actions->addStretch(1);
+  m_column->addWidget(m_actions);
   for (auto signal : {&AskStore::backendChoiceChanged, &AskStore::detectedChanged, &AskStore::isDetectingChanged})
     connect(&m_store, signal, this, &AskUnavailableView::sync);
   sync();
@@ -118,34 +146,10 @@ void AskUnavailableView::sync() {
   m_guide = AskViewTexts::guide(choice, status);
   column->addWidget(guidance());
 
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(10);
-  m_retry = new AskBoxButton(7);
-  m_retry->setLook(Theme::accent(), Qt::transparent);
-  m_retry->row()->setContentsMargins(14, 8, 14, 8);
-  m_retry->row()->setSpacing(7);
-  m_retry->add(new SymbolView(QStringLiteral("arrow.clockwise"), Theme::bgApp(), 12));
-  m_retryLabel = AskViewParts::label(m_store.isDetecting() ? QStringLiteral("Detecting…") : QStringLiteral("Retry detection"),
-                                     Fonts::system(12.5, QFont::DemiBold), Theme::bgApp());
-  m_retry->add(m_retryLabel);
+  m_retryLabel->setText(m_store.isDetecting() ? QStringLiteral("Detecting…") : QStringLiteral("Retry detection"));
   m_retry->setEnabled(!m_store.isDetecting());
-  connect(m_retry, &QAbstractButton::clicked, this, &AskUnavailableView::retry);
-  m_settings = new AskBoxButton(7);
-  m_settings->setLook(Theme::bgElevated(), Theme::stroke());
-  m_settings->row()->setContentsMargins(12, 8, 12, 8);
-  m_settings->row()->setSpacing(7);
-  m_settings->add(new SymbolView(QStringLiteral("gearshape"), Theme::textPrimary(), 12));
-  m_settings->add(AskViewParts::label(QStringLiteral("Open Settings"), Fonts::system(12.5, QFont::Medium), Theme::textPrimary()));
-  m_settings->setToolTip(QStringLiteral("Settings › Ask & AI"));
-  connect(m_settings, &QAbstractButton::clicked, this, [this] {
-    if (m_hooks.openSettings) m_hooks.openSettings();
-  });
-  actions->addWidget(m_retry);
-  actions->addWidget(m_settings);
-  actions->addStretch(1);
-  column->addLayout(actions);
   column->addStretch(1);
-  m_column->addWidget(m_body);
+  m_column->insertWidget(0, m_body);
 }
 
 QWidget* AskUnavailableView::statusCard(AskBackendChoice choice, AppleModelStatus status) {

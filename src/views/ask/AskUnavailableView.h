@@ -53,6 +53,8 @@ class AskUnavailableView : public QWidget {
   QList<CommandRow*> commandRows() const;
   AskBoxButton* retryButton() const { return m_retry; }
   AskBoxButton* settingsButton() const { return m_settings; }
+  // The row of the two buttons, below the pane unless a host places it where it is always seen.
+  QWidget* actionsBar() const { return m_actions; }
   AskLinkButton* guideLink() const { return m_link; }
   QString retryTitle() const;
 
@@ -67,6 +69,7 @@ class AskUnavailableView : public QWidget {
   QWidget* m_body = nullptr;
   QLabel* m_title = nullptr;
   QLabel* m_subtitle = nullptr;
+  QWidget* m_actions = nullptr;
   QLabel* m_retryLabel = nullptr;
   AskBoxButton* m_retry = nullptr;
   AskBoxButton* m_settings = nullptr;

@@ -69,7 +69,20 @@ AskView::AskView(ProcessListViewModel& model, AskStore& store, Hooks hooks, QWid
 
   m_empty = new AskEmptyState(m_store, [this] { return snapshot(); });
 
-  m_content->addWidget(m_setupScroll);
+  // The pane's buttons stay below its scrolling text, always whole above the composer.
+  auto* setupHolder = new QWidget;
+  auto* setupColumn = new QVBoxLayout(setupHolder);
+  setupColumn->setContentsMargins(0, 0, 0, 0);
+  setupColumn->setSpacing(0);
+  setupColumn->addWidget(m_setupScroll, 1);
+  auto* strip = new QHBoxLayout;
+  strip->setContentsMargins(24, 12, 24, 4);
+  m_setup->actionsBar()->setMaximumWidth(760);
+  strip->addStretch(0);
+  strip->addWidget(m_setup->actionsBar(), 1);
+  strip->addStretch(0);
+  setupColumn->addLayout(strip);
+  m_content->addWidget(setupHolder);
   m_content->addWidget(m_conversation);
   m_content->addWidget(m_empty);
   column->addWidget(m_content, 1);

@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
 #include <QToolTip>
 
 #include "views/ask/ChatCard.h"
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr int kHeaderHeight = 29;  // 10 above, the line, 4 below
-constexpr int kNoMatchFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 QFont noMatchFont() { return Fonts::system(11.5); }
 
@@ -25,9 +26,25 @@ QString noMatchText(const QString& query) {
   return QStringLiteral("No chats match “") + OutsideText::display(query) + QStringLiteral("”.");
 }
 
-// A long query wraps rather than being cut, so the whole text stays readable.
-QRect noMatchRect(const QString& query, qreal width) {
-  return QFontMetrics(noMatchFont()).boundingRect(QRect(0, 0, int(width), 10000), kNoMatchFlags, noMatchText(query));
+// Lines break between words; only a word wider than the row (a long query) breaks inside itself,
+// so the whole text stays readable and no short word is split.
+QTextOption noMatchOption() {
+  QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return option;
+}
+
+qreal noMatchHeight(const QString& query, qreal width) {
+  QTextLayout layout(noMatchText(query), noMatchFont());
+  layout.setTextOption(noMatchOption());
+  layout.beginLayout();
+  qreal height = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max<qreal>(1, width));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
 }
 
 QFont headerFont() {
@@ -52,7 +69,7 @@ QSize ChatCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     case ChatListRow::Kind::header: return {1, kHeaderHeight};
     case ChatListRow::Kind::noMatch: {
       const qreal width = (option.widget ? option.widget->width() : 260) - 2 * kInset;
-      return {1, 24 + noMatchRect(m_model.rowAt(index.row()).text, width).height() + 8};
+      return {1, 24 + qCeil(noMatchHeight(m_model.rowAt(index.row()).text, width)) + 8};
     }
     case ChatListRow::Kind::draft:
     case ChatListRow::Kind::chat: return {1, ChatCard::kHeight + 1};
@@ -84,7 +101,7 @@ void ChatCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
       painter->save();
       painter->setFont(noMatchFont());
       painter->setPen(Theme::textTertiary());
-      painter->drawText(box.adjusted(0, 24, 0, 0), kNoMatchFlags, noMatchText(row.text));
+      painter->drawText(box.adjusted(0, 24, 0, 0), noMatchText(row.text), noMatchOption());
       painter->restore();
       return;
     }

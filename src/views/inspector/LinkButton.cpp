@@ -19,7 +19,7 @@ LinkButton::LinkButton(const QString& title, QWidget* parent) : QAbstractButton(
 
 QSize LinkButton::sizeHint() const {
   const QFontMetricsF metrics(font());
-  return {qCeil(metrics.horizontalAdvance(isolatedText(m_title))) + 1, qCeil(metrics.height())};
+  return {qCeil(metrics.horizontalAdvance(isolatedText(m_title))) + 1, qCeil(metrics.height()) + 1};
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
@@ -28,5 +28,9 @@ void LinkButton::paintEvent(QPaintEvent*) {
   if (isDown()) colour = colour.lighter(130);
   p.setPen(colour);
   p.setFont(font());
-  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, isolatedText(m_title));
+  // On the font's own baseline: the isolating marks can pull in a fallback font whose taller line,
+  // centred, would push the baseline down and cut an underscore off at the bottom.
+  const QFontMetricsF metrics(font());
+  const qreal baseline = (height() - metrics.height()) / 2.0 + metrics.ascent();
+  p.drawText(QPointF(0, baseline), isolatedText(m_title));
 }

@@ -30,6 +30,7 @@
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/ProcessIcon.h"
 #include "views/kit/Symbols.h"
+#include "views/processes/ProcessRow.h"
 #include "views/kit/Theme.h"
 #include "views/main/IconButton.h"
 
@@ -368,7 +369,8 @@ QList<ProcessInspectorView::OverviewRow> ProcessInspectorView::overview(
   rows.append({QStringLiteral("Started"), started, primary, false, std::nullopt});
   rows.append({QStringLiteral("Uptime"), Format::duration(secondsBetween(entry.startTime, m_store.lastRefresh())),
                primary, true, std::nullopt});
-  rows.append({QStringLiteral("CPU"), cpuText(entry.cpu), Theme::warn(), true, std::nullopt});
+  // The table's colour: a warning only for a busy process, not for every share.
+  rows.append({QStringLiteral("CPU"), cpuText(entry.cpu), ProcessRow::cpuColor(entry), true, std::nullopt});
   rows.append({QStringLiteral("Memory (RSS)"), memoryText(entry.rss), primary, true, std::nullopt});
   if (detail) {
     const QString unavailable = unavailableText(entry);

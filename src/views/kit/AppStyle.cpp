@@ -1,6 +1,7 @@
 #include "views/kit/AppStyle.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -55,6 +56,37 @@ namespace {
 class DarkStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
+
+  // A menu's check boxes: Fusion draws them from the base and window colours, black boxes with a
+  // grey mark on the dark menu. Here an outlined box, filled with the accent when checked.
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_IndicatorCheckBox || !qobject_cast<const QMenu*>(widget)) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const bool checked = option->state & State_On;
+    const bool selected = option->state & State_Selected;
+    const bool enabled = option->state & State_Enabled;
+    const int side = std::min({option->rect.width(), option->rect.height(), 14});
+    const QRectF box(option->rect.x() + (option->rect.width() - side) / 2.0,
+                     option->rect.y() + (option->rect.height() - side) / 2.0, side, side);
+    const QColor ink = !enabled ? Theme::textTertiary() : selected ? Theme::bgApp() : Theme::accent();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (checked) {
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(ink);
+      painter->drawRoundedRect(box, 3, 3);
+      Symbols::paint(*painter, box.adjusted(1, 1, -1, -1), QStringLiteral("checkmark"),
+                     selected ? Theme::accent() : Theme::bgApp(), side - 3);
+    } else {
+      painter->setPen(QPen(selected ? Theme::bgApp() : Theme::textTertiary(), 1.2));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRoundedRect(box.adjusted(0.6, 0.6, -0.6, -0.6), 3, 3);
+    }
+    painter->restore();
+  }
 
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == PM_ScrollBarExtent) return 10;

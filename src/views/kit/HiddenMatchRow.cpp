@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <memory>
 
 #include "views/kit/Fonts.h"
 #include "views/kit/PlainText.h"
@@ -54,16 +55,32 @@ HiddenMatchRow::HiddenMatchRow(const HiddenMatch& match, bool isAlternate, std::
   row->addWidget(cell(entry.user, Fonts::system(12), Theme::textTertiary(), 80));
   const QColor portColour = entry.listeningPorts.isEmpty() ? Theme::textTertiary() : Theme::accent();
   row->addWidget(cell(portText(entry), Fonts::monospaced(12), portColour, 56));
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(4);
+  // The reasons take a column as wide as both chips, so the columns before them line up whatever
+  // each row's reasons are.
+  auto* reasons = new QWidget;
+  auto* chips = new QHBoxLayout(reasons);
+  chips->setContentsMargins(0, 0, 0, 0);
+  chips->setSpacing(kChipSpacing);
+  chips->addStretch(1);  // under the trailing "Hidden because"
   for (ProcessFilter reason : m_match.reasons) chips->addWidget(reasonChip(reason));
-  row->addLayout(chips);
+  reasons->setFixedWidth(reasonsWidth());
+  row->addWidget(reasons);
 
   // The row is one button: its parts never take the pointer.
   for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (m_action) m_action();
   });
+}
+
+int HiddenMatchRow::reasonsWidth() {
+  static const int width = [] {
+    int sum = kChipSpacing;
+    for (ProcessFilter reason : {ProcessFilter::onlyMine, ProcessFilter::onlyListening})
+      sum += std::unique_ptr<QWidget>(reasonChip(reason))->sizeHint().width();
+    return sum;
+  }();
+  return width;
 }
 
 QString HiddenMatchRow::reasonText(ProcessFilter filter) {

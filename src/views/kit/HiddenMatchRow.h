@@ -18,6 +18,9 @@ class HiddenMatchRow : public QAbstractButton {
 
   // "Not yours" / "Not listening".
   static QString reasonText(ProcessFilter filter);
+  // The width of the reasons column: both chips side by side.
+  static int reasonsWidth();
+  static constexpr int kChipSpacing = 4;
   // ":<port>" of the first listening port, or "—" without one.
   static QString portText(const ProcessEntry& entry);
 

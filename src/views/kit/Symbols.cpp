@@ -77,6 +77,7 @@ const QStringList& paintedSymbols() {
       QStringLiteral("info.circle"),
       QStringLiteral("xmark.circle.fill"),
       QStringLiteral("number"),
+      QStringLiteral("line.3.horizontal"),
       QStringLiteral("line.3.horizontal.decrease"),
       QStringLiteral("line.3.horizontal.decrease.circle"),
       QStringLiteral("arrow.up.right"),
@@ -239,6 +240,8 @@ void paintShape(QPainter& p, const QString& symbol) {
     p.drawLine(QPointF(11.0, 2.2), QPointF(9.4, 13.8));
     p.drawLine(QPointF(2.8, 5.9), QPointF(13.6, 5.9));
     p.drawLine(QPointF(2.4, 10.1), QPointF(13.2, 10.1));
+  } else if (symbol == QLatin1String("line.3.horizontal")) {
+    for (const qreal y : {4.0, 8.0, 12.0}) p.drawLine(QPointF(2.2, y), QPointF(13.8, y));
   } else if (symbol == QLatin1String("line.3.horizontal.decrease")) {
     p.drawLine(QPointF(1.8, 4.0), QPointF(14.2, 4.0));
     p.drawLine(QPointF(4.4, 8.0), QPointF(11.6, 8.0));

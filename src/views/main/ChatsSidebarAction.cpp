@@ -18,5 +18,7 @@ ChatsSidebarAction::ChatsSidebarAction(ProcessListViewModel& model, AskStore& as
 
 void ChatsSidebarAction::follow() {
   setText(m_ask.sidebarVisible() ? QStringLiteral("Hide Chats Sidebar") : QStringLiteral("Show Chats Sidebar"));
+  // Only the Ask view has the sidebar: elsewhere the entry is not in the menu at all.
+  setVisible(m_model.mode() == AppMode::ask);
   setEnabled(m_model.mode() == AppMode::ask);
 }

@@ -6,6 +6,7 @@
 
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/ContentView.h"
+#include "views/main/TitleBar.h"
 
 MainWindow::MainWindow(ProcessListViewModel& model, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("main"));
@@ -24,4 +25,5 @@ MainWindow::MainWindow(ProcessListViewModel& model, QWidget* parent) : QMainWind
   // A refresh that starts while another runs is skipped by the store.
   connect(m_refresh, &QAction::triggered, &model, [&model] { model.refresh(); });
   addAction(m_refresh);
+  m_content->titleBar()->addMenuCommand(m_refresh);
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <QtMath>
 #include <limits>
 
 #include "services/Format.h"
@@ -152,6 +153,7 @@ QList<qsizetype> shape(const QList<StatsFooterView::Column>& columns) {
 
 const StatsFooterView::Layout& StatsFooterView::places(const QList<Column>& all) {
   QList<qsizetype> rows = shape(all);
+  for (int w : columnWidths(all)) rows.append(w);  // a wider figure widens its column
   if (!m_places || m_places->first != rows) m_places = std::pair{std::move(rows), layout(all)};
   return m_places->second;
 }
@@ -163,8 +165,9 @@ void StatsFooterView::updateFigures() {
     return;
   }
   Shown now = shown();
-  // Rows that come or go move the others.
-  if (!m_shown || shape(m_shown->columns) != shape(now.columns)) {
+  // Rows that come or go, or a column that widens, move the others.
+  if (!m_shown || shape(m_shown->columns) != shape(now.columns) ||
+      columnWidths(m_shown->columns) != columnWidths(now.columns)) {
     update();
   } else if (!(*m_shown == now)) {
     // Each figure stays where it is until a resize or another tab: only those that moved repaint.
@@ -308,15 +311,37 @@ QList<double> StatsFooterView::padded(const QList<double>& values) {
 }
 
 int StatsFooterView::shownColumnCount(int footerWidth, int columnCount) {
+  return shownColumnCount(footerWidth, QList<int>(columnCount, kRowWidth));
+}
+
+int StatsFooterView::shownColumnCount(int footerWidth, const QList<int>& widths) {
   // What the row leaves for the figures between the meters and the chart.
   const int room = footerWidth - 2 * kPadding - kMetersWidth - kChartWidth - 3 * kSpacing;
-  const int all = columnCount * kRowWidth + std::max(0, columnCount - 1) * kColumnGap;
-  if (room >= all) return columnCount;
-  if (columnCount > 0 && room >= kRowWidth) return 1;
+  const int count = int(widths.size());
+  int all = std::max(0, count - 1) * kColumnGap;
+  for (int w : widths) all += w;
+  if (room >= all) return count;
+  if (count > 0 && room >= widths.first()) return 1;
   return 0;
 }
 
-int StatsFooterView::shownColumnCount() const { return shownColumnCount(width(), int(columns().size())); }
+int StatsFooterView::columnWidth(const Column& column) {
+  // Each label and its figure whole: the column grows rather than cutting "Load Average".
+  const QFontMetricsF label(Fonts::system(11.5));
+  const QFontMetricsF value(Fonts::monospaced(11.5));
+  qreal widest = 0;
+  for (const Row& row : column)
+    widest = std::max(widest, label.horizontalAdvance(row.label) + 12 + value.horizontalAdvance(row.value));
+  return std::max(kRowWidth, qCeil(widest) + 2);
+}
+
+QList<int> StatsFooterView::columnWidths(const QList<Column>& all) {
+  QList<int> widths;
+  for (const Column& column : all) widths.append(columnWidth(column));
+  return widths;
+}
+
+int StatsFooterView::shownColumnCount() const { return shownColumnCount(width(), columnWidths(columns())); }
 
 void StatsFooterView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -337,18 +362,20 @@ StatsFooterView::Layout StatsFooterView::layout(const QList<Column>& all) const 
   const qreal meterTop = m_control->geometry().bottom() + 1 + 10;
   out.meter = QRectF(kPadding, meterTop, kMetersWidth, QFontMetricsF(caps()).height() + 10 + 7);
 
-  const int count = std::min(shownColumnCount(width(), int(all.size())), int(all.size()));
+  const QList<int> widths = columnWidths(all);
+  const int count = std::min(shownColumnCount(width(), widths), int(all.size()));
   const qreal line =
       std::max(QFontMetricsF(Fonts::system(11.5)).height(), QFontMetricsF(Fonts::monospaced(11.5)).height());
   int tallest = 0;
   for (int c = 0; c < count; ++c) tallest = std::max(tallest, int(all[c].size()));
   const qreal blockHeight = tallest * line + std::max(0, tallest - 1) * 5;
   const qreal rowsTop = (height() - blockHeight) / 2.0;
+  qreal left = kPadding + kMetersWidth + kSpacing;
   for (int c = 0; c < count; ++c) {
-    const qreal left = kPadding + kMetersWidth + kSpacing + c * (kRowWidth + kColumnGap);
     QList<QRectF> boxes;
-    for (int r = 0; r < all[c].size(); ++r) boxes.append(QRectF(left, rowsTop + r * (line + 5), kRowWidth, line));
+    for (int r = 0; r < all[c].size(); ++r) boxes.append(QRectF(left, rowsTop + r * (line + 5), widths[c], line));
     out.rows.append(boxes);
+    left += widths[c] + kColumnGap;
   }
 
   const qreal headerHeight = std::max(QFontMetricsF(caps()).height(), QFontMetricsF(Fonts::monospaced(11.5)).height());

@@ -56,7 +56,10 @@ class StatsFooterView : public QWidget {
 
   // How many columns of figures fit at the current width: 2, 1 or 0.
   int shownColumnCount() const;
-  static int shownColumnCount(int footerWidth, int columnCount);
+  static int shownColumnCount(int footerWidth, int columnCount);  // columns of the least width
+  static int shownColumnCount(int footerWidth, const QList<int>& widths);
+  // A column's width: at least 180, and enough for its widest label beside its figure.
+  static int columnWidth(const Column& column);
 
   QAbstractButton* tabButton(StatsTab tab) const;
 
@@ -68,6 +71,7 @@ class StatsFooterView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static QList<int> columnWidths(const QList<Column>& all);
   double load() const;
   double usedFraction() const;
   const QColor& pressureColor() const;

@@ -84,7 +84,7 @@ TitleBar::TitleBar(ProcessListViewModel& model, QWidget* parent) : QWidget(paren
   trailing->addWidget(m_live);
 
   m_filter = new IconButton(QStringLiteral("line.3.horizontal.decrease"), Theme::textSecondary(), 15, m_trailing);
-  m_filter->setToolTip(QStringLiteral("Filters and settings"));
+  m_filter->setToolTip(QStringLiteral("Filters and grouping"));
   buildFilterMenu();
   trailing->addWidget(m_filter);
 
@@ -97,6 +97,13 @@ TitleBar::TitleBar(ProcessListViewModel& model, QWidget* parent) : QWidget(paren
   m_inspector->setAccessibleName(QStringLiteral("Toggle Inspector"));
   connect(m_inspector, &QAbstractButton::clicked, this, &TitleBar::inspectorToggleRequested);
   trailing->addWidget(m_inspector);
+
+  // The desktop's usual main menu, at the far right: the application's commands.
+  m_menuButton = new IconButton(QStringLiteral("line.3.horizontal"), Theme::textSecondary(), 15, m_trailing);
+  m_menuButton->setToolTip(QStringLiteral("Main menu"));
+  m_menuButton->setAccessibleName(QStringLiteral("Main Menu"));
+  buildMainMenu();
+  trailing->addWidget(m_menuButton);
   m_inspectorShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), this);
   m_inspectorShortcut->setContext(Qt::WindowShortcut);
   connect(m_inspectorShortcut, &QShortcut::activated, this, &TitleBar::inspectorToggleRequested);
@@ -137,14 +144,6 @@ void TitleBar::buildFilterMenu() {
     connect(action, &QAction::triggered, &m_store, [this, mode] { m_store.setGroupMode(mode); });
     groupActions.append({mode, action});
   }
-  m_menu->addSeparator();
-  m_settings = m_menu->addAction(QStringLiteral("Settings…"));
-  m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  m_settings->setShortcutContext(Qt::WindowShortcut);
-  connect(m_settings, &QAction::triggered, this, &TitleBar::settingsRequested);
-  addAction(m_settings);  // so the shortcut works while the menu is closed
-  // Nothing listening means there is no settings window to open.
-  m_settings->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TitleBar::settingsRequested)));
   connect(m_menu, &QMenu::aboutToShow, this, [this, mine, listening, groupActions] {
     mine->setChecked(m_store.onlyMine());
     listening->setChecked(m_store.onlyListening());
@@ -155,11 +154,50 @@ void TitleBar::buildFilterMenu() {
   });
 }
 
-void TitleBar::addMenuAction(QAction* action) { m_menu->addAction(action); }
+void TitleBar::buildMainMenu() {
+  m_mainMenu = new QMenu(this);
+  // Shortcuts show beside every entry, as in a menu bar.
+  const auto command = [this](QAction* action) {
+    action->setShortcutVisibleInContextMenu(true);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);  // so the shortcut works while the menu is closed
+  };
+  m_settings = m_mainMenu->addAction(QStringLiteral("Settings…"));
+  m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  command(m_settings);
+  connect(m_settings, &QAction::triggered, this, &TitleBar::settingsRequested);
+  m_commandsEnd = m_mainMenu->addSeparator();
+  m_quitStart = m_mainMenu->addSeparator();
+  m_quit = m_mainMenu->addAction(QStringLiteral("Quit"));
+  m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  command(m_quit);
+  connect(m_quit, &QAction::triggered, this, &TitleBar::quitRequested);
+  // Nothing listening means there is no settings window to open and no application to quit.
+  m_settings->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TitleBar::settingsRequested)));
+  m_quit->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TitleBar::quitRequested)));
+  connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
+    // Right-aligned under the button, as the menu sits at the window's right edge.
+    const QSize size = m_mainMenu->sizeHint();
+    m_mainMenu->popup(m_menuButton->mapToGlobal(QPoint(m_menuButton->width() - size.width(), m_menuButton->height() + 4)));
+  });
+}
+
+void TitleBar::addMenuCommand(QAction* action) {
+  m_mainMenu->insertAction(m_commandsEnd, action);
+  action->setShortcutVisibleInContextMenu(true);
+  addAction(action);
+}
+
+void TitleBar::addMenuAction(QAction* action) {
+  m_mainMenu->insertAction(m_quitStart, action);
+  action->setShortcutVisibleInContextMenu(true);
+  addAction(action);
+}
 
 void TitleBar::connectNotify(const QMetaMethod& signal) {
   QWidget::connectNotify(signal);
   if (signal == QMetaMethod::fromSignal(&TitleBar::settingsRequested) && m_settings) m_settings->setEnabled(true);
+  if (signal == QMetaMethod::fromSignal(&TitleBar::quitRequested) && m_quit) m_quit->setEnabled(true);
 }
 
 void TitleBar::setResultCount(std::optional<int> count) { m_search->setResultCount(count); }

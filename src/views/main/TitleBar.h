@@ -17,7 +17,7 @@ class RootPillLabel;
 class TitleSearchField;
 
 // The top row of the main window: the view switcher, the search field and the trailing controls
-// (root badge, live pill, filters menu, refresh, detail-pane toggle). Native window decorations
+// (root badge, live pill, filters menu, refresh, detail-pane toggle, main menu). Native window decorations
 // sit above it, so it keeps no room for window buttons of its own.
 class TitleBar : public QWidget {
   Q_OBJECT
@@ -42,14 +42,21 @@ class TitleBar : public QWidget {
   IconButton* refreshButton() const { return m_refresh; }
   IconButton* inspectorButton() const { return m_inspector; }
   QShortcut* inspectorShortcut() const { return m_inspectorShortcut; }
-  // "Settings…" (Ctrl+,), enabled once something listens to settingsRequested.
+  IconButton* menuButton() const { return m_menuButton; }
+  // The main menu: "Settings…", the window's commands, the application's entries, "Quit".
+  QMenu* mainMenu() const { return m_mainMenu; }
+  // "Settings…" (Ctrl+,) and "Quit" (Ctrl+Q), each enabled once something listens to its signal.
   QAction* settingsAction() const { return m_settings; }
-  // Adds an application command to the menu, below "Settings…".
+  QAction* quitAction() const { return m_quit; }
+  // Adds a command of the window ("Refresh Now", the chats sidebar) to the main menu, below "Settings…".
+  void addMenuCommand(QAction* action);
+  // Adds an application entry ("Check for Updates…") to the main menu, above "Quit".
   void addMenuAction(QAction* action);
 
  Q_SIGNALS:
   void inspectorToggleRequested();
   void settingsRequested();
+  void quitRequested();
 
  protected:
   void connectNotify(const QMetaMethod& signal) override;
@@ -58,6 +65,7 @@ class TitleBar : public QWidget {
 
  private:
   void buildFilterMenu();
+  void buildMainMenu();
   void followStore();
   void fitLayout();
 
@@ -74,7 +82,12 @@ class TitleBar : public QWidget {
   IconButton* m_refresh = nullptr;
   IconButton* m_inspector = nullptr;
   QShortcut* m_inspectorShortcut = nullptr;
+  IconButton* m_menuButton = nullptr;
+  QMenu* m_mainMenu = nullptr;
   QAction* m_settings = nullptr;
+  QAction* m_commandsEnd = nullptr;
+  QAction* m_quitStart = nullptr;
+  QAction* m_quit = nullptr;
   bool m_inspectorShown = true;
   bool m_wide = false;
 };

@@ -118,7 +118,8 @@ void MenuBarExtra::togglePanel(const QPoint& near) {
   QScreen* screen = QGuiApplication::screenAt(near);
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(near, m_panel->size());
-  m_panel->setGeometry(panelGeometry(m_panel->sizeHint().expandedTo(m_panel->size()), near, area));
+  // Its content's size each time: a panel that once held more findings does not keep their room.
+  m_panel->setGeometry(panelGeometry(m_panel->sizeHint(), near, area));
   m_panel->show();
   m_panel->raise();
   m_panel->activateWindow();

@@ -171,6 +171,8 @@ MenuBarPanel::MenuBarPanel(ProcessListViewModel& store, QWidget* parent)
   actionRow->addSpacing(4);
   actionRow->addWidget(quit);
   column->addWidget(actions);
+  // Taller than its content (a host that sizes it), the sections stay together at the top.
+  column->addStretch(1);
 
   for (auto signal : {&ProcessListViewModel::findingsChanged, &ProcessListViewModel::mutedFindingsChanged,
                       &ProcessListViewModel::severityFilterChanged, &ProcessListViewModel::cpuChanged,

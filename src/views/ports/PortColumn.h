@@ -27,7 +27,10 @@ struct PortColumn {
   static constexpr int kRowHeight = 32;
   static constexpr int kSectionHeight = 26;
   static constexpr int kHeaderHeight = 30;
-  static constexpr int kChildIndent = 16;
+  // Grouped, every line leaves the room of a group's chevron, so single lines line up with the
+  // headers' icons; a member sits one such step further in.
+  static constexpr int kChevronRoom = 14 + 8;
+  static constexpr int kChildIndent = 2 * kChevronRoom;
 
   // The six widths, the Traffic column's 80, six gaps and the header's paddings: 940.
   static int tableMinWidth();

@@ -201,6 +201,19 @@ void PortDetailView::follow() {
     m_subject.reset();
     m_taskProcess.reset();
     if (m_referenceCard) m_referenceCard->hide();
+    // A selected socket that went says so, as the process inspector does, rather than that
+    // nothing is selected.
+    if (const std::optional<QString> gone = m_store.portSelection()) {
+      bool isPid = false;
+      const qint32 pid = gone->section(QLatin1Char('/'), 0, 0).toInt(&isPid);
+      if (isPid && !m_store.byPid().contains(pid))
+        m_pane->showEmpty(QStringLiteral("xmark.circle"), QStringLiteral("Process Exited"),
+                          QStringLiteral("PID ") + QString::number(pid) + QStringLiteral(" is no longer running."));
+      else
+        m_pane->showEmpty(QStringLiteral("xmark.circle"), QStringLiteral("Port Closed"),
+                          QStringLiteral("The selected socket is no longer open."));
+      return;
+    }
     m_pane->showEmpty(QStringLiteral("network"), QStringLiteral("No Selection"),
                       QStringLiteral("Select a port to inspect it."));
     return;
@@ -387,7 +400,7 @@ QWidget* PortDetailView::actions(const PortEntry& port, const std::optional<Proc
   m_copy = new InspectorActionLabel(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), InspectorActionLabel::neutral());
   const QString endpoint = SocketInfo::endpoint(port.localAddress, port.localPort);
   connect(m_copy, &QAbstractButton::clicked, this, [endpoint] { Pasteboard::copy(endpoint); });
-  m_kill = new InspectorActionLabel(QStringLiteral("Kill"), QStringLiteral("stop.circle"),
+  m_kill = new InspectorActionLabel(QStringLiteral("Terminate"), QStringLiteral("stop.circle"),
                                     InspectorActionLabel::destructive());
   m_kill->setEnabled(canKill(port.pid, m_store.myPID()));
   // The owner on screen, never a later holder of its pid.

@@ -138,7 +138,7 @@ void PortRowDelegate::paintHeader(QPainter& p, const QRectF& row, const PortsTab
   Symbols::paint(p, QRectF(x, row.top(), 14, row.height()),
                  expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), Theme::textSecondary(),
                  14);
-  x += 14 + 8;
+  x += PortColumn::kChevronRoom;
   if (group.representative) {
     ProcessIcon::paint(p, QRectF(x, row.center().y() - kIconSize / 2.0, kIconSize, kIconSize), *group.representative,
                        kIconRadius);

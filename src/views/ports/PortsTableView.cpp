@@ -17,6 +17,7 @@
 #include "views/kit/OwnedItemView.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/ProcessActionsMenu.h"
+#include "views/kit/ScrollAnchor.h"
 #include "views/kit/SortHeader.h"
 #include "views/kit/Theme.h"
 #include "views/ports/PortRow.h"
@@ -182,6 +183,7 @@ QList<PortsTableView::Item> PortsTableView::items(const QList<PortGroup>& groups
 QString PortsTableView::label(PortFilter filter) const { return PortsFilterBar::label(filter, m_store.portCount(filter)); }
 
 QString PortsTableView::rootCaveat(int inaccessibleCount) {
+  if (inaccessibleCount == 1) return QStringLiteral("1 process needs root to inspect its sockets");
   return QString::number(inaccessibleCount) + QStringLiteral(" processes need root to inspect their sockets");
 }
 
@@ -212,7 +214,7 @@ QList<PortsTableView::Line> PortsTableView::buildLines(const QList<PortEntry>& r
     for (int p = 0; p < list.size(); ++p) {
       const Item& item = list[p];
       switch (item.kind) {
-        case Item::Kind::single: out.append(portLine(item.entry, 0, p % 2 == 1)); break;
+        case Item::Kind::single: out.append(portLine(item.entry, PortColumn::kChevronRoom, p % 2 == 1)); break;
         case Item::Kind::child: out.append(portLine(item.entry, PortColumn::kChildIndent, p % 2 == 1)); break;
         case Item::Kind::header: {
           Line line;
@@ -260,30 +262,38 @@ void PortsTableView::ensureCurrent() {
   for (const Line& line : fresh)
     if (line.kind == Line::Kind::header) m_groupKeys.append(line.group->key);
 
-  // Keep what the user looks at where it is: the selected line when it is in view, else the top line.
-  QString anchorId;
-  int anchorY = 0;
+  // Keep what the user looks at where it is.
+  QScrollBar* bar = m_grid->verticalScrollBar();
   const int viewportHeight = m_grid->viewport()->height();
-  const int selected = m_store.portSelection() ? m_model->row(*m_store.portSelection()) : -1;
-  const int selectedY = selected >= 0 ? m_grid->rowViewportPosition(selected) : -1;
-  if (selected >= 0 && selectedY > -PortColumn::kRowHeight && selectedY < viewportHeight) {
-    anchorId = *m_store.portSelection();
-    anchorY = selectedY;
-  } else if (m_model->rowCount() > 0) {
-    const int top = std::max(0, m_grid->rowAt(0));
-    anchorId = m_model->line(top).id();
-    anchorY = m_grid->rowViewportPosition(top);
+  QList<ScrollAnchor::Line> shown;
+  std::optional<ScrollAnchor::Line> selectedLine;
+  if (m_model->rowCount() > 0) {
+    const int selected = m_store.portSelection() ? m_model->row(*m_store.portSelection()) : -1;
+    const int first = std::max(0, m_grid->rowAt(0));
+    const int last = m_grid->rowAt(viewportHeight - 1) < 0 ? m_model->rowCount() - 1 : m_grid->rowAt(viewportHeight - 1);
+    for (int row = first; row <= last; ++row) {
+      const ScrollAnchor::Line line{m_model->line(row).id(), m_grid->rowViewportPosition(row), m_grid->rowHeight(row)};
+      if (row == selected && line.y >= 0 && line.y + line.height <= viewportHeight) selectedLine = line;
+      shown.append(line);
+    }
   }
+  const ScrollOrder order{m_store.portSortOrder(), m_store.groupMode(), m_store.portFilter()};
+  const ScrollAnchor anchor = ScrollAnchor::capture(
+      bar->value(), viewportHeight, shown, selectedLine,
+      order == m_order ? ScrollAnchor::Change::refresh : ScrollAnchor::Change::reorder);
+  m_order = order;
 
   m_model->apply(fresh);
   fitHeights();
   m_grid->layoutNow();
 
-  const int anchorRow = anchorId.isEmpty() ? -1 : m_model->row(anchorId);
-  if (anchorRow >= 0) {
-    QScrollBar* bar = m_grid->verticalScrollBar();
-    bar->setValue(bar->value() + m_grid->rowViewportPosition(anchorRow) - anchorY);
-  }
+  bar->setValue(anchor.restore(
+      [this](const QString& id) -> std::optional<int> {
+        const int row = m_model->row(id);
+        if (row < 0) return std::nullopt;
+        return m_grid->verticalHeader()->sectionPosition(row);
+      },
+      bar->maximum()));
   syncSelection();
 
   if (m_empty->description() != rootCaveat().value_or(QString()))

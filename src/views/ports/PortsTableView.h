@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <tuple>
 
+#include "models/GroupMode.h"
 #include "models/PortEntry.h"
 #include "models/PortGroup.h"
 #include "viewmodels/StoreTypes.h"
@@ -111,5 +113,8 @@ class PortsTableView : public QWidget {
   QList<PortEntry> m_rows;
   QStringList m_groupKeys;
   bool m_dirty = true;
+  // The order the lines were last laid out in: a new one is a new list, not a refresh.
+  using ScrollOrder = std::tuple<PortSortOrder, GroupMode, PortFilter>;
+  std::optional<ScrollOrder> m_order;
   DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };

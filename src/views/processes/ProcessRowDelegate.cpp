@@ -110,7 +110,7 @@ void ProcessRowDelegate::paintCell(QPainter& p, const QRectF& section, const Pro
         Symbols::paint(p, QRectF(x, cell.top(), 14, cell.height()),
                        expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                        Theme::textSecondary(), 14);
-        x += 14 + kNameGap;
+        x += kChevronRoom;
         ProcessIcon::paint(p, iconBox(x, cell), item.group->representative, kIconRadius);
         x += kIconSize + kNameGap;
         const QString count = QString::number(item.group->members.size());
@@ -122,8 +122,8 @@ void ProcessRowDelegate::paintCell(QPainter& p, const QRectF& section, const Pro
         x += titleWidth + kNameGap;
         m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), count, m_small, Theme::textTertiary());
       } else {
-        // A member's icon starts 16 px further right than an ungrouped row's.
         if (item.kind == ProcessTableItem::Kind::child) x += kChildIndent;
+        else if (m_store.groupMode() != GroupMode::none) x += kChevronRoom;
         ProcessIcon::paint(p, iconBox(x, cell), e, kIconRadius);
         x += kIconSize + kNameGap;
         m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), isolatedText(e.name), m_name,

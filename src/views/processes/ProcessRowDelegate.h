@@ -30,7 +30,10 @@ class ProcessRowDelegate : public QStyledItemDelegate {
   // fields the cell is painted from are compared; a selected line or a group header compares whole.
   bool looksTheSame(const ProcessTableItem& before, const ProcessTableItem& after, int column) const;
 
-  static constexpr int kChildIndent = 16;
+  // Grouped, every row leaves the room of a group's chevron, so single rows line up with the
+  // headers' icons; a member sits one such step further in.
+  static constexpr int kChevronRoom = 14 + 8;
+  static constexpr int kChildIndent = 2 * kChevronRoom;
 
  private:
   void paintCell(QPainter& p, const QRectF& section, const ProcessTableItem& item, int row, int column,

@@ -37,11 +37,15 @@ void ProcessTableHeader::paintEvent(QPaintEvent*) {
     if (box.right() < 0 || box.left() > width()) continue;
     const bool sorted = m_table.isSorted(columns[i]);
     p.setPen(sorted ? Theme::textPrimary() : Theme::textSecondary());
-    const QString title = metrics.elidedText(columns[i].title, Qt::ElideRight, box.width());
-    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    // A column of figures aligned to its right edge has its title there too, the sort mark before it.
+    const bool trailing = columns[i].trailing;
+    const int side = Symbols::boxSize(8);
+    const qreal markRoom = sorted ? side + 4 : 0;
+    const QString title = metrics.elidedText(columns[i].title, Qt::ElideRight, box.width() - markRoom);
+    const qreal titleWidth = metrics.horizontalAdvance(title);
+    p.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, title);
     if (sorted) {
-      const qreal x = box.left() + metrics.horizontalAdvance(title) + 4;
-      const int side = Symbols::boxSize(8);
+      const qreal x = trailing ? box.right() - titleWidth - 4 - side : box.left() + titleWidth + 4;
       Symbols::paint(p, QRectF(x, box.center().y() - side / 2.0, side, side),
                      m_table.ascending() ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
                      Theme::textSecondary(), 8);

@@ -17,6 +17,7 @@
 #include "views/kit/ColumnSort.h"
 #include "views/kit/OwnedItemView.h"
 #include "views/kit/ProcessActionsMenu.h"
+#include "views/kit/ScrollAnchor.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
 #include "views/processes/ProcessRow.h"
@@ -319,22 +320,27 @@ void ProcessTableView::ensureCurrent() {
     for (const ProcessGroup& group : *groups)
       if (group.members.size() > 1) keys.append(group.key);
 
-  // Keep what the user looks at where it is: the selected row when it is in view, else the top row.
+  // Keep what the user looks at where it is.
   QScrollBar* bar = m_grid->verticalScrollBar();
   const int rowHeight = ProcessColumn::kRowHeight;
   const int viewportHeight = m_grid->viewport()->height();
-  QString anchorId;
-  int anchorY = 0;
-  const int selected = m_store.selection() ? m_model->row(QLatin1Char('p') + QString::number(*m_store.selection())) : -1;
-  if (selected >= 0 && selected * rowHeight - bar->value() > -rowHeight &&
-      selected * rowHeight - bar->value() < viewportHeight) {
-    anchorId = m_model->item(selected).id();
-    anchorY = selected * rowHeight - bar->value();
-  } else if (!m_model->items().isEmpty()) {
-    const int top = std::min<int>(bar->value() / rowHeight, int(m_model->items().size()) - 1);
-    anchorId = m_model->item(top).id();
-    anchorY = top * rowHeight - bar->value();
+  QList<ScrollAnchor::Line> shown;
+  std::optional<ScrollAnchor::Line> selectedLine;
+  {
+    const auto [first, last] = m_grid->shownRows();
+    const int selected =
+        m_store.selection() ? m_model->row(QLatin1Char('p') + QString::number(*m_store.selection())) : -1;
+    for (int row = first; row <= last; ++row) {
+      const ScrollAnchor::Line line{m_model->item(row).id(), row * rowHeight - bar->value(), rowHeight};
+      // Only a line wholly in view counts as looked at.
+      if (row == selected && line.y >= 0 && line.y + rowHeight <= viewportHeight) selectedLine = line;
+      shown.append(line);
+    }
   }
+  const ScrollOrder order{m_store.sortOrder(), m_store.groupMode()};
+  const ScrollAnchor anchor = ScrollAnchor::capture(
+      bar->value(), viewportHeight, shown, selectedLine, order == m_order ? ScrollAnchor::Change::refresh : ScrollAnchor::Change::reorder);
+  m_order = order;
 
   const qsizetype rowsBefore = m_model->rowCount();
   const int scrolledBefore = bar->value();
@@ -349,12 +355,15 @@ void ProcessTableView::ensureCurrent() {
   else
     m_grid->layoutNow();
 
-  const int anchorRow = anchorId.isEmpty() ? -1 : m_model->row(anchorId);
-  if (anchorRow >= 0) {
-    const int maximum = std::max(0, int(flat.size()) * rowHeight - viewportHeight);
-    bar->setRange(0, maximum);
-    bar->setValue(std::clamp(anchorRow * rowHeight - anchorY, 0, maximum));
-  }
+  const int maximum = std::max(0, int(flat.size()) * rowHeight - viewportHeight);
+  bar->setRange(0, maximum);
+  bar->setValue(anchor.restore(
+      [this, rowHeight](const QString& id) -> std::optional<int> {
+        const int row = m_model->row(id);
+        if (row < 0) return std::nullopt;
+        return row * rowHeight;
+      },
+      maximum));
   syncSelection();
 
   const bool empty = showsEmptyState();

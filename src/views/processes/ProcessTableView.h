@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "models/ProcessEntry.h"
+#include "models/GroupMode.h"
 #include "models/ProcessGroup.h"
+#include "viewmodels/SortOrders.h"
 #include "views/kit/DeferredRefresh.h"
 #include "views/processes/ProcessColumn.h"
 #include "views/processes/ProcessTableItem.h"
@@ -110,6 +112,9 @@ class ProcessTableView : public QWidget {
 
   QList<ProcessEntry> m_rows;
   bool m_dirty = true;
+  // The order the rows were last laid out in: a new one is a new list, not a refresh.
+  using ScrollOrder = std::pair<ProcessSortOrder, GroupMode>;
+  std::optional<ScrollOrder> m_order;
   QDateTime m_uptimesAt;  // the refresh time the uptime cells were last invalidated for
   DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "services/AskTools.h"
+#include "models/AskBackend.h"
 #include "viewmodels/AskStore.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/RoundedBox.h"
@@ -166,6 +167,7 @@ AskSettings::AskSettings(AskStore& ask, AskSettingsHooks hooks, QWidget* parent)
   connect(&m_ask, &AskStore::sectionsChanged, this, &AskSettings::updateSnapshot);
   connect(&m_ask, &AskStore::isDetectingChanged, this, &AskSettings::updateDetecting);
   connect(&m_ask, &AskStore::hasConsentChanged, this, &AskSettings::updateConsent);
+  connect(&m_ask, &AskStore::backendChoiceChanged, this, &AskSettings::updateConsent);
   connect(&m_ask, &AskStore::consentDateChanged, this, &AskSettings::updateConsent);
   connect(&m_ask, &AskStore::chatsChanged, this, &AskSettings::updateHistory);
   connect(&m_ask, &AskStore::retentionChanged, this, &AskSettings::updateHistory);
@@ -442,6 +444,8 @@ void AskSettings::updateDetecting() {
 }
 
 QString AskSettings::consentHelper() const {
+  if (!commandLineBackend(m_ask.backendChoice()))
+    return QStringLiteral("The on-device model sends nothing off this computer, so it needs no consent.");
   if (!m_ask.hasConsent()) return QStringLiteral("Ask shows the snapshot and asks before the first question is sent.");
   if (!m_ask.consentDate()) return QStringLiteral("Given. Ask asks again after you forget it.");
   return QStringLiteral("Given on ") + SettingsFormat::day(m_ask.consentDate()->toDateTime()) +
@@ -449,8 +453,11 @@ QString AskSettings::consentHelper() const {
 }
 
 void AskSettings::updateConsent() {
-  const bool has = m_ask.hasConsent();
-  m_consentBadge->set(has ? QStringLiteral("Granted") : QStringLiteral("Not given"),
+  // Consent is to sending the snapshot to a command-line tool's vendor; the on-device model has
+  // none to grant or forget.
+  const bool needed = commandLineBackend(m_ask.backendChoice()).has_value();
+  const bool has = needed && m_ask.hasConsent();
+  m_consentBadge->set(!needed ? QStringLiteral("Not needed") : has ? QStringLiteral("Granted") : QStringLiteral("Not given"),
                       has ? Theme::accent() : Theme::textSecondary());
   m_consentHelper->setText(consentHelper());
   m_forget->setEnabled(has);

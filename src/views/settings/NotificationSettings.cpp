@@ -44,7 +44,7 @@ QWidget* mutedRowView(const MutedFindingRow& row, ProcessListViewModel& model) {
   line->addLayout(column, 1);
   line->addSpacing(8);
   if (row.severity) {
-    QLabel* word = SettingsHelper::label(SeverityLook::word(*row.severity), Fonts::system(11), Theme::textTertiary(), view);
+    QLabel* word = SettingsHelper::label(SeverityLook::capitalized(*row.severity), Fonts::system(11), Theme::textTertiary(), view);
     word->setObjectName(QStringLiteral("severity"));
     line->addWidget(word);
   }

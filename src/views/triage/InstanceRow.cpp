@@ -86,8 +86,11 @@ InstanceRow::InstanceRow(ProcessListViewModel& model, const ProcessIdentity& pro
   m_terminate = new DimmingSymbolButton(QStringLiteral("xmark.octagon"), Theme::danger(), 13);
   m_terminate->setToolTip(plainToolTip(QStringLiteral("Terminate PID ") + QString::number(pid)));
   m_terminate->setAccessibleName(m_terminate->toolTip());
-  // Whether or not the process still runs: the store ignores a process it no longer lists.
   m_terminate->setEnabled(pid >= 2 && pid != model.myPID());
+  // Gone with its process (see refresh), keeping its room so the texts beside it stay put.
+  QSizePolicy keep = m_terminate->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  m_terminate->setSizePolicy(keep);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(14, 9, 14, 9);
@@ -136,4 +139,8 @@ QString InstanceRow::user(const ProcessListViewModel& model, const ProcessIdenti
 
 QAbstractButton* InstanceRow::openButton() const { return m_open; }
 
-void InstanceRow::refresh() { m_open->setTexts(user(m_store, m_process), uptime(m_store, m_process)); }
+void InstanceRow::refresh() {
+  m_open->setTexts(user(m_store, m_process), uptime(m_store, m_process));
+  // An instance that exited has nothing left to terminate.
+  m_terminate->setVisible(listed(m_store, m_process) != nullptr);
+}

@@ -246,9 +246,15 @@ qint64 TriageView::chipCount(const ProcessListViewModel& store, Severity s) {
 
 TriageView::EmptyState TriageView::emptyState(const ProcessListViewModel& store) {
   const QList<Finding> unmuted = store.unmutedFindings();
-  if (unmuted.isEmpty())
+  if (unmuted.isEmpty()) {
+    // Muted findings are rules broken all the same: saying none were would contradict the tiles.
+    const qint64 muted = store.findings().size();
     return {QStringLiteral("Nothing to Triage"), QStringLiteral("checkmark.shield"), Theme::accent(),
-            QStringLiteral("No process broke a rule.")};
+            muted == 0 ? QStringLiteral("No process broke a rule.")
+                       : QString::number(muted) + QStringLiteral(" finding") +
+                             (muted == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
+                             QStringLiteral(" muted. Settings › Notifications lists them.")};
+  }
   bool shown = false;
   for (const Finding& f : unmuted) {
     if (store.severityFilter().contains(severity(f.rule))) {

@@ -201,7 +201,15 @@ TEST(AskSettings, ConsentTextsAndForgetConsent) {
   // Consent is per vendor: Codex's vendor has none.
   p.store().setBackendChoice(AskBackendChoice::codex);
   EXPECT_EQ(page.consentBadge()->text(), QStringLiteral("Not given"));
+  // The on-device model sends nothing: no consent to show or forget.
+  p.store().setBackendChoice(AskBackendChoice::apple);
+  EXPECT_EQ(page.consentBadge()->text(), QStringLiteral("Not needed"));
+  EXPECT_EQ(page.consentBadge()->tint(), Theme::textSecondary());
+  EXPECT_FALSE(page.forgetConsentButton()->isEnabled());
+  EXPECT_EQ(page.consentHelperLabel()->text(),
+            QStringLiteral("The on-device model sends nothing off this computer, so it needs no consent."));
   p.store().setBackendChoice(AskBackendChoice::claude);
+  EXPECT_EQ(page.consentBadge()->text(), QStringLiteral("Granted"));
 
   page.forgetConsentButton()->click();
   EXPECT_EQ(page.consentBadge()->text(), QStringLiteral("Not given"));

@@ -89,11 +89,11 @@ TEST(NotificationSettings, MutedRowsShowLiveAndAbsentFindingsAndUnmute) {
   ASSERT_EQ(rows.size(), 4);
   EXPECT_EQ(rows[0]->objectName(), three.id());  // critical first
   EXPECT_EQ(childText(rows[0], "detail"), QStringLiteral("web \u00B7 3 processes"));
-  EXPECT_EQ(childText(rows[0], "severity"), QStringLiteral("critical"));
+  EXPECT_EQ(childText(rows[0], "severity"), QStringLiteral("Critical"));
   EXPECT_EQ(childText(rows[1], "detail"), QStringLiteral("~/.cache/x"));
   EXPECT_EQ(childText(rows[2], "detail"), QStringLiteral("one \u00B7 PID 41"));
-  EXPECT_EQ(childText(rows[2], "severity"), QStringLiteral("low"));
-  EXPECT_EQ(childText(rows[3], "title"), QStringLiteral("retired#name:<i>x</i>"));
+  EXPECT_EQ(childText(rows[2], "severity"), QStringLiteral("Low"));
+  EXPECT_EQ(childText(rows[3], "title"), QStringLiteral("Unknown rule \u201Cretired\u201D"));
   EXPECT_EQ(childText(rows[3], "severity"), QStringLiteral("<none>"));
   EXPECT_EQ(rows[3]->findChild<QLabel*>(QStringLiteral("title"))->textFormat(), Qt::PlainText);
 
