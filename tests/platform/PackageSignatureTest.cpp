@@ -145,12 +145,12 @@ TEST(PackageSignatureTest, LiveFiles) {
   EXPECT_FALSE(vendor.error.has_value());
 
   // The same bytes in a folder of no package are nobody's.
-  const QString folder = testsupport::folderOutsideTemporaryLocations();
-  const QString copy = folder + QStringLiteral("/copied-tool");
-  QFile::remove(copy);
+  // A folder of its own: another copy of the suite may run beside this one.
+  QTemporaryDir folder(testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/package-XXXXXX"));
+  ASSERT_TRUE(folder.isValid());
+  const QString copy = folder.filePath(QStringLiteral("copied-tool"));
   ASSERT_TRUE(QFile::copy(QFileInfo(packaged).canonicalFilePath(), copy));
   EXPECT_EQ(CodeSignatureReader::read(copy).kind, SigningKind::unsigned_);
-  QFile::remove(copy);
 }
 
 // A running copy of a tool whose file is replaced, then one whose file is deleted.

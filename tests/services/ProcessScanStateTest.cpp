@@ -108,11 +108,11 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
 
   compare(true, "start: the first scan walks everything");
 
-  // Nothing changed: the next scan reads no descriptor table it does not have to.
+  // Within the period the scan is a cheap one. How few tables it walks depends on what else the
+  // machine runs, so that is counted over a canned tree (ProcessScanner.KeptStateWalks…).
   clockMs += 1000;
   ProcessScanner::scan(KernelRoot{}, cheapHistory, kept);
   EXPECT_FALSE(kept.lastWasFull());
-  EXPECT_LT(kept.lastWalks(), 5);
 
   struct Step {
     const char* command;
