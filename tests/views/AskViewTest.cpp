@@ -416,7 +416,11 @@ TEST(AskView, theMainWindowBuildsAFreshViewEachTimeAskModeIsEntered) {
   EXPECT_EQ(opened, 1);
   h.model->setMode(AppMode::processes);
   EXPECT_EQ(content.askView(), nullptr);
-  ASSERT_TRUE(testsupport::waitUntil([&] { return first.isNull(); }));
+  // The old view goes by deleteLater, which only the event loop's own turns carry out.
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return first.isNull();
+  }));
   h.model->setMode(AppMode::ask);
   ASSERT_NE(content.askView(), nullptr);
   EXPECT_TRUE(content.askView()->composer()->draft().isEmpty());
@@ -451,8 +455,10 @@ TEST(AskView, theTranscriptFollowsItsFootAsTurnsArrive) {
   QScrollBar* bar = view.transcript()->verticalScrollBar();
   ASSERT_TRUE(testsupport::waitUntil([&] { return bar->maximum() > 0; }));
   ASSERT_TRUE(testsupport::waitUntil([&] { return view.transcript()->isAtFoot(); }));
-  // The user scrolls up; the next turn brings the view back to the foot.
-  bar->setValue(0);
+  // The user scrolls up and stays there; the next turn brings the view back to the foot.
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  testsupport::waitUntil([] { return false; }, 100);
+  EXPECT_EQ(bar->value(), 0);
   h.store().send(QStringLiteral("And then?"), [] { return asktest::snapshotText(); }, h.store().selectedID());
   ASSERT_TRUE(testsupport::waitUntil([&] { return bar->value() > 0 && view.transcript()->isAtFoot(); }));
 }
