@@ -144,9 +144,10 @@ struct PaneHarness : StoreHarness {
     settle();
   }
 
+  // Rows of a rebuilt pane wait hidden for their deferred delete: only the shown ones count.
   PathRow* pathRow(const QString& title) {
     for (PathRow* r : pane->findChildren<PathRow*>())
-      if (r->title() == title) return r;
+      if (r->title() == title && r->isVisibleTo(pane.get())) return r;
     return nullptr;
   }
 };
