@@ -15,6 +15,7 @@
 #include "services/Format.h"
 #include "services/ProcessDetailLoader.h"
 #include "services/ProcessScanner.h"
+#include "support/NarrowedProc.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/inspector/InspectorActionLabel.h"
 #include "views/inspector/InspectorRow.h"
@@ -275,10 +276,15 @@ TEST(ProcessIdentity, ARealPidReuseShowsTheExitedStateThenTheNewcomer) {
   const qint32 pid = first.pid;
 
   Panes t;
-  // The real scanner and detail loader, narrowed to the child so the test stays small.
+  // The real scanner and detail loader, narrowed to the child so the test stays small and a busy
+  // machine does not slow its scans.
+  auto narrowed = std::make_shared<testsupport::NarrowedProc>();
+  ASSERT_TRUE(narrowed->ok());
+  narrowed->follow({pid});
+  auto history = std::make_shared<PSSampler::History>();
   ProcessListServices services = t.services();
-  services.scan = [pid] {
-    ProcessScanner::Result result = ProcessScanner::scan();
+  services.scan = [pid, narrowed, history] {
+    ProcessScanner::Result result = ProcessScanner::scan(narrowed->root(), *history);
     ScanResult out;
     for (const ProcessEntry& e : result.processes)
       if (e.pid == pid) out.processes.append(e);
