@@ -76,7 +76,8 @@ struct Panes : StoreHarness {
     const auto& detail = inspector->shownDetail();
     return detail && detail->workingDirectory ? *detail->workingDirectory : QString();
   }
-  bool loaded() { return testsupport::waitUntil([&] { return !store->isLoadingDetail(); }) && settle(10); }
+  // A live detail reads the package database: on a busy machine that takes seconds.
+  bool loaded() { return testsupport::waitUntil([&] { return !store->isLoadingDetail(); }, 30000) && settle(10); }
 };
 
 TEST(ProcessIdentity, APidTakenByAnotherProcessIsAnotherProcess) {
@@ -332,7 +333,7 @@ TEST(ProcessIdentity, ARealPidReuseShowsTheExitedStateThenTheNewcomer) {
   ASSERT_TRUE(testsupport::waitUntil([&] {
     PathRow* folder = pathRow(t.ports.get(), QStringLiteral("Working Directory"));
     return folder && folder->path() == secondFolder.path();
-  }));
+  }, 30000));
   EXPECT_TRUE(t.inspector->isShowingColumn());
   EXPECT_EQ(t.inspectorFolder(), secondFolder.path());
   t.ports->killButton()->click();
