@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "services/Format.h"
+#include "models/DurationText.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ std::optional<QString> LaunchItem::scheduleSummary(const QVariantMap& plist) {
 
   const QVariant interval = plist.value(QStringLiteral("StartInterval"));
   if (isNumber(interval) && integerValue(interval) >= 1)
-    parts << QStringLiteral("Every ") + Format::duration(static_cast<double>(integerValue(interval)));
+    parts << QStringLiteral("Every ") + durationText(static_cast<double>(integerValue(interval)));
 
   const QVariant calendar = plist.value(QStringLiteral("StartCalendarInterval"));
   QList<QVariantMap> entries;

@@ -17,6 +17,7 @@
 #include "platform/PackageIndex.h"
 #include "services/ProcessScanner.h"
 #include "services/TriageRules.h"
+#include "support/NarrowedProc.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -145,12 +146,12 @@ TEST(PackageSignatureTest, LiveFiles) {
   EXPECT_FALSE(vendor.error.has_value());
 
   // The same bytes in a folder of no package are nobody's.
-  const QString folder = testsupport::folderOutsideTemporaryLocations();
-  const QString copy = folder + QStringLiteral("/copied-tool");
-  QFile::remove(copy);
+  // A folder of its own: another copy of the suite may run beside this one.
+  QTemporaryDir folder(testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/package-XXXXXX"));
+  ASSERT_TRUE(folder.isValid());
+  const QString copy = folder.filePath(QStringLiteral("copied-tool"));
   ASSERT_TRUE(QFile::copy(QFileInfo(packaged).canonicalFilePath(), copy));
   EXPECT_EQ(CodeSignatureReader::read(copy).kind, SigningKind::unsigned_);
-  QFile::remove(copy);
 }
 
 // A running copy of a tool whose file is replaced, then one whose file is deleted.
@@ -183,7 +184,12 @@ TEST(PackageSignatureTest, ReplacedAndDeletedRunningExecutables) {
       ASSERT_TRUE(QFile::remove(sleeper));
     }
 
-    const ProcessScanner::Result scan = ProcessScanner::scan();
+    // The scan narrowed to the child, so a busy machine does not slow it.
+    testsupport::NarrowedProc narrowed;
+    ASSERT_TRUE(narrowed.ok());
+    narrowed.follow({pid});
+    PSSampler::History history;
+    const ProcessScanner::Result scan = ProcessScanner::scan(narrowed.root(), history);
     EXPECT_TRUE(scan.deletedExecutables.contains(pid));
     ProcessEntry entry;
     for (const ProcessEntry& e : scan.processes)
@@ -254,7 +260,11 @@ TEST(PackageSignatureTest, TriageOfARootListener) {
     child.start(c.program, {QStringLiteral("-c"), script});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForReadyRead(10000));
-    const ProcessScanner::Result scan = ProcessScanner::scan();
+    testsupport::NarrowedProc narrowed;
+    ASSERT_TRUE(narrowed.ok());
+    narrowed.follow({qint32(child.processId())});
+    PSSampler::History history;
+    const ProcessScanner::Result scan = ProcessScanner::scan(narrowed.root(), history);
     ProcessEntry entry;
     for (const ProcessEntry& e : scan.processes)
       if (e.pid == qint32(child.processId())) entry = e;

@@ -362,12 +362,11 @@ TEST_F(ChatArchiveTest, UpdateAndRemoveLogWhatTheyCannotDoAndStillWriteTheIndex)
   EXPECT_EQ(bytes(path(QStringLiteral("index.json"))), QByteArray(R"({"chats":[],"version":1})"));
 }
 
-TEST_F(ChatArchiveTest, FailedWritesKeepThePreviousFile) {
+TEST_F(ChatArchiveTest, AFolderAtTheIndexPathFailsOnlyTheIndexWrite) {
   const ChatSummary a = summary(kA, 10, QStringLiteral("a"));
   auto chats = archive();
   chats->save(a, turns(QStringLiteral("old")), {a});
   chats->flush();
-  const QByteArray before = bytes(path(QLatin1String(kA) + QStringLiteral(".json")));
 
   // A folder where the index should be: no file can replace it, whoever runs the test.
   ASSERT_TRUE(QFile::remove(path(QStringLiteral("index.json"))));
@@ -378,10 +377,15 @@ TEST_F(ChatArchiveTest, FailedWritesKeepThePreviousFile) {
   ASSERT_EQ(lines().size(), 1);
   EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Could not write index.json: "))) << lines()[0].toStdString();
   ASSERT_TRUE(QDir().rmdir(path(QStringLiteral("index.json"))));
+}
 
+TEST_F(ChatArchiveTest, AReadOnlyFolderKeepsThePreviousFiles) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const ChatSummary a = summary(kA, 10, QStringLiteral("a"));
+  auto chats = archive();
   chats->save(a, turns(QStringLiteral("old")), {a});
   chats->flush();
+  const QByteArray before = bytes(path(QLatin1String(kA) + QStringLiteral(".json")));
   lines_.clear();
   ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0500), 0);
   chats->save(a, turns(QStringLiteral("newer")), {a});

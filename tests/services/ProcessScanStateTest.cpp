@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include "services/ProcessScanner.h"
+#include "support/NarrowedProc.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -85,6 +86,9 @@ class SocketHolder {
 TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   SocketHolder holder;
   ASSERT_TRUE(holder.ok());
+  testsupport::NarrowedProc narrowed;
+  ASSERT_TRUE(narrowed.ok());
+  const KernelRoot root = narrowed.root();
   qint64 clockMs = 0;
   ProcessScanner::State kept([&clockMs] { return clockMs; });
   PSSampler::History cheapHistory, fullHistory;
@@ -92,27 +96,28 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   auto compare = [&](bool atOnce, const char* step) {
     SCOPED_TRACE(step);
     const QSet<qint32> pids = holder.pids();
-    View cheap = viewOf(ProcessScanner::scan(KernelRoot{}, cheapHistory, kept), pids);
-    View full = viewOf(ProcessScanner::scan(KernelRoot{}, fullHistory), pids);
+    narrowed.follow(pids);
+    View cheap = viewOf(ProcessScanner::scan(root, cheapHistory, kept), pids);
+    View full = viewOf(ProcessScanner::scan(root, fullHistory), pids);
     if (atOnce) {
       EXPECT_EQ(cheap, full) << "cheap:\n" << describe(cheap) << "full:\n" << describe(full);
     }
     // However the walks were skipped, the view is whole once the period has passed.
     clockMs += ProcessScanner::State::kFullWalkMs;
-    cheap = viewOf(ProcessScanner::scan(KernelRoot{}, cheapHistory, kept), pids);
+    cheap = viewOf(ProcessScanner::scan(root, cheapHistory, kept), pids);
     EXPECT_TRUE(kept.lastWasFull());
-    full = viewOf(ProcessScanner::scan(KernelRoot{}, fullHistory), pids);
+    full = viewOf(ProcessScanner::scan(root, fullHistory), pids);
     EXPECT_EQ(cheap, full) << "cheap:\n" << describe(cheap) << "full:\n" << describe(full);
     clockMs += 1000;
   };
 
   compare(true, "start: the first scan walks everything");
 
-  // Nothing changed: the next scan reads no descriptor table it does not have to.
+  // Within the period the scan is a cheap one. How few tables it walks depends on what else the
+  // machine runs, so that is counted over a canned tree (ProcessScanner.KeptStateWalks…).
   clockMs += 1000;
-  ProcessScanner::scan(KernelRoot{}, cheapHistory, kept);
+  ProcessScanner::scan(root, cheapHistory, kept);
   EXPECT_FALSE(kept.lastWasFull());
-  EXPECT_LT(kept.lastWalks(), 5);
 
   struct Step {
     const char* command;

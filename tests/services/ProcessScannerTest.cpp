@@ -226,6 +226,37 @@ TEST(ProcessScanner, KeptStateListsProcessesAgainOnlyWhenTasksMoved) {
   EXPECT_TRUE(state.lastListed());
 }
 
+// Where nothing moves, a rescan walks no descriptor table; a process that execs is walked again,
+// alone; the full walk reads every table again.
+TEST(ProcessScanner, KeptStateWalksOnlyTheTablesThatMayHaveChanged) {
+  const CannedCopy canned;
+  ASSERT_TRUE(canned.dir.isValid());
+  qint64 clockMs = 0;
+  ProcessScanner::State state([&] { return clockMs; });
+  PSSampler::History history;
+  ProcessScanner::scan(canned.root, history, state);
+  ASSERT_TRUE(state.lastWasFull());
+  const qsizetype all = state.lastWalks();
+  EXPECT_GE(all, 2);
+
+  clockMs += 1000;
+  ProcessScanner::scan(canned.root, history, state);
+  EXPECT_FALSE(state.lastWasFull());
+  EXPECT_EQ(state.lastWalks(), 0);
+
+  clockMs += 1000;
+  canned.write("proc/812/stat", "812 (cupsd-next) S 1 812 812 0 -1 4194560 100 0 0 0 250 50 0 0 20 -5 3 0 5000 "
+                                "10000000 512 0 0 0 0 0 0 0\n");
+  ProcessScanner::scan(canned.root, history, state);
+  EXPECT_FALSE(state.lastWasFull());
+  EXPECT_EQ(state.lastWalks(), 1);
+
+  clockMs += ProcessScanner::State::kFullWalkMs;
+  ProcessScanner::scan(canned.root, history, state);
+  EXPECT_TRUE(state.lastWasFull());
+  EXPECT_EQ(state.lastWalks(), all);
+}
+
 // Kernel threads have no executable and are no rows of the table.
 TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
   const auto kthreadd = LibProc::stat(2);

@@ -28,18 +28,47 @@ void copyFixture(const QString& relative, const QString& folder) {
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
+  // At least one turn of the event loop, however long a busy machine kept this thread off the CPU.
+  bool turned = false;
   while (!predicate()) {
-    if (deadline.hasExpired()) return false;
+    if (turned && deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    turned = true;
     QThread::msleep(2);
   }
   return true;
 }
 
+namespace {
+
+bool inTemporaryLocation(const QString& canonical) {
+  QStringList roots{QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm"),
+                    QStringLiteral("/private/tmp")};
+  const QString temp = QDir(QDir::tempPath()).canonicalPath();
+  if (!temp.isEmpty() && temp != QLatin1String("/")) roots.append(temp);
+  for (const QString& root : roots)
+    if (canonical == root || canonical.startsWith(root + QLatin1Char('/'))) return true;
+  return false;
+}
+
+}  // namespace
+
 QString folderOutsideTemporaryLocations() {
-  const QString folder = QDir::homePath() + QStringLiteral("/.cache/quorvane-tests");
-  QDir().mkpath(folder);
-  return folder;
+  // HOME, TMPDIR and the build folder may each be under /tmp: the first candidate that is not wins.
+  static const QString chosen = [] {
+    QStringList candidates{QDir::homePath() + QStringLiteral("/.cache/quorvane-tests"),
+                           QStringLiteral(QUORVANE_BINARY_DIR "/test-scratch")};
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); runtime.startsWith(QLatin1Char('/')))
+      candidates.append(runtime + QStringLiteral("/quorvane-tests"));
+    candidates.append(QDir::currentPath() + QStringLiteral("/quorvane-tests"));
+    for (const QString& candidate : candidates) {
+      if (!QDir().mkpath(candidate)) continue;
+      const QString canonical = QDir(candidate).canonicalPath();
+      if (!canonical.isEmpty() && !inTemporaryLocation(canonical)) return canonical;
+    }
+    return QString();
+  }();
+  return chosen;
 }
 
 QString rootOwnedFolder() {

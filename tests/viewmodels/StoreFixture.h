@@ -57,6 +57,7 @@ struct FakeMachine {
     return d;
   };
   std::atomic<int> detailDelayMs{0};
+  std::atomic<bool> detailHeld{false};  // loads wait while set, however busy the machine
   FindingHistory savedHistory;
   int saves = 0;
   MemorySnapshot memory;
@@ -119,6 +120,7 @@ struct StoreHarness {
     };
     s.loadDetail = [m](const ProcessEntry& e, const std::optional<QString>&) {
       if (int d = m->detailDelayMs.load()) QThread::msleep(d);
+      while (m->detailHeld.load()) QThread::msleep(1);
       return m->detail(e);
     };
     s.launchDefinitions = [m] {
@@ -189,7 +191,17 @@ struct StoreHarness {
   bool refreshNow(int settleMs = 50) {
     bool finished = false;
     store->refresh([&finished] { finished = true; });
-    return testsupport::waitUntil([&] { return finished; }) && settle(settleMs);
+    // The batch lands on its own and rebuilds the findings, so a test that sets findings after
+    // this would lose them to a late batch on a busy machine.
+    return testsupport::waitUntil([&] { return finished; }) && testsupport::waitUntil([&] { return signaturesRead(); }) &&
+           settle(settleMs);
+  }
+
+  // Every listed process with a path has its signature.
+  bool signaturesRead() const {
+    for (const ProcessEntry& e : store->processes())
+      if (e.path && !e.signature) return false;
+    return true;
   }
 
   // Lets background continuations land.

@@ -63,7 +63,10 @@ TEST(AskTables, ProcessRowsLiveRememberedAndPlaceholder) {
   h.machine->signatures.insert(QStringLiteral("/opt/plain"), noTeam);
   ProcessEntry plain = running(44, QStringLiteral("plain"), 0.0, 1, QStringLiteral("/opt/plain"));
   ProcessListViewModel& store = h.start({web, idle, plain});
-  h.settle(100);
+  // The signature batch of the refresh lands on its own.
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return store.byPid().value(42).signature.has_value() && store.byPid().value(44).signature.has_value();
+  }));
   const QString snap = snapshot();
 
   const AskProcessesTable::Cells live = AskProcessesTable::row(42, store, snap);

@@ -38,14 +38,14 @@ void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModi
 
 void activate(QWidget* window) {
   window->activateWindow();
-  QTRY_VERIFY(window->isActiveWindow());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return window->isActiveWindow(); }));
 }
 
 // A question answered by the scripted tool, so the chat is saved with one exchange.
 void answered(ViewHarness& h, const QString& question, const QString& answer = QStringLiteral("All calm.")) {
   const qsizetype call = h.ask.runner->callCount();
   h.store().send(question, [] { return asktest::snapshotText(); }, h.store().selectedID());
-  QTRY_COMPARE_WITH_TIMEOUT(h.ask.runner->callCount(), call + 1, 5000);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == call + 1; }, 5000));
   h.ask.runner->answer(call, answer);
   h.waitIdle();
 }
@@ -97,7 +97,7 @@ TEST(AskView, chatBeingLoadedShowsItsHeaderWithNoBadge) {
   EXPECT_EQ(view.header()->countText(), "0 questions");
   EXPECT_TRUE(view.header()->freshnessText().isEmpty());
   h.ask.archive->open();
-  QTRY_VERIFY(!h.store().loadingID());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store().loadingID(); }));
   EXPECT_EQ(view.header()->countText(), "1 question");
 }
 
@@ -147,7 +147,7 @@ TEST(AskView, searchShortcutShowsTheSidebarAtOnceAndAsksForFocus) {
   view.header()->sidebarToggle()->click();
   EXPECT_FALSE(h.store().sidebarVisible());
   EXPECT_TRUE(sidebar->isVisible());
-  QTRY_VERIFY(!sidebar->isVisible());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !sidebar->isVisible(); }));
   EXPECT_EQ(h.ask.defaults->object(QStringLiteral("AskChatSidebarVisible")), QVariant(false));
 }
 
@@ -158,7 +158,7 @@ TEST(AskView, detectionStartsWhenTheViewComesOnScreen) {
   EXPECT_TRUE(h.store().detected().isEmpty());
   EXPECT_FALSE(h.store().isDetecting());
   h.view->show();
-  QTRY_VERIFY_WITH_TIMEOUT(!h.store().detected().isEmpty(), 10000);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store().detected().isEmpty(); }, 10000));
   EXPECT_TRUE(h.store().detected().value(AskBackend::claude).path.has_value());
 }
 
@@ -183,7 +183,7 @@ TEST(AskComposer, canSendFollowsAvailabilityFlightAndDraft) {
     AskView& view = h.show();
     if (c.inFlight) {
       h.store().send(QStringLiteral("first"), [] { return asktest::snapshotText(); }, h.store().selectedID());
-      QTRY_COMPARE(h.ask.runner->callCount(), 1);
+      ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 1; }));
     }
     view.composer()->setDraft(QString::fromUtf8(c.draft));
     EXPECT_EQ(view.composer()->canSend(), c.canSend) << c.name;
@@ -224,7 +224,7 @@ TEST(AskComposer, returnSendsShiftReturnBreaksTheLine) {
   pressKey(editor, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_TRUE(view.composer()->draft().isEmpty());
   ASSERT_EQ(submitted.size(), 1);
-  QTRY_COMPARE(h.ask.runner->callCount(), 1);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 1; }));
   EXPECT_TRUE(h.ask.runner->call(0).input.contains(QStringLiteral("line one")));
 
   // While answering, Return is consumed and the draft stays.
@@ -241,13 +241,13 @@ TEST(AskComposer, escapeStopsTheAnswerOnce) {
     AskView& view = h.show();
     activate(&view);
     h.store().send(QStringLiteral("slow one"), [] { return asktest::snapshotText(); }, h.store().selectedID());
-    QTRY_COMPARE(h.ask.runner->callCount(), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 1; }));
     QWidget* target = view.composer()->editor();
     if (editorFocused) target->setFocus();
     else view.composer()->sendButton()->parentWidget()->setFocus();
     key(target, Qt::Key_Escape);
     h.waitIdle();
-    QTRY_VERIFY(h.ask.runner->sawCancel(0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->sawCancel(0); }));
     qsizetype failures = 0;
     for (const ChatMessage& m : h.store().messages()) failures += m.role == ChatMessage::Role::failure;
     EXPECT_EQ(failures, 1) << editorFocused;
@@ -303,7 +303,7 @@ TEST(AskEmptyState, suggestionSendsWithoutTouchingTheDraftAndIsIgnoredWhileSendi
   AskSuggestionRow* row = view.emptyState()->rows().at(3);
   EXPECT_EQ(row->question(), "Why is my Mac hot?");
   row->click();
-  QTRY_COMPARE(h.ask.runner->callCount(), 1);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 1; }));
   EXPECT_EQ(view.composer()->draft(), "my own words");
   EXPECT_EQ(h.store().messages().first().text, "Why is my Mac hot?");
   view.emptyState()->ask(QStringLiteral("How many ports are open?"));
@@ -317,12 +317,12 @@ TEST(AskHeaderAndProgress, frozenBadgeElapsedTimeAndTimersOnlyWhileShown) {
   h.ask.makeConsenting();
   AskView& view = h.show();
   h.store().send(QStringLiteral("slow"), [] { return asktest::snapshotText(); }, h.store().selectedID());
-  QTRY_COMPARE(h.ask.runner->callCount(), 1);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 1; }));
 
   AskThinkingView* card = view.transcript()->thinkingView();
   ASSERT_NE(card, nullptr);
   // A child added to a shown column is shown from the event loop.
-  QTRY_VERIFY(card->isTicking());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return card->isTicking(); }));
   EXPECT_EQ(card->elapsedText(), "0.0s");
   h.ask.clock->advance(3.44);
   card->tick();
@@ -331,7 +331,7 @@ TEST(AskHeaderAndProgress, frozenBadgeElapsedTimeAndTimersOnlyWhileShown) {
             QStringLiteral("Sent to claude CLI | tools disabled · ") +
                 AskViewTexts::sizeText(asktest::snapshotText().toUtf8().size()) + QStringLiteral(" over stdin"));
   EXPECT_TRUE(view.header()->freshnessText().endsWith(QStringLiteral("frozen while answering")));
-  QTRY_VERIFY(view.header()->isFreshnessTicking());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return view.header()->isFreshnessTicking(); }));
 
   h.ask.runner->answer(0, QStringLiteral("Done."));
   h.waitIdle();
@@ -363,7 +363,7 @@ TEST(AskSetupPane, toolRowsGuideAndActions) {
   removeTool(h, "claude");
   h.ask.make();
   AskView& view = h.show();
-  QTRY_VERIFY_WITH_TIMEOUT(!h.store().detected().isEmpty() && !h.store().isDetecting(), 10000);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store().detected().isEmpty() && !h.store().isDetecting(); }, 10000));
   AskUnavailableView* pane = view.setupPane();
   EXPECT_EQ(pane->titleText(), "Ask needs the claude CLI");
   // The on-device model reads as available here, so the card ends with its row.
@@ -395,7 +395,7 @@ TEST(AskSetupPane, toolRowsGuideAndActions) {
   EXPECT_TRUE(h.store().isDetecting());
   EXPECT_EQ(view.setupPane()->retryTitle(), "Detecting…");
   EXPECT_FALSE(view.setupPane()->retryButton()->isEnabled());
-  QTRY_VERIFY_WITH_TIMEOUT(!h.store().isDetecting(), 10000);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store().isDetecting(); }, 10000));
 }
 
 TEST(AskSetupPane, administratorModeShowsTheStoreTexts) {
@@ -425,7 +425,11 @@ TEST(AskView, theMainWindowBuildsAFreshViewEachTimeAskModeIsEntered) {
   EXPECT_EQ(opened, 1);
   h.model->setMode(AppMode::processes);
   EXPECT_EQ(content.askView(), nullptr);
-  QTRY_VERIFY(first.isNull());
+  // The old view goes by deleteLater, which only the event loop's own turns carry out.
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return first.isNull();
+  }));
   h.model->setMode(AppMode::ask);
   ASSERT_NE(content.askView(), nullptr);
   EXPECT_TRUE(content.askView()->composer()->draft().isEmpty());
@@ -442,7 +446,7 @@ TEST(AskView, retryFromAnAnswerReplacesTheExchangeAtTheEnd) {
   ASSERT_NE(first->retryButton(), nullptr);
   // The click rebuilds the rows from inside the row that was clicked.
   first->retryButton()->click();
-  QTRY_COMPARE(h.ask.runner->callCount(), 3);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 3; }));
   h.ask.runner->answer(2, QStringLiteral("One again."));
   h.waitIdle();
   EXPECT_EQ(asktest::texts(h.store().messages()),
@@ -458,10 +462,12 @@ TEST(AskView, theTranscriptFollowsItsFootAsTurnsArrive) {
   for (int i = 0; i < 80; ++i) lines << QStringLiteral("Line %1 of a long answer.").arg(i);
   answered(h, QStringLiteral("Long one"), lines.join(QStringLiteral("\n\n")));
   QScrollBar* bar = view.transcript()->verticalScrollBar();
-  QTRY_VERIFY(bar->maximum() > 0);
-  QTRY_VERIFY(view.transcript()->isAtFoot());
-  // The user scrolls up; the next turn brings the view back to the foot.
-  bar->setValue(0);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return bar->maximum() > 0; }));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return view.transcript()->isAtFoot(); }));
+  // The user scrolls up and stays there; the next turn brings the view back to the foot.
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  testsupport::waitUntil([] { return false; }, 100);
+  EXPECT_EQ(bar->value(), 0);
   h.store().send(QStringLiteral("And then?"), [] { return asktest::snapshotText(); }, h.store().selectedID());
-  QTRY_VERIFY(bar->value() > 0 && view.transcript()->isAtFoot());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return bar->value() > 0 && view.transcript()->isAtFoot(); }));
 }

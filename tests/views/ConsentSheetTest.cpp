@@ -79,7 +79,9 @@ TEST(ConsentSheet, returnSendsEscapeCancelsRepeatsDoNothing) {
     EXPECT_EQ(h.store().hasConsent(), c.sent) << c.name;
     EXPECT_EQ(h.store().pendingQuestion().has_value(), !c.sent && !c.cancelled) << c.name;
     EXPECT_EQ(h.view->consentSheet() == nullptr, c.sent || c.cancelled) << c.name;
-    if (c.sent) QTRY_COMPARE(h.ask.runner->callCount(), 1);
+    if (c.sent) {
+      ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 1; }));
+    }
     // Cancel gives the question back to the empty composer.
     if (c.cancelled) {
       EXPECT_EQ(h.view->composer()->draft(), "What is hot?");
@@ -127,7 +129,7 @@ TEST(ConsentSheet, theSentSnapshotIsExactlyThePreview) {
   ASSERT_TRUE(h.view->snapshot().contains(QStringLiteral("4444 | TCP")));
 
   sheet->allowButton()->click();
-  QTRY_VERIFY_WITH_TIMEOUT(!h.store().messages().isEmpty() && !h.store().isSending(), 10000);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store().messages().isEmpty() && !h.store().isSending(); }, 10000));
   const QByteArray input = run.input();
   EXPECT_TRUE(input.contains(preview.toUtf8()));
   EXPECT_FALSE(input.contains("4444 | TCP"));
@@ -167,7 +169,7 @@ TEST(ConsentSheet, aWaitingQuestionRaisesTheSheetWhenTheViewComesOnScreen) {
   h.show();
   ASSERT_NE(h.view->consentSheet(), nullptr);
   h.view->consentSheet()->allowButton()->click();
-  QTRY_COMPARE(h.ask.runner->callCount(), 1);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 1; }));
   // What goes out is the snapshot the sheet showed, not the function the question was asked with.
   EXPECT_FALSE(h.ask.runner->call(0).input.contains(asktest::snapshotText()));
 }

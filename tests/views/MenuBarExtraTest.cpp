@@ -1,5 +1,6 @@
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "viewmodels/StoreFixture.h"
 #include "views/kit/Theme.h"
@@ -112,9 +113,17 @@ TEST(MenuBarExtraTest, FollowsTheSettingAndTheTrayHostWithoutWritingTheSetting) 
   EXPECT_FALSE(h.extra->isShown());
   QSignalSpy shown(h.extra.get(), &MenuBarExtra::shownChanged);
 
+  // The host is looked for again on a timer of a few seconds; a setting write also looks.
+  QTimer* recheck = nullptr;
+  for (QTimer* timer : h.extra->findChildren<QTimer*>())
+    if (timer->isActive() && timer->interval() == 5000) recheck = timer;
+  ASSERT_NE(recheck, nullptr);
+  const auto lookAgain = [recheck] { QMetaObject::invokeMethod(recheck, "timeout"); };
+  lookAgain();
+  EXPECT_FALSE(h.extra->isShown());
   h.available = true;
-  // The host is looked for again on a timer; a setting write also looks.
-  ASSERT_TRUE(testsupport::waitUntil([&] { return h.extra->isShown(); }, 7000));
+  lookAgain();
+  EXPECT_TRUE(h.extra->isShown());
   EXPECT_EQ(shown.count(), 1);
 
   h.store->setShowMenuBarExtra(false);
@@ -124,7 +133,9 @@ TEST(MenuBarExtraTest, FollowsTheSettingAndTheTrayHostWithoutWritingTheSetting) 
 
   // The host vanishes: the icon hides, the setting stays on.
   h.available = false;
-  ASSERT_TRUE(testsupport::waitUntil([&] { return !h.extra->isShown(); }, 7000));
+  EXPECT_TRUE(recheck->isActive());
+  lookAgain();
+  EXPECT_FALSE(h.extra->isShown());
   EXPECT_TRUE(h.store->showMenuBarExtra());
 }
 

@@ -144,9 +144,10 @@ struct PaneHarness : StoreHarness {
     settle();
   }
 
+  // Rows of a rebuilt pane wait hidden for their deferred delete: only the shown ones count.
   PathRow* pathRow(const QString& title) {
     for (PathRow* r : pane->findChildren<PathRow*>())
-      if (r->title() == title) return r;
+      if (r->title() == title && r->isVisibleTo(pane.get())) return r;
     return nullptr;
   }
 };
@@ -237,12 +238,13 @@ TEST(PortDetail, NeverShowsAnotherProcessDetailAndSaysRequiresRoot) {
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.store->detail() && h.store->detail()->pid == 10; }));
 
   // Another owner: until its detail arrives the pane shows the loading text, never web's detail.
-  h.machine->detailDelayMs = 200;
+  h.machine->detailHeld = true;
   h.store->setPortSelection(kDb);
-  h.settle(5);
-  ASSERT_NE(h.pathRow("Working Directory"), nullptr);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return h.pane->summaryText()->text().startsWith(QStringLiteral("127.0.0.1:5432")) && h.pathRow("Working Directory");
+  }));
   EXPECT_EQ(h.pathRow("Working Directory")->pathText()->text(), QStringLiteral("…"));
-  h.machine->detailDelayMs = 0;
+  h.machine->detailHeld = false;
   ASSERT_TRUE(testsupport::waitUntil([&] {
     return h.pathRow("Working Directory") && h.pathRow("Working Directory")->path() == QStringLiteral("/srv/db");
   }));
@@ -273,6 +275,11 @@ TEST(PortDetail, KillIsDisabledForTheAppItselfAndTheReferenceSlotHoldsItsCard) {
   EXPECT_TRUE(h.pane->isAncestorOf(card));
   // It stays through a rebuild and sits right after the Exposure card.
   h.store->setPortSelection(kDb);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return h.store->detail() && h.store->detail()->pid == 20 &&
+           h.pane->summaryText()->text().startsWith(QStringLiteral("127.0.0.1:5432")) &&
+           h.pane->section(QStringLiteral("Exposure"));
+  }));
   h.settle();
   const int at = h.pane->pane()->column()->indexOf(card);
   ASSERT_GE(at, 1);

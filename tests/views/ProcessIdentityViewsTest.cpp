@@ -15,6 +15,7 @@
 #include "services/Format.h"
 #include "services/ProcessDetailLoader.h"
 #include "services/ProcessScanner.h"
+#include "support/NarrowedProc.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/inspector/InspectorActionLabel.h"
 #include "views/inspector/InspectorRow.h"
@@ -75,7 +76,8 @@ struct Panes : StoreHarness {
     const auto& detail = inspector->shownDetail();
     return detail && detail->workingDirectory ? *detail->workingDirectory : QString();
   }
-  bool loaded() { return testsupport::waitUntil([&] { return !store->isLoadingDetail(); }) && settle(10); }
+  // A live detail reads the package database: on a busy machine that takes seconds.
+  bool loaded() { return testsupport::waitUntil([&] { return !store->isLoadingDetail(); }, 30000) && settle(10); }
 };
 
 TEST(ProcessIdentity, APidTakenByAnotherProcessIsAnotherProcess) {
@@ -275,10 +277,15 @@ TEST(ProcessIdentity, ARealPidReuseShowsTheExitedStateThenTheNewcomer) {
   const qint32 pid = first.pid;
 
   Panes t;
-  // The real scanner and detail loader, narrowed to the child so the test stays small.
+  // The real scanner and detail loader, narrowed to the child so the test stays small and a busy
+  // machine does not slow its scans.
+  auto narrowed = std::make_shared<testsupport::NarrowedProc>();
+  ASSERT_TRUE(narrowed->ok());
+  narrowed->follow({pid});
+  auto history = std::make_shared<PSSampler::History>();
   ProcessListServices services = t.services();
-  services.scan = [pid] {
-    ProcessScanner::Result result = ProcessScanner::scan();
+  services.scan = [pid, narrowed, history] {
+    ProcessScanner::Result result = ProcessScanner::scan(narrowed->root(), *history);
     ScanResult out;
     for (const ProcessEntry& e : result.processes)
       if (e.pid == pid) out.processes.append(e);
@@ -326,7 +333,7 @@ TEST(ProcessIdentity, ARealPidReuseShowsTheExitedStateThenTheNewcomer) {
   ASSERT_TRUE(testsupport::waitUntil([&] {
     PathRow* folder = pathRow(t.ports.get(), QStringLiteral("Working Directory"));
     return folder && folder->path() == secondFolder.path();
-  }));
+  }, 30000));
   EXPECT_TRUE(t.inspector->isShowingColumn());
   EXPECT_EQ(t.inspectorFolder(), secondFolder.path());
   t.ports->killButton()->click();

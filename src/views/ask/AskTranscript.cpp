@@ -41,7 +41,12 @@ AskTranscript::AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks
   m_glide = new QPropertyAnimation(verticalScrollBar(), "value", this);
   m_glide->setDuration(kGlideMs);
   m_glide->setEasingCurve(QEasingCurve::OutQuad);
-  connect(m_glide, &QPropertyAnimation::finished, this, [this] { m_followFoot = false; });
+  // The answer's rows finish their layout over several turns of the event loop, so the range can
+  // grow after the glide ends: the foot is followed until the user scrolls.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    m_followFoot = false;
+    m_glide->stop();
+  });
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
     if (!m_followFoot) return;
     if (m_glide->state() == QAbstractAnimation::Running) m_glide->setEndValue(max);
@@ -142,13 +147,11 @@ void AskTranscript::scrollToFoot(bool animated) {
   m_followFoot = true;
   m_glide->stop();
   if (!animated) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-  // Once the layout has settled: glide to the foot, or stop following so the user's own
-  // scrolling is kept until the next change.
+  // Once the layout has had a turn: glide to the foot, or stand there.
   QTimer::singleShot(0, this, [this, animated] {
     QScrollBar* bar = verticalScrollBar();
     if (!animated || bar->value() == bar->maximum()) {
       bar->setValue(bar->maximum());
-      m_followFoot = false;
       return;
     }
     m_glide->setStartValue(bar->value());
