@@ -239,11 +239,11 @@ TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
     const ProcessEntry* found = find(result.processes, pid);
     return found ? *found : ProcessEntry{};
   };
-  // A copy of cupsd (uid 0) under another pid, with one descriptor.
+  // A copy of cupsd (uid 0, as if forked from it) under another pid, with one more descriptor.
   const auto spawn = [&](qint32 pid, const char* name, const char* target) {
     const fs::path folder = copy / ("proc/" + std::to_string(pid));
     fs::copy(copy / "proc/812", folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::create_symlink(target, folder / "fd/3");
+    fs::create_symlink(target, folder / "fd/9");
     write(("proc/" + std::to_string(pid) + "/stat").c_str(),
           std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 4194304 10 0 0 0 1 1 0 0 20 0 1 0 20000 1000 10 0 0 0 0 "
                                               "0 0 0\n");
@@ -273,19 +273,20 @@ TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
        },
        1},
   };
+  ProcessScanner::Result result;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     clockMs += 1000;
     step.change();
-    const ProcessScanner::Result result = ProcessScanner::scan(canned.root, history, state);
+    result = ProcessScanner::scan(canned.root, history, state);
     EXPECT_FALSE(state.lastWasFull());
     EXPECT_EQ(state.lastWalks(), step.walks);
     const ProcessEntry late = entry(result, 4300);
     EXPECT_EQ(late.name, QStringLiteral("cupsd"));
     EXPECT_TRUE(late.isAccessible);
   }
-  const ProcessScanner::Result last = ProcessScanner::scan(canned.root, history, state);
-  EXPECT_EQ(entry(last, 4301).listeningPorts, QList<ListeningPort>({{QStringLiteral("TCP"), 9000}}));
+  // The listener of the last step was found in the scan that found its process.
+  EXPECT_TRUE(entry(result, 4301).listeningPorts.contains(ListeningPort{QStringLiteral("TCP"), 9000}));
 
   // Resident memory read again when stat's count moves, though the process did not run.
   write("proc/4242/statm", "12207 2400 540 212 0 1100 0\n");
