@@ -115,7 +115,14 @@ void AskTranscript::scheduleBuild() {
 void AskTranscript::buildNearViewport() {
   if (m_building || !isVisible()) return;
   QScopedValueRollback guard(m_building, true);
+  // Rows placed where the layout has them now, not where it had them before the last change; until
+  // the scroll area has given the page its height, the places are not known yet.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QWidget* page = widget();
+  if (page->height() < page->minimumSizeHint().height()) {
+    scheduleBuild();
+    return;
+  }
   QScrollBar* bar = verticalScrollBar();
   const int height = viewport()->height();
   const int top = bar->value() - height;
@@ -165,7 +172,6 @@ void AskTranscript::sync() {
   for (qsizetype i = 0; i < rows.size(); ++i) m_column->insertWidget(int(i), rows.at(i).widget);
   m_rows = rows;
   buildFoot();
-  scheduleBuild();
 
   // The card stands under a question whose answer has not begun.
   const auto flight = m_store.flights().constFind(m_store.selectedID());
@@ -189,6 +195,7 @@ void AskTranscript::sync() {
                        sending != m_wasSending;
   m_wasSending = sending;
   if (changed) scrollToFoot(true);
+  scheduleBuild();  // after the glide to the foot has its start
 }
 
 void AskTranscript::drop(QWidget* widget) {
