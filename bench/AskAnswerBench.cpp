@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -12,8 +14,11 @@
 #include "platform/UserDefaults.h"
 #include "services/MachineSnapshot.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "viewmodels/AskServices.h"
+#include "viewmodels/AskStore.h"
 #include "views/ask/AskAnswerView.h"
 #include "views/ask/AskMarkdownView.h"
+#include "views/ask/AskTranscript.h"
 
 namespace {
 
@@ -156,3 +161,74 @@ static void BM_AskRefreshWithTranscript(benchmark::State& state) {
   state.counters["answers"] = state.range(0) >= 1 ? kAnswers : 0;
 }
 BENCHMARK(BM_AskRefreshWithTranscript)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A chat of kAnswers questions, each answered in about 5 KB.
+QList<ChatMessage> longChat(int salt, const QString& snapshot) {
+  QList<ChatMessage> messages;
+  for (int n = 0; n < kAnswers; ++n) {
+    ChatMessage question;
+    question.id = QUuid::createUuid();
+    question.role = ChatMessage::Role::user;
+    question.text = QStringLiteral("What does answer %1 say?").arg(n);
+    messages.append(question);
+    ChatMessage m;
+    m.id = QUuid::createUuid();
+    m.role = ChatMessage::Role::assistant;
+    m.text = answer(n, salt);
+    m.snapshot = snapshot;
+    m.provider = QStringLiteral("claude");
+    m.duration = 4.2;
+    messages.append(m);
+  }
+  return messages;
+}
+
+}  // namespace
+
+// Opening a chat of 20 long answers in the Ask window's transcript (1000 x 900): the GUI thread
+// from the selection to the first frame, then scrolling from the foot to the top in wheel steps
+// of 60 px, each step with its frame. Counters: the slowest scroll step in ms and the answers made
+// on opening. Arg 1: every text is new (parsed); arg 0: the texts were seen before.
+static void BM_AskTranscriptOpen(benchmark::State& state) {
+  benchApplication();
+  Bench bench(2000);
+  const bool fresh = state.range(0) == 1;
+  AskStore store(AskServices::inert(&bench.defaults));
+  AskTranscript transcript(store, *bench.store, {[] { return QString(); }, [] { return QString(); }, [](const QUrl&) {}});
+  transcript.resize(1000, 900);
+  transcript.show();
+  QCoreApplication::processEvents();
+  int salt = 0;
+  double worstStep = 0;
+  int builtOnOpen = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QUuid id = QUuid::createUuid();
+    const QList<ChatMessage> messages = longChat(fresh ? ++salt : 0, bench.snapshot);
+    store.update(id, false, [&messages](QList<ChatMessage>& into) { into = messages; });
+    state.ResumeTiming();
+    store.select(id);
+    QCoreApplication::processEvents();
+    transcript.viewport()->repaint();
+    state.PauseTiming();
+    builtOnOpen = transcript.builtAnswers();
+    QScrollBar* bar = transcript.verticalScrollBar();
+    while (bar->value() > 0) {
+      QElapsedTimer step;
+      step.start();
+      bar->setValue(bar->value() - 60);
+      QCoreApplication::processEvents();
+      transcript.viewport()->repaint();
+      worstStep = std::max(worstStep, step.nsecsElapsed() / 1e6);
+    }
+    store.select(QUuid::createUuid());
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["answers"] = kAnswers;
+  state.counters["built_on_open"] = builtOnOpen;
+  state.counters["worst_scroll_step_ms"] = worstStep;
+}
+BENCHMARK(BM_AskTranscriptOpen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);

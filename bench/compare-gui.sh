@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the application (offscreen) and htop (in a pseudo-terminal) side by side, both refreshing
-# every second, and prints each one's CPU share and resident memory over the same window.
-# Usage: bench/compare-gui.sh [-n EXTRA_PROCESSES] [-m SOCKETS] [-d SECONDS]
-#   -n/-m add N sleeping processes holding M sockets on loopback addresses (default 0 and 0).
+# Runs the application (offscreen), htop and btop when installed (each in a pseudo-terminal) side by
+# side, all refreshing every second, and prints each one's CPU share and resident memory over the
+# same window, and how busy the machine was.
+# Usage: bench/compare-gui.sh [-n EXTRA_PROCESSES] [-m SOCKETS] [-d SECONDS] [--churn RATE]
+#   -n/-m add N sleeping processes holding M sockets on loopback addresses (default 0 and 0);
+#   --churn starts RATE short processes a second (each /bin/sleep 0.3) while measuring.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/load.sh
@@ -29,21 +31,31 @@ trap cleanup EXIT
 start_load "$extra" "$sockets"
 
 # The application's settings: a refresh every second, in a private configuration folder.
-mkdir -p "$work/config/Quorvane" "$work/data" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/config/Quorvane"
 printf '{"version": 1, "values": {"RefreshInterval": {"$real": 1}}}\n' >"$work/config/Quorvane/com.velkaris.quorvane.json"
-XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
-  QT_QPA_PLATFORM=offscreen "$app" >/dev/null 2>&1 &
-pids+=($!)
-app_pid=$!
+start_app() {  # BINARY: started in folders of its own
+  local home=$work/app${#pids[@]}
+  mkdir -p "$home/config/Quorvane" "$home/data" "$home/runtime"
+  chmod 700 "$home/runtime"
+  cp "$work/config/Quorvane/com.velkaris.quorvane.json" "$home/config/Quorvane/"
+  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+    QT_QPA_PLATFORM=offscreen "$1" >/dev/null 2>&1 &
+  pids+=($!)
+}
+start_app "$app"
+app_pid=${pids[-1]}
 
-# htop at one refresh a second (-d counts tenths), in a pseudo-terminal whose output is drained.
-python3 - "$work/htop.pid" <<'PY' &
-import os, pty, sys
+# A terminal tool at one refresh a second, in a pseudo-terminal of 200 x 50 whose output is
+# drained; both tools get the same size (btop draws nothing without one).
+run_in_terminal() {  # PID_FILE PROGRAM ARGS...
+  python3 - "$@" <<'PY' &
+import fcntl, os, pty, struct, sys, termios
 pid, fd = pty.fork()
 if pid == 0:
-    os.environ["TERM"] = "xterm"
-    os.execvp("htop", ["htop", "-d", "10"])
+    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
+    os.environ["TERM"] = "xterm-256color"
+    os.environ["LANG"] = os.environ["LC_ALL"] = "C.UTF-8"
+    os.execvp(sys.argv[2], sys.argv[2:])
 open(sys.argv[1], "w").write(str(pid))
 try:
     while os.read(fd, 65536):
@@ -51,10 +63,31 @@ try:
 except OSError:
     pass
 PY
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/htop.pid" ] && break; sleep 0.1; done
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+  pids+=("$(cat "$1")")
+}
+run_in_terminal "$work/htop.pid" htop -d 10  # -d counts tenths
 htop_pid=$(cat "$work/htop.pid")
-pids+=("$htop_pid")
+tools=("$app_pid" "$htop_pid")
+names=(quorvane htop)
+# BASELINE=path/to/another/quorvane measures a second build beside this one (before and after).
+if [ -n "${BASELINE:-}" ]; then
+  start_app "$BASELINE"
+  tools+=("${pids[-1]}")
+  names+=(baseline)
+fi
+if command -v btop >/dev/null; then
+  # btop reads its interval from its configuration file only.
+  mkdir -p "$work/btop/btop"
+  printf 'update_ms = 1000\n' >"$work/btop/btop/btop.conf"
+  XDG_CONFIG_HOME="$work/btop" run_in_terminal "$work/btop.pid" btop --utf-force
+  tools+=("$(cat "$work/btop.pid")")
+  names+=(btop)
+else
+  echo "compare-gui: btop is not installed; compared with htop only"
+fi
+start_churn "$churn"
 
 sleep 15  # both past their start-up (the first refreshes read every signature)
 # CPU time from the scheduler's own nanosecond clock (/proc/<pid>/task/*/schedstat): tick counts
@@ -63,7 +96,7 @@ sleep 15  # both past their start-up (the first refreshes read every signature)
 declare -A first last
 sample() {
   local pid tid ns
-  for pid in "$app_pid" "$htop_pid"; do
+  for pid in "${tools[@]}"; do
     for f in /proc/"$pid"/task/*/schedstat; do
       read -r ns _ <"$f" 2>/dev/null || continue
       tid=${f%/schedstat}
@@ -83,22 +116,31 @@ used() {  # nanoseconds used by process $1 since the first sample
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 # The pause is a read that times out on a pipe nobody writes: a sleep would start a process a
 # second, which both tools would then list and read.
+busy() {  # busy and total jiffies of the whole machine
+  awk '/^cpu / { t = 0; for (i = 2; i <= NF; i++) t += $i; print t - $5 - $6, t }' /proc/stat
+}
 mkfifo "$work/tick"
 exec {tick}<>"$work/tick"
 sample
+read -r busy0 total0 < <(busy)
 t0=$(date +%s%N)
 for ((i = 0; i < seconds; i++)); do
   read -r -t 1 -u "$tick" _ || true
   sample
 done
 t1=$(date +%s%N)
+read -r busy1 total1 < <(busy)
 processes=$(ls /proc | grep -c '^[0-9]')
-awk -v a="$(used "$app_pid")" -v h="$(used "$htop_pid")" -v ns=$((t1 - t0)) -v ar="$(rss "$app_pid")" \
-  -v hr="$(rss "$htop_pid")" -v procs="$processes" -v extra="$extra" -v socks="$sockets" 'BEGIN {
-  s = ns / 1e9
-  ac = a / ns * 100; hc = h / ns * 100
-  printf "processes:  %d (%d extra holding %d sockets), %.0f s at a 1 s interval\n", procs, extra, socks, s
-  printf "quorvane:   %5.2f %% of a core, %6.1f MB resident\n", ac, ar / 1024
-  printf "htop:       %5.2f %% of a core, %6.1f MB resident\n", hc, hr / 1024
-  printf "ratio:      %.2f (quorvane / htop CPU; goal: below 1)\n", (hc > 0 ? ac / hc : 0)
-}'
+for i in "${!tools[@]}"; do
+  echo "${names[$i]} $(used "${tools[$i]}") $(rss "${tools[$i]}")"
+done | awk -v ns=$((t1 - t0)) -v procs="$processes" -v extra="$extra" -v socks="$sockets" -v churn="$churn" \
+  -v busy=$((busy1 - busy0)) -v total=$((total1 - total0)) -v cores="$(nproc)" -v load="$(cut -d' ' -f1 /proc/loadavg)" '
+  { name[NR] = $1; cpu[NR] = $2 / ns * 100; mem[NR] = $3 }
+  END {
+    printf "processes:  %d (%d extra holding %d sockets; %d new a second), %.0f s at a 1 s interval\n", \
+      procs, extra, socks, churn, ns / 1e9
+    printf "machine:    %.1f of %d cores busy, load average %s\n", (total > 0 ? busy / total * cores : 0), cores, load
+    for (i = 1; i <= NR; i++) printf "%-11s %5.2f %% of a core, %6.1f MB resident\n", name[i] ":", cpu[i], mem[i] / 1024
+    for (i = 2; i <= NR; i++)
+      printf "ratio:      %.2f (quorvane / %s CPU; goal: below 1)\n", (cpu[i] > 0 ? cpu[1] / cpu[i] : 0), name[i]
+  }'

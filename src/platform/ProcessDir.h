@@ -32,6 +32,8 @@ class ProcessDir {
   std::optional<ExecutablePath> executablePath();
   std::optional<QString> firstArgument();
   std::optional<QList<FdInfo>> fileDescriptors();
+  // Whether the descriptor table could be read, without reading it.
+  bool descriptorsReadable();
 
  private:
   // The whole file into a buffer reused by this thread; valid until the next read.
@@ -56,6 +58,10 @@ class ProcFolder {
   };
 
   int fd() const { return m_fd; }
+  // "<pid>/stat" without opening the process's folder: the one read a process that did nothing
+  // since the last look needs. Files read later through a ProcessDir of the pid may belong to a
+  // process that took the pid since.
+  std::optional<ProcStat> stat(qint32 pid) const;
   // Numeric entries, ascending.
   QList<qint32> pids() const;
   QList<Entry> entries() const;

@@ -69,15 +69,21 @@ ChatDate dayStartOr(ChatDate now, const ChatCalendar& calendar, int daysBack, Ch
 }  // namespace
 
 ChatSummary refreshed(const ChatSummary& summary, const QList<ChatMessage>& messages, ChatDate now) {
+  ChatSummary out = counted(summary, messages, now);
+  if (std::optional<QString> preview = latestPreview(messages)) out.preview = std::move(*preview);
+  return out;
+}
+
+std::optional<QString> latestPreview(const QList<ChatMessage>& messages) {
+  for (auto it = messages.crbegin(); it != messages.crend(); ++it)
+    if (it->role == ChatMessage::Role::assistant) return AskMarkup::preview(it->text, kPreviewLimit);
+  return std::nullopt;
+}
+
+ChatSummary counted(const ChatSummary& summary, const QList<ChatMessage>& messages, ChatDate now) {
   ChatSummary out = summary;
   out.questionCount = int(std::count_if(messages.begin(), messages.end(),
                                         [](const ChatMessage& m) { return m.role == ChatMessage::Role::user; }));
-  for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
-    if (it->role == ChatMessage::Role::assistant) {
-      out.preview = AskMarkup::preview(it->text, kPreviewLimit);
-      break;
-    }
-  }
   for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
     if (it->role != ChatMessage::Role::user && it->provider && !it->provider->isEmpty()) {
       out.provider = providerName(*it->provider);

@@ -24,6 +24,10 @@ struct Group {
 
 // The summary brought up to date from the chat's turns.
 ChatSummary refreshed(const ChatSummary& summary, const QList<ChatMessage>& messages, ChatDate now);
+// The same without the preview, which reads the last answer's markup.
+ChatSummary counted(const ChatSummary& summary, const QList<ChatMessage>& messages, ChatDate now);
+// The preview of the last answer; none when the chat has no answer.
+std::optional<QString> latestPreview(const QList<ChatMessage>& messages);
 // Newest first; equal dates by the greater id text first.
 QList<ChatSummary> sorted(const QList<ChatSummary>& chats);
 // True when `a` comes before `b` in the order of sorted().

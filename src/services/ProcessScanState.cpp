@@ -78,10 +78,29 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       kernelThreads.insert(pid, inode);
       continue;
     }
-    ProcessDir dir(proc.fd(), pid);
-    if (!dir.isOpen()) continue;
-    const auto stat = dir.stat();
-    if (!stat) continue;  // exited
+    auto before = state.m_known.constFind(pid);
+    // A process seen before is first looked at through its stat line alone; its folder is opened
+    // only when that line says there is more to read.
+    std::optional<ProcStat> stat;
+    std::optional<quint32> owner;
+    if (before != state.m_known.cend()) {
+      stat = proc.stat(pid);
+      if (!stat) continue;  // exited
+    }
+    auto settled = [&] {
+      // What the stat line leaves unchanged since the last scan; the rest is read afresh.
+      return stat && before->startTicks == stat->startTicks && before->cpuTicks == stat->utime + stat->stime &&
+             before->comm == stat->comm && before->statRss == stat->rssPages && before->walked;
+    };
+    std::optional<ProcessDir> dir;
+    if (!stat || stat->isKernelThread() || !settled() || full) {
+      // Through the folder, so every file read from here on is this one process's.
+      dir.emplace(proc.fd(), pid);
+      if (!dir->isOpen()) continue;
+      stat = dir->stat();
+      if (!stat) continue;  // exited
+      owner = dir->owner();
+    }
     result.threads += stat->threads;
     if (stat->isKernelThread()) {
       kernelThreads.insert(pid, inode);
@@ -89,47 +108,62 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     }
 
     const quint64 cpuTicks = stat->utime + stat->stime;
-    auto before = state.m_known.constFind(pid);
     const bool seen = before != state.m_known.cend() && before->startTicks == stat->startTicks;
     const bool ran = !seen || before->cpuTicks != cpuTicks;
     const bool execed = seen && before->comm != stat->comm;
 
     std::optional<quint32> uid;
-    if (root.live) {
-      // The folder's owner is the effective uid unless the kernel hides it behind root.
-      if (const auto owner = dir.owner(); owner && *owner != 0) uid = owner;
-    }
-    if (!uid) uid = seen && !ran ? std::optional<quint32>(before->uid) : dir.effectiveUid();
+    // The folder's owner is the effective uid unless the kernel hides it behind root.
+    if (root.live && owner && *owner != 0) uid = owner;
+    if (!uid) uid = seen && !ran ? std::optional<quint32>(before->uid) : dir ? dir->effectiveUid() : std::nullopt;
     if (!uid) continue;  // exited
 
     State::Known next;
-    next.startTicks = stat->startTicks;
-    next.cpuTicks = cpuTicks;
-    next.comm = stat->comm;
-    next.uid = *uid;
-    if (!seen || ran || execed) {
-      if (const auto executable = dir.executablePath()) {
-        next.path = executable->path;
-        next.deleted = executable->deleted;
+    if (!dir) {
+      next = *before;
+      next.uid = *uid;
+    } else {
+      next.startTicks = stat->startTicks;
+      next.cpuTicks = cpuTicks;
+      next.comm = stat->comm;
+      next.uid = *uid;
+      if (!seen || ran || execed) {
+        if (const auto executable = dir->executablePath()) {
+          next.path = executable->path;
+          next.deleted = executable->deleted;
+        }
+        next.argv0 = dir->firstArgument();
+      } else {
+        next.path = before->path;
+        next.deleted = before->deleted;
+        next.argv0 = before->argv0;
       }
-      next.argv0 = dir.firstArgument();
-    } else {
-      next.path = before->path;
-      next.deleted = before->deleted;
-      next.argv0 = before->argv0;
-    }
+      // Resident memory moves only with stat's own count, or while the process runs.
+      next.statRss = stat->rssPages;
+      next.resident = seen && !ran && before->statRss == stat->rssPages ? before->resident
+                                                                        : dir->residentPages().value_or(stat->rssPages);
 
-    const bool walk = pid != 0 && (full || !seen || execed || (ran && unplacedUsers.contains(*uid)));
-    if (walk) {
-      ++walks;
-      const auto fds = dir.fileDescriptors();
-      next.accessible = fds.has_value();
-      if (fds)
-        for (const FdInfo& fd : *fds)
-          if (fd.kind == FdKind::socket) next.socketFds.append(fd);
-    } else {
-      next.accessible = before->accessible;
-      next.socketFds = before->socketFds;
+      // A process new to this scan waits for the next one: most of those a build starts are gone
+      // by then. An unplaced socket of its user is looked for at once.
+      const bool deferred = !seen && !full && !unplacedUsers.contains(*uid);
+      const bool walk = pid != 0 && !deferred &&
+                        (full || !seen || execed || !before->walked || (ran && unplacedUsers.contains(*uid)));
+      if (walk) {
+        ++walks;
+        const auto fds = dir->fileDescriptors();
+        next.accessible = fds.has_value();
+        next.walked = true;
+        if (fds)
+          for (const FdInfo& fd : *fds)
+            if (fd.kind == FdKind::socket) next.socketFds.append(fd);
+      } else if (deferred) {
+        next.accessible = pid == 0 || dir->descriptorsReadable();
+        next.walked = pid == 0;
+      } else {
+        next.accessible = before->accessible;
+        next.walked = before->walked;
+        next.socketFds = before->socketFds;
+      }
     }
 
     Pending item;
@@ -150,8 +184,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     }
     entry.user = UserNames::name(*uid);
     item.comm = stat->comm;
-    const quint64 resident = dir.residentPages().value_or(stat->rssPages);
-    readings.append({pid, stat->startTicks, cpuTicks, resident * LibProc::pageSize(), next.argv0.value_or(QString())});
+    readings.append(
+        {pid, stat->startTicks, cpuTicks, next.resident * LibProc::pageSize(), next.argv0.value_or(QString())});
     pending.append(std::move(item));
     known.insert(pid, std::move(next));
   }

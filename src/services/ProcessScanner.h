@@ -40,11 +40,14 @@ struct Result {
 };
 
 // What one scan keeps for the next, so that work is done only where something can have changed:
-// per process (pid and start time) its path, first argument, effective uid and socket
-// descriptors. A process's descriptors are walked when it is new or exec'd, when it ran while a
-// socket of its uid belongs to no known process, and in every scan at least kFullWalkMs after the
-// previous full walk (a descriptor passed between processes shows up by then). TCP connections
-// are dumped again only when the kernel's counters say they changed, and in every full walk.
+// per process (pid and start time) its path, first argument, effective uid, resident memory and
+// socket descriptors. A process that neither ran nor changed its memory since costs its stat line
+// alone. A process's descriptors are walked when it has lived to the scan after the one that
+// found it (most processes of a build are gone by then), when it is exec'd, when it ran (or
+// appeared) while a socket of its uid belongs to no known process, and in every scan at least
+// kFullWalkMs after the previous full walk (a descriptor passed between processes shows up by
+// then). TCP connections are dumped again only when the kernel's counters say they changed, and
+// in every full walk.
 class State {
  public:
   static constexpr qint64 kFullWalkMs = 10'000;
@@ -69,6 +72,9 @@ class State {
     std::optional<QString> path;
     bool deleted = false;
     std::optional<QString> argv0;
+    quint64 statRss = 0;  // the rss field of stat, which moves with the resident count
+    quint64 resident = 0;  // pages
+    bool walked = false;  // socketFds are the descriptors' own, not yet to be read
     bool accessible = false;
     QList<FdInfo> socketFds;
   };

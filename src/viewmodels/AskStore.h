@@ -289,6 +289,9 @@ class AskStore : public QObject {
   std::optional<AskAvailability> m_resolved;
   QHash<QUuid, TaskPtr> m_tasks;
   bool m_searchTextsLoaded = false;
+  // By chat, the save whose preview and search text are being read (see update).
+  QHash<QUuid, quint64> m_pendingSummaries;
+  quint64 m_summaryGeneration = 0;
   QHash<QString, QString> m_versionCache;
 
   // Reads of a transcript under way, with what waits for each.

@@ -272,9 +272,27 @@ void AskStore::update(const QUuid& chat, bool save, const Change& change) {
   setTranscript(chat, messages);
   if (!save || index < 0) return;
   QList<ChatSummary> list = m_chats;
-  list[index] = ChatHistory::refreshed(list[index], messages, now());
+  list[index] = ChatHistory::counted(list[index], messages, now());
   const ChatSummary summary = list[index];
   setChats(ChatHistory::sorted(list));
   setSearchText(chat, ChatHistory::searchText(messages));
   if (m_services.archive) m_services.archive->save(summary, messages, m_chats);
+  // The preview reads the last answer's markup, which takes long for a long answer: it is read on
+  // the Ask pool and then written to the index. Quitting waits for that pool and then for the
+  // archive, so it is not lost; a later save of the chat supersedes it.
+  const quint64 generation = ++m_summaryGeneration;
+  m_pendingSummaries.insert(chat, generation);
+  QtConcurrent::run(m_services.pool, [messages] { return ChatHistory::latestPreview(messages); })
+      .then(QCoreApplication::instance(),
+            guarded(this, [this, chat, generation](const std::optional<QString>& preview) {
+              if (m_pendingSummaries.value(chat) != generation) return;
+              m_pendingSummaries.remove(chat);
+              const int at = indexOf(chat);
+              if (at < 0 || !preview || m_chats[at].preview == *preview) return;  // removed meanwhile, or as it was
+              QList<ChatSummary> list = m_chats;
+              list[at].preview = *preview;
+              setChats(list);
+              if (m_services.archive) m_services.archive->update({list[at]}, m_chats);
+            }));
 }
+

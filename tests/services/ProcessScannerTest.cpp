@@ -257,6 +257,76 @@ TEST(ProcessScanner, KeptStateWalksOnlyTheTablesThatMayHaveChanged) {
   EXPECT_EQ(state.lastWalks(), all);
 }
 
+// Most processes a build starts are gone a second later: a new process's descriptors wait for the
+// scan after the one that found it, unless a socket of its user belongs to no known process; and
+// a process that did nothing since the last scan is read from its stat line alone.
+TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
+  const CannedCopy canned;
+  ASSERT_TRUE(canned.dir.isValid());
+  namespace fs = std::filesystem;
+  const fs::path& copy = canned.path;
+  const auto write = [&](const char* file, const std::string& text) { canned.write(file, text); };
+  const auto entry = [](const ProcessScanner::Result& result, qint32 pid) {
+    const ProcessEntry* found = find(result.processes, pid);
+    return found ? *found : ProcessEntry{};
+  };
+  // A copy of cupsd (uid 0, as if forked from it) under another pid, with one more descriptor.
+  const auto spawn = [&](qint32 pid, const char* name, const char* target) {
+    const fs::path folder = copy / ("proc/" + std::to_string(pid));
+    fs::copy(copy / "proc/812", folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::create_symlink(target, folder / "fd/9");
+    write(("proc/" + std::to_string(pid) + "/stat").c_str(),
+          std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 4194304 10 0 0 0 1 1 0 0 20 0 1 0 20000 1000 10 0 0 0 0 "
+                                              "0 0 0\n");
+    write("proc/loadavg", "0.50 0.40 0.30 1/101 " + std::to_string(pid) + "\n");
+  };
+  qint64 clockMs = 0;
+  ProcessScanner::State state([&] { return clockMs; });
+  PSSampler::History history;
+  ProcessScanner::scan(canned.root, history, state);
+  ASSERT_TRUE(state.lastWasFull());
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    qsizetype walks;
+  };
+  const Step steps[] = {
+      {"a process appears: listed, not walked", [&] { spawn(4300, "late", "/dev/null"); }, 0},
+      {"it lived to the next scan: walked", [] {}, 1},
+      {"nothing changed: nothing walked", [] {}, 0},
+      {"a process appears with a listener no one held: walked at once",
+       [&] {
+         std::ofstream(copy / "proc/net/tcp", std::ios::app)
+             << "   3: 0100007F:2328 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1099 1 "
+                "0000000000000000 100 0 0 10 0\n";
+         spawn(4301, "server", "socket:[1099]");
+       },
+       1},
+  };
+  ProcessScanner::Result result;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    clockMs += 1000;
+    step.change();
+    result = ProcessScanner::scan(canned.root, history, state);
+    EXPECT_FALSE(state.lastWasFull());
+    EXPECT_EQ(state.lastWalks(), step.walks);
+    const ProcessEntry late = entry(result, 4300);
+    EXPECT_EQ(late.name, QStringLiteral("cupsd"));
+    EXPECT_TRUE(late.isAccessible);
+  }
+  // The listener of the last step was found in the scan that found its process.
+  EXPECT_TRUE(entry(result, 4301).listeningPorts.contains(ListeningPort{QStringLiteral("TCP"), 9000}));
+
+  // Resident memory read again when stat's count moves, though the process did not run.
+  write("proc/4242/statm", "12207 2400 540 212 0 1100 0\n");
+  write("proc/4242/stat",
+        "4242 (we ) (ird) R 812 4242 4242 0 -1 4194304 10 0 0 0 9000 1000 0 0 20 0 8 0 10000 50000000 2100 0 0 0 0 0 0 0\n");
+  clockMs += 1000;
+  EXPECT_EQ(entry(ProcessScanner::scan(canned.root, history, state), 4242).rss, 2400 * LibProc::pageSize());
+}
+
 // Kernel threads have no executable and are no rows of the table.
 TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
   const auto kthreadd = LibProc::stat(2);

@@ -57,7 +57,8 @@ TEST(AskStorePipelineTest, AQuestionBecomesAnAnsweredSavedChat) {
   EXPECT_EQ(answer.duration, 3.5);
   EXPECT_FALSE(messages[0].snapshot.has_value());
   EXPECT_EQ(h.onDisk(chat), messages);
-  EXPECT_EQ(store.chats().first().preview, QStringLiteral("It is the editor."));
+  // The preview is read off the GUI thread and lands a moment later.
+  EXPECT_TRUE(waitUntil([&] { return store.chats().first().preview == QStringLiteral("It is the editor."); }));
   EXPECT_EQ(store.chats().first().provider, QStringLiteral("Claude"));
   EXPECT_EQ(store.chats().first().questionCount, 1);
   EXPECT_GE(flights.count(), 2);

@@ -471,3 +471,44 @@ TEST(AskView, theTranscriptFollowsItsFootAsTurnsArrive) {
   h.store().send(QStringLiteral("And then?"), [] { return asktest::snapshotText(); }, h.store().selectedID());
   ASSERT_TRUE(testsupport::waitUntil([&] { return bar->value() > 0 && view.transcript()->isAtFoot(); }));
 }
+
+// A long chat opens with the answers at the foot made; the others are made as they come near,
+// and the row at the top stays in place when those above it take their real height.
+TEST(AskView, aLongChatMakesOnlyTheAnswersNearTheViewport) {
+  ViewHarness h;
+  h.ask.makeConsenting();
+  AskView& view = h.show();
+  QStringList lines;
+  for (int i = 0; i < 60; ++i) lines << QStringLiteral("Line %1 of a long answer, with **some** markup.").arg(i);
+  const QString answer = lines.join(QStringLiteral("\n\n"));
+  h.store().update(h.store().selectedID(), false, [&answer](QList<ChatMessage>& messages) {
+    for (int n = 0; n < 20; ++n) {
+      ChatMessage question;
+      question.id = QUuid::createUuid();
+      question.role = ChatMessage::Role::user;
+      question.text = QStringLiteral("Question %1").arg(n);
+      ChatMessage reply;
+      reply.id = QUuid::createUuid();
+      reply.role = ChatMessage::Role::assistant;
+      reply.text = answer;
+      messages << question << reply;
+    }
+  });
+  AskTranscript* transcript = view.transcript();
+  QScrollBar* bar = transcript->verticalScrollBar();
+  QTRY_VERIFY(bar->maximum() > 0 && transcript->isAtFoot());
+  const int opened = transcript->builtAnswers();
+  EXPECT_GE(opened, 1);
+  EXPECT_LT(opened, 20);
+
+  bar->setValue(0);
+  QTRY_VERIFY(transcript->builtAnswers() > opened);
+  QTRY_COMPARE(bar->value(), 0);
+  EXPECT_LT(transcript->builtAnswers(), 20);
+
+  // Asked for its rows, the transcript makes them all, each an answer view.
+  const QList<QWidget*> rows = transcript->rows();
+  ASSERT_EQ(rows.size(), 40);
+  EXPECT_EQ(transcript->builtAnswers(), 20);
+  EXPECT_NE(qobject_cast<AskAnswerView*>(rows.at(1)), nullptr);
+}

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -24,6 +25,25 @@ bool parseNumber(QByteArrayView text, T& value) {
 std::vector<char>& buffer() {
   static thread_local std::vector<char> data(4096);
   return data;
+}
+
+// The whole of an open file into the buffer reused by this thread; closes `fd`.
+std::optional<QByteArrayView> readAll(int fd) {
+  std::vector<char>& data = buffer();
+  size_t used = 0;
+  for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    used += size_t(n);
+  }
+  ::close(fd);
+  return QByteArrayView(data.data(), qsizetype(used));
 }
 
 }  // namespace
@@ -42,21 +62,7 @@ std::optional<QByteArrayView> ProcessDir::read(const char* name) {
   if (m_fd < 0) return std::nullopt;
   const int fd = ::openat(m_fd, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::vector<char>& data = buffer();
-  size_t used = 0;
-  for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
-    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    used += size_t(n);
-  }
-  ::close(fd);
-  return QByteArrayView(data.data(), qsizetype(used));
+  return readAll(fd);
 }
 
 std::optional<ProcStat> ProcessDir::stat() {
@@ -141,11 +147,40 @@ std::optional<QList<FdInfo>> ProcessDir::fileDescriptors() {
   return result;
 }
 
+bool ProcessDir::descriptorsReadable() {
+  if (m_fd < 0) return false;
+  const int dirFd = ::openat(m_fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  ::close(dirFd);
+  return true;
+}
+
 ProcFolder::ProcFolder(const KernelRoot& root)
     : m_fd(::open(QFile::encodeName(root.proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 ProcFolder::~ProcFolder() {
   if (m_fd >= 0) ::close(m_fd);
+}
+
+std::optional<ProcStat> ProcFolder::stat(qint32 pid) const {
+  if (m_fd < 0) return std::nullopt;
+  std::array<char, 24> name{};
+  const auto end = std::to_chars(name.data(), name.data() + 16, pid).ptr;
+  std::memcpy(end, "/stat", 6);
+  const int fd = ::openat(m_fd, name.data(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // The kernel hands over a stat line whole: a read that leaves room in the buffer was all of it,
+  // so the read that would say so is saved.
+  std::array<char, 1024> line;
+  ssize_t n;
+  do n = ::read(fd, line.data(), line.size());
+  while (n < 0 && errno == EINTR);
+  if (n < 0 || size_t(n) == line.size()) {
+    ::close(fd);
+    return n < 0 ? std::nullopt : ProcessDir(m_fd, pid).stat();
+  }
+  ::close(fd);
+  return LibProc::parseStat(QByteArrayView(line.data(), n));
 }
 
 QList<qint32> ProcFolder::pids() const {
