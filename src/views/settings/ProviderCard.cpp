@@ -34,7 +34,7 @@ struct Fixed {
 Fixed fixedOf(AskBackendChoice choice) {
   switch (choice) {
     case AskBackendChoice::apple:
-      return {QStringLiteral("apple.logo"), Theme::textPrimary(), QStringLiteral("Apple Intelligence"),
+      return {QStringLiteral("apple.logo"), Theme::textPrimary(), QStringLiteral("On-device model"),
               QStringLiteral("On-device and private")};
     case AskBackendChoice::claude:
       return {QStringLiteral("staroflife.fill"), QColor(217, 119, 87), QStringLiteral("Claude"),

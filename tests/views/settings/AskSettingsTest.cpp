@@ -105,7 +105,7 @@ TEST(AskSettings, ProviderChoiceAndTheCodexConfirmation) {
 TEST(AskSettings, TheCodexWarningSwitchesToClaudeWithoutASheet) {
   Page p;
   AskSettings& page = p.make(AskBackendChoice::codex);
-  EXPECT_EQ(page.codexWarning()->title(), QStringLiteral("Codex can run commands on this Mac"));
+  EXPECT_EQ(page.codexWarning()->title(), QStringLiteral("Codex can run commands on this computer"));
   EXPECT_EQ(page.bottomNote()->tint(), Theme::danger());
   page.switchToClaudeButton()->click();
   EXPECT_EQ(p.store().backendChoice(), AskBackendChoice::claude);
@@ -141,7 +141,7 @@ TEST(AskSettings, TheModelRowFollowsTheBackEnd) {
   EXPECT_EQ(page.modelSection()->footnote(),
             std::optional<QString>(QStringLiteral("Not available on Linux: it has no on-device model.")));
   EXPECT_EQ(page.snapshotSection()->footnote(),
-            std::optional<QString>(QStringLiteral("The snapshot stays on this Mac. Rows are cut to fit the on-device model.")));
+            std::optional<QString>(QStringLiteral("The snapshot stays on this computer. Rows are cut to fit the on-device model.")));
   p.store().setBackendChoice(AskBackendChoice::claude);
   EXPECT_EQ(page.snapshotSection()->footnote(),
             std::optional<QString>(QStringLiteral("You see the full snapshot before the first question is sent.")));
@@ -221,7 +221,7 @@ TEST(AskSettings, RetentionAndTheChatCount) {
     const char* helper;
     bool canClear;
   };
-  const Case cases[] = {{0, "0 chats on this Mac.", false}, {1, "1 chat on this Mac.", true}, {2, "2 chats on this Mac.", true}};
+  const Case cases[] = {{0, "0 chats on this computer.", false}, {1, "1 chat on this computer.", true}, {2, "2 chats on this computer.", true}};
   for (const Case& c : cases) {
     Page p;
     for (int i = 0; i < c.chats; ++i) p.h.storeChat(QStringLiteral("Chat %1").arg(i), {turn(ChatMessage::Role::user, "q")});
@@ -330,7 +330,7 @@ TEST(AskSettings, ClearHistoryAsksFirstAndReturnKeepsTheChats) {
   sheet()->clearButton()->click();
   ASSERT_TRUE(waitUntil([&] { return p.store().chats().size() == 1; }));
   EXPECT_TRUE(p.store().chats().first().pinned);
-  EXPECT_EQ(page.savedChatsRow()->helper(), std::optional<QString>(QStringLiteral("1 chat on this Mac.")));
+  EXPECT_EQ(page.savedChatsRow()->helper(), std::optional<QString>(QStringLiteral("1 chat on this computer.")));
 }
 
 }  // namespace
