@@ -61,8 +61,12 @@ TEST(PackageSignatureTest, CannedDatabase) {
     EXPECT_EQ(info.kind, c.kind);
     EXPECT_EQ(info.identifier, c.identifier);
     EXPECT_EQ(info.error.has_value(), c.error);
-    if (c.version) EXPECT_EQ(info.packageVersion, c.version);
-    if (!info.identifier) EXPECT_FALSE(info.packageVersion.has_value());
+    if (c.version) {
+      EXPECT_EQ(info.packageVersion, c.version);
+    }
+    if (!info.identifier) {
+      EXPECT_FALSE(info.packageVersion.has_value());
+    }
     EXPECT_EQ(info.isPlatformBinary, c.kind == SigningKind::apple);
     EXPECT_EQ(info.authorities.isEmpty(), c.kind != SigningKind::apple);
     EXPECT_FALSE(info.teamID.has_value());

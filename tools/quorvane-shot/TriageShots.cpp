@@ -29,7 +29,7 @@ Finding make(FindingRule rule, const QString& name, const QString& path, QList<q
 QList<Finding> cannedFindings(const QDateTime& refreshed) {
   const QString helper = QStringLiteral("/tmp/.x/update-helper");
   const QString notFromPackage = QStringLiteral("Not from a package");
-  const QDateTime written = refreshed.addSecs(-3 * 3600);
+  const QDateTime written = refreshed.addSecs(-40 * 60);  // after the firefox processes started
   QList<Finding> list = {
       make(FindingRule::unsignedExposed, QStringLiteral("update-helper"), helper, {4021},
            QStringLiteral("update-helper · *:4444 · PID 4021"),
@@ -72,7 +72,7 @@ QList<Finding> cannedFindings(const QDateTime& refreshed) {
             {QStringLiteral("Executable Written"), Format::dateTime(written)},
             {QStringLiteral("Package"), QStringLiteral("Unknown")},
             {QStringLiteral("User"), QStringLiteral("me")}},
-           3 * 3600, refreshed),
+           35 * 60, refreshed),
   };
   list.last().timestamp = written;
   list.last().timestampLabel = QStringLiteral("Executable written");

@@ -217,7 +217,9 @@ void ProviderCard::refresh() {
       m_footer = locate;
     }
   }
-  if (m_footer) m_footerBox->addWidget(m_footer, 0, Qt::AlignLeft);
+  // A wrapped reason takes the card's width so it can grow to the lines it needs; the others keep
+  // their own width at the leading edge.
+  if (m_footer) m_footerBox->addWidget(m_footer, 0, m_footer->hasHeightForWidth() ? Qt::Alignment() : Qt::AlignLeft);
   update();
 }
 
