@@ -448,7 +448,7 @@ TEST(SearchQueryTest, FindingMatrix) {
       {"reachable", {0}},  // the rule's title
       {"com.example.sync", {1}},  // the title override
       {"\"launch job added\"", {}},  // the rule's title is replaced
-      {"ad-hoc", {3}},
+      {"\"no package\"", {3}},  // the rule's title
       {"ghost", {3}},
       {"9999", {1}},
       {"/opt", {3}},

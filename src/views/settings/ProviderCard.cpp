@@ -49,6 +49,20 @@ AppleModelStatus appleStatusOf(const AskStore& ask) {
   return ask.services().appleStatus ? ask.services().appleStatus() : AppleModelStatus::unsupportedSystem;
 }
 
+// A wrapped reason as tall as its lines at the width it is given, so the card grows rather than
+// cut it (the row of cards does not ask its members for a height for their width).
+class ReasonLabel : public SettingsHelper {
+ public:
+  using SettingsHelper::SettingsHelper;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    SettingsHelper::resizeEvent(event);
+    const int needed = heightForWidth(width());
+    if (needed > 0 && minimumHeight() != needed) setMinimumHeight(needed);
+  }
+};
+
 class IconTileView : public QWidget {
  public:
   IconTileView(const Fixed& fixed, QWidget* parent) : QWidget(parent), m_fixed(fixed) { setFixedSize(30, 30); }
@@ -194,7 +208,7 @@ void ProviderCard::refresh() {
       m_footer = new MiddleElidedLabel(m_footerText, Fonts::monospaced(10.5), Theme::textTertiary(), this);
     } else {
       m_footerText = AppleModel::unavailableDetail(apple);
-      auto* text = new SettingsHelper(m_footerText, Theme::textTertiary(), 11, this);
+      auto* text = new ReasonLabel(m_footerText, Theme::textTertiary(), 11, this);
       m_footer = text;
     }
   } else {

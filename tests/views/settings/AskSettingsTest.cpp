@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "services/OnDeviceModels.h"
 #include "viewmodels/AskFixture.h"
 #include "views/kit/Theme.h"
 #include "views/ask/ClearHistorySheet.h"
@@ -237,6 +238,29 @@ TEST(AskSettings, RetentionAndTheChatCount) {
   Q_EMIT page.retentionPopup()->chosen(page.retentionPopup()->options()[2].value);
   EXPECT_EQ(p.h.defaults->object(QStringLiteral("AskChatRetention")), QVariant(QStringLiteral("days30")));
   EXPECT_EQ(page.retentionPopup()->title(), QStringLiteral("30 days"));
+}
+
+// Linux has no on-device model: the card says why in full, however narrow it is, growing to the
+// lines the reason needs.
+TEST(AskSettings, TheOnDeviceCardShowsItsWholeReason) {
+  Page p;
+  p.h.apple = AppleModelStatus::unsupportedSystem;
+  AskSettings& page = p.make();
+  page.resize(560, 900);
+  page.show();
+  ProviderCard* card = page.card(AskBackendChoice::apple);
+  EXPECT_EQ(card->name(), QStringLiteral("On-device model"));
+  EXPECT_EQ(card->footerText(), AppleModel::unavailableDetail(AppleModelStatus::unsupportedSystem));
+  QLabel* reason = nullptr;
+  for (QLabel* label : card->findChildren<QLabel*>())
+    if (label->text() == card->footerText()) reason = label;
+  ASSERT_TRUE(reason);
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents();
+    return reason->width() > 0 && reason->height() >= reason->heightForWidth(reason->width());
+  }));
+  EXPECT_GT(reason->height(), reason->fontMetrics().height());  // more than one line at this width
+  EXPECT_LE(reason->geometry().bottom(), card->height());
 }
 
 TEST(AskSettings, DetectionOnShowAndReDetectReadsVersionsAgain) {
