@@ -15,20 +15,20 @@ struct RuleText {
 // clang-format off
 const std::array<RuleText, 10> kRules{{
     {FindingRule::unsignedExposed, "unsignedExposed", Severity::critical,
-     "Unsigned binary listening on all interfaces",
-     "This binary carries no developer signature and it accepts connections on every network interface. "
-     "Unsigned code is normal for tools you built yourself; confirm you installed this one deliberately "
-     "before leaving it reachable."},
+     "Unpackaged binary listening on all interfaces",
+     "This binary comes from none of the distribution's packages and it accepts connections on every network "
+     "interface. Unpackaged code is normal for tools you built yourself; confirm you installed this one "
+     "deliberately before leaving it reachable."},
     {FindingRule::signatureUnverified, "signatureUnverified", Severity::critical,
-     "Code signature could not be verified",
-     "macOS could not read a valid signature for this binary. Damaged bundles, partial copies and binaries "
-     "altered after signing all look the same from here, so treat the provenance as unknown rather than "
-     "proven either way."},
+     "Executable could not be verified",
+     "The file differs from the one its package installed, or the running image is no longer the file on disk. "
+     "A local edit, a partial upgrade and a tampered binary all look the same from here, so treat the "
+     "provenance as unknown rather than proven either way."},
     {FindingRule::binaryReplacedWhileRunning, "binaryReplacedWhileRunning", Severity::medium,
      "Executable changed while the process was running",
-     "The file backing this running process was written after the process started, and its signature no "
-     "longer reads cleanly. An app that updated itself in place looks exactly like this, so quit and reopen "
-     "it: if the finding returns, the binary is worth a closer look."},
+     "The file backing this running process was written after the process started, and it no longer matches "
+     "the running image or its package. A package upgrade that replaced it in place looks exactly like this, "
+     "so restart the program: if the finding returns, the binary is worth a closer look."},
     {FindingRule::debugPortExposed, "debugPortExposed", Severity::medium,
      "Debug port exposed to local network",
      "A debugger listening on this port accepts commands that run code inside the process. Bound to a public "
@@ -46,17 +46,17 @@ const std::array<RuleText, 10> kRules{{
      "The executable lives in a downloads or temporary folder instead of an installed location. Code there is "
      "easy to replace and can vanish on reboot; installed software rarely runs from here."},
     {FindingRule::adhocSigned, "adhocSigned", Severity::low,
-     "Ad-hoc signature, no Team ID",
-     "The binary is signed ad-hoc, so it has no Team ID and nothing links it to a known developer. That is "
-     "expected for locally compiled tools and worth checking for anything you did not build."},
+     "Binary from no package",
+     "The binary was installed by none of the distribution's packages, so nothing links it to a known source. "
+     "That is expected for locally compiled tools and worth checking for anything you did not build."},
     {FindingRule::noHardenedRuntime, "noHardenedRuntime", Severity::low,
      "Developer ID binary without hardened runtime",
-     "This Developer ID binary runs without the hardened runtime, so macOS does not protect it from code "
+     "This Developer ID binary runs without the hardened runtime, so the system does not protect it from code "
      "injection by other processes running as you."},
     {FindingRule::exposedListener, "exposedListener", Severity::low,
      "Service reachable from your local network",
      "This service is bound to every interface rather than to localhost, so other machines on your network "
-     "can reach it. Bind it to 127.0.0.1 if it is only meant for this Mac."},
+     "can reach it. Bind it to 127.0.0.1 if it is only meant for this computer."},
 }};
 // clang-format on
 

@@ -38,7 +38,8 @@ size_t qHash(const SignatureInfo& info, size_t seed) {
   return qHashMulti(seed, static_cast<int>(info.kind), info.identifier.value_or(QString()),
                     info.identifier.has_value(), info.teamID.value_or(QString()), info.teamID.has_value(),
                     info.authorities, info.hardenedRuntime, info.isPlatformBinary,
-                    info.error.value_or(QString()), info.error.has_value());
+                    info.error.value_or(QString()), info.error.has_value(), info.packageVersion.value_or(QString()),
+                    info.packageVersion.has_value());
 }
 
 QString signingLabel(const SignatureInfo& signature) {
@@ -57,12 +58,37 @@ QString signingLabel(const SignatureInfo& signature) {
 QString signingLongName(SigningKind kind) {
   switch (kind) {
     case SigningKind::apple: return OSRelease::distributionName() + QStringLiteral(" package");
-    case SigningKind::appStore: return QStringLiteral("Mac App Store");
+    case SigningKind::appStore: return QStringLiteral("App Store");
     case SigningKind::developerID: return QStringLiteral("Developer ID");
-    case SigningKind::development: return QStringLiteral("Apple Development");
+    case SigningKind::development: return QStringLiteral("Development");
     case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
     case SigningKind::unsigned_: return QStringLiteral("Unsigned");
     case SigningKind::unknown: return QStringLiteral("Unknown");
   }
   return QStringLiteral("Unknown");
+}
+
+bool isPackageVerdict(const SignatureInfo& signature) {
+  switch (signature.kind) {
+    case SigningKind::apple:
+    case SigningKind::unsigned_:
+    case SigningKind::unknown: return !signature.teamID;
+    case SigningKind::appStore:
+    case SigningKind::developerID:
+    case SigningKind::development:
+    case SigningKind::adhoc: break;
+  }
+  return false;
+}
+
+std::optional<QString> packageText(const SignatureInfo& signature) {
+  if (signature.kind == SigningKind::unsigned_ || !signature.identifier || signature.identifier->isEmpty())
+    return std::nullopt;
+  if (!signature.packageVersion || signature.packageVersion->isEmpty()) return *signature.identifier;
+  return *signature.identifier + QLatin1Char(' ') + *signature.packageVersion;
+}
+
+QString packageEvidence(const SignatureInfo& signature) {
+  if (signature.kind == SigningKind::unsigned_) return QStringLiteral("Not from a package");
+  return packageText(signature).value_or(QStringLiteral("Unknown"));
 }

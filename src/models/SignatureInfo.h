@@ -20,6 +20,7 @@ struct SignatureInfo {
   bool hardenedRuntime = false;
   bool isPlatformBinary = false;
   std::optional<QString> error;  // only with kind unknown
+  std::optional<QString> packageVersion;  // the version of the package named by identifier, when one is
 
   static SignatureInfo unknown() { return {}; }
 
@@ -31,5 +32,14 @@ size_t qHash(const SignatureInfo& info, size_t seed = 0);
 // The short word of a signature: the distribution ("Debian"), "App Store", the team id (or "Developer ID"),
 // "Development", "Ad-hoc", "Unsigned", "Unknown". Badges, sort keys and finding evidence share it.
 QString signingLabel(const SignatureInfo& signature);
-// The long name of a kind: "<distribution> package", "Mac App Store", "Developer ID", "Apple Development", …
+// The long name of a kind: "<distribution> package", "App Store", "Developer ID", "Development", …
 QString signingLongName(SigningKind kind);
+
+// A verdict this system gives: a file checked against the package that installed it (apple), a file
+// of no package (unsigned) or one that could not be checked (unknown). Only the other kinds carry
+// team ids, platform flags and certificate authorities.
+bool isPackageVerdict(const SignatureInfo& signature);
+// The package as "name version" (the name alone without a version); absent without a package.
+std::optional<QString> packageText(const SignatureInfo& signature);
+// What a package verdict says of the file's package: "name version", "Not from a package" or "Unknown".
+QString packageEvidence(const SignatureInfo& signature);

@@ -37,6 +37,9 @@ class PackageIndex {
   // True when the package's list holds exactly this path.
   bool listed(const Claim& claim) const;
 
+  // The installed version of the package of a stem, from <dpkg>/status; absent when not recorded.
+  std::optional<QString> version(const QString& stem) const;
+
   // The package's name: the stem without its architecture.
   static QString packageName(const QString& stem);
 
@@ -46,6 +49,7 @@ class PackageIndex {
   std::vector<std::pair<quint64, quint32>> m_hashes;  // sorted
   QHash<QByteArray, std::pair<QByteArray, QString>> m_divertedTo;  // to -> (from, diverting package)
   QHash<QByteArray, QString> m_divertedFrom;                       // from -> diverting package
+  QHash<QString, QString> m_versions;  // "name:arch" and "name" -> version
 
   QList<quint32> owners(const QByteArray& path) const;
 };

@@ -17,15 +17,14 @@ QString unavailableDetail(AppleModelStatus status) {
   switch (status) {
     case AppleModelStatus::available: return {};
     case AppleModelStatus::unsupportedSystem:
-      return QStringLiteral("Apple Intelligence's on-device model is not available on Linux.");
+      return QStringLiteral("Linux has no on-device language model, so this choice cannot answer.");
     case AppleModelStatus::unsupportedDevice:
-      return QStringLiteral("This Mac cannot run Apple Intelligence: it needs Apple Silicon.");
+      return QStringLiteral("This computer cannot run the on-device model: its hardware is not supported.");
     case AppleModelStatus::appleIntelligenceOff:
-      return QStringLiteral("Apple Intelligence is turned off. Turn it on in System Settings \u203A Apple "
-                            "Intelligence & Siri.");
+      return QStringLiteral("The on-device model is turned off. Turn it on in your desktop's settings.");
     case AppleModelStatus::modelNotReady:
-      return QStringLiteral("Apple Intelligence's model is not ready yet \u2014 it may still be downloading. Try "
-                            "again later.");
+      return QStringLiteral("The on-device model is not ready yet \u2014 it may still be downloading. Try again "
+                            "later.");
   }
   return {};
 }
@@ -55,7 +54,7 @@ namespace LocalSelection {
 
 std::optional<Unavailable> resolve(AskBackendChoice, AppleModelStatus apple) {
   if (apple == AppleModelStatus::available) return std::nullopt;
-  return Unavailable{QStringLiteral("Apple Intelligence is not available"), AppleModel::unavailableDetail(apple)};
+  return Unavailable{QStringLiteral("The on-device model is not available"), AppleModel::unavailableDetail(apple)};
 }
 
 }  // namespace LocalSelection

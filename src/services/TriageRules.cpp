@@ -40,9 +40,16 @@ QString orNone(const std::optional<QString>& text) { return text.value_or(QStrin
 
 bool isUnsignedOrAdhoc(SigningKind kind) { return kind == SigningKind::adhoc || kind == SigningKind::unsigned_; }
 
-// Not Apple's own code: neither kind apple nor a platform binary.
+// Not the system's own code: neither from its packages (kind apple) nor a platform binary.
 bool isThirdParty(const SignatureInfo& signature) {
   return signature.kind != SigningKind::apple && !signature.isPlatformBinary;
+}
+
+// The signature row of a finding's evidence: what this system's packages say of the file, or the
+// signing kind of any other verdict.
+Evidence signatureRow(const SignatureInfo& signature) {
+  if (isPackageVerdict(signature)) return {QStringLiteral("Package"), packageEvidence(signature)};
+  return {QStringLiteral("Signature"), signingEvidence(signature.kind)};
 }
 
 QString lastPathComponent(const QString& path) {
@@ -102,12 +109,15 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
   // 1. Unsigned or ad-hoc code reachable from the network.
   if (sig && isUnsignedOrAdhoc(sig->kind) && !exposed.isEmpty()) {
     raisedUnsignedExposed = true;
-    make.add(FindingRule::unsignedExposed, endpoint(exposed.first()),
-             {{QStringLiteral("Signature"),
-               sig->kind == SigningKind::unsigned_ ? QStringLiteral("Unsigned") : QStringLiteral("Ad-hoc")},
-              {QStringLiteral("Team ID"), orNone(sig->teamID)},
-              {QStringLiteral("Listening on"), list(exposed)},
-              {QStringLiteral("User"), user}});
+    QList<Evidence> evidence;
+    if (isPackageVerdict(*sig))
+      evidence << signatureRow(*sig);
+    else
+      evidence << Evidence{QStringLiteral("Signature"),
+                           sig->kind == SigningKind::unsigned_ ? QStringLiteral("Unsigned") : QStringLiteral("Ad-hoc")}
+               << Evidence{QStringLiteral("Team ID"), orNone(sig->teamID)};
+    evidence << Evidence{QStringLiteral("Listening on"), list(exposed)} << Evidence{QStringLiteral("User"), user};
+    make.add(FindingRule::unsignedExposed, endpoint(exposed.first()), evidence);
   }
 
   // 2. A signature that could not be read; a file written after the start means it was replaced.
@@ -117,8 +127,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
     if (modified && *modified > p.startTime) replaced = modified;
     QList<Evidence> evidence{{QStringLiteral("Reported"), *sig->error}};
     if (replaced) evidence << Evidence{QStringLiteral("Executable Written"), Format::dateTime(*replaced)};
-    evidence << Evidence{QStringLiteral("Signature"), signingEvidence(sig->kind)}
-             << Evidence{QStringLiteral("User"), user};
+    evidence << signatureRow(*sig) << Evidence{QStringLiteral("User"), user};
     if (replaced)
       make.add(FindingRule::binaryReplacedWhileRunning, std::nullopt, evidence, replaced,
                QStringLiteral("Executable written"));
@@ -143,7 +152,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
     make.add(FindingRule::rootInbound, endpoint(offHost.first()),
              {{QStringLiteral("User"), user + QStringLiteral(" (0)")},
               {QStringLiteral("Listening on"), list(offHost)},
-              {QStringLiteral("Signature"), signingEvidence(sig->kind)}});
+              signatureRow(*sig)});
   }
 
   // 5. A launch job for this executable written within the last 14 days.
@@ -173,7 +182,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
       if (!p.path->startsWith(prefix)) continue;
       make.add(FindingRule::volatileLocation, lastPathComponent(*p.path),
                {{QStringLiteral("Location"), prefix.chopped(1)},
-                {QStringLiteral("Signature"), sig ? signingEvidence(sig->kind) : QStringLiteral("Unknown")},
+                sig ? signatureRow(*sig) : Evidence{QStringLiteral("Signature"), QStringLiteral("Unknown")},
                 {QStringLiteral("User"), user}});
       break;
     }
@@ -181,10 +190,13 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
 
   // 7. Unsigned or ad-hoc code that is not a developer's own toolchain.
   if (sig && isUnsignedOrAdhoc(sig->kind) && exposed.isEmpty() && !isToolchain(p.path)) {
-    make.add(FindingRule::adhocSigned, std::nullopt,
-             {{QStringLiteral("Signature"), signingEvidence(sig->kind)},
-              {QStringLiteral("Team ID"), orNone(sig->teamID)},
-              {QStringLiteral("Identifier"), orNone(sig->identifier)}});
+    if (isPackageVerdict(*sig))
+      make.add(FindingRule::adhocSigned, std::nullopt, {signatureRow(*sig), {QStringLiteral("User"), user}});
+    else
+      make.add(FindingRule::adhocSigned, std::nullopt,
+               {{QStringLiteral("Signature"), signingEvidence(sig->kind)},
+                {QStringLiteral("Team ID"), orNone(sig->teamID)},
+                {QStringLiteral("Identifier"), orNone(sig->identifier)}});
   }
 
   // 8. Developer ID without the hardened runtime.
@@ -198,9 +210,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
   // 9. Any other third-party listener on every interface.
   if (!raisedUnsignedExposed && !raisedDebugPort && sig && isThirdParty(*sig) && !exposed.isEmpty()) {
     make.add(FindingRule::exposedListener, endpoint(exposed.first()),
-             {{QStringLiteral("Listening on"), list(exposed)},
-              {QStringLiteral("Signature"), signingEvidence(sig->kind)},
-              {QStringLiteral("User"), user}});
+             {{QStringLiteral("Listening on"), list(exposed)}, signatureRow(*sig), {QStringLiteral("User"), user}});
   }
 }
 
@@ -232,7 +242,7 @@ const QStringList& toolchainMarkers() {
   static const QStringList markers{
       QStringLiteral("/.cargo/"),        QStringLiteral("/.rustup/"),      QStringLiteral("/.nvm/"),
       QStringLiteral("/.bun/"),          QStringLiteral("/go/bin/"),       QStringLiteral("/node_modules/"),
-      QStringLiteral("/opt/homebrew/"),  QStringLiteral("/usr/local/Cellar/"), QStringLiteral("/.local/bin/"),
+      QStringLiteral("/.linuxbrew/"),    QStringLiteral("/usr/local/Cellar/"), QStringLiteral("/.local/bin/"),
       QStringLiteral("/.pyenv/"),        QStringLiteral("/.asdf/"),        QStringLiteral("/.volta/"),
       QStringLiteral("/Python.framework/"), QStringLiteral("/.local/share/uv/python/")};
   return markers;

@@ -107,7 +107,7 @@ std::optional<QString> AskStore::providerLabel() {
   const AskAvailability available = availability();
   switch (available.kind) {
     case AskAvailability::Kind::ready: return toRaw(available.backend) + QStringLiteral(" CLI");
-    case AskAvailability::Kind::local: return QStringLiteral("Apple Intelligence");
+    case AskAvailability::Kind::local: return QStringLiteral("On-device model");
     default: return std::nullopt;
   }
 }

@@ -28,14 +28,14 @@ TEST(FindingRuleTest, SeveritiesAndTitles) {
     const char* title;
   };
   const Case cases[] = {
-      {FindingRule::unsignedExposed, Severity::critical, "Unsigned binary listening on all interfaces"},
-      {FindingRule::signatureUnverified, Severity::critical, "Code signature could not be verified"},
+      {FindingRule::unsignedExposed, Severity::critical, "Unpackaged binary listening on all interfaces"},
+      {FindingRule::signatureUnverified, Severity::critical, "Executable could not be verified"},
       {FindingRule::binaryReplacedWhileRunning, Severity::medium, "Executable changed while the process was running"},
       {FindingRule::debugPortExposed, Severity::medium, "Debug port exposed to local network"},
       {FindingRule::rootInbound, Severity::medium, "Root process with inbound sockets"},
       {FindingRule::newLaunchJob, Severity::medium, "Launch job added recently"},
       {FindingRule::volatileLocation, Severity::medium, "Executable running from a temporary location"},
-      {FindingRule::adhocSigned, Severity::low, "Ad-hoc signature, no Team ID"},
+      {FindingRule::adhocSigned, Severity::low, "Binary from no package"},
       {FindingRule::noHardenedRuntime, Severity::low, "Developer ID binary without hardened runtime"},
       {FindingRule::exposedListener, Severity::low, "Service reachable from your local network"},
   };

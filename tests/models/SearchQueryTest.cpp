@@ -159,7 +159,7 @@ TEST(SearchQueryTest, TrimsHorizontalWhiteSpaceOnly) {
 
 TEST(SearchQueryTest, SignatureTest) {
   using K = SigningKind;
-  auto sig = [](K kind) { return std::optional<SignatureInfo>(SignatureInfo{kind, {}, {}, {}, false, false, {}}); };
+  auto sig = [](K kind) { return std::optional<SignatureInfo>(SignatureInfo{kind, {}, {}, {}, false, false, {}, {}}); };
   struct Case {
     const char* value;
     QList<K> matching;
@@ -203,7 +203,7 @@ ProcessEntry process(qint32 pid, quint32 uid, const char* user, const char* name
   e.name = s(name);
   e.path = path;
   e.listeningPorts = ports;
-  if (kind) e.signature = SignatureInfo{*kind, {}, {}, {}, false, false, {}};
+  if (kind) e.signature = SignatureInfo{*kind, {}, {}, {}, false, false, {}, {}};
   return e;
 }
 
@@ -448,7 +448,7 @@ TEST(SearchQueryTest, FindingMatrix) {
       {"reachable", {0}},  // the rule's title
       {"com.example.sync", {1}},  // the title override
       {"\"launch job added\"", {}},  // the rule's title is replaced
-      {"ad-hoc", {3}},
+      {"\"no package\"", {3}},  // the rule's title
       {"ghost", {3}},
       {"9999", {1}},
       {"/opt", {3}},

@@ -122,7 +122,7 @@ TEST(NotificationsTest, PostsToTheServiceAndReplacesPerFinding) {
   ASSERT_TRUE(testsupport::waitUntil([&] { return fake.shown.size() == 3; }));
 
   EXPECT_EQ(fake.shown[0].app, QStringLiteral("Quorvane"));
-  EXPECT_EQ(fake.shown[0].summary, QStringLiteral("Unsigned binary listening on all interfaces"));
+  EXPECT_EQ(fake.shown[0].summary, QStringLiteral("Unpackaged binary listening on all interfaces"));
   EXPECT_EQ(fake.shown[0].body, QStringLiteral("node \u00B7 PID 812"));
   EXPECT_EQ(fake.shown[0].hints.value(QStringLiteral("sound-name")), QStringLiteral("message-new-instant"));
   EXPECT_EQ(fake.shown[0].replacesId, 0u);

@@ -37,16 +37,19 @@ TEST(PackageSignatureTest, CannedDatabase) {
     SigningKind kind;
     std::optional<QString> identifier;
     bool error;
+    std::optional<QString> version = std::nullopt;
   };
   const Case cases[] = {
-      {"/usr/bin/good", SigningKind::apple, QStringLiteral("tool"), false},
+      {"/usr/bin/good", SigningKind::apple, QStringLiteral("tool"), false, QStringLiteral("1:2.4-1+deb12u1")},
       {"/bin/good", SigningKind::apple, QStringLiteral("tool"), false},         // through the /bin link
       {"/usr/bin/link", SigningKind::apple, QStringLiteral("tool"), false},     // a link to a package file
       {"/usr/bin/legacy", SigningKind::apple, QStringLiteral("tool"), false},   // recorded as /bin/legacy
-      {"/usr/bin/changed", SigningKind::unknown, QStringLiteral("tool"), true}, // checksum differs
+      {"/usr/bin/changed", SigningKind::unknown, QStringLiteral("tool"), true,  // checksum differs
+       QStringLiteral("1:2.4-1+deb12u1")},
       {"/usr/bin/nosum", SigningKind::unknown, QStringLiteral("tool"), false},  // listed, no checksum
       {"/usr/bin/loose", SigningKind::unsigned_, std::nullopt, false},
-      {"/usr/bin/diverted", SigningKind::apple, QStringLiteral("shim"), false},      // the diverting package's
+      {"/usr/bin/diverted", SigningKind::apple, QStringLiteral("shim"), false,  // the diverting package's
+       QStringLiteral("0.9-1")},
       {"/usr/bin/diverted.real", SigningKind::apple, QStringLiteral("tool"), false}, // moved aside for it
       {"/usr/bin/missing", SigningKind::unknown, std::nullopt, false},
       {"/usr/bin", SigningKind::unknown, std::nullopt, false},                  // a folder
@@ -59,6 +62,12 @@ TEST(PackageSignatureTest, CannedDatabase) {
     EXPECT_EQ(info.kind, c.kind);
     EXPECT_EQ(info.identifier, c.identifier);
     EXPECT_EQ(info.error.has_value(), c.error);
+    if (c.version) {
+      EXPECT_EQ(info.packageVersion, c.version);
+    }
+    if (!info.identifier) {
+      EXPECT_FALSE(info.packageVersion.has_value());
+    }
     EXPECT_EQ(info.isPlatformBinary, c.kind == SigningKind::apple);
     EXPECT_EQ(info.authorities.isEmpty(), c.kind != SigningKind::apple);
     EXPECT_FALSE(info.teamID.has_value());
@@ -67,6 +76,32 @@ TEST(PackageSignatureTest, CannedDatabase) {
   EXPECT_EQ(changed.error, QStringLiteral("The file differs from the one its package tool installed."));
   EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/good"), canned()).authorities,
             QStringList{OSRelease::distributionFullName()});
+}
+
+// Versions come from the status file's stanzas, by "name:arch" first: a continuation line that
+// looks like a field, a stanza without a version and a file without a last blank line change nothing.
+TEST(PackageSignatureTest, PackageVersions) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/info"));
+  QFile list(dir.path() + "/info/x.list");
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("/usr/bin/x\n");
+  list.close();
+  QFile status(dir.path() + "/status");
+  ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+  status.write("Package: libz\nArchitecture: amd64\nVersion: 1.2\nDescription: d\n Version: 7\n\n"
+               "Package: libz\nArchitecture: i386\nVersion: 1.1\n\n"
+               "Package: noversion\nArchitecture: all\n\n"
+               "Package: last\nVersion: 5");
+  status.close();
+  const auto index = PackageIndex::build(dir.path());
+  EXPECT_EQ(index->version(QStringLiteral("libz:amd64")), QStringLiteral("1.2"));
+  EXPECT_EQ(index->version(QStringLiteral("libz:i386")), QStringLiteral("1.1"));
+  EXPECT_EQ(index->version(QStringLiteral("noversion")), std::nullopt);
+  EXPECT_EQ(index->version(QStringLiteral("last")), QStringLiteral("5"));
+  EXPECT_EQ(index->version(QStringLiteral("absent:amd64")), std::nullopt);
+  QFile::remove(dir.path() + "/status");
+  EXPECT_EQ(PackageIndex::build(dir.path())->version(QStringLiteral("last")), std::nullopt);
 }
 
 TEST(PackageSignatureTest, AFifoOrDeviceWhereAFileShouldBeIsUnknown) {

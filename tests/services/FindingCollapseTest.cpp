@@ -47,8 +47,7 @@ TEST(FindingCollapseTest, WorkersOfOneProgramMergeIntoOneFinding) {
   EXPECT_EQ(f.subtitle, QStringLiteral("worker \u00B7 3 processes \u00B7 PIDs 97, 230, 412"));
   EXPECT_EQ(f.timestamp, w.now.addSecs(-412));
   EXPECT_EQ(f.timestampLabel, QStringLiteral("Process started"));
-  EXPECT_EQ(f.evidence, (QList<Evidence>{{"Signature", "Unsigned"},
-                                         {"Team ID", "None"},
+  EXPECT_EQ(f.evidence, (QList<Evidence>{{"Package", "Not from a package"},
                                          {"Listening on", "*:6000, *:7412, *:6000, *:7097, *:6000, *:7230"},
                                          {"User", "alice"}}));
 }

@@ -48,12 +48,12 @@ TEST(OnDeviceModelsTest, UnavailableStatusesFailAtOnceWithTheirDetail) {
     const char* detail;
   };
   const Case cases[] = {
-      {AppleModelStatus::unsupportedSystem, "Apple Intelligence's on-device model is not available on Linux."},
-      {AppleModelStatus::unsupportedDevice, "This Mac cannot run Apple Intelligence: it needs Apple Silicon."},
+      {AppleModelStatus::unsupportedSystem, "Linux has no on-device language model, so this choice cannot answer."},
+      {AppleModelStatus::unsupportedDevice, "This computer cannot run the on-device model: its hardware is not supported."},
       {AppleModelStatus::appleIntelligenceOff,
-       "Apple Intelligence is turned off. Turn it on in System Settings \u203A Apple Intelligence & Siri."},
+       "The on-device model is turned off. Turn it on in your desktop's settings."},
       {AppleModelStatus::modelNotReady,
-       "Apple Intelligence's model is not ready yet \u2014 it may still be downloading. Try again later."},
+       "The on-device model is not ready yet \u2014 it may still be downloading. Try again later."},
   };
   for (const Case& c : cases) {
     FakeModel model;
@@ -67,7 +67,7 @@ TEST(OnDeviceModelsTest, UnavailableStatusesFailAtOnceWithTheirDetail) {
     EXPECT_TRUE(model.requests.isEmpty());
     const auto unavailable = LocalSelection::resolve(AskBackendChoice::apple, c.status);
     ASSERT_TRUE(unavailable);
-    EXPECT_EQ(unavailable->title, QStringLiteral("Apple Intelligence is not available"));
+    EXPECT_EQ(unavailable->title, QStringLiteral("The on-device model is not available"));
     EXPECT_EQ(unavailable->detail, detail);
   }
   EXPECT_EQ(LocalSelection::resolve(AskBackendChoice::apple, AppleModelStatus::available), std::nullopt);
@@ -123,7 +123,7 @@ TEST(OnDeviceModelsTest, LinuxHasNoModelAndTheAnswererFailsAtOnce) {
   const auto error = answerer.answer(LocalEngine::apple, QStringLiteral("s"), {}, QStringLiteral("q"),
                                      [&](const QString&) { ++texts; }, cancel);
   EXPECT_EQ(error, AskError(OnDeviceError::unavailable(
-                       QStringLiteral("Apple Intelligence's on-device model is not available on Linux."))));
+                       QStringLiteral("Linux has no on-device language model, so this choice cannot answer."))));
   EXPECT_EQ(texts, 0);
   EXPECT_EQ(AskErrorText::describe(OnDeviceError::emptyAnswer()), QStringLiteral("The on-device model returned nothing."));
 }

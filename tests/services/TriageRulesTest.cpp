@@ -213,9 +213,8 @@ TEST_F(TriageRulesTest, UnsignedExposedEvidenceAndSubtitle) {
   EXPECT_EQ(f.rule, R::unsignedExposed);
   EXPECT_EQ(f.id(), QStringLiteral("unsignedExposed#path:/usr/lib/svc/svcd"));
   EXPECT_EQ(f.subtitle, QStringLiteral("node \u00B7 [::]:3000 \u00B7 PID 812"));
-  EXPECT_EQ(labels(f), (QStringList{"Signature", "Team ID", "Listening on", "User"}));
-  EXPECT_EQ(evidence(f, "Signature"), QStringLiteral("Unsigned"));
-  EXPECT_EQ(evidence(f, "Team ID"), QStringLiteral("None"));
+  EXPECT_EQ(labels(f), (QStringList{"Package", "Listening on", "User"}));
+  EXPECT_EQ(evidence(f, "Package"), QStringLiteral("Not from a package"));
   EXPECT_EQ(evidence(f, "Listening on"), QStringLiteral("*:3000, [::]:3000"));  // sorted as text
   EXPECT_EQ(f.timestamp, w.now.addSecs(-3600));
   EXPECT_EQ(f.timestampLabel, QStringLiteral("Process started"));
@@ -291,17 +290,17 @@ TEST_F(TriageRulesTest, SignatureErrorAgainstModificationTime) {
     EXPECT_EQ(f.rule, c.rule) << c.what;
     EXPECT_EQ(f.subtitle, QStringLiteral("svcd \u00B7 PID 5"));
     if (c.rule == R::binaryReplacedWhileRunning) {
-      EXPECT_EQ(labels(f), (QStringList{"Reported", "Executable Written", "Signature", "User"})) << c.what;
+      EXPECT_EQ(labels(f), (QStringList{"Reported", "Executable Written", "Package", "User"})) << c.what;
       EXPECT_EQ(evidence(f, "Executable Written"), QStringLiteral("Mar 1, 2026, 8:25:00 AM"));
       EXPECT_EQ(f.timestamp, c.written);
       EXPECT_EQ(f.timestampLabel, QStringLiteral("Executable written"));
     } else {
-      EXPECT_EQ(labels(f), (QStringList{"Reported", "Signature", "User"})) << c.what;
+      EXPECT_EQ(labels(f), (QStringList{"Reported", "Package", "User"})) << c.what;
       EXPECT_EQ(f.timestamp, start);
       EXPECT_EQ(f.timestampLabel, QStringLiteral("Process started"));
     }
     EXPECT_EQ(evidence(f, "Reported"), QStringLiteral("invalid signature"));
-    EXPECT_EQ(evidence(f, "Signature"), QStringLiteral("Unknown"));
+    EXPECT_EQ(evidence(f, "Package"), QStringLiteral("Unknown"));
   }
   EXPECT_EQ(TriageRules::executableModified(std::nullopt), std::nullopt);
   EXPECT_EQ(TriageRules::executableModified(dir.filePath(QStringLiteral("missing"))), std::nullopt);
@@ -382,6 +381,45 @@ TEST_F(TriageRulesTest, AdhocAndHardenedRuntimeEvidence) {
   ASSERT_TRUE(hardened);
   EXPECT_EQ(hardened->evidence,
             (QList<Evidence>{{"Signature", "Developer ID"}, {"Team ID", "ABCDE12345"}, {"Hardened Runtime", "No"}}));
+}
+
+// A package verdict names the package (or its absence) where a signing kind would stand, and
+// drops the team id that no package verdict has; other kinds keep their signing rows.
+TEST_F(TriageRulesTest, PackageVerdictEvidence) {
+  const struct {
+    const char* what;
+    SigningKind kind;
+    const char* package;
+    const char* version;
+    const char* error;
+    bool exposed;
+    R rule;
+    QList<Evidence> expected;
+  } cases[] = {
+      {"unpackaged listener", kUnsigned, nullptr, nullptr, nullptr, true, R::unsignedExposed,
+       {{"Package", "Not from a package"}, {"Listening on", "*:8080"}, {"User", "alice"}}},
+      {"ad-hoc listener keeps its signing rows", SigningKind::adhoc, nullptr, nullptr, nullptr, true,
+       R::unsignedExposed, {{"Signature", "Ad-hoc"}, {"Team ID", "None"}, {"Listening on", "*:8080"}, {"User", "alice"}}},
+      {"unpackaged, not listening", kUnsigned, nullptr, nullptr, nullptr, false, R::adhocSigned,
+       {{"Package", "Not from a package"}, {"User", "alice"}}},
+      {"checksum differs", SigningKind::unknown, "vim", "2:9.0.1378-2", "The file differs", false,
+       R::signatureUnverified, {{"Reported", "The file differs"}, {"Package", "vim 2:9.0.1378-2"}, {"User", "alice"}}},
+      {"checksum differs, version unknown", SigningKind::unknown, "vim", nullptr, "The file differs", false,
+       R::signatureUnverified, {{"Reported", "The file differs"}, {"Package", "vim"}, {"User", "alice"}}},
+  };
+  for (const auto& c : cases) {
+    TriageWorld w;
+    auto& e = w.process(7, "svcd", kSvc, c.kind);
+    e.user = QStringLiteral("alice");
+    e.signature->teamID = std::nullopt;
+    if (c.package) e.signature->identifier = QString::fromLatin1(c.package);
+    if (c.version) e.signature->packageVersion = QString::fromLatin1(c.version);
+    if (c.error) e.signature->error = QString::fromLatin1(c.error);
+    if (c.exposed) w.listen(7, "TCP", "*", 8080);
+    const Finding* f = find(w.evaluate(), c.rule);
+    ASSERT_TRUE(f) << c.what;
+    EXPECT_EQ(f->evidence, c.expected) << c.what;
+  }
 }
 
 TEST_F(TriageRulesTest, SkippedPidAndHelpers) {

@@ -31,7 +31,7 @@ struct OnDevice {
 TEST(AskStoreOnDeviceTest, GrowingTextsBecomeOneAnswerSavedOnce) {
   OnDevice d;
   EXPECT_EQ(d.store->availability().kind, AskAvailability::Kind::local);
-  EXPECT_EQ(d.store->providerLabel(), QStringLiteral("Apple Intelligence"));
+  EXPECT_EQ(d.store->providerLabel(), QStringLiteral("On-device model"));
   d.ask();  // no consent asked on this road
   EXPECT_EQ(d.h.answerer->lastSnapshot, snapshotText());
   EXPECT_EQ(d.h.archive->saves, 1);
@@ -49,7 +49,7 @@ TEST(AskStoreOnDeviceTest, GrowingTextsBecomeOneAnswerSavedOnce) {
   const QList<ChatMessage> messages = d.store->messages();
   EXPECT_EQ(texts(messages), (QStringList{QStringLiteral("user:q"), QStringLiteral("assistant:It is the editor.")}));
   EXPECT_EQ(messages.last().duration, 3.0);
-  EXPECT_EQ(messages.last().provider, QStringLiteral("Apple Intelligence"));
+  EXPECT_EQ(messages.last().provider, QStringLiteral("On-device model"));
   EXPECT_EQ(d.h.archive->saves, 2);
   EXPECT_EQ(d.h.onDisk(d.chat), messages);
   // The watchdog wakes later and finds nothing to do, also with a newer question running.

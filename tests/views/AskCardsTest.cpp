@@ -71,6 +71,9 @@ TEST(AskCards, SignatureShowsCheckingUntilReadThenKindAndTeam) {
   EXPECT_EQ(card.facts->signature->text, QStringLiteral("Developer ID · TEAM123"));
   EXPECT_EQ(card.facts->signature->tint, Theme::accent());
   EXPECT_EQ(AskMarkerView::signatureText(developerID(std::nullopt)), QStringLiteral("Developer ID"));
+  SignatureInfo packaged;
+  packaged.kind = SigningKind::apple;
+  EXPECT_EQ(AskMarkerView::signatureText(packaged), signingLongName(SigningKind::apple));
 }
 
 TEST(AskCards, FallBackToTheSnapshotThenToTheGoneNotice) {

@@ -301,11 +301,11 @@ TEST(AskEmptyState, suggestionSendsWithoutTouchingTheDraftAndIsIgnoredWhileSendi
   AskView& view = h.show();
   view.composer()->setDraft(QStringLiteral("my own words"));
   AskSuggestionRow* row = view.emptyState()->rows().at(3);
-  EXPECT_EQ(row->question(), "Why is my Mac hot?");
+  EXPECT_EQ(row->question(), "Why is my computer hot?");
   row->click();
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == 1; }));
   EXPECT_EQ(view.composer()->draft(), "my own words");
-  EXPECT_EQ(h.store().messages().first().text, "Why is my Mac hot?");
+  EXPECT_EQ(h.store().messages().first().text, "Why is my computer hot?");
   view.emptyState()->ask(QStringLiteral("How many ports are open?"));
   EXPECT_EQ(h.store().messages().size(), 1);
   QTest::qWait(20);
@@ -369,7 +369,7 @@ TEST(AskSetupPane, toolRowsGuideAndActions) {
   // The on-device model reads as available here, so the card ends with its row.
   const auto rows = pane->toolRows();
   ASSERT_EQ(rows.size(), 3);
-  EXPECT_EQ(rows.at(2).name, "Apple Intelligence");
+  EXPECT_EQ(rows.at(2).name, "On-device model");
   EXPECT_EQ(rows.at(2).chip.text, "Available");
   EXPECT_EQ(rows.at(0).chip.text, "Not found");
   EXPECT_EQ(rows.at(1).chip.text, "Found · not selected");

@@ -25,16 +25,16 @@ TEST(AskViewTexts, placeholderAndPrivacyFollowAvailabilityAndConversation) {
     const char* placeholder;
     const char* privacy;
   } cases[] = {
-      {kClaude, AskBackendChoice::claude, false, "Ask about this Mac…",
-       "Only a snapshot of Quorvane's lists leaves this Mac. The CLI runs with every tool switched off."},
+      {kClaude, AskBackendChoice::claude, false, "Ask about this computer…",
+       "Only a snapshot of Quorvane's lists leaves this computer. The CLI runs with every tool switched off."},
       {kClaude, AskBackendChoice::claude, true, "Ask a follow-up…", nullptr},
-      {kCodex, AskBackendChoice::codex, false, "Ask about this Mac…",
+      {kCodex, AskBackendChoice::codex, false, "Ask about this computer…",
        "A snapshot of Quorvane's lists is sent to OpenAI. Codex keeps its shell tool while it answers."},
-      {kLocal, AskBackendChoice::apple, false, "Ask about this Mac…",
-       "Nothing leaves this Mac. Apple Intelligence answers on-device, with no tools."},
+      {kLocal, AskBackendChoice::apple, false, "Ask about this computer…",
+       "Nothing leaves this computer. The on-device model answers here, with no tools."},
       {kMissing, AskBackendChoice::codex, true, "Ask is unavailable until a supported CLI is found",
        "Nothing is sent anywhere while Ask is unavailable."},
-      {kRoot, AskBackendChoice::apple, false, "Ask is unavailable until Apple Intelligence is ready",
+      {kRoot, AskBackendChoice::apple, false, "Ask is unavailable until the on-device model is ready",
        "Nothing is sent anywhere while Ask is unavailable."},
   };
   for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST(AskViewTexts, explainerNamesToolVendorAndSections) {
             "Questions are answered by the codex CLI already installed here. Quorvane hands it one read-only snapshot "
             "of system load and memory, which it sends to OpenAI. " + tail);
   EXPECT_EQ(explainer(kLocal, {false, false, false, true}),
-            "Questions are answered by Apple Intelligence, on-device, nothing leaves this Mac. Quorvane hands it one "
+            "Questions are answered by the on-device model, nothing leaves this computer. Quorvane hands it one "
             "read-only snapshot of launch items. " + tail);
   EXPECT_TRUE(explainer(kMissing, {}).isEmpty());
   EXPECT_TRUE(explainer(kRoot, {}).isEmpty());
@@ -217,8 +217,8 @@ TEST(AskViewTexts, guidePerChoiceAndModelStatus) {
        "npm install -g @anthropic-ai/claude-code"},
       {AskBackendChoice::apple, AppleModelStatus::unsupportedSystem, "Choose another provider", false, 3,
        "npm install -g @anthropic-ai/claude-code"},
-      {AskBackendChoice::apple, AppleModelStatus::appleIntelligenceOff, "Turn on Apple Intelligence", false, 3, nullptr},
-      {AskBackendChoice::apple, AppleModelStatus::modelNotReady, "Apple Intelligence is getting ready", false, 2, nullptr},
+      {AskBackendChoice::apple, AppleModelStatus::appleIntelligenceOff, "Turn on the on-device model", false, 3, nullptr},
+      {AskBackendChoice::apple, AppleModelStatus::modelNotReady, "The on-device model is getting ready", false, 2, nullptr},
   };
   for (const Case& c : cases) {
     const Guide g = guide(c.choice, c.status);
@@ -237,7 +237,7 @@ TEST(AskViewTexts, guidePerChoiceAndModelStatus) {
 
 TEST(AskViewTexts, consentTextsNameToolAndVendor) {
   const QString claude = consentDisclosure(AskBackend::claude);
-  EXPECT_TRUE(claude.startsWith(QStringLiteral("Answering runs the `claude` command already installed on this Mac")));
+  EXPECT_TRUE(claude.startsWith(QStringLiteral("Answering runs the `claude` command already installed on this computer")));
   EXPECT_TRUE(claude.contains(QStringLiteral("are sent to Anthropic to produce the answer.\n\nCommand-line arguments")));
   const QString codex = consentDisclosure(AskBackend::codex);
   EXPECT_TRUE(codex.contains(QStringLiteral("`codex`")));

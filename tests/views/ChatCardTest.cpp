@@ -15,7 +15,7 @@ TEST(ChatCardTest, ProviderTintIsExactAndCaseSensitive) {
     const char* provider;
     const QColor& tint;
   } cases[] = {
-      {"Codex", Theme::warn()},     {"Claude", Theme::accent()}, {"Apple Intelligence", Theme::info()},
+      {"Codex", Theme::warn()},     {"Claude", Theme::accent()}, {"On-device model", Theme::info()},
       {"", Theme::info()},          {"claude", Theme::info()},   {"CODEX", Theme::info()},
       {"Claude ", Theme::info()},   {"codex CLI", Theme::info()},
   };

@@ -28,12 +28,12 @@ TEST(ClearHistorySheetTest, CountsTextsAndWhatIsDeleted) {
     bool enabled;
     const char* tickedMessage;
   } cases[] = {
-      {"five, two pinned", 3, 2, "3 chats are deleted from this Mac. This can't be undone.", "Also delete 2 pinned chats",
-       true, "5 chats are deleted from this Mac. This can't be undone."},
+      {"five, two pinned", 3, 2, "3 chats are deleted from this computer. This can't be undone.", "Also delete 2 pinned chats",
+       true, "5 chats are deleted from this computer. This can't be undone."},
       {"one pinned", 0, 1, "Only pinned chats are saved, and they are kept.", "Also delete the pinned chat", false,
-       "1 chat is deleted from this Mac. This can't be undone."},
-      {"two unpinned", 2, 0, "2 chats are deleted from this Mac. This can't be undone.", "", true, nullptr},
-      {"one unpinned", 1, 0, "1 chat is deleted from this Mac. This can't be undone.", "", true, nullptr},
+       "1 chat is deleted from this computer. This can't be undone."},
+      {"two unpinned", 2, 0, "2 chats are deleted from this computer. This can't be undone.", "", true, nullptr},
+      {"one unpinned", 1, 0, "1 chat is deleted from this computer. This can't be undone.", "", true, nullptr},
       {"none", 0, 0, "Only pinned chats are saved, and they are kept.", "", false, nullptr},
   };
   for (const auto& c : cases) {
@@ -123,12 +123,12 @@ TEST(ClearHistorySheetTest, TheCountsFollowTheStoreWhileOpen) {
   sheet.show();
   EXPECT_FALSE(sheet.pinnedBox()->isVisible());
   store.togglePin(a.id);
-  EXPECT_EQ(sheet.messageLabel()->text(), QStringLiteral("1 chat is deleted from this Mac. This can't be undone."));
+  EXPECT_EQ(sheet.messageLabel()->text(), QStringLiteral("1 chat is deleted from this computer. This can't be undone."));
   EXPECT_TRUE(sheet.pinnedBox()->isVisible());
   EXPECT_EQ(sheet.pinnedBox()->text(), QStringLiteral("Also delete the pinned chat"));
   store.remove({a.id});
   EXPECT_FALSE(sheet.pinnedBox()->isVisible());
-  EXPECT_EQ(sheet.messageLabel()->text(), QStringLiteral("1 chat is deleted from this Mac. This can't be undone."));
+  EXPECT_EQ(sheet.messageLabel()->text(), QStringLiteral("1 chat is deleted from this computer. This can't be undone."));
 }
 
 TEST(ClearHistorySheetTest, TheSidebarsSheetStartsClearEachTime) {

@@ -2,6 +2,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "support/TestSupport.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/inspector/InspectorActionLabel.h"
 #include "views/inspector/InspectorRow.h"
@@ -134,6 +135,27 @@ TEST(FindingPane, SinglePidFindingShowsTerminateAndAProcessCard) {
   ASSERT_TRUE(h.store->pendingKill().has_value());
   EXPECT_EQ(h.store->pendingKill()->pid, 10);
   EXPECT_FALSE(h.store->pendingKill()->force);
+}
+
+// A process whose file its package installed: the card names the package and what was checked.
+TEST(FindingPane, ProcessCardShowsThePackageVerdict) {
+  PaneHarness h;
+  SignatureInfo packaged;
+  packaged.kind = SigningKind::apple;
+  packaged.identifier = QStringLiteral("ten-server");
+  packaged.packageVersion = QStringLiteral("2.1-3");
+  packaged.hardenedRuntime = true;
+  packaged.isPlatformBinary = true;
+  h.machine->signatures.insert(QStringLiteral("/opt/ten"), packaged);
+  const Finding f = finding(FindingRule::rootInbound, "ten", {10});
+  h.open({f});
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(10).signature.has_value(); }));
+  h.select(f);
+  const QHash<QString, QString> process = h.values(QStringLiteral("Process"));
+  EXPECT_EQ(process.value("Package"), QStringLiteral("ten-server 2.1-3"));
+  EXPECT_EQ(process.value("Checksum"), QStringLiteral("Verified against the package's checksum"));
+  EXPECT_EQ(process.value("Hardening"), QStringLiteral("PIE, full RELRO, NX stack"));
+  EXPECT_FALSE(process.contains("Team ID"));
 }
 
 TEST(FindingPane, TerminateIsDisabledForProtectedPids) {

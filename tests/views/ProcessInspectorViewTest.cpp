@@ -445,17 +445,21 @@ TEST(InspectorCards, OpenFiles) {
 TEST(InspectorCards, SignatureRows) {
   ProcessDetail d;
   d.pid = 5;
-  d.signature.kind = SigningKind::unsigned_;
+  d.signature.kind = SigningKind::developerID;
   SignatureSection card(d);
   QStringList labels;
   for (QWidget* row : card.rows()) labels << qobject_cast<InspectorRow*>(row)->label();
   EXPECT_EQ(labels, (QStringList{"Kind", "Identifier", "Team ID", "Hardened Runtime", "Platform Binary"}));
-  auto* kind = card.rows()[0]->findChild<QLabel*>(QStringLiteral("kindLabel"));
-  EXPECT_EQ(kind->text(), QStringLiteral("Unsigned"));
-  EXPECT_EQ(kind->palette().color(QPalette::WindowText), Theme::danger());
   auto* identifier = qobject_cast<InspectorValue*>(qobject_cast<InspectorRow*>(card.rows()[1])->value());
   EXPECT_EQ(identifier->text(), QStringLiteral("—"));
   EXPECT_EQ(identifier->colour(), Theme::textTertiary());
+
+  d.signature = SignatureInfo{};
+  d.signature.kind = SigningKind::unsigned_;
+  card.setProcessDetail(d);
+  auto* kind = card.rows()[0]->findChild<QLabel*>(QStringLiteral("kindLabel"));
+  EXPECT_EQ(kind->text(), QStringLiteral("Not from a package"));
+  EXPECT_EQ(kind->palette().color(QPalette::WindowText), Theme::danger());
 
   d.signature.kind = SigningKind::unknown;
   d.signature.authorities = {QStringLiteral("Leaf"), QStringLiteral("Root")};
@@ -470,7 +474,61 @@ TEST(InspectorCards, SignatureRows) {
   auto* error = qobject_cast<InspectorValue*>(qobject_cast<InspectorRow*>(card.rows()[6])->value());
   EXPECT_EQ(error->colour(), Theme::danger());
   EXPECT_FALSE(error->isMono());
-  EXPECT_EQ(SignatureSection::kindLabel(SigningKind::appStore), QStringLiteral("Mac App Store"));
+  EXPECT_EQ(SignatureSection::kindLabel(SigningKind::appStore), QStringLiteral("App Store"));
+}
+
+// What this system's package check can say: rows with no value on it (team, platform flag,
+// authorities) are left out.
+TEST(InspectorCards, PackageVerdictRows) {
+  using Rows = QList<std::pair<QString, QString>>;
+  const auto verdict = [](SigningKind kind, const char* package, const char* version, const char* error, bool hardened) {
+    SignatureInfo s;
+    s.kind = kind;
+    if (package) s.identifier = QString::fromLatin1(package);
+    if (version) s.packageVersion = QString::fromLatin1(version);
+    if (error) s.error = QString::fromLatin1(error);
+    s.hardenedRuntime = hardened;
+    s.isPlatformBinary = kind == SigningKind::apple;
+    if (kind == SigningKind::apple) s.authorities = {QStringLiteral("Debian GNU/Linux")};
+    return s;
+  };
+  const struct {
+    const char* what;
+    SignatureInfo signature;
+    Rows rows;  // after Kind
+  } cases[] = {
+      {"verified", verdict(SigningKind::apple, "coreutils", "9.1-1", nullptr, true),
+       {{"Package", "coreutils 9.1-1"},
+        {"Checksum", "Verified against the package's checksum"},
+        {"Hardening", "PIE, full RELRO, NX stack"}}},
+      {"verified, no version recorded", verdict(SigningKind::apple, "coreutils", nullptr, nullptr, false),
+       {{"Package", "coreutils"}, {"Checksum", "Verified against the package's checksum"}, {"Hardening", "Not fully hardened"}}},
+      {"not from a package", verdict(SigningKind::unsigned_, nullptr, nullptr, nullptr, true),
+       {{"Hardening", "PIE, full RELRO, NX stack"}}},
+      {"checksum differs", verdict(SigningKind::unknown, "vim", "2:9.0", "The file differs", true),
+       {{"Package", "vim 2:9.0"}, {"Hardening", "PIE, full RELRO, NX stack"}, {"Error", "The file differs"}}},
+      {"no checksum recorded", verdict(SigningKind::unknown, "tool", "1.0", nullptr, false),
+       {{"Package", "tool 1.0"}, {"Checksum", "The package recorded none for this file"}, {"Hardening", "Not fully hardened"}}},
+      {"replaced while running", verdict(SigningKind::unknown, nullptr, nullptr, "Replaced", false),
+       {{"Error", "Replaced"}}},
+      {"no package database", verdict(SigningKind::unknown, nullptr, nullptr, nullptr, false), {}},
+  };
+  for (const auto& c : cases) {
+    ProcessDetail d;
+    d.pid = 5;
+    d.signature = c.signature;
+    SignatureSection card(d);
+    Rows rows;
+    for (QWidget* widget : card.rows().mid(1)) {
+      auto* row = qobject_cast<InspectorRow*>(widget);
+      rows.append({row->label(), qobject_cast<InspectorValue*>(row->value())->text()});
+    }
+    EXPECT_EQ(rows, c.rows) << c.what;
+  }
+  ProcessDetail d;
+  d.signature = cases[0].signature;
+  SignatureSection card(d);
+  EXPECT_EQ(card.rows()[0]->findChild<QLabel*>(QStringLiteral("kindLabel"))->text(), signingLongName(SigningKind::apple));
 }
 
 TEST(InspectorCards, LaunchOrigins) {

@@ -87,7 +87,7 @@ TEST(ReferenceSectionTest, AskRowFollowsTheRoute) {
       {ExplainRoute::onDevice(), ExplainAvailability::Kind::unsupportedSystem, false, ""},
       {ExplainRoute::onDevice(), ExplainAvailability::Kind::unsupportedDevice, false, ""},
       {ExplainRoute::onDevice(), ExplainAvailability::Kind::modelDownloading, false,
-       "Apple Intelligence is still downloading its model."},
+       "The on-device model is still downloading."},
   };
   for (const Case& c : cases) {
     CardHarness h;

@@ -32,16 +32,24 @@ TEST(SignatureBadge, LabelsSymbolsAndTooltips) {
   const QString team = QStringLiteral("Q7XK2M9PLA");
   // The system vendor here is the distribution.
   const QString vendor = OSRelease::distributionName();
+  SignatureInfo packaged = signature(SigningKind::apple);
+  packaged.identifier = QStringLiteral("coreutils");
+  packaged.packageVersion = QStringLiteral("9.1-1");
+  SignatureInfo changed = signature(SigningKind::unknown);
+  changed.identifier = QStringLiteral("vim");
+  changed.error = QStringLiteral("The file differs from the one its package vim installed.");
   const Case cases[] = {
       {signature(SigningKind::apple), "apple.logo", vendor, vendor + " package"},
       {signature(SigningKind::apple, team), "apple.logo", vendor, vendor + " package · Q7XK2M9PLA"},
-      {signature(SigningKind::appStore), "bag", "App Store", "Mac App Store"},
+      {signature(SigningKind::appStore), "bag", "App Store", "App Store"},
       {signature(SigningKind::developerID), "checkmark.shield", "Developer ID", "Developer ID"},
       {signature(SigningKind::developerID, team), "checkmark.shield", "Q7XK2M9PLA", "Developer ID · Q7XK2M9PLA"},
-      {signature(SigningKind::development, team), "checkmark.shield", "Development", "Apple Development · Q7XK2M9PLA"},
+      {signature(SigningKind::development, team), "checkmark.shield", "Development", "Development · Q7XK2M9PLA"},
       {signature(SigningKind::adhoc), "exclamationmark.triangle", "Ad-hoc", "Ad-hoc"},
       {signature(SigningKind::unsigned_), "shield.slash", "Unsigned", "Unsigned"},
       {signature(SigningKind::unknown), "questionmark.circle", "Unknown", "Unknown"},
+      {packaged, "apple.logo", vendor, vendor + " package · coreutils 9.1-1"},
+      {changed, "questionmark.circle", "Unknown", "Unknown · vim"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.toolTip.toStdString());

@@ -114,7 +114,7 @@ TEST(FindingRow, AccessibilityLabelCountsProcesses) {
   const QDateTime refresh = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
   Finding one = finding(FindingRule::unsignedExposed, "srv", {7}, refresh.addSecs(-10));
   EXPECT_EQ(FindingRow::accessibilityLabel(one, refresh),
-            QStringLiteral("New, critical, Unsigned binary listening on all interfaces, srv, 1 process"));
+            QStringLiteral("New, critical, Unpackaged binary listening on all interfaces, srv, 1 process"));
   Finding three = finding(FindingRule::adhocSigned, "w", {1, 2, 3});
   three.titleOverride = QStringLiteral("Override");
   EXPECT_EQ(FindingRow::accessibilityLabel(three, refresh), QStringLiteral("low, Override, w, 3 processes"));
@@ -137,7 +137,7 @@ TEST(TriageTiles, UnsignedCountSkipsToolchainsAndUnreadSignatures) {
     int counted;
   };
   const Case cases[] = {
-      {SigningKind::adhoc, QStringLiteral("/opt/homebrew/bin/tool"), 0},
+      {SigningKind::adhoc, QStringLiteral("/home/linuxbrew/.linuxbrew/bin/tool"), 0},
       {SigningKind::adhoc, QStringLiteral("/home/me/.cargo/bin/x"), 0},
       {SigningKind::adhoc, QStringLiteral("/usr/local/bin/tool"), 1},
       {SigningKind::unsigned_, std::nullopt, 1},

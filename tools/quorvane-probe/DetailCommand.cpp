@@ -21,6 +21,7 @@ QJsonObject toJson(const SignatureInfo& s) {
   return QJsonObject{
       {QStringLiteral("kind"), toRaw(s.kind)},
       {QStringLiteral("identifier"), orNull(s.identifier)},
+      {QStringLiteral("packageVersion"), orNull(s.packageVersion)},
       {QStringLiteral("teamID"), orNull(s.teamID)},
       {QStringLiteral("authorities"), QJsonArray::fromStringList(s.authorities)},
       {QStringLiteral("hardenedRuntime"), s.hardenedRuntime},

@@ -26,7 +26,6 @@ namespace {
 
 using ShotMachine::connected;
 using ShotMachine::listen;
-using ShotMachine::signature;
 
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
@@ -41,7 +40,7 @@ ProcessEntry process(qint32 pid, const QString& name, const QString& path, quint
   e.pid = pid;
   e.ppid = 1;
   e.uid = uid;
-  e.user = uid == 0 ? QStringLiteral("root") : uid == 1000 ? QStringLiteral("me") : QStringLiteral("postgres");
+  e.user = ShotMachine::userName(uid);
   e.name = name;
   if (!path.isEmpty()) e.path = path;
   e.startTime = kNow.addSecs(-3600);
@@ -101,15 +100,7 @@ ScanResult endedScan() {
 ProcessListViewModel* store(QObject* owner, ScanResult scan) {
   ProcessListServices s = ProcessListServices::inert(&askDefaults());
   s.scan = [scan] { return scan; };
-  const QHash<QString, SignatureInfo> signatures = {
-      {QStringLiteral("/usr/sbin/nginx"), signature(SigningKind::developerID, QStringLiteral("NGX0ZZ1234"))},
-      {QStringLiteral("/usr/bin/node"), signature(SigningKind::adhoc)},
-      {QStringLiteral("/tmp/.x/update-helper"), signature(SigningKind::unsigned_)},
-      {QStringLiteral("/usr/sbin/sshd"), signature(SigningKind::apple)},
-      {QStringLiteral("/usr/lib/systemd/systemd"), signature(SigningKind::apple)},
-      {QStringLiteral("/usr/lib/firefox/firefox"), signature(SigningKind::developerID, QStringLiteral("43AQ936H96"))},
-  };
-  s.readSignature = [signatures](const QString& path) { return signatures.value(path, SignatureInfo::unknown()); };
+  s.readSignature = [](const QString& path) { return ShotMachine::packageVerdict(path); };
   s.now = [] { return kNow; };
   s.uid = 1000;
   s.pid = 99999;

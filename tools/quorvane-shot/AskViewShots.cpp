@@ -99,7 +99,7 @@ Scene* makeScene(const Options& o) {
   const QString work = scene->dir.path() + QStringLiteral("/work");
   s.workingFolder = [work] { return AskWorkFolder::Result{work, {}}; };
   // The folders a user's machine would be searched in, then the one holding the shot's tools.
-  QStringList folders = {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+  QStringList folders = {QStringLiteral("/home/linuxbrew/.linuxbrew/bin"), QStringLiteral("/usr/local/bin"),
                          home + QStringLiteral("/.local/bin"), home + QStringLiteral("/.claude/local"),
                          home + QStringLiteral("/.bun/bin")};
   folders.append(o.claude || o.codex ? bin : home + QStringLiteral("/.volta/bin"));
@@ -146,7 +146,7 @@ QWidget* conversationShot(bool answers) {
   Scene* scene = makeScene(o);
   AskView* view = makeView(scene);
   AskStore* store = scene->store;
-  store->send(QStringLiteral("Why is my Mac hot?"), [view] { return view->snapshot(); }, store->selectedID());
+  store->send(QStringLiteral("Why is my computer hot?"), [view] { return view->snapshot(); }, store->selectedID());
   if (answers) {
     waitFor([store] { return !store->isSending(); });
     store->send(QStringLiteral("Is anything stuck near 100% CPU?"), [view] { return view->snapshot(); },
@@ -175,6 +175,9 @@ QWidget* consentShot() {
                      [] { return emptyShot(AskBackendChoice::codex); }});
   ShotRegistry::add({QStringLiteral("ask-missing"),
                      QStringLiteral("Ask: the set-up pane, claude not found, codex found"), [] { return missingShot(); }});
+  ShotRegistry::add({QStringLiteral("ask-on-device"),
+                     QStringLiteral("Ask: the set-up pane with the on-device model chosen, which Linux does not have"),
+                     [] { return emptyShot(AskBackendChoice::apple); }});
   ShotRegistry::add({QStringLiteral("ask-root"), QStringLiteral("Ask: the set-up pane in administrator mode"),
                      [] { return rootShot(); }});
   ShotRegistry::add({QStringLiteral("ask-conversation"), QStringLiteral("Ask: a chat of two questions and answers"),

@@ -116,13 +116,13 @@ class ShotChats : public QObject {
 const QList<Seed>& history() {
   static const QList<Seed> seeds = {
       {"Release checklist", 9 * kDay, true, "Ports 5432 and 6379 are only on loopback.", "Claude", 4},
-      {"Why is port 5000 open?", 300, false, "ControlCenter listens on 5000 for AirPlay.", "Claude", 1},
+      {"Why is port 631 open?", 300, false, "cupsd listens on 631 for printing, on loopback only.", "Claude", 1},
       {"Memory pressure after the update", 2 * 3600, false, "Swap grew to 3.1 GB while three browsers ran.",
        "Codex", 3},
-      {"<img src=x> title from a paste", 5 * 3600, false, "", "Apple Intelligence", 0},
-      {"Unsigned launch agents", kDay + 3600, false, "Two agents in ~/Library/LaunchAgents are not signed.",
+      {"<img src=x> title from a paste", 5 * 3600, false, "", "On-device model", 0},
+      {"Unpackaged autostart entries", kDay + 3600, false, "Two entries in ~/.config/autostart start programs from no package.",
        "Claude", 2},
-      {"Who owns /usr/local/bin/node?", 4 * kDay, false, "Installed by Homebrew; signed ad hoc.", "Codex", 1},
+      {"Who owns /usr/local/bin/node?", 4 * kDay, false, "Installed by hand from a tarball; no package owns it.", "Codex", 1},
       {"A very long question title that does not fit on one line of the card", 6 * kDay, false,
        "The card cuts the title with an ellipsis while the time stays whole.", "Claude", 5},
       {"Old disk usage question", 30 * kDay, false, "The disk was 81 % full.", "", 1},

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ShotMachine.h"
 #include "ShotRegistry.h"
 #include "platform/CancelSignal.h"
 #include "services/AskRunner.h"
@@ -26,7 +27,7 @@ struct CannedRunner : AskRunner {
   }
 };
 
-enum class Shown { idle, loading, ready, failed, blocked };
+enum class Shown { idle, loading, ready, failed, blocked, onDevice };
 
 QWidget* cardShot(Shown shown) {
   auto runner = std::make_shared<CannedRunner>();
@@ -47,11 +48,14 @@ QWidget* cardShot(Shown shown) {
       shown == Shown::blocked
           ? ExplainRoute::blocked(QStringLiteral("Explain uses Claude. Ask one question in Ask first to allow sending "
                                                  "to Anthropic."))
+      : shown == Shown::onDevice
+          ? ExplainRoute::onDevice()
           : ExplainRoute::cli(AskBackend::claude, QStringLiteral("/usr/local/bin/claude"), std::nullopt, 60);
   store->setRoute([route] { return route; });
   ProcessEntry entry;
   entry.name = QStringLiteral("chronyd");
   entry.path = QStringLiteral("/usr/sbin/chronyd");
+  entry.signature = ShotMachine::packaged(QStringLiteral("chrony"), QStringLiteral("4.3-2+deb12u1"));
   const ExplainSubject subject = ExplainSubject::process(entry, QStringLiteral("/root"));
   auto* column = new QVBoxLayout(root);
   column->setContentsMargins(12, 12, 12, 12);
@@ -69,14 +73,21 @@ QWidget* cardShot(Shown shown) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-  const std::pair<const char*, Shown> states[] = {{"explain-idle", Shown::idle},
-                                                  {"explain-loading", Shown::loading},
-                                                  {"explain-ready", Shown::ready},
-                                                  {"explain-failed", Shown::failed},
-                                                  {"explain-blocked", Shown::blocked}};
-  for (const auto& [name, shown] : states)
-    ShotRegistry::add({QString::fromLatin1(name), QStringLiteral("the What is this? card"),
-                       [shown = shown] { return cardShot(shown); }});
+  const struct {
+    const char* name;
+    Shown shown;
+    const char* description;
+  } states[] = {
+      {"explain-idle", Shown::idle, "the What is this? card for chronyd before asking, Claude chosen"},
+      {"explain-loading", Shown::loading, "the What is this? card while Claude explains chronyd"},
+      {"explain-ready", Shown::ready, "the What is this? card with Claude's explanation of chronyd"},
+      {"explain-failed", Shown::failed, "the What is this? card after the claude tool timed out"},
+      {"explain-blocked", Shown::blocked, "the What is this? card blocked until a question in Ask allows sending"},
+      {"explain-on-device", Shown::onDevice, "the What is this? card with the on-device model, which Linux has not"},
+  };
+  for (const auto& state : states)
+    ShotRegistry::add({QString::fromLatin1(state.name), QString::fromLatin1(state.description),
+                       [shown = state.shown] { return cardShot(shown); }});
   return true;
 }();
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include "ShotMachine.h"
 #include "ShotRegistry.h"
 #include "ShotStore.h"
 #include "platform/UserDefaults.h"
@@ -21,7 +22,7 @@ UserDefaults& privateDefaults() {
 
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 constexpr qint32 kPid = 5120;
-const QString kPort = QStringLiteral("5120/TCP/127.0.0.1:8080/*:*");
+const QString kPort = QStringLiteral("5120/TCP/0.0.0.0:8080/*:*");
 
 enum class Phase { before, exited, reused };
 enum class Pane { inspector, ports, finding };
@@ -45,7 +46,7 @@ ScanResult scan(Phase phase, int tick) {
   ScanResult result;
   result.processes = {entry(1, 0, QStringLiteral("systemd"), QStringLiteral("/usr/lib/systemd/systemd"), 864000),
                       entry(3211, 1, QStringLiteral("bash"), QStringLiteral("/usr/bin/bash"), 4100)};
-  const SocketInfo listener{3, QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), 8080, QStringLiteral("*"), 0,
+  const SocketInfo listener{3, QStringLiteral("TCP"), QStringLiteral("0.0.0.0"), 8080, QStringLiteral("*"), 0,
                             QStringLiteral("LISTEN"), true};
   if (phase == Phase::before) {
     ProcessEntry old = entry(kPid, 3211, QStringLiteral("old-server"), QStringLiteral("/usr/local/bin/old-server"), 3600);
@@ -64,29 +65,31 @@ ScanResult scan(Phase phase, int tick) {
 ProcessDetail detail(const ProcessEntry& e) {
   ProcessDetail d;
   d.pid = e.pid;
-  d.arguments = QStringList{*e.path, QStringLiteral("--listen=127.0.0.1:8080")};
+  d.arguments = QStringList{*e.path, QStringLiteral("--listen=0.0.0.0:8080")};
   d.environment = QStringList{QStringLiteral("HOME=/home/me"), QStringLiteral("LANG=C.UTF-8")};
   d.workingDirectory = e.name == QLatin1String("old-server") ? QStringLiteral("/srv/old") : QStringLiteral("/var/backup");
   d.threadCount = 4;
   d.cpuTime = 3.27;
-  d.sockets = QList<SocketInfo>{{3, QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), 8080, QStringLiteral("*"), 0,
+  d.sockets = QList<SocketInfo>{{3, QStringLiteral("TCP"), QStringLiteral("0.0.0.0"), 8080, QStringLiteral("*"), 0,
                                  QStringLiteral("LISTEN"), true}};
   d.openFiles = QStringList{QStringLiteral("/dev/null")};
   d.openFileCount = 6;
-  d.signature = SignatureInfo::unknown();
+  d.signature = ShotMachine::unpackaged();
   d.launchOrigin = LaunchOrigin::parent(QStringLiteral("bash"), 3211);
   return d;
 }
 
 Finding finding(const QString& name, const QString& path) {
   Finding f;
-  f.rule = FindingRule::exposedListener;
+  f.rule = FindingRule::unsignedExposed;
   f.key = QStringLiteral("path:") + path;
   f.processName = name;
   f.path = path;
   f.pids = {kPid};
-  f.subtitle = name + QStringLiteral(" · PID 5120 · 127.0.0.1:8080");
-  f.evidence = {{QStringLiteral("Listening on"), QStringLiteral("TCP 127.0.0.1:8080")}};
+  f.subtitle = name + QStringLiteral(" · *:8080 · PID 5120");
+  f.evidence = {{QStringLiteral("Package"), QStringLiteral("Not from a package")},
+                {QStringLiteral("Listening on"), QStringLiteral("TCP *:8080")},
+                {QStringLiteral("User"), QStringLiteral("me")}};
   f.firstSeen = kNow.addSecs(-600);
   return f;
 }
@@ -98,6 +101,11 @@ QWidget* scene(Pane pane, Phase phase, bool reselect = false) {
   ProcessListServices s = ProcessListServices::inert(&privateDefaults());
   s.scan = [state, tick] { return scan(Phase(state->load()), tick->fetch_add(1)); };
   s.loadDetail = [](const ProcessEntry& e, const std::optional<QString>&) { return detail(e); };
+  s.readSignature = [](const QString& path) {
+    return path.startsWith(QLatin1String("/usr/bin/")) || path.startsWith(QLatin1String("/usr/lib/"))
+               ? ShotMachine::packageVerdict(path)
+               : ShotMachine::unpackaged();
+  };
   s.now = [tick] { return kNow.addSecs(tick->load() * 2); };
   s.uid = 1000;
   s.pid = 99999;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ShotMachine.h"
 #include "ShotRegistry.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -89,14 +90,8 @@ ProcessDetail serverDetail(const ProcessEntry& entry) {
                             QStringLiteral("/home/me/projects/quorvane-demo/backend/app.log"),
                             QStringLiteral("/usr/lib/python3.11/lib-dynload/_ssl.cpython-311-x86_64-linux-gnu.so")};
   d.openFileCount = 37;
-  d.signature.kind = SigningKind::developerID;
-  d.signature.identifier = QStringLiteral("org.python.python3");
-  d.signature.teamID = QStringLiteral("BMM5U3QVKW");
-  d.signature.authorities = {QStringLiteral("Developer ID Application: Python Software Foundation (BMM5U3QVKW)"),
-                             QStringLiteral("Developer ID Certification Authority"), QStringLiteral("Root CA")};
-  d.signature.hardenedRuntime = true;
+  d.signature = ShotMachine::packageVerdict(QStringLiteral("/usr/bin/python3.11"));
   d.launchOrigin = LaunchOrigin::parent(QStringLiteral("bash"), 3211);
-  d.bundle = BundleInfo{QStringLiteral("/opt/Demo Tools.app"), std::nullopt, std::nullopt};
   return d;
 }
 
@@ -155,10 +150,10 @@ QWidget* inspector(qint32 pid) {
 
 [[maybe_unused]] const bool registered = [] {
   ShotRegistry::add({QStringLiteral("inspector"),
-                     QStringLiteral("the process inspector with a full detail (try --size 420x2400)"),
+                     QStringLiteral("the process inspector on a packaged python3.11 server: sockets, files, package check (try --size 420x2400)"),
                      [] { return inspector(3090); }});
   ShotRegistry::add({QStringLiteral("inspector-unreadable"),
-                     QStringLiteral("the process inspector on another user's process (try --size 420x1800)"),
+                     QStringLiteral("the process inspector on postgres, another user's process it cannot read (try --size 420x1800)"),
                      [] { return inspector(811); }});
   ShotRegistry::add({QStringLiteral("inspector-empty"),
                      QStringLiteral("the process inspector with nothing selected"), [] { return inspector(0); }});

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ShotMachine.h"
 #include "ShotRegistry.h"
 #include "views/kit/EmptyStateButtonStyle.h"
 #include "views/kit/Fonts.h"
@@ -53,13 +54,6 @@ QLabel* caption(const QString& text) {
   return label;
 }
 
-SignatureInfo signature(SigningKind kind, std::optional<QString> team = std::nullopt) {
-  SignatureInfo info;
-  info.kind = kind;
-  info.teamID = std::move(team);
-  return info;
-}
-
 ProcessEntry process(const QString& name, std::optional<QString> path) {
   ProcessEntry entry;
   entry.pid = 4021;
@@ -91,14 +85,10 @@ QWidget* badges() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(24);
   const QList<std::optional<SignatureInfo>> all = {
-      signature(SigningKind::apple),
-      signature(SigningKind::appStore),
-      signature(SigningKind::developerID, QStringLiteral("Q7XK2M9PLA")),
-      signature(SigningKind::developerID),
-      signature(SigningKind::development),
-      signature(SigningKind::adhoc),
-      signature(SigningKind::unsigned_),
-      signature(SigningKind::unknown),
+      ShotMachine::packageVerdict(QStringLiteral("/usr/bin/bash")),
+      ShotMachine::packageVerdict(QStringLiteral("/tmp/.x/update-helper")),
+      ShotMachine::packageVerdict(QStringLiteral("/usr/bin/vim")),
+      SignatureInfo::unknown(),
       std::nullopt,
   };
   for (const auto& one : all) layout->addWidget(new SignatureBadge(one));
@@ -118,11 +108,11 @@ QWidget* pills() {
   layout->addWidget(new RootPillLabel);
   layout->addSpacing(24);
   const QList<ProcessEntry> entries = {
-      process(QStringLiteral("kworker"), std::nullopt),
+      process(QStringLiteral("postgres"), std::nullopt),
       process(QStringLiteral("python3.11"), QStringLiteral("/usr/bin/python3.11")),
       process(QStringLiteral("vim"), QStringLiteral("/usr/bin/vim")),
       process(QStringLiteral("bash"), QStringLiteral("/usr/bin/bash")),
-      process(QStringLiteral("Example"), QStringLiteral("/Applications/Example.app/Contents/MacOS/Example")),
+      process(QStringLiteral("firefox"), QStringLiteral("/usr/lib/firefox/firefox")),
   };
   for (const ProcessEntry& entry : entries) {
     auto* icon = new ProcessIcon(entry, 15, 4);

@@ -31,13 +31,13 @@ QWidget* footer(StatsTab tab) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-  ShotRegistry::add({QStringLiteral("main"), QStringLiteral("the main window, Processes view, canned machine"), [] {
+  ShotRegistry::add({QStringLiteral("main"), QStringLiteral("the main window, Processes view, a canned Debian desktop, node selected"), [] {
                        return fixtureWindow([](ProcessListViewModel& s) { s.setSelection(3044); });
                      }});
   ShotRegistry::add({QStringLiteral("main-live"), QStringLiteral("the main window, Processes view, this machine"),
                      [] { return window(ShotStore::live(nullptr)); }});
   ShotRegistry::add({QStringLiteral("main-grouped"),
-                     QStringLiteral("the main window grouped by app, one group expanded and a member selected"), [] {
+                     QStringLiteral("the main window grouped by app, firefox expanded and one of its processes selected"), [] {
                        return fixtureWindow([](ProcessListViewModel& s) {
                          s.setGroupMode(GroupMode::app);
                          s.setExpandedGroups({QStringLiteral("name:firefox")});
@@ -49,7 +49,7 @@ QWidget* footer(StatsTab tab) {
                        return fixtureWindow(
                            [](ProcessListViewModel& s) { s.setSearchText(QStringLiteral("name:nosuchprocess")); });
                      }});
-  ShotRegistry::add({QStringLiteral("main-ports"), QStringLiteral("the main window in the Ports view (placeholder)"), [] {
+  ShotRegistry::add({QStringLiteral("main-ports"), QStringLiteral("the main window in the Ports view, the canned machine's listeners, none selected"), [] {
                        return fixtureWindow([](ProcessListViewModel& s) {
                          s.setMode(AppMode::ports);
                          s.setOnlyListening(true);

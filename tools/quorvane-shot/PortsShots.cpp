@@ -18,7 +18,6 @@ namespace {
 
 using ShotMachine::connected;
 using ShotMachine::listen;
-using ShotMachine::signature;
 
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
@@ -34,7 +33,7 @@ ProcessEntry process(qint32 pid, qint32 ppid, const QString& name, const QString
   e.pid = pid;
   e.ppid = ppid;
   e.uid = uid;
-  e.user = uid == 0 ? QStringLiteral("root") : uid == 1000 ? QStringLiteral("me") : QStringLiteral("postgres");
+  e.user = ShotMachine::userName(uid);
   e.name = name;
   e.path = path;
   e.startTime = kNow.addSecs(-ageSeconds);
@@ -61,7 +60,7 @@ ScanResult cannedScan() {
       process(3044, 3001, QStringLiteral("node"), QStringLiteral("/usr/bin/node"), 1000, 900),
       process(3090, 3001, QStringLiteral("python3.11"), QStringLiteral("/usr/bin/python3.11"), 1000, 600),
       process(4021, 1, QStringLiteral("update-helper"), QStringLiteral("/tmp/.x/update-helper"), 1000, 120),
-      process(5120, 1, QStringLiteral("avahi-daemon"), QStringLiteral("/usr/sbin/avahi-daemon"), 0, 800000, false),
+      process(5120, 1, QStringLiteral("avahi-daemon"), QStringLiteral("/usr/sbin/avahi-daemon"), 108, 800000, false),
   };
   r.sockets = {
       {412, {listen(3, QStringLiteral("UDP"), QStringLiteral("127.0.0.53"), 53),
@@ -82,8 +81,9 @@ ScanResult cannedScan() {
               listen(21, QStringLiteral("TCP"), QStringLiteral("0.0.0.0"), 9229),
               connected(22, QStringLiteral("127.0.0.1"), 3000, QStringLiteral("127.0.0.1"), 53320)}},
       {3090, {listen(4, QStringLiteral("TCP"), QStringLiteral("192.168.1.20"), 8000)}},
-      {4021, {listen(3, QStringLiteral("TCP"), QStringLiteral("*"), 4444),
-              listen(4, QStringLiteral("UDP"), QStringLiteral("*"), 5353)}},
+      {4021, {listen(3, QStringLiteral("TCP"), QStringLiteral("*"), 4444)}},
+      {5120, {listen(12, QStringLiteral("UDP"), QStringLiteral("0.0.0.0"), 5353),
+              listen(13, QStringLiteral("UDP"), QStringLiteral("::"), 5353)}},
   };
   return r;
 }
@@ -91,13 +91,7 @@ ScanResult cannedScan() {
 ProcessListViewModel* cannedStore() {
   ProcessListServices s = ProcessListServices::inert(&portsDefaults());
   s.scan = [] { return cannedScan(); };
-  const QHash<QString, SignatureInfo> signatures = {
-      {QStringLiteral("/usr/sbin/nginx"), signature(SigningKind::developerID, QStringLiteral("NGX0ZZ1234"))},
-      {QStringLiteral("/usr/bin/node"), signature(SigningKind::adhoc)},
-      {QStringLiteral("/tmp/.x/update-helper"), signature(SigningKind::unsigned_)},
-      {QStringLiteral("/usr/sbin/sshd"), signature(SigningKind::apple)},
-  };
-  s.readSignature = [signatures](const QString& path) { return signatures.value(path, SignatureInfo::unknown()); };
+  s.readSignature = [](const QString& path) { return ShotMachine::packageVerdict(path); };
   s.loadDetail = [](const ProcessEntry& e, const std::optional<QString>& parentName) {
     ProcessDetail d;
     d.pid = e.pid;

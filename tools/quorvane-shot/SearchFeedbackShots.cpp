@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "ShotMachine.h"
 #include "ShotRegistry.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -16,14 +17,14 @@
 
 namespace {
 
-constexpr quint32 kMyUID = 501;
+constexpr quint32 kMyUID = 1000;
 
 ProcessEntry process(qint32 pid, const QString& name, quint32 uid, const QString& path) {
   ProcessEntry e;
   e.pid = pid;
   e.ppid = 1;
   e.uid = uid;
-  e.user = uid == 0 ? QStringLiteral("root") : QStringLiteral("dana");
+  e.user = uid == kMyUID ? QStringLiteral("dana") : ShotMachine::userName(uid);
   e.name = name;
   e.path = path;
   e.startTime = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
@@ -45,7 +46,7 @@ ScanResult cannedScan() {
       process(412, QStringLiteral("node"), 0, QStringLiteral("/usr/bin/node")),
       process(418, QStringLiteral("node"), 0, QStringLiteral("/usr/bin/node")),
       process(433, QStringLiteral("node"), 0, QStringLiteral("/usr/bin/node")),
-      process(515, QStringLiteral("postgres"), 0, QStringLiteral("/usr/lib/postgresql/15/bin/postgres")),
+      process(515, QStringLiteral("postgres"), 114, QStringLiteral("/usr/lib/postgresql/15/bin/postgres")),
       process(620, QStringLiteral("nginx"), 0, QStringLiteral("/usr/sbin/nginx")),
       process(701, QStringLiteral("node"), 33, QStringLiteral("/usr/bin/node")),
       process(702, QStringLiteral("node"), 33, QStringLiteral("/usr/bin/node")),
@@ -130,6 +131,6 @@ class Host : public QWidget {
      [] { return new Host(QStringLiteral("  elasticsearch  "), false, false); }});
 [[maybe_unused]] const bool structuredMiss = ShotRegistry::add(
     {QStringLiteral("search-structured-miss"), QStringLiteral("search empty state: terms, counts and suggestions"),
-     [] { return new Host(QStringLiteral("port:5432 user:postgres -name:\"post gres\""), false, false); }});
+     [] { return new Host(QStringLiteral("port:5432 user:www-data -name:\"post gres\""), false, false); }});
 
 }  // namespace

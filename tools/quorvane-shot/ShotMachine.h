@@ -17,6 +17,17 @@ SocketInfo connected(qint32 fd, const QString& address, quint16 port, const QStr
                      const QString& state = QStringLiteral("ESTABLISHED"));
 SignatureInfo signature(SigningKind kind, std::optional<QString> team = std::nullopt);
 
+// The account names of the canned machines: root, www-data, systemd-resolve, avahi, postgres, me.
+QString userName(quint32 uid);
+// What the package check says of a file its package installed, unchanged.
+SignatureInfo packaged(const QString& package, const QString& version, bool hardened = true);
+// A file of no package.
+SignatureInfo unpackaged(bool hardened = false);
+// A packaged file whose checksum no longer matches its package's record.
+SignatureInfo changed(const QString& package, const QString& version);
+// The package verdicts of the canned machines' executables, by path; unknown for any other.
+SignatureInfo packageVerdict(const QString& path);
+
 // Runs one refresh and lets its signature batch land.
 void refreshOnce(ProcessListViewModel& store);
 

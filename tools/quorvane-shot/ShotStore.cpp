@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ShotMachine.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
 
@@ -26,7 +27,7 @@ ProcessEntry entry(qint32 pid, qint32 ppid, const QString& name, const QString& 
   e.pid = pid;
   e.ppid = ppid;
   e.uid = uid;
-  e.user = uid == 0 ? QStringLiteral("root") : uid == 1000 ? QStringLiteral("me") : QStringLiteral("postgres");
+  e.user = ShotMachine::userName(uid);
   e.name = name;
   if (!path.isEmpty()) e.path = path;
   e.startTime = kNow.addSecs(-ageSeconds);
@@ -46,7 +47,12 @@ QList<ProcessEntry> cannedProcesses() {
       entry(412, 1, QStringLiteral("systemd-resolved"), QStringLiteral("/usr/lib/systemd/systemd-resolved"), 101, 0.0,
             9, 863990, {udp(53), tcp(53)}),
       entry(655, 1, QStringLiteral("sshd"), QStringLiteral("/usr/sbin/sshd"), 0, 0.0, 7, 863900, {tcp(22)}),
-      entry(702, 1, QStringLiteral("dockerd"), QStringLiteral("/usr/bin/dockerd"), 0, 1.4, 96, 863800),
+      entry(598, 1, QStringLiteral("avahi-daemon"), QStringLiteral("/usr/sbin/avahi-daemon"), 108, 0.0, 4, 863950,
+            {udp(5353)}),
+      entry(640, 1, QStringLiteral("cupsd"), QStringLiteral("/usr/sbin/cupsd"), 0, 0.0, 11, 863940, {tcp(631)}),
+      entry(702, 1, QStringLiteral("dockerd"), QStringLiteral("/usr/sbin/dockerd"), 0, 1.4, 96, 863800),
+      entry(1010, 1, QStringLiteral("node_exporter"), QStringLiteral("/usr/local/bin/node_exporter"), 0, 0.2, 19, 863700,
+            {tcp(9100)}),
       entry(811, 1, QStringLiteral("postgres"), QStringLiteral("/usr/lib/postgresql/15/bin/postgres"), 114, 0.6, 44,
             863000, {tcp(5432)}),
       entry(812, 811, QStringLiteral("postgres"), QStringLiteral("/usr/lib/postgresql/15/bin/postgres"), 114, 0.2, 18,
@@ -74,21 +80,23 @@ QList<ProcessEntry> cannedProcesses() {
       entry(3211, 3200, QStringLiteral("bash"), QStringLiteral("/usr/bin/bash"), 1000, 0.0, 5, 4100),
       entry(3260, 3211, QStringLiteral("vim"), QStringLiteral("/usr/bin/vim"), 1000, 0.0, 12, 2000),
       entry(3301, 3211, QStringLiteral("htop"), QStringLiteral("/usr/bin/htop"), 1000, 0.7, 6, 300),
+      entry(3400, 1390, QStringLiteral("rclone"), QStringLiteral("/usr/local/bin/rclone"), 1000, 0.4, 72, 3900),
       entry(4021, 1, QStringLiteral("update-helper"), QStringLiteral("/tmp/.x/update-helper"), 1000, 0.1, 3, 120,
             {tcp(4444)}),
   };
-  ProcessEntry kernel = entry(2, 0, QStringLiteral("kthreadd"), QString(), 0, 0.0, 0, 864000);
-  kernel.cpu.reset();
-  kernel.rss.reset();
-  list.insert(1, kernel);
   return list;
 }
 
-SignatureInfo signature(SigningKind kind, std::optional<QString> team = std::nullopt) {
-  SignatureInfo info;
-  info.kind = kind;
-  info.teamID = std::move(team);
-  return info;
+// Where a Linux desktop binds them: the resolver's stub, local-only services on loopback.
+QString listenAddress(quint16 port) {
+  switch (port) {
+    case 53: return QStringLiteral("127.0.0.53");
+    case 631:
+    case 3000:
+    case 5432:
+    case 8000: return QStringLiteral("127.0.0.1");
+    default: return QStringLiteral("0.0.0.0");
+  }
 }
 
 }  // namespace
@@ -123,20 +131,11 @@ ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, 
       if (e.cpu && *e.cpu > 1) e.cpu = *e.cpu * (0.9 + 0.1 * std::sin(n + e.pid));
     for (const ProcessEntry& e : std::as_const(result.processes))
       for (const ListeningPort& port : e.listeningPorts)
-        result.sockets[e.pid].append(SocketInfo{3, port.proto, QStringLiteral("0.0.0.0"), port.port,
+        result.sockets[e.pid].append(SocketInfo{3, port.proto, listenAddress(port.port), port.port,
                                                 QStringLiteral("*"), 0, QStringLiteral("LISTEN"), true});
     return result;
   };
-  const QHash<QString, SignatureInfo> signatures = {
-      {QStringLiteral("/usr/lib/systemd/systemd"), signature(SigningKind::apple)},
-      {QStringLiteral("/usr/bin/gnome-shell"), signature(SigningKind::apple)},
-      {QStringLiteral("/usr/lib/firefox/firefox"), signature(SigningKind::developerID, QStringLiteral("43AQ936H96"))},
-      {QStringLiteral("/usr/share/code/code"), signature(SigningKind::developerID, QStringLiteral("UBF8T346G9"))},
-      {QStringLiteral("/usr/bin/node"), signature(SigningKind::adhoc)},
-      {QStringLiteral("/tmp/.x/update-helper"), signature(SigningKind::unsigned_)},
-      {QStringLiteral("/usr/bin/dockerd"), signature(SigningKind::appStore)},
-  };
-  s.readSignature = [signatures](const QString& path) { return signatures.value(path, SignatureInfo::unknown()); };
+  s.readSignature = [](const QString& path) { return ShotMachine::packageVerdict(path); };
   s.sampleMemory = [tick] {
     const int n = tick->load();
     MemorySnapshot m;

@@ -4,6 +4,7 @@
 
 #include "ShotRegistry.h"
 #include "ShotStore.h"
+#include "services/Format.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/MainWindow.h"
 #include "views/triage/FindingDetailView.h"
@@ -27,51 +28,54 @@ Finding make(FindingRule rule, const QString& name, const QString& path, QList<q
 
 QList<Finding> cannedFindings(const QDateTime& refreshed) {
   const QString helper = QStringLiteral("/tmp/.x/update-helper");
+  const QString notFromPackage = QStringLiteral("Not from a package");
+  const QDateTime written = refreshed.addSecs(-40 * 60);  // after the firefox processes started
   QList<Finding> list = {
       make(FindingRule::unsignedExposed, QStringLiteral("update-helper"), helper, {4021},
-           QStringLiteral("update-helper · PID 4021 · *:4444"),
-           {{QStringLiteral("Signature"), QStringLiteral("Unsigned")},
-            {QStringLiteral("Team ID"), QStringLiteral("None")},
+           QStringLiteral("update-helper · *:4444 · PID 4021"),
+           {{QStringLiteral("Package"), notFromPackage},
             {QStringLiteral("Listening on"), QStringLiteral("TCP *:4444")},
             {QStringLiteral("User"), QStringLiteral("me")}},
            100, refreshed),
+      make(FindingRule::signatureUnverified, QStringLiteral("vim"), QStringLiteral("/usr/bin/vim"), {3260},
+           QStringLiteral("vim · PID 3260"),
+           {{QStringLiteral("Reported"), QStringLiteral("The file differs from the one its package vim installed.")},
+            {QStringLiteral("Package"), QStringLiteral("vim 2:9.0.1378-2")},
+            {QStringLiteral("User"), QStringLiteral("me")}},
+           2 * 86400, refreshed),
       make(FindingRule::debugPortExposed, QStringLiteral("node"), QStringLiteral("/usr/bin/node"), {3044},
-           QStringLiteral("node · PID 3044 · *:9229"),
+           QStringLiteral("node · *:9229 · PID 3044"),
            {{QStringLiteral("Debug port"), QStringLiteral("9229")},
             {QStringLiteral("Bound to"), QStringLiteral("*:9229")},
             {QStringLiteral("Protocol"), QStringLiteral("TCP")},
             {QStringLiteral("User"), QStringLiteral("me")}},
            14 * 60, refreshed),
       make(FindingRule::volatileLocation, QStringLiteral("update-helper"), helper, {4021},
-           QStringLiteral("update-helper · /tmp/.x"),
+           QStringLiteral("update-helper · update-helper · PID 4021"),
            {{QStringLiteral("Location"), QStringLiteral("/tmp")},
-            {QStringLiteral("Signature"), QStringLiteral("Unsigned")},
+            {QStringLiteral("Package"), notFromPackage},
             {QStringLiteral("User"), QStringLiteral("me")}},
            40, refreshed),
-      make(FindingRule::rootInbound, QStringLiteral("nginx"), QStringLiteral("/usr/sbin/nginx"), {901},
-           QStringLiteral("nginx · PID 901 · *:80, *:443"),
+      make(FindingRule::rootInbound, QStringLiteral("node_exporter"), QStringLiteral("/usr/local/bin/node_exporter"),
+           {1010}, QStringLiteral("node_exporter · *:9100 · PID 1010"),
            {{QStringLiteral("User"), QStringLiteral("root (0)")},
-            {QStringLiteral("Listening on"), QStringLiteral("TCP *:80, TCP *:443")},
-            {QStringLiteral("Signature"), QStringLiteral("Unknown")}},
+            {QStringLiteral("Listening on"), QStringLiteral("TCP *:9100")},
+            {QStringLiteral("Package"), notFromPackage}},
            9 * 86400, refreshed),
-      make(FindingRule::adhocSigned, QStringLiteral("node"), QStringLiteral("/usr/bin/node"), {3044},
-           QStringLiteral("node · ad-hoc"),
-           {{QStringLiteral("Signature"), QStringLiteral("Ad-hoc")},
-            {QStringLiteral("Team ID"), QStringLiteral("None")},
-            {QStringLiteral("Identifier"), QStringLiteral("node")}},
-           5 * 60, refreshed),
-      make(FindingRule::exposedListener, QStringLiteral("postgres"), QStringLiteral("/usr/lib/postgresql/15/bin/postgres"),
-           {811, 812, 813, 814}, QStringLiteral("postgres · 4 processes · PIDs 811, 812, 813, …"),
-           {{QStringLiteral("Listening on"), QStringLiteral("TCP *:5432")},
-            {QStringLiteral("Signature"), QStringLiteral("Unknown")}},
+      make(FindingRule::adhocSigned, QStringLiteral("rclone"), QStringLiteral("/usr/local/bin/rclone"), {3400},
+           QStringLiteral("rclone · PID 3400"),
+           {{QStringLiteral("Package"), notFromPackage}, {QStringLiteral("User"), QStringLiteral("me")}},
            5 * 3600, refreshed),
-      make(FindingRule::noHardenedRuntime, QStringLiteral("firefox"), QStringLiteral("/usr/lib/firefox/firefox"),
+      make(FindingRule::binaryReplacedWhileRunning, QStringLiteral("firefox"), QStringLiteral("/usr/lib/firefox/firefox"),
            {2110, 2131, 2150, 2188}, QStringLiteral("firefox · 4 processes · PIDs 2110, 2131, 2150, …"),
-           {{QStringLiteral("Signature"), QStringLiteral("Developer ID")},
-            {QStringLiteral("Team ID"), QStringLiteral("43AQ936H96")},
-            {QStringLiteral("Hardened Runtime"), QStringLiteral("No")}},
-           std::nullopt, refreshed),
+           {{QStringLiteral("Reported"), QStringLiteral("The running executable was replaced or deleted after it started.")},
+            {QStringLiteral("Executable Written"), Format::dateTime(written)},
+            {QStringLiteral("Package"), QStringLiteral("Unknown")},
+            {QStringLiteral("User"), QStringLiteral("me")}},
+           35 * 60, refreshed),
   };
+  list.last().timestamp = written;
+  list.last().timestampLabel = QStringLiteral("Executable written");
   return list;
 }
 
@@ -103,7 +107,7 @@ QWidget* triageWindow(ProcessListViewModel* store) {
 
 [[maybe_unused]] const bool registered = [] {
   ShotRegistry::add({QStringLiteral("triage"),
-                     QStringLiteral("the Triage view and finding pane: findings of every severity, one selected"), [] {
+                     QStringLiteral("the Triage view and finding pane: findings of every severity, the unpackaged listener selected"), [] {
                        return triageWindow(triageStore([](ProcessListViewModel& s) {
                          const QList<Finding> findings = cannedFindings(s.lastRefresh());
                          s.setFindings(findings);
@@ -112,7 +116,7 @@ QWidget* triageWindow(ProcessListViewModel* store) {
                        }));
                      }});
   ShotRegistry::add({QStringLiteral("triage-binary"),
-                     QStringLiteral("the Triage view and finding pane: a finding of four processes selected"), [] {
+                     QStringLiteral("the Triage view and finding pane: firefox replaced by an upgrade while its four processes ran, selected"), [] {
                        return triageWindow(triageStore([](ProcessListViewModel& s) {
                          const QList<Finding> findings = cannedFindings(s.lastRefresh());
                          s.setFindings(findings);
@@ -121,7 +125,7 @@ QWidget* triageWindow(ProcessListViewModel* store) {
                        }));
                      }});
   ShotRegistry::add({QStringLiteral("main-triage"),
-                     QStringLiteral("the main window in the Triage view, findings of every severity, one selected"), [] {
+                     QStringLiteral("the main window in the Triage view, findings of every severity, the unpackaged listener selected"), [] {
                        ProcessListViewModel* store = triageStore([](ProcessListViewModel& s) {
                          const QList<Finding> findings = cannedFindings(s.lastRefresh());
                          s.setFindings(findings);

@@ -148,6 +148,7 @@ SignatureInfo read(const QString& path, const Roots& roots) {
       if (recorded && *recorded == contents->md5) {
         result.kind = SigningKind::apple;
         result.identifier = PackageIndex::packageName(claim.stem);
+        result.packageVersion = index->version(claim.stem);
         result.authorities = {OSRelease::distributionFullName()};
         result.isPlatformBinary = true;
         return result;
@@ -162,6 +163,7 @@ SignatureInfo read(const QString& path, const Roots& roots) {
   if (differing) {
     result.kind = SigningKind::unknown;
     result.identifier = PackageIndex::packageName(differing->stem);
+    result.packageVersion = index->version(differing->stem);
     result.error = QStringLiteral("The file differs from the one its package %1 installed.").arg(*result.identifier);
     return result;
   }
@@ -169,6 +171,7 @@ SignatureInfo read(const QString& path, const Roots& roots) {
     // Owned, but the package recorded no checksum for it: nothing to verify against.
     result.kind = SigningKind::unknown;
     result.identifier = PackageIndex::packageName(unverifiable->stem);
+    result.packageVersion = index->version(unverifiable->stem);
     return result;
   }
   result.kind = SigningKind::unsigned_;

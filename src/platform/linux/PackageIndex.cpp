@@ -39,6 +39,34 @@ void eachLine(QByteArrayView text, F&& f) {
   }
 }
 
+// Versions by "name:arch" and by "name" from the status file's stanzas.
+QHash<QString, QString> versions(QByteArrayView text) {
+  QHash<QString, QString> out;
+  QByteArray name, arch, version;
+  const auto flush = [&] {
+    if (!name.isEmpty() && !version.isEmpty()) {
+      out.insert(QString::fromUtf8(name), QString::fromUtf8(version));
+      if (!arch.isEmpty()) out.insert(QString::fromUtf8(name + ':' + arch), QString::fromUtf8(version));
+    }
+    name.clear();
+    arch.clear();
+    version.clear();
+  };
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf('\n', start);
+    if (end < 0) end = text.size();
+    const QByteArrayView line = text.sliced(start, end - start);
+    if (line.isEmpty()) flush();
+    else if (line.startsWith("Package:")) name = line.sliced(8).trimmed().toByteArray();
+    else if (line.startsWith("Architecture:")) arch = line.sliced(13).trimmed().toByteArray();
+    else if (line.startsWith("Version:")) version = line.sliced(8).trimmed().toByteArray();
+    start = end + 1;
+  }
+  flush();
+  return out;
+}
+
 }  // namespace
 
 std::shared_ptr<const PackageIndex> PackageIndex::build(const QString& dpkgFolder) {
@@ -65,6 +93,8 @@ std::shared_ptr<const PackageIndex> PackageIndex::build(const QString& dpkgFolde
       index->m_divertedFrom.insert(lines[i], by);
     }
   }
+  if (const auto text = KernelRoot::readFile(QFile::encodeName(dpkgFolder + QStringLiteral("/status"))))
+    index->m_versions = versions(*text);
   return index;
 }
 
@@ -137,6 +167,13 @@ bool PackageIndex::listed(const Claim& claim) const {
   bool found = false;
   eachLine(*text, [&](QByteArrayView line) { found = found || line == QByteArrayView(claim.recordedPath); });
   return found;
+}
+
+std::optional<QString> PackageIndex::version(const QString& stem) const {
+  auto it = m_versions.constFind(stem);
+  if (it == m_versions.cend()) it = m_versions.constFind(packageName(stem));
+  if (it == m_versions.cend()) return std::nullopt;
+  return *it;
 }
 
 QString PackageIndex::packageName(const QString& stem) {

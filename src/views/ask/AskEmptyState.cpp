@@ -96,7 +96,7 @@ const QList<AskEmptyState::Topic>& AskEmptyState::topics() {
        {QStringLiteral("What's listening on port 3000?"), QStringLiteral("How many ports are open?"),
         QStringLiteral("Which ports accept outside connections?")}},
       {QStringLiteral("Performance & heat"), QStringLiteral("flame"), Theme::warn(), Theme::warnDim(),
-       {QStringLiteral("Why is my Mac hot?"), QStringLiteral("What's using the most memory?"),
+       {QStringLiteral("Why is my computer hot?"), QStringLiteral("What's using the most memory?"),
         QStringLiteral("Is anything stuck near 100% CPU?")}},
       {QStringLiteral("Security"), QStringLiteral("shield"), Theme::accent(), Theme::accentDim(),
        {QStringLiteral("Which running apps are unsigned?"), QStringLiteral("Explain my triage findings"),
@@ -144,7 +144,7 @@ QWidget* AskEmptyState::hero() {
   column->setSpacing(14);
   auto* tile = new IconTile(QStringLiteral("sparkles"), Theme::accent(), Theme::accentDim(), alpha(Theme::accent(), 0.2));
   column->addWidget(tile, 0, Qt::AlignHCenter);
-  column->addWidget(AskViewParts::label(QStringLiteral("Ask about this Mac"), Fonts::system(28, QFont::DemiBold),
+  column->addWidget(AskViewParts::label(QStringLiteral("Ask about this computer"), Fonts::system(28, QFont::DemiBold),
                                         Theme::textPrimary()),
                     0, Qt::AlignHCenter);
   m_explainer = AskViewParts::label({}, Fonts::system(14), Theme::textSecondary(), true);

@@ -24,7 +24,7 @@ QString lastComponent(const QString& path) {
 
 QString kindLabel(SigningKind kind) {
   switch (kind) {
-    case SigningKind::apple: return QStringLiteral("Apple");
+    case SigningKind::apple: return signingLongName(kind);
     case SigningKind::appStore: return QStringLiteral("App Store");
     case SigningKind::developerID: return QStringLiteral("Developer ID");
     case SigningKind::development: return QStringLiteral("Development");

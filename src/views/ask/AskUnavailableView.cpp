@@ -172,10 +172,10 @@ QWidget* AskUnavailableView::statusCard(AskBackendChoice choice, AppleModelStatu
   if (status == AppleModelStatus::available) {
     column->addWidget(new Rule(Theme::stroke()));
     const AskViewTexts::ToolRow row{
-        QStringLiteral("Apple Intelligence"),
+        QStringLiteral("On-device model"),
         {QStringLiteral("Available"), Theme::accent(), Theme::accentDim()},
         QStringLiteral("on-device"),
-        QStringLiteral("Answers on this Mac, so nothing leaves it. Choose it in Settings › Ask & AI.")};
+        QStringLiteral("Answers on this computer, so nothing leaves it. Choose it in Settings › Ask & AI.")};
     m_toolRows.append(row);
     column->addWidget(statusRow(row));
   }

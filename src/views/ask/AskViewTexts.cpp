@@ -46,9 +46,9 @@ QColor providerTint(const AskAvailability& a) {
 }
 
 QString placeholder(const AskAvailability& a, AskBackendChoice choice, bool showsConversation) {
-  if (usable(a)) return showsConversation ? QStringLiteral("Ask a follow-up…") : QStringLiteral("Ask about this Mac…");
+  if (usable(a)) return showsConversation ? QStringLiteral("Ask a follow-up…") : QStringLiteral("Ask about this computer…");
   return QStringLiteral("Ask is unavailable until ") +
-         (choice == AskBackendChoice::apple ? QStringLiteral("Apple Intelligence is ready")
+         (choice == AskBackendChoice::apple ? QStringLiteral("the on-device model is ready")
                                             : QStringLiteral("a supported CLI is found"));
 }
 
@@ -57,9 +57,9 @@ QString privacyLine(const AskAvailability& a) {
     case AskAvailability::Kind::ready:
       return a.backend == AskBackend::codex
                  ? QStringLiteral("A snapshot of Quorvane's lists is sent to OpenAI. Codex keeps its shell tool while it answers.")
-                 : QStringLiteral("Only a snapshot of Quorvane's lists leaves this Mac. The CLI runs with every tool switched off.");
+                 : QStringLiteral("Only a snapshot of Quorvane's lists leaves this computer. The CLI runs with every tool switched off.");
     case AskAvailability::Kind::local:
-      return QStringLiteral("Nothing leaves this Mac. Apple Intelligence answers on-device, with no tools.");
+      return QStringLiteral("Nothing leaves this computer. The on-device model answers here, with no tools.");
     default: return QStringLiteral("Nothing is sent anywhere while Ask is unavailable.");
   }
 }
@@ -86,7 +86,7 @@ QString explainer(const AskAvailability& a, const SnapshotSections& sections) {
              QStringLiteral(" CLI already installed here. Quorvane hands it one read-only snapshot of ") + list +
              QStringLiteral(", which it sends to ") + vendorName(a.backend) + QStringLiteral(". ") + tail();
     case AskAvailability::Kind::local:
-      return QStringLiteral("Questions are answered by Apple Intelligence, on-device, nothing leaves this Mac. Quorvane "
+      return QStringLiteral("Questions are answered by the on-device model, nothing leaves this computer. Quorvane "
                             "hands it one read-only snapshot of ") +
              list + QStringLiteral(". ") + tail();
     default: return {};
@@ -218,21 +218,21 @@ Guide guide(AskBackendChoice choice, AppleModelStatus status) {
                {QStringLiteral("Install the CLI"), claudeInstall, std::nullopt},
                {QStringLiteral("Sign in once"), QStringLiteral("claude"), claudeLogin}}};
     case AppleModelStatus::appleIntelligenceOff:
-      return {QStringLiteral("Turn on Apple Intelligence"), std::nullopt, {},
-              {{QStringLiteral("Open System Settings › Apple Intelligence & Siri"), std::nullopt,
-                QStringLiteral("Turn Apple Intelligence on. macOS then downloads the model in the background.")},
+      return {QStringLiteral("Turn on the on-device model"), std::nullopt, {},
+              {{QStringLiteral("Open your desktop's settings"), std::nullopt,
+                QStringLiteral("Turn the on-device model on. The system then downloads it in the background.")},
                {QStringLiteral("Wait for the model to download"), std::nullopt,
-                QStringLiteral("Keep the Mac on power and online; this can take a while.")},
+                QStringLiteral("Keep the computer on power and online; this can take a while.")},
                comeBack}};
     case AppleModelStatus::modelNotReady: break;
   }
-  return {QStringLiteral("Apple Intelligence is getting ready"), std::nullopt, {},
+  return {QStringLiteral("The on-device model is getting ready"), std::nullopt, {},
           {{QStringLiteral("Let the model finish downloading"), std::nullopt,
-            QStringLiteral("It downloads in the background once Apple Intelligence is on. Keep the Mac on power and online.")},
+            QStringLiteral("It downloads in the background once the model is on. Keep the computer on power and online.")},
            comeBack}};
 }
 
-QString consentTitle() { return QStringLiteral("Send a snapshot of this Mac?"); }
+QString consentTitle() { return QStringLiteral("Send a snapshot of this computer?"); }
 
 QString vendorName(AskBackend backend) {
   return backend == AskBackend::codex ? QStringLiteral("OpenAI") : QStringLiteral("Anthropic");
@@ -240,7 +240,7 @@ QString vendorName(AskBackend backend) {
 
 QString consentDisclosure(AskBackend backend) {
   return QStringLiteral("Answering runs the `") + toRaw(backend) +
-         QStringLiteral("` command already installed on this Mac, under your own subscription. Your question and a "
+         QStringLiteral("` command already installed on this computer, under your own subscription. Your question and a "
                         "snapshot of what Quorvane sees — process names, pids, users, CPU and memory, full executable "
                         "paths, code signatures, listening ports and findings, as chosen in Settings — are sent to ") +
          vendorName(backend) +

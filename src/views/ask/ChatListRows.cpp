@@ -37,7 +37,7 @@ Result build(const Input& input) {
     draft.key = draftKey(input.selected);
     draft.card.title = QStringLiteral("New chat");
     draft.card.time = QStringLiteral("now");
-    draft.card.preview = QStringLiteral("Ask anything about this Mac");
+    draft.card.preview = QStringLiteral("Ask anything about this computer");
     draft.card.provider = input.draftProvider;
     draft.card.detail = QStringLiteral("Draft · not saved yet");
     draft.card.selected = true;

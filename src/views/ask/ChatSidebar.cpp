@@ -49,7 +49,8 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& tint, QW
 }  // namespace
 
 QString ChatSidebar::countText(int chats) {
-  return QStringLiteral("On this Mac · ") +
+  // "On this computer" would not fit beside "Clear history…" in the sidebar's width.
+  return QStringLiteral("Local only · ") +
          (chats == 1 ? QStringLiteral("1 chat") : QString::number(chats) + QStringLiteral(" chats"));
 }
 
@@ -217,7 +218,7 @@ QWidget* ChatSidebar::buildEmptyState() {
   auto* title = textLabel(QStringLiteral("No chats yet"), Fonts::system(13, QFont::DemiBold), Theme::textPrimary(), empty);
   stack->addWidget(title, 0, Qt::AlignHCenter);
 
-  auto* note = textLabel(QStringLiteral("Questions you ask are saved here, on this Mac only."), Fonts::system(11.5),
+  auto* note = textLabel(QStringLiteral("Questions you ask are saved here, on this computer only."), Fonts::system(11.5),
                          Theme::textTertiary(), empty);
   note->setWordWrap(true);
   note->setAlignment(Qt::AlignHCenter);

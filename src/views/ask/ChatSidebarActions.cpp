@@ -63,8 +63,8 @@ QString ChatSidebar::deleteTitle(const QString& title) {
 
 QString ChatSidebar::deleteMessage(bool answering) {
   return answering ? QStringLiteral("Its question is still being answered and will be stopped. The chat is removed "
-                                    "from this Mac.")
-                   : QStringLiteral("The chat is removed from this Mac. This can't be undone.");
+                                    "from this computer.")
+                   : QStringLiteral("The chat is removed from this computer. This can't be undone.");
 }
 
 // --- Rename ---

@@ -19,7 +19,7 @@ QString colour(const QColor& c) { return c.name(QColor::HexArgb); }
 }  // namespace
 
 QString ClearHistorySheet::messageFor(int count) {
-  const QString tail = QStringLiteral(" deleted from this Mac. This can't be undone.");
+  const QString tail = QStringLiteral(" deleted from this computer. This can't be undone.");
   if (count == 0) return QStringLiteral("Only pinned chats are saved, and they are kept.");
   if (count == 1) return QStringLiteral("1 chat is") + tail;
   return QString::number(count) + QStringLiteral(" chats are") + tail;

@@ -115,9 +115,9 @@ std::optional<QString> ReferenceSection::reason(const ExplainStore& store) {
   if (route.kind == ExplainRoute::Kind::cli) return std::nullopt;
   switch (store.onDeviceAvailability().kind) {
     case ExplainAvailability::Kind::appleIntelligenceOff:
-      return QStringLiteral("Apple Intelligence is off, so no explanation is available.");
+      return QStringLiteral("The on-device model is off, so no explanation is available.");
     case ExplainAvailability::Kind::modelDownloading:
-      return QStringLiteral("Apple Intelligence is still downloading its model.");
+      return QStringLiteral("The on-device model is still downloading.");
     case ExplainAvailability::Kind::blocked: return store.onDeviceAvailability().message;
     case ExplainAvailability::Kind::available:
     case ExplainAvailability::Kind::unsupportedDevice:

@@ -53,15 +53,15 @@ QString SignatureSection::kindLabel(SigningKind kind) {
     case SigningKind::apple:
       return signingLongName(kind);
     case SigningKind::appStore:
-      return QStringLiteral("Mac App Store");
+      return QStringLiteral("App Store");
     case SigningKind::developerID:
       return QStringLiteral("Developer ID");
     case SigningKind::development:
-      return QStringLiteral("Apple Development");
+      return QStringLiteral("Development");
     case SigningKind::adhoc:
       return QStringLiteral("Ad-hoc");
     case SigningKind::unsigned_:
-      return QStringLiteral("Unsigned");
+      return QStringLiteral("Not from a package");
     case SigningKind::unknown:
       break;
   }
@@ -83,19 +83,46 @@ void SignatureSection::build() {
   }
   const SignatureInfo& signature = m_detail->signature;
   addRow(new InspectorRow(QStringLiteral("Kind"), kindValue(signature.kind)));
-  addRow(new InspectorRow(QStringLiteral("Identifier"), optionalValue(signature.identifier, Theme::textPrimary())));
-  addRow(new InspectorRow(QStringLiteral("Team ID"), optionalValue(signature.teamID, Theme::accent())));
-  addRow(new InspectorRow(QStringLiteral("Hardened Runtime"),
-                          new InspectorValue(yesNo(signature.hardenedRuntime), Theme::textPrimary(), true)));
-  addRow(new InspectorRow(QStringLiteral("Platform Binary"),
-                          new InspectorValue(yesNo(signature.isPlatformBinary), Theme::textPrimary(), true)));
-  if (!signature.authorities.isEmpty()) {
-    // One text per line, right-aligned like any wrapped value.
-    addRow(new InspectorRow(QStringLiteral("Authorities"),
-                            new InspectorValue(signature.authorities.join(QLatin1Char('\n')), Theme::textPrimary(),
-                                               true)));
+  if (isPackageVerdict(signature)) {
+    for (InspectorRow* row : packageRows(signature)) addRow(row);
+  } else {
+    addRow(new InspectorRow(QStringLiteral("Identifier"), optionalValue(signature.identifier, Theme::textPrimary())));
+    addRow(new InspectorRow(QStringLiteral("Team ID"), optionalValue(signature.teamID, Theme::accent())));
+    addRow(new InspectorRow(QStringLiteral("Hardened Runtime"),
+                            new InspectorValue(yesNo(signature.hardenedRuntime), Theme::textPrimary(), true)));
+    addRow(new InspectorRow(QStringLiteral("Platform Binary"),
+                            new InspectorValue(yesNo(signature.isPlatformBinary), Theme::textPrimary(), true)));
+    if (!signature.authorities.isEmpty()) {
+      // One text per line, right-aligned like any wrapped value.
+      addRow(new InspectorRow(QStringLiteral("Authorities"),
+                              new InspectorValue(signature.authorities.join(QLatin1Char('\n')), Theme::textPrimary(),
+                                                 true)));
+    }
   }
   if (signature.error) {
     addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*signature.error, Theme::danger(), false)));
   }
+}
+
+QList<InspectorRow*> SignatureSection::packageRows(const SignatureInfo& signature) {
+  QList<InspectorRow*> rows;
+  const std::optional<QString> package = packageText(signature);
+  if (package) rows.append(new InspectorRow(QStringLiteral("Package"), new InspectorValue(*package, Theme::textPrimary(), true)));
+  if (signature.kind == SigningKind::apple) {
+    rows.append(new InspectorRow(QStringLiteral("Checksum"),
+                                 new InspectorValue(QStringLiteral("Verified against the package's checksum"),
+                                                    Theme::accent(), false)));
+  } else if (package && !signature.error) {
+    rows.append(new InspectorRow(QStringLiteral("Checksum"),
+                                 new InspectorValue(QStringLiteral("The package recorded none for this file"),
+                                                    Theme::textTertiary(), false)));
+  }
+  // The ELF headers are read with the checksum: a file that could not be read has no flags to show.
+  if (signature.kind != SigningKind::unknown || package) {
+    rows.append(new InspectorRow(QStringLiteral("Hardening"),
+                                 new InspectorValue(signature.hardenedRuntime ? QStringLiteral("PIE, full RELRO, NX stack")
+                                                                              : QStringLiteral("Not fully hardened"),
+                                                    Theme::textPrimary(), true)));
+  }
+  return rows;
 }

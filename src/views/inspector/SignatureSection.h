@@ -5,8 +5,11 @@
 #include "models/ProcessDetail.h"
 #include "views/inspector/InspectorSection.h"
 
+class InspectorRow;
+
 // The code signature of the process: kind, identifier, team, the two flags, the certificate
-// authorities and any error.
+// authorities and any error; for a verdict of this system's packages the package, its checksum
+// check and the hardening flags instead.
 class SignatureSection : public InspectorSection {
   Q_OBJECT
  public:
@@ -16,6 +19,8 @@ class SignatureSection : public InspectorSection {
 
   // This card's own words for the kinds (longer than the table badge's).
   static QString kindLabel(SigningKind kind);
+  // The rows of a package verdict after its kind: package, checksum, hardening.
+  static QList<InspectorRow*> packageRows(const SignatureInfo& signature);
 
  private:
   void build();

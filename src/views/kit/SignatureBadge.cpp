@@ -58,6 +58,8 @@ QString SignatureBadge::toolTipText(const std::optional<SignatureInfo>& signatur
   if (!signature) return {};
   QString text = longName(signature->kind);
   if (signature->teamID) text += QStringLiteral(" · ") + *signature->teamID;
+  else if (const auto package = isPackageVerdict(*signature) ? packageText(*signature) : std::nullopt)
+    text += QStringLiteral(" · ") + *package;
   return text;
 }
 

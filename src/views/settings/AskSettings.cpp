@@ -46,19 +46,19 @@ BottomNote bottomNoteOf(AskBackendChoice choice) {
   switch (choice) {
     case AskBackendChoice::apple:
       return {QStringLiteral("lock"), QStringLiteral("Private by design"),
-              QStringLiteral("Apple Intelligence runs on this Mac with no tools. The snapshot and your question never "
+              QStringLiteral("The on-device model runs on this computer with no tools. The snapshot and your question never "
                              "leave the device. Answers may be shorter than Claude's."),
               Theme::accent()};
     case AskBackendChoice::claude:
       return {QStringLiteral("checkmark.shield"), QStringLiteral("Read-only by design"),
               QStringLiteral("Claude runs with every tool and MCP server switched off, so an answer can't run commands, "
-                             "read files or change anything on this Mac. Answers come back as text only."),
+                             "read files or change anything on this computer. Answers come back as text only."),
               Theme::accent()};
     case AskBackendChoice::codex: break;
   }
   return {QStringLiteral("exclamationmark.shield"), QStringLiteral("Not read-only with Codex"),
           QStringLiteral("With Claude, every tool and MCP server is switched off and answers are text only. Codex keeps "
-                         "its shell, so an answer may come from commands it ran on this Mac."),
+                         "its shell, so an answer may come from commands it ran on this computer."),
           Theme::danger()};
 }
 
@@ -119,8 +119,8 @@ QString AskSettings::timeoutCaption(double seconds) {
 }
 
 QString AskSettings::savedChatsText(qsizetype count) {
-  if (count == 1) return QStringLiteral("1 chat on this Mac.");
-  return QString::number(count) + QStringLiteral(" chats on this Mac.");
+  if (count == 1) return QStringLiteral("1 chat on this computer.");
+  return QString::number(count) + QStringLiteral(" chats on this computer.");
 }
 
 AskSettings::AskSettings(AskStore& ask, AskSettingsHooks hooks, QWidget* parent)
@@ -137,7 +137,7 @@ AskSettings::AskSettings(AskStore& ask, AskSettingsHooks hooks, QWidget* parent)
   addSection(buildProvider());
 
   m_codexWarning = new Callout(
-      QStringLiteral("exclamationmark.triangle"), QStringLiteral("Codex can run commands on this Mac"),
+      QStringLiteral("exclamationmark.triangle"), QStringLiteral("Codex can run commands on this computer"),
       QStringLiteral("Its shell tool can't be switched off. Even in the read-only sandbox it can run commands and read "
                      "any file you can, such as SSH keys or browser data, and include them in a request. Use Claude "
                      "unless you trust Codex with that access."),
@@ -281,7 +281,7 @@ QWidget* AskSettings::buildConsentRow() {
 QWidget* AskSettings::buildHistory() {
   auto* section = new SettingsSection(QStringLiteral("History"), content());
   section->setFootnote(QStringLiteral(
-      "Chats are saved on this Mac only. Pinned chats are always kept; older ones are removed when Quorvane starts."));
+      "Chats are saved on this computer only. Pinned chats are always kept; older ones are removed when Quorvane starts."));
   auto* group = new SettingsGroup(section);
   auto* retentionRow = new SettingsRow(QStringLiteral("Chat history"), QStringLiteral("How long unpinned chats are kept."));
   QList<SettingsPopup::Option> options;
@@ -430,7 +430,7 @@ void AskSettings::updateModel() {
 
 void AskSettings::updateSnapshot() {
   m_snapshotSection->setFootnote(m_ask.backendChoice() == AskBackendChoice::apple
-                                     ? QStringLiteral("The snapshot stays on this Mac. Rows are cut to fit the on-device model.")
+                                     ? QStringLiteral("The snapshot stays on this computer. Rows are cut to fit the on-device model.")
                                      : QStringLiteral("You see the full snapshot before the first question is sent."));
   const SnapshotSections sections = m_ask.sections();
   for (int i = 0; i < m_snapshotRows.size(); ++i) m_snapshotRows[i]->setOn(sections.*(snapshotFields()[i].field));

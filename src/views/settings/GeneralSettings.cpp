@@ -69,7 +69,7 @@ GeneralSettings::GeneralSettings(ProcessListViewModel& model, LoginItemHooks log
     : SettingsPage(560, parent), m_model(model), m_login(std::move(login)) {
   m_loginStatus = m_login.status ? m_login.status() : Status::unavailable;
 
-  m_loginRow = new SettingsRow(QStringLiteral("Launch at login"), QStringLiteral("Start Quorvane when you log in to this Mac."));
+  m_loginRow = new SettingsRow(QStringLiteral("Launch at login"), QStringLiteral("Start Quorvane when you log in to this computer."));
   m_loginSwitch = new SettingsSwitch(m_loginRow);
   m_loginRow->addControl(m_loginSwitch);
   connect(m_loginSwitch, &QAbstractButton::clicked, this, &GeneralSettings::setLoginEnabled);
@@ -163,7 +163,7 @@ void GeneralSettings::updateLogin() {
     auto* line = new QHBoxLayout(extra);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    line->addWidget(new SettingsHelper(QStringLiteral("Waiting for approval in System Settings \u203A General \u203A Login Items."),
+    line->addWidget(new SettingsHelper(QStringLiteral("Waiting for approval in your desktop's settings \u203A Startup Applications."),
                                        Theme::warn(), 11.5, extra));
     QWidget* open = linkButton(QStringLiteral("Open Login Items"), 11.5, extra);
     connect(static_cast<QPushButton*>(open), &QPushButton::clicked, this, [this] {
@@ -218,7 +218,7 @@ void GeneralSettings::confirmRelaunch() {
   m_alert->setText(QStringLiteral("Relaunch Quorvane as root?"));
   m_alert->setInformativeText(QStringLiteral(
       "Quorvane will quit and start again as root after you enter your password. The whole app runs elevated: every "
-      "process on this Mac becomes readable \u2014 and killable \u2014 including the ones macOS depends on, so a "
+      "process on this computer becomes readable \u2014 and killable \u2014 including the ones the system depends on, so a "
       "mis-click in the table can terminate a system process. Quit and reopen normally to drop the privileges."));
   m_alert->setTextFormat(Qt::PlainText);
   QPushButton* relaunch = m_alert->addButton(QStringLiteral("Relaunch as Root"), QMessageBox::DestructiveRole);

@@ -67,7 +67,7 @@ NotificationSettings::NotificationSettings(ProcessListViewModel& model, QString 
   auto* notifySection = new SettingsSection(QStringLiteral("Notifications"), content());
   auto* notifyGroup = new SettingsGroup(notifySection);
   auto* criticalRow = new SettingsRow(QStringLiteral("Notify on new critical findings"),
-                                      QStringLiteral("A macOS notification the first time a critical finding appears."));
+                                      QStringLiteral("A desktop notification the first time a critical finding appears."));
   m_critical = new SettingsSwitch(criticalRow);
   criticalRow->addControl(m_critical);
   bindSwitch(m_critical, &m_model, &ProcessListViewModel::notifyOnCritical, &ProcessListViewModel::setNotifyOnCritical,

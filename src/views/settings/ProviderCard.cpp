@@ -34,7 +34,7 @@ struct Fixed {
 Fixed fixedOf(AskBackendChoice choice) {
   switch (choice) {
     case AskBackendChoice::apple:
-      return {QStringLiteral("apple.logo"), Theme::textPrimary(), QStringLiteral("Apple Intelligence"),
+      return {QStringLiteral("apple.logo"), Theme::textPrimary(), QStringLiteral("On-device model"),
               QStringLiteral("On-device and private")};
     case AskBackendChoice::claude:
       return {QStringLiteral("staroflife.fill"), QColor(217, 119, 87), QStringLiteral("Claude"),
@@ -48,6 +48,20 @@ Fixed fixedOf(AskBackendChoice choice) {
 AppleModelStatus appleStatusOf(const AskStore& ask) {
   return ask.services().appleStatus ? ask.services().appleStatus() : AppleModelStatus::unsupportedSystem;
 }
+
+// A wrapped reason as tall as its lines at the width it is given, so the card grows rather than
+// cut it (the row of cards does not ask its members for a height for their width).
+class ReasonLabel : public SettingsHelper {
+ public:
+  using SettingsHelper::SettingsHelper;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    SettingsHelper::resizeEvent(event);
+    const int needed = heightForWidth(width());
+    if (needed > 0 && minimumHeight() != needed) setMinimumHeight(needed);
+  }
+};
 
 class IconTileView : public QWidget {
  public:
@@ -194,7 +208,7 @@ void ProviderCard::refresh() {
       m_footer = new MiddleElidedLabel(m_footerText, Fonts::monospaced(10.5), Theme::textTertiary(), this);
     } else {
       m_footerText = AppleModel::unavailableDetail(apple);
-      auto* text = new SettingsHelper(m_footerText, Theme::textTertiary(), 11, this);
+      auto* text = new ReasonLabel(m_footerText, Theme::textTertiary(), 11, this);
       m_footer = text;
     }
   } else {
@@ -217,7 +231,9 @@ void ProviderCard::refresh() {
       m_footer = locate;
     }
   }
-  if (m_footer) m_footerBox->addWidget(m_footer, 0, Qt::AlignLeft);
+  // A wrapped reason takes the card's width so it can grow to the lines it needs; the others keep
+  // their own width at the leading edge.
+  if (m_footer) m_footerBox->addWidget(m_footer, 0, m_footer->hasHeightForWidth() ? Qt::Alignment() : Qt::AlignLeft);
   update();
 }
 

@@ -73,7 +73,7 @@ UpdateSettings::UpdateSettings(UpdaterHooks updater, QWidget* parent)
       Fonts::monospaced(12), Theme::textSecondary(), header);
   m_versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   identity->addWidget(m_versionLabel);
-  identity->addWidget(SettingsHelper::label(QStringLiteral("See every process and port on your Mac, and what they are doing."),
+  identity->addWidget(SettingsHelper::label(QStringLiteral("See every process and port on your computer, and what they are doing."),
                                             Fonts::system(11.5), Theme::textTertiary(), header));
   headerLine->addLayout(identity, 1);
   addSection(header);

@@ -14,6 +14,7 @@
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/PathRow.h"
 #include "views/inspector/SelectableText.h"
+#include "views/inspector/SignatureSection.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/ProcessActionsMenu.h"
@@ -249,6 +250,8 @@ InspectorSection* FindingDetailContent::process() {
   card->addRow(new InspectorRow(QStringLiteral("User"), new InspectorValue(user, Theme::textPrimary(), true)));
   card->addRow(new InspectorRow(QStringLiteral("Signature"),
                                 new SignatureBadge(m_facts.owner ? m_facts.owner->signature : std::nullopt)));
+  if (m_facts.owner && m_facts.owner->signature && isPackageVerdict(*m_facts.owner->signature))
+    for (InspectorRow* row : SignatureSection::packageRows(*m_facts.owner->signature)) card->addRow(row);
   return card;
 }
 

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "services/OnDeviceModels.h"
 #include "viewmodels/AskFixture.h"
 #include "views/kit/Theme.h"
 #include "views/ask/ClearHistorySheet.h"
@@ -105,7 +106,7 @@ TEST(AskSettings, ProviderChoiceAndTheCodexConfirmation) {
 TEST(AskSettings, TheCodexWarningSwitchesToClaudeWithoutASheet) {
   Page p;
   AskSettings& page = p.make(AskBackendChoice::codex);
-  EXPECT_EQ(page.codexWarning()->title(), QStringLiteral("Codex can run commands on this Mac"));
+  EXPECT_EQ(page.codexWarning()->title(), QStringLiteral("Codex can run commands on this computer"));
   EXPECT_EQ(page.bottomNote()->tint(), Theme::danger());
   page.switchToClaudeButton()->click();
   EXPECT_EQ(p.store().backendChoice(), AskBackendChoice::claude);
@@ -141,7 +142,7 @@ TEST(AskSettings, TheModelRowFollowsTheBackEnd) {
   EXPECT_EQ(page.modelSection()->footnote(),
             std::optional<QString>(QStringLiteral("Not available on Linux: it has no on-device model.")));
   EXPECT_EQ(page.snapshotSection()->footnote(),
-            std::optional<QString>(QStringLiteral("The snapshot stays on this Mac. Rows are cut to fit the on-device model.")));
+            std::optional<QString>(QStringLiteral("The snapshot stays on this computer. Rows are cut to fit the on-device model.")));
   p.store().setBackendChoice(AskBackendChoice::claude);
   EXPECT_EQ(page.snapshotSection()->footnote(),
             std::optional<QString>(QStringLiteral("You see the full snapshot before the first question is sent.")));
@@ -229,7 +230,7 @@ TEST(AskSettings, RetentionAndTheChatCount) {
     const char* helper;
     bool canClear;
   };
-  const Case cases[] = {{0, "0 chats on this Mac.", false}, {1, "1 chat on this Mac.", true}, {2, "2 chats on this Mac.", true}};
+  const Case cases[] = {{0, "0 chats on this computer.", false}, {1, "1 chat on this computer.", true}, {2, "2 chats on this computer.", true}};
   for (const Case& c : cases) {
     Page p;
     for (int i = 0; i < c.chats; ++i) p.h.storeChat(QStringLiteral("Chat %1").arg(i), {turn(ChatMessage::Role::user, "q")});
@@ -245,6 +246,29 @@ TEST(AskSettings, RetentionAndTheChatCount) {
   Q_EMIT page.retentionPopup()->chosen(page.retentionPopup()->options()[2].value);
   EXPECT_EQ(p.h.defaults->object(QStringLiteral("AskChatRetention")), QVariant(QStringLiteral("days30")));
   EXPECT_EQ(page.retentionPopup()->title(), QStringLiteral("30 days"));
+}
+
+// Linux has no on-device model: the card says why in full, however narrow it is, growing to the
+// lines the reason needs.
+TEST(AskSettings, TheOnDeviceCardShowsItsWholeReason) {
+  Page p;
+  p.h.apple = AppleModelStatus::unsupportedSystem;
+  AskSettings& page = p.make();
+  page.resize(560, 900);
+  page.show();
+  ProviderCard* card = page.card(AskBackendChoice::apple);
+  EXPECT_EQ(card->name(), QStringLiteral("On-device model"));
+  EXPECT_EQ(card->footerText(), AppleModel::unavailableDetail(AppleModelStatus::unsupportedSystem));
+  QLabel* reason = nullptr;
+  for (QLabel* label : card->findChildren<QLabel*>())
+    if (label->text() == card->footerText()) reason = label;
+  ASSERT_TRUE(reason);
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents();
+    return reason->width() > 0 && reason->height() >= reason->heightForWidth(reason->width());
+  }));
+  EXPECT_GT(reason->height(), reason->fontMetrics().height());  // more than one line at this width
+  EXPECT_LE(reason->geometry().bottom(), card->height());
 }
 
 TEST(AskSettings, DetectionOnShowAndReDetectReadsVersionsAgain) {
@@ -338,7 +362,7 @@ TEST(AskSettings, ClearHistoryAsksFirstAndReturnKeepsTheChats) {
   sheet()->clearButton()->click();
   ASSERT_TRUE(waitUntil([&] { return p.store().chats().size() == 1; }));
   EXPECT_TRUE(p.store().chats().first().pinned);
-  EXPECT_EQ(page.savedChatsRow()->helper(), std::optional<QString>(QStringLiteral("1 chat on this Mac.")));
+  EXPECT_EQ(page.savedChatsRow()->helper(), std::optional<QString>(QStringLiteral("1 chat on this computer.")));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(GeneralSettings, TheLoginSwitchShowsEachStatusAndItsNote) {
   const Case cases[] = {
       {Status::enabled, true, true, nullptr},
       {Status::disabled, false, true, nullptr},
-      {Status::requiresApproval, true, true, "Waiting for approval in System Settings \u203A General \u203A Login Items."},
+      {Status::requiresApproval, true, true, "Waiting for approval in your desktop's settings \u203A Startup Applications."},
       {Status::unavailable, false, false, "Not available for this copy: its autostart entry cannot be written."},
   };
   for (const Case& c : cases) {
