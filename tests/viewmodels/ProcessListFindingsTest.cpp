@@ -92,8 +92,8 @@ TEST(StoreNotificationTest, RefusedNotificationsTurnTheSettingBackOff) {
   ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store->notifyOnCritical(); }));
   EXPECT_EQ(h.store->errorMessage().value_or(QString()),
             QStringLiteral("Quorvane could not turn on notifications for new critical findings. No notification "
-                           "service is running. Notifications need a signed build and permission in System "
-                           "Settings › Notifications."));
+                           "service is running. Notifications need the desktop's notification service and "
+                           "permission in your desktop's settings."));
   EXPECT_FALSE(h.defaults->object("NotifyCriticalFindings").toBool());
 }
 
