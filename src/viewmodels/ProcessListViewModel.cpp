@@ -595,15 +595,16 @@ void ProcessListViewModel::rebuildFindings() {
 
   QHash<qint32, LaunchJobInfo> jobs;
   for (const ProcessEntry& entry : std::as_const(m_processes)) {
-    if (!entry.path) continue;
+    // A process's unit comes from its control group, so the cache is by process identity.
+    const QString key = QString::number(entry.pid) + QLatin1Char('@') + QString::number(entry.startTime.toMSecsSinceEpoch());
     std::optional<LaunchJobInfo> job;
-    const auto cached = m_jobCache.constFind(*entry.path);
+    const auto cached = m_jobCache.constFind(key);
     if (cached != m_jobCache.cend()) {
       job = *cached;
     } else {
-      if (m_services.jobForExecutable) job = m_services.jobForExecutable(*entry.path);
-      if (job) job->modified = modified(job->plistPath);
-      m_jobCache.insert(*entry.path, job);
+      if (m_services.jobForProcess) job = m_services.jobForProcess(entry);
+      if (job && !job->plistPath.isEmpty()) job->modified = modified(job->plistPath);
+      m_jobCache.insert(key, job);
     }
     if (job) jobs.insert(entry.pid, *job);
   }
@@ -1120,7 +1121,9 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
   const QList<LaunchItem> kept = m_launchDefinitions;
   QtConcurrent::run(QThreadPool::globalInstance(),
                     [definitions, live, kept, rescan] {
-                      return std::make_pair(rescan ? definitions() : kept, live());
+                      QList<LaunchItem> found = rescan ? definitions() : kept;
+                      LaunchItemScanner::LiveState state = live(found);
+                      return std::make_pair(std::move(found), std::move(state));
                     })
       .then(QCoreApplication::instance(), guarded(this, [this, rescan, done = std::move(done)](
                       const std::pair<QList<LaunchItem>, LaunchItemScanner::LiveState>& result) {
@@ -1129,6 +1132,7 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
           m_launchDefinitionsAt = m_services.steadyMs();
         }
         QList<LaunchItem> merged = LaunchItemScanner::merge(result.first, result.second);
+        assign(m_launchManagerAnswered, result.second.anyAnswered(), &ProcessListViewModel::launchManagerAnsweredChanged);
         setLaunchItems(withCachedSignatures(merged));
         resolveLaunchSignatures();
         m_isRefreshingLaunch = false;
