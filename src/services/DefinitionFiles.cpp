@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,33 +56,7 @@ QString timerTarget(const QString& timerName, const SystemdUnitText& timer) {
 
 }  // namespace
 
-Read read(const QByteArray& nativePath) {
-  Read result;
-  const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return result;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > LaunchItemScanner::kMaxFileBytes) {
-    result.tooLarge = S_ISREG(st.st_mode) && st.st_size > LaunchItemScanner::kMaxFileBytes;
-    ::close(fd);
-    return result;
-  }
-  QByteArray bytes;
-  bytes.resize(static_cast<qsizetype>(st.st_size));
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0) {
-      ::close(fd);
-      return result;
-    }
-    if (n == 0) break;
-    done += n;
-  }
-  ::close(fd);
-  bytes.truncate(done);
-  result.bytes = bytes;
-  return result;
-}
+Read read(const QByteArray& nativePath) { return RegularFile::read(nativePath, LaunchItemScanner::kMaxFileBytes); }
 
 QList<QByteArray> Tree::dropInsOf(const QString& unit) const {
   QMap<QByteArray, QByteArray> merged = dropIns.value(templateOf(unit));

@@ -9,18 +9,15 @@
 #include <optional>
 
 #include "platform/LaunchFolders.h"
+#include "platform/RegularFile.h"
 #include "services/SystemdUnitText.h"
 
 // The files of the launch folders as systemd and the desktop see them: which definition of a
 // name wins, which units are enabled, their drop-ins and timers. File names are kept as bytes.
 namespace DefinitionFiles {
 
-struct Read {
-  std::optional<QByteArray> bytes;  // absent: not a regular file, unreadable or too large
-  bool tooLarge = false;
-};
-// A regular file (a link is followed) of at most LaunchItemScanner::kMaxFileBytes, opened
-// without blocking on a FIFO or device.
+using Read = RegularFile::Read;
+// A definition file of at most LaunchItemScanner::kMaxFileBytes.
 Read read(const QByteArray& nativePath);
 
 struct Unit {

@@ -111,8 +111,13 @@ QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& origin
   QString removal = QStringLiteral("if ") + sameFile + QStringLiteral("; then ") + remove +
                     QStringLiteral(" || exit ") + notRemoved + QStringLiteral("; else ") + refuse +
                     QStringLiteral(" >&2; exit ") + notRemoved + QStringLiteral("; fi");
-  // Only the system manager is root's to drive; the user's is driven as the user.
-  if (isUserManager(item)) return removal;
+  // Only the system manager is root's to drive; the user's is driven as the user. A machine-wide
+  // user unit may be enabled for every user, which only root can undo.
+  if (isUserManager(item)) {
+    if (item.isAutostart() || item.scope != LaunchItemScope::global) return removal;
+    return quotedLine({QStringLiteral("--global"), QStringLiteral("disable"), QStringLiteral("--"), item.unitName()}) +
+           QStringLiteral("; ") + removal;
+  }
   removal += QStringLiteral("; ") + quotedLine(reload(item));
   QStringList unload;
   for (const QStringList& words : unloadForRemoval(item)) unload << quotedLine(words);

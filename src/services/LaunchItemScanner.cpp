@@ -47,17 +47,23 @@ std::optional<QString> timerSummary(const SystemdUnitText& timer) {
   return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-LaunchItem itemFromUnit(const DefinitionFiles::Unit& found, const DefinitionFiles::Tree& tree) {
+// What every definition takes from where its file was found.
+LaunchItem itemAt(const DefinitionFiles::Unit& found) {
   LaunchItem item;
   item.label = found.name;
   item.kind = found.folder.kind;
   item.scope = found.folder.scope;
   item.plistPath = QFile::decodeName(found.native);
   item.nativePath = found.native;
+  item.tooLargeToRead = found.read.tooLarge;
+  return item;
+}
+
+LaunchItem itemFromUnit(const DefinitionFiles::Unit& found, const DefinitionFiles::Tree& tree) {
+  LaunchItem item = itemAt(found);
   item.disabledInPlist = found.masked;
   item.isDisabled = found.masked;
   item.runAtLoad = tree.enabled.contains(found.name);
-  item.tooLargeToRead = found.read.tooLarge;
   if (!found.read.bytes) return item;
 
   SystemdUnitText unit = SystemdUnitText::parse(QString::fromUtf8(*found.read.bytes));
@@ -77,13 +83,7 @@ LaunchItem itemFromUnit(const DefinitionFiles::Unit& found, const DefinitionFile
 }
 
 LaunchItem itemFromEntry(const DefinitionFiles::Unit& found, const QStringList& desktops) {
-  LaunchItem item;
-  item.label = found.name;
-  item.kind = found.folder.kind;
-  item.scope = found.folder.scope;
-  item.plistPath = QFile::decodeName(found.native);
-  item.nativePath = found.native;
-  item.tooLargeToRead = found.read.tooLarge;
+  LaunchItem item = itemAt(found);
   if (!found.read.bytes) return item;
   const DesktopEntryText entry = DesktopEntryText::parse(QString::fromUtf8(*found.read.bytes));
   if (const auto exec = entry.value(QStringLiteral("Exec"))) {

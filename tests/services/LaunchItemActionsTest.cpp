@@ -315,6 +315,9 @@ TEST_F(LaunchItemActionsTest, RemovalLine) {
                 QStringLiteral("; [ \"$u\" -eq 0 ] || exit 4"));
   item.kind = LaunchItemKind::agent;  // the user's manager is not root's to drive
   EXPECT_EQ(LaunchItemActions::removalCommand(item, {66305, 1234, 0100644}), removal);
+  item.scope = LaunchItemScope::global;  // but a machine-wide user unit may be enabled for everyone
+  EXPECT_EQ(LaunchItemActions::removalCommand(item, {66305, 1234, 0100644}),
+            systemctl() + QStringLiteral(" --global disable -- a.service; ") + removal);
 }
 
 TEST_F(LaunchItemActionsTest, PrivilegedRemovalKeepsTheOriginalWhenNotDone) {
