@@ -56,7 +56,7 @@ QString timerTarget(const QString& timerName, const SystemdUnitText& timer) {
 
 }  // namespace
 
-Read read(const QByteArray& nativePath) { return RegularFile::read(nativePath, LaunchItemScanner::kMaxFileBytes); }
+Read read(const QByteArray& nativePath) { return RegularFile::readFollowingLinks(nativePath, LaunchItemScanner::kMaxFileBytes); }
 
 QList<QByteArray> Tree::dropInsOf(const QString& unit) const {
   QMap<QByteArray, QByteArray> merged = dropIns.value(templateOf(unit));

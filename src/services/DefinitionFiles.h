@@ -16,7 +16,7 @@
 // name wins, which units are enabled, their drop-ins and timers. File names are kept as bytes.
 namespace DefinitionFiles {
 
-using Read = RegularFile::Read;
+using Read = RegularFile::FollowedRead;
 // A definition file of at most LaunchItemScanner::kMaxFileBytes.
 Read read(const QByteArray& nativePath);
 

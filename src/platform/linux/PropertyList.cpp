@@ -213,7 +213,7 @@ std::optional<QVariant> parse(const QByteArray& bytes) { return parseChecked(byt
 namespace {
 
 std::optional<QByteArray> readRegular(const QByteArray& native, qint64 maxBytes, Status* status) {
-  const RegularFile::Read read = RegularFile::read(native, maxBytes);
+  const RegularFile::FollowedRead read = RegularFile::readFollowingLinks(native, maxBytes);
   *status = read.bytes ? Status::ok : read.tooLarge ? Status::tooLarge : Status::unreadable;
   return read.bytes;
 }
