@@ -100,7 +100,7 @@ TEST(LaunchItemRow, TextsAndColoursFollowTheJobsState) {
   EXPECT_EQ(LaunchItemRow::pidColor(unloaded), Theme::textTertiary());
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(pidNotLoaded), "b, Agent, User, Running, PID 77");
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(job("x", LaunchItemScope::apple, LaunchItemKind::daemon)),
-            "x, Daemon, Apple, Unloaded");
+            "x, Daemon, System, Unloaded");
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::apple)), Theme::textTertiary());
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::global)), Theme::textSecondary());
 

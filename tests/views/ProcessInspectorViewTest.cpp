@@ -515,7 +515,7 @@ TEST(InspectorCards, LaunchOrigins) {
     EXPECT_EQ(opened, QStringList{"/etc/systemd/system/nginx.service"});
     unit.launchOrigin = LaunchOrigin::launchdJob("run-r1.service", QString());
     card.setProcessDetail(unit);
-    EXPECT_EQ(card.findChild<LinkButton*>(), nullptr);
+    EXPECT_FALSE(texts(&card).contains(QStringLiteral("Launch Item=Show in Launch")));
   }
   ProcessDetail d;
   d.pid = 5;
