@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "services/LaunchItemScanner.h"
+#include "platform/PropertyList.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ QByteArray sharedList(int levels, int fanout, int textBytes) {
   return out + trailer;
 }
 
-// The Raw Plist card's work for one file: read, convert, bounded by the node and text budgets.
+// Reading and showing one list as text, bounded by the node and text budgets.
 void BM_RawPlistOfSharedList(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("shared.plist"));
@@ -50,9 +50,10 @@ void BM_RawPlistOfSharedList(benchmark::State& state) {
   file.close();
   bool tooLarge = false;
   for (auto _ : state) {
-    const LaunchItemScanner::RawPlist raw = LaunchItemScanner::rawPlistText(path);
-    tooLarge = raw.tooLarge;
-    benchmark::DoNotOptimize(raw);
+    const PropertyList::Parsed read = PropertyList::readFileChecked(path);
+    const auto xml = read.value ? PropertyList::toXml(*read.value, PropertyList::kMaxXmlBytes) : std::nullopt;
+    tooLarge = read.status == PropertyList::Status::tooComplex || (read.value && !xml);
+    benchmark::DoNotOptimize(xml);
   }
   state.counters["tooLarge"] = tooLarge;
 }

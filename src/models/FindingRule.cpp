@@ -39,8 +39,8 @@ const std::array<RuleText, 10> kRules{{
      "that socket is handled with full system privileges."},
     {FindingRule::newLaunchJob, "newLaunchJob", Severity::medium,
      "Launch job added recently",
-     "A launch job pointing at this executable was written recently, so the process starts again on its own "
-     "after a reboot. If you did not install or update this software, the plist is worth reading."},
+     "A unit or autostart entry that starts this process was written recently, so the process starts again on "
+     "its own after a reboot. If you did not install or update this software, the file is worth reading."},
     {FindingRule::volatileLocation, "volatileLocation", Severity::medium,
      "Executable running from a temporary location",
      "The executable lives in a downloads or temporary folder instead of an installed location. Code there is "

@@ -3,12 +3,8 @@
 #include <QFile>
 #include <QHashFunctions>
 #include <array>
-#include <cmath>
-#include <limits>
 
 #include <unistd.h>
-
-#include "models/DurationText.h"
 
 namespace {
 
@@ -42,59 +38,31 @@ constexpr std::array<std::pair<LaunchItemStatus, const char*>, 4> kStatuses{{
     {LaunchItemStatus::disabled, "Disabled"},
 }};
 
-const QString kLabel = QStringLiteral("Label");
-
-bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
-bool isBool(const QVariant& value) { return value.typeId() == QMetaType::Bool; }
-
-// Integers and reals count as numbers; a boolean does not.
-bool isNumber(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double: return true;
-    default: return false;
-  }
-}
-
-// The integer value of a number, truncated toward zero and clamped to the 64-bit range.
-qint64 integerValue(const QVariant& value) {
-  if (value.typeId() == QMetaType::Double) {
-    const double d = value.toDouble();
-    if (std::isnan(d)) return 0;
-    if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
-    if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(d);
-  }
-  return value.toLongLong();
-}
-
-std::optional<QStringList> textList(const QVariant& value) {
-  if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
-  QStringList texts;
-  for (const QVariant& item : value.toList()) {
-    if (!isText(item)) return std::nullopt;
-    texts << item.toString();
-  }
-  return texts;
-}
-
-QString fileName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
-
-// "name.ext" → "name"; a leading dot alone is no extension.
-QString withoutExtension(const QString& name) {
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot > 0 ? name.left(dot) : name;
-}
-
 // The last component of a path, trailing slashes ignored.
 QString lastPathComponent(const QString& path) {
   QString trimmed = path;
   while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
   if (trimmed == QLatin1String("/")) return trimmed;
-  return fileName(trimmed);
+  return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// systemd's escaping of a name into a unit name: "/" becomes "-", anything outside
+// [A-Za-z0-9:_.] and a leading "." become \xNN.
+QString escapeUnitName(const QString& name) {
+  QString out;
+  const QByteArray bytes = name.toUtf8();
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+                       c == '_' || (c == '.' && i > 0);
+    if (c == '/')
+      out += QLatin1Char('-');
+    else if (plain)
+      out += QLatin1Char(c);
+    else
+      out += QStringLiteral("\\x") + QString::number(static_cast<uchar>(c), 16).rightJustified(2, QLatin1Char('0'));
+  }
+  return out;
 }
 
 }  // namespace
@@ -117,33 +85,6 @@ std::optional<LaunchItemStatus> fromRaw<LaunchItemStatus, QString>(const QString
   return valueOf(kStatuses, raw);
 }
 
-LaunchItem::LaunchItem(const QVariantMap& plist, const QString& path, LaunchItemKind kind_, LaunchItemScope scope_)
-    : kind(kind_), scope(scope_), plistPath(path) {
-  const QVariant labelValue = plist.value(kLabel);
-  label = isText(labelValue) ? labelValue.toString() : withoutExtension(fileName(path));
-
-  arguments = textList(plist.value(QStringLiteral("ProgramArguments"))).value_or(QStringList());
-  const QVariant programValue = plist.value(QStringLiteral("Program"));
-  const QVariant bundleProgram = plist.value(QStringLiteral("BundleProgram"));
-  if (isText(programValue))
-    program = programValue.toString();
-  else if (!arguments.isEmpty())
-    program = arguments.first();
-  else if (isText(bundleProgram))
-    program = bundleProgram.toString();
-
-  const QVariant runAtLoadValue = plist.value(QStringLiteral("RunAtLoad"));
-  runAtLoad = isBool(runAtLoadValue) && runAtLoadValue.toBool();
-
-  const auto keepAliveIt = plist.constFind(QStringLiteral("KeepAlive"));
-  keepAlive = keepAliveSummary(keepAliveIt == plist.cend() ? std::nullopt : std::optional<QVariant>(*keepAliveIt));
-  schedule = scheduleSummary(plist);
-
-  const QVariant disabledValue = plist.value(QStringLiteral("Disabled"));
-  disabledInPlist = isBool(disabledValue) && disabledValue.toBool();
-  isDisabled = disabledInPlist;
-}
-
 LaunchItemStatus LaunchItem::status() const {
   if (pid) return LaunchItemStatus::running;
   if (isLoaded) return LaunchItemStatus::loaded;
@@ -155,12 +96,29 @@ QString LaunchItem::domain() const { return domain(static_cast<quint32>(::getuid
 
 QString LaunchItem::domain(quint32 uid) const {
   if (kind == LaunchItemKind::daemon) return QStringLiteral("system");
-  return QStringLiteral("gui/") + QString::number(uid);
+  return QStringLiteral("user@") + QString::number(uid);
+}
+
+bool LaunchItem::isAutostart() const { return label.endsWith(QLatin1String(".desktop")); }
+
+QString LaunchItem::unitName() const {
+  if (!isAutostart()) return label;
+  return QStringLiteral("app-") + escapeUnitName(label.chopped(8)) + QStringLiteral("@autostart.service");
+}
+
+bool LaunchItem::isTemplate() const { return !isAutostart() && label.contains(QLatin1String("@.")); }
+
+QString definitionFileTitle(const QString& path) {
+  return path.endsWith(QLatin1String(".desktop")) ? QStringLiteral("Desktop Entry") : QStringLiteral("Unit File");
+}
+
+QString scopeWord(LaunchItemScope scope) {
+  return scope == LaunchItemScope::apple ? QStringLiteral("System") : toRaw(scope);
 }
 
 QString LaunchItem::labelSortKey() const { return label.toLower(); }
 QString LaunchItem::kindSortKey() const { return toRaw(kind); }
-QString LaunchItem::scopeSortKey() const { return toRaw(scope); }
+QString LaunchItem::scopeSortKey() const { return scopeWord(scope); }
 int LaunchItem::statusSortKey() const { return static_cast<int>(status()); }
 
 QString LaunchItem::programSortKey() const {
@@ -171,60 +129,6 @@ QString LaunchItem::programSortKey() const {
 QString LaunchItem::signerSortKey() const {
   if (!signature) return {};
   return signingLabel(*signature);
-}
-
-std::optional<QString> LaunchItem::keepAliveSummary(const std::optional<QVariant>& value) {
-  if (!value) return std::nullopt;
-  if (isBool(*value)) return value->toBool() ? std::optional<QString>(QStringLiteral("Always")) : std::nullopt;
-  if (value->typeId() == QMetaType::QVariantMap) {
-    QStringList keys = value->toMap().keys();
-    if (keys.isEmpty()) return std::nullopt;
-    keys.sort();
-    return QStringLiteral("When ") + keys.join(QStringLiteral(", "));
-  }
-  return std::nullopt;
-}
-
-QString LaunchItem::calendarEntry(const QVariantMap& entry) {
-  static const std::array<QString, 5> kKeys{QStringLiteral("Month"), QStringLiteral("Day"), QStringLiteral("Weekday"),
-                                            QStringLiteral("Hour"), QStringLiteral("Minute")};
-  QStringList parts;
-  for (const QString& key : kKeys) {
-    const QVariant value = entry.value(key);
-    if (isNumber(value)) parts << key + QLatin1Char(' ') + QString::number(integerValue(value));
-  }
-  return parts.isEmpty() ? QStringLiteral("Every minute") : parts.join(QLatin1Char(' '));
-}
-
-std::optional<QString> LaunchItem::scheduleSummary(const QVariantMap& plist) {
-  QStringList parts;
-
-  const QVariant interval = plist.value(QStringLiteral("StartInterval"));
-  if (isNumber(interval) && integerValue(interval) >= 1)
-    parts << QStringLiteral("Every ") + durationText(static_cast<double>(integerValue(interval)));
-
-  const QVariant calendar = plist.value(QStringLiteral("StartCalendarInterval"));
-  QList<QVariantMap> entries;
-  if (calendar.typeId() == QMetaType::QVariantMap) {
-    entries << calendar.toMap();
-  } else if (calendar.typeId() == QMetaType::QVariantList) {
-    const QVariantList list = calendar.toList();
-    bool allDictionaries = true;
-    for (const QVariant& item : list) allDictionaries = allDictionaries && item.typeId() == QMetaType::QVariantMap;
-    if (allDictionaries)
-      for (const QVariant& item : list) entries << item.toMap();
-  }
-  if (!entries.isEmpty()) {
-    QStringList texts;
-    for (const QVariantMap& entry : entries) texts << calendarEntry(entry);
-    parts << texts.join(QStringLiteral("; "));
-  }
-
-  if (plist.contains(QStringLiteral("WatchPaths")) || plist.contains(QStringLiteral("QueueDirectories")))
-    parts << QStringLiteral("On path change");
-
-  if (parts.isEmpty()) return std::nullopt;
-  return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 QByteArray LaunchItem::nativePlistPath() const {

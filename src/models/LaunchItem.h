@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-#include <QVariantMap>
 #include <optional>
 
 #include "models/RawValue.h"
@@ -16,9 +14,9 @@ template <>
 std::optional<LaunchItemKind> fromRaw<LaunchItemKind, QString>(const QString& raw);
 
 enum class LaunchItemScope {
-  user,    // the user's own agents folder
-  global,  // the machine-wide folders under /Library
-  apple,   // the system folders under /System/Library
+  user,    // the user's own units and autostart entries
+  global,  // the machine-wide ones under /etc
+  apple,   // the distribution's own under /usr/lib: shown as "System"
 };
 QString toRaw(LaunchItemScope scope);
 template <>
@@ -33,7 +31,8 @@ enum class LaunchItemAction { load, unload, remove };
 // "Load", "Unload", "Remove".
 QString toRaw(LaunchItemAction action);
 
-// One launchd job definition: ten fields from its property list, then the live state.
+// One start-up definition (a systemd unit or an autostart entry): ten fields from its file,
+// then the live state. plistPath is the definition file's path.
 struct LaunchItem {
   QString label;
   LaunchItemKind kind = LaunchItemKind::agent;
@@ -55,17 +54,24 @@ struct LaunchItem {
   std::optional<SignatureInfo> signature;
 
   LaunchItem() = default;
-  // Never fails: missing or mistyped keys fall back to their defaults.
-  LaunchItem(const QVariantMap& plist, const QString& path, LaunchItemKind kind, LaunchItemScope scope);
 
   QString id() const { return plistPath; }
   // The bytes that reach the file itself.
   QByteArray nativePlistPath() const;
   LaunchItemStatus status() const;
 
-  // "system" for a daemon whatever its scope, else "gui/<uid>" (the current user's by default).
+  // The service manager that runs it: "system" for a daemon whatever its scope, else
+  // "user@<uid>" (the current user's by default).
   QString domain() const;
   QString domain(quint32 uid) const;
+
+  // A desktop entry from an autostart folder rather than a unit.
+  bool isAutostart() const;
+  // The unit the service manager knows it by: the label, or for an autostart entry the unit
+  // the desktop's generator makes of it ("app-<id>@autostart.service").
+  QString unitName() const;
+  // A template ("name@.service") is never run itself, only its instances.
+  bool isTemplate() const;
 
   QString labelSortKey() const;
   QString kindSortKey() const;
@@ -75,15 +81,13 @@ struct LaunchItem {
   QString programSortKey() const;
   QString signerSortKey() const;
 
-  // Summary of the "KeepAlive" value: "Always", "When <keys>", or nothing.
-  static std::optional<QString> keepAliveSummary(const std::optional<QVariant>& value);
-  // Summary of StartInterval, StartCalendarInterval and WatchPaths/QueueDirectories.
-  static std::optional<QString> scheduleSummary(const QVariantMap& plist);
-
   bool operator==(const LaunchItem&) const = default;
-
- private:
-  static QString calendarEntry(const QVariantMap& entry);
 };
+
+// The title of a definition file's path: "Desktop Entry" for an autostart entry, else "Unit File".
+QString definitionFileTitle(const QString& path);
+
+// The shown word of a scope: "User", "Global", or "System" for the distribution's own.
+QString scopeWord(LaunchItemScope scope);
 
 size_t qHash(const LaunchItem& item, size_t seed = 0);

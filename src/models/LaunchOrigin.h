@@ -8,15 +8,15 @@ struct LaunchOrigin {
   enum class Kind { launchdJob, launchd, parent, kernel, unknown };
 
   Kind kind = Kind::unknown;
-  QString label;      // launchdJob
-  QString plistPath;  // launchdJob
-  bool isApp = false;  // launchd: the executable lies inside an application bundle
+  QString label;      // launchdJob: the unit (or autostart entry)
+  QString plistPath;  // launchdJob: its definition file; empty when none is listed
+  bool isApp = false;  // launchd: started by the desktop as an application (an app-….scope)
   QString name;       // parent
   qint32 pid = 0;     // parent
 
-  // Started by pid 1 from a known job definition.
+  // Started by a service manager as a unit.
   static LaunchOrigin launchdJob(const QString& label, const QString& plistPath);
-  // Started by pid 1, no job definition found.
+  // Started by a service manager outside any service unit.
   static LaunchOrigin launchd(bool isApp);
   static LaunchOrigin parent(const QString& name, qint32 pid);
   // The kernel itself, pid 1, or a process whose parent pid is 0.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Reads of stored files that another program may have replaced: only a regular file is read,
 // never through a link, never blocking on a FIFO or device, and never more than a limit.
@@ -20,5 +21,14 @@ Read read(const QString& path, qint64 maxBytes);
 int presence(const QString& path);
 // True when something other than a regular file or a folder stands at the path.
 bool isSpecial(const QString& path);
+
+// For files of other programs that may legitimately be links (unit files, desktop entries,
+// property lists): a link is followed, but only a regular file of at most maxBytes is read,
+// never blocking on a FIFO or device.
+struct FollowedRead {
+  std::optional<QByteArray> bytes;  // absent: missing, not a regular file, unreadable or too large
+  bool tooLarge = false;            // a regular file over maxBytes
+};
+FollowedRead readFollowingLinks(const QByteArray& nativePath, qint64 maxBytes);
 
 }  // namespace RegularFile

@@ -1,21 +1,21 @@
 #include "services/LaunchItemScanner.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QSet>
 
-#include <limits>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/HomeFolder.h"
-#include "platform/PropertyList.h"
+#include "services/DefinitionFiles.h"
+#include "services/DesktopEntryText.h"
+#include "services/SystemdUnitText.h"
 
 namespace LaunchItemScanner {
 
@@ -24,39 +24,119 @@ namespace {
 QMutex environmentMutex;
 std::optional<Environment> current;
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+const QString kService = QStringLiteral("Service");
 
-QString trimBlanks(const QString& text) {
-  qsizetype start = 0, end = text.size();
-  while (start < end && isBlank(text[start])) ++start;
-  while (end > start && isBlank(text[end - 1])) --end;
-  return text.mid(start, end - start);
+QString restartSummary(const SystemdUnitText& unit) {
+  return unit.value(kService, QStringLiteral("Restart")).value_or(QString());
 }
 
-QStringList nonEmptyLines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+// "daily · 5min after boot · Every 1h" from a timer's triggers.
+std::optional<QString> timerSummary(const SystemdUnitText& timer) {
+  const QString section = QStringLiteral("Timer");
+  QStringList parts;
+  const QStringList calendar = timer.values(section, QStringLiteral("OnCalendar"));
+  if (!calendar.isEmpty()) parts << calendar.join(QStringLiteral("; "));
+  for (const QString& boot : timer.values(section, QStringLiteral("OnBootSec"))) parts << boot + QStringLiteral(" after boot");
+  for (const QString& startup : timer.values(section, QStringLiteral("OnStartupSec")))
+    parts << startup + QStringLiteral(" after start-up");
+  for (const QString& every : timer.values(section, QStringLiteral("OnUnitActiveSec")))
+    parts << QStringLiteral("Every ") + every;
+  for (const QString& after : timer.values(section, QStringLiteral("OnUnitInactiveSec")))
+    parts << after + QStringLiteral(" after it stops");
+  if (parts.isEmpty()) return std::nullopt;
+  return parts.join(QStringLiteral(" \u00B7 "));
+}
 
-// A decimal Int32 with an optional sign and nothing else around it.
-std::optional<qint32> parseInt32(const QString& text) {
-  qsizetype i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-    negative = text[i++] == QLatin1Char('-');
-  if (i == text.size()) return std::nullopt;
-  qint64 value = 0;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < u'0' || c > u'9') return std::nullopt;
-    value = value * 10 + (c - u'0');
-    if (value > qint64(1) << 31) return std::nullopt;
+// What every definition takes from where its file was found.
+LaunchItem itemAt(const DefinitionFiles::Unit& found) {
+  LaunchItem item;
+  item.label = found.name;
+  item.kind = found.folder.kind;
+  item.scope = found.folder.scope;
+  item.plistPath = QFile::decodeName(found.native);
+  item.nativePath = found.native;
+  item.tooLargeToRead = found.read.tooLarge;
+  return item;
+}
+
+LaunchItem itemFromUnit(const DefinitionFiles::Unit& found, const DefinitionFiles::Tree& tree) {
+  LaunchItem item = itemAt(found);
+  item.disabledInPlist = found.masked;
+  item.isDisabled = found.masked;
+  item.runAtLoad = tree.enabled.contains(found.name);
+  if (!found.read.bytes) return item;
+
+  SystemdUnitText unit = SystemdUnitText::parse(QString::fromUtf8(*found.read.bytes));
+  for (const QByteArray& dropIn : tree.dropInsOf(found.name))
+    if (const auto bytes = DefinitionFiles::read(dropIn).bytes) unit.apply(QString::fromUtf8(*bytes));
+
+  const QStringList starts = unit.values(kService, QStringLiteral("ExecStart"));
+  if (!starts.isEmpty()) {
+    item.arguments = SystemdUnitText::commandWords(starts.last());
+    if (!item.arguments.isEmpty()) item.program = item.arguments.first();
   }
-  if (negative) value = -value;
-  if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) return std::nullopt;
-  return static_cast<qint32>(value);
+  const QString restart = restartSummary(unit);
+  if (!restart.isEmpty() && restart != QLatin1String("no")) item.keepAlive = restart;
+  if (const auto timer = tree.timers.constFind(found.name); timer != tree.timers.cend())
+    item.schedule = timerSummary(*timer);
+  return item;
 }
 
-std::optional<QString> exitStatus(const QString& field) {
-  if (field == QLatin1String("-")) return std::nullopt;
-  return field;
+LaunchItem itemFromEntry(const DefinitionFiles::Unit& found, const QStringList& desktops) {
+  LaunchItem item = itemAt(found);
+  if (!found.read.bytes) return item;
+  const DesktopEntryText entry = DesktopEntryText::parse(QString::fromUtf8(*found.read.bytes));
+  if (const auto exec = entry.value(QStringLiteral("Exec"))) {
+    item.arguments = DesktopEntryText::execWords(*exec);
+    if (!item.arguments.isEmpty()) item.program = item.arguments.first();
+  }
+  item.runAtLoad = entry.hasGroup() && entry.startsAtLogin(desktops);
+  item.disabledInPlist = entry.boolean(QStringLiteral("Hidden"), false) ||
+                         !entry.boolean(QStringLiteral("X-GNOME-Autostart-enabled"), true);
+  item.isDisabled = item.disabledInPlist;
+  return item;
+}
+
+std::optional<QString> exitStatusText(const QHash<QString, QString>& block) {
+  const int code = block.value(QStringLiteral("ExecMainCode")).toInt();
+  const QString status = block.value(QStringLiteral("ExecMainStatus"));
+  if (code == 0 || status.isEmpty()) return std::nullopt;  // it never exited
+  if (code == 1) return status;                            // CLD_EXITED
+  return QStringLiteral("signal ") + status;               // killed or dumped
+}
+
+LiveJob jobOf(const QHash<QString, QString>& block) {
+  LiveJob job;
+  job.loadState = block.value(QStringLiteral("LoadState"));
+  job.activeState = block.value(QStringLiteral("ActiveState"));
+  job.unitFileState = block.value(QStringLiteral("UnitFileState"));
+  bool ok = false;
+  const qint32 pid = block.value(QStringLiteral("MainPID")).toInt(&ok);
+  if (ok && pid > 0) job.pid = pid;
+  job.lastExitStatus = exitStatusText(block);
+  return job;
+}
+
+const QStringList kShownProperties{QStringLiteral("Id"),           QStringLiteral("LoadState"),
+                                   QStringLiteral("ActiveState"),  QStringLiteral("UnitFileState"),
+                                   QStringLiteral("MainPID"),      QStringLiteral("ExecMainCode"),
+                                   QStringLiteral("ExecMainStatus")};
+
+// One show for the manager; nothing answered when systemctl fails as a whole.
+std::optional<QHash<QString, LiveJob>> ask(bool user, const QStringList& units) {
+  QStringList arguments;
+  if (user) arguments << QStringLiteral("--user");
+  arguments << QStringLiteral("show") << QStringLiteral("--no-pager")
+            << QStringLiteral("--property=") + kShownProperties.join(QLatin1Char(',')) << QStringLiteral("--");
+  arguments << units;
+  const RunResult result = run(arguments);
+  if (result.status != 0) return std::nullopt;
+  return parseShow(result.output);
+}
+
+bool isActive(const LiveJob& job) {
+  return job.activeState == QLatin1String("active") || job.activeState == QLatin1String("activating") ||
+         job.activeState == QLatin1String("reloading");
 }
 
 }  // namespace
@@ -64,9 +144,11 @@ std::optional<QString> exitStatus(const QString& field) {
 Environment Environment::system() {
   Environment env;
   env.home = realHomeDirectory();
-  env.folders = LaunchdFolders::forHome(env.home);
+  env.folders = LaunchFolders::standard(LaunchFolders::configHome(env.home));
   env.uid = static_cast<quint32>(::getuid());
-  env.launchctl = QStringLiteral("/bin/launchctl");
+  env.systemctl = QFileInfo::exists(QStringLiteral("/usr/bin/systemctl")) ? QStringLiteral("/usr/bin/systemctl")
+                                                                           : QStringLiteral("/bin/systemctl");
+  env.desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
   return env;
 }
 
@@ -81,43 +163,17 @@ void setEnvironment(const Environment& environment) {
   current = environment;
 }
 
-QList<Folder> directories() {
-  const LaunchdFolders folders = environment().folders;
-  return {
-      {folders.userAgents, LaunchItemKind::agent, LaunchItemScope::user},
-      {folders.globalAgents, LaunchItemKind::agent, LaunchItemScope::global},
-      {folders.globalDaemons, LaunchItemKind::daemon, LaunchItemScope::global},
-      {folders.systemAgents, LaunchItemKind::agent, LaunchItemScope::apple},
-      {folders.systemDaemons, LaunchItemKind::daemon, LaunchItemScope::apple},
-  };
-}
+QList<LaunchFolder> directories() { return environment().folders.folders; }
 
 QList<LaunchItem> definitions() {
+  const Environment env = environment();
+  const DefinitionFiles::Scan scan = DefinitionFiles::scan(env.folders.folders);
   QList<LaunchItem> items;
-  for (const Folder& folder : directories()) {
-    // Names are read as bytes: one that is not UTF-8 is shown lossily but still opened by its bytes.
-    const QByteArray nativeFolder = QFile::encodeName(folder.path);
-    DIR* dir = ::opendir(nativeFolder.constData());
-    if (!dir) continue;
-    while (const dirent* entry = ::readdir(dir)) {
-      const QByteArray name(entry->d_name);
-      if (!name.endsWith(".plist")) continue;
-      const QByteArray native = nativeFolder + '/' + name;
-      const QString path = QFile::decodeName(native);
-      const PropertyList::Parsed read = PropertyList::readNativeFile(native);
-      if (read.status == PropertyList::Status::tooLarge || read.status == PropertyList::Status::tooComplex) {
-        LaunchItem item(QVariantMap(), path, folder.kind, folder.scope);
-        item.tooLargeToRead = true;
-        item.nativePath = native;
-        items.append(item);
-        continue;
-      }
-      if (!read.value || read.value->typeId() != QMetaType::QVariantMap) continue;
-      LaunchItem item(read.value->toMap(), path, folder.kind, folder.scope);
-      item.nativePath = native;
-      items.append(item);
-    }
-    ::closedir(dir);
+  for (const DefinitionFiles::Unit& unit : scan.units) {
+    if (unit.folder.autostart)
+      items.append(itemFromEntry(unit, env.desktops));
+    else
+      items.append(itemFromUnit(unit, unit.folder.kind == LaunchItemKind::daemon ? scan.system : scan.user));
   }
   return items;
 }
@@ -127,14 +183,29 @@ RawPlist rawPlistText(const QString& path) { return rawPlistText(QFile::encodeNa
 RawPlist rawPlistText(const QByteArray& nativePath) {
   struct stat st {};
   if (::lstat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  const PropertyList::Parsed read = PropertyList::readNativeFile(nativePath);
-  if (read.status == PropertyList::Status::tooLarge || read.status == PropertyList::Status::tooComplex)
-    return {std::nullopt, true};
-  if (!read.value) return {};
-  const auto xml = PropertyList::toXml(*read.value, PropertyList::kMaxXmlBytes);
-  if (!xml) return {std::nullopt, true};
-  if (xml->isEmpty()) return {};
-  return {QString::fromUtf8(*xml), false};
+  const DefinitionFiles::Read read = DefinitionFiles::read(nativePath);
+  if (read.tooLarge) return {std::nullopt, true};
+  if (!read.bytes) return {};
+  QString text = QString::fromUtf8(*read.bytes);
+  const QByteArray name = nativePath.mid(nativePath.lastIndexOf('/') + 1);
+  if (!name.endsWith(".desktop")) {
+    const QList<LaunchFolder> folders = directories();
+    const QByteArray folder = nativePath.left(nativePath.lastIndexOf('/'));
+    for (const LaunchFolder& f : folders) {
+      if (QFile::encodeName(f.path) != folder) continue;
+      const DefinitionFiles::Tree tree = DefinitionFiles::treeOf(folders, f.kind);
+      for (const QByteArray& dropIn : tree.dropInsOf(QFile::decodeName(name))) {
+        const auto bytes = DefinitionFiles::read(dropIn).bytes;
+        if (!bytes) continue;
+        if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+        text += QStringLiteral("\n# ") + QFile::decodeName(dropIn) + QLatin1Char('\n') + QString::fromUtf8(*bytes);
+        if (text.size() > kMaxRawBytes) return {std::nullopt, true};
+      }
+      break;
+    }
+  }
+  if (text.toUtf8().size() > kMaxRawBytes) return {std::nullopt, true};
+  return {text, false};
 }
 
 std::optional<QString> rawPlist(const QString& path) { return rawPlistText(path).text; }
@@ -148,15 +219,15 @@ RunResult run(const QStringList& arguments) {
 
 RunResult run(const QList<QByteArray>& arguments) {
   const Environment env = environment();
-  if (!QFileInfo(env.launchctl).isExecutable())
-    return {-1, QStringLiteral("launchctl was not found at %1.").arg(env.launchctl)};
+  if (!QFileInfo(env.systemctl).isExecutable())
+    return {-1, QStringLiteral("systemctl was not found at %1.").arg(env.systemctl)};
 
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.setStandardInputFile(QProcess::nullDevice());
-  // QProcess passes text arguments; a path that is not UTF-8 must reach launchctl as its bytes,
+  // QProcess passes text arguments; a path that is not UTF-8 must reach systemctl as its bytes,
   // so the child executes the byte list itself (prepared here: nothing is allocated after fork).
-  QList<QByteArray> argv{QFile::encodeName(env.launchctl)};
+  QList<QByteArray> argv{QFile::encodeName(env.systemctl)};
   argv << arguments;
   std::vector<char*> pointers;
   pointers.reserve(size_t(argv.size()) + 1);
@@ -168,95 +239,75 @@ RunResult run(const QList<QByteArray>& arguments) {
     ::execv(pointers[0], pointers.data());
     ::_exit(127);
   });
-  process.start(env.launchctl, shown, QIODevice::ReadOnly);
+  process.start(env.systemctl, shown, QIODevice::ReadOnly);
   if (!process.waitForStarted(env.timeoutMs))
-    return {-1, QStringLiteral("launchctl could not be started: %1").arg(process.errorString())};
+    return {-1, QStringLiteral("systemctl could not be started: %1").arg(process.errorString())};
   if (!process.waitForFinished(env.timeoutMs)) {
     process.kill();
     process.waitForFinished(1000);
-    // A cut-off listing would show loaded jobs as unloaded; give no listing instead.
-    return {-1, QStringLiteral("launchctl did not finish within %1 seconds.").arg(env.timeoutMs / 1000.0)};
+    // A cut-off listing would show running units as stopped; give no listing instead.
+    return {-1, QStringLiteral("systemctl did not finish within %1 seconds.").arg(env.timeoutMs / 1000.0)};
   }
   const QString output = QString::fromUtf8(process.readAll());
   if (process.exitStatus() != QProcess::NormalExit) return {-1, output};
   return {process.exitCode(), output};
 }
 
-QHash<QString, LiveJob> parseList(const QString& text) {
+QHash<QString, LiveJob> parseShow(const QString& text) {
   QHash<QString, LiveJob> jobs;
-  const QStringList lines = nonEmptyLines(text);
-  for (qsizetype i = 1; i < lines.size(); ++i) {  // the first line is the header
-    const QString& line = lines[i];
-    const qsizetype firstTab = line.indexOf(QLatin1Char('\t'));
-    if (firstTab < 0) continue;
-    const qsizetype secondTab = line.indexOf(QLatin1Char('\t'), firstTab + 1);
-    if (secondTab < 0) continue;
-    LiveJob job;
-    job.pid = parseInt32(line.left(firstTab));
-    job.lastExitStatus = exitStatus(line.mid(firstTab + 1, secondTab - firstTab - 1));
-    jobs.insert(line.mid(secondTab + 1), job);
-  }
-  return jobs;
-}
-
-QHash<QString, LiveJob> parsePrint(const QString& text) {
-  QHash<QString, LiveJob> jobs;
-  bool inServices = false;
-  for (const QString& raw : nonEmptyLines(text)) {
-    const QString line = trimBlanks(raw);
-    if (!inServices) {
-      inServices = line == QLatin1String("services = {");
+  QHash<QString, QString> block;
+  auto finish = [&] {
+    const QString id = block.value(QStringLiteral("Id"));
+    if (!id.isEmpty()) jobs.insert(id, jobOf(block));
+    block.clear();
+  };
+  for (const QString& raw : text.split(QLatin1Char('\n'))) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty()) {
+      finish();
       continue;
     }
-    if (line == QLatin1String("}")) break;
-    // pid, exit status, then the rest of the line as the label
-    QStringList parts;
-    qsizetype i = 0;
-    while (parts.size() < 2) {
-      while (i < line.size() && line[i] == QLatin1Char(' ')) ++i;
-      if (i == line.size()) break;
-      const qsizetype start = i;
-      while (i < line.size() && line[i] != QLatin1Char(' ')) ++i;
-      parts << line.mid(start, i - start);
-    }
-    if (parts.size() < 2) continue;
-    const QString label = trimBlanks(line.mid(i));
-    if (label.isEmpty()) continue;
-    LiveJob job;
-    const auto pid = parseInt32(parts[0]);
-    if (pid && *pid >= 1) job.pid = pid;
-    job.lastExitStatus = exitStatus(parts[1]);
-    jobs.insert(label, job);
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0) continue;
+    block.insert(line.left(eq), line.mid(eq + 1));
   }
+  finish();
   return jobs;
 }
 
-QHash<QString, bool> parseDisabled(const QString& text) {
-  QHash<QString, bool> flags;
-  const QString arrow = QStringLiteral("=>");
-  for (const QString& raw : nonEmptyLines(text)) {
-    const QString line = trimBlanks(raw);
-    if (!line.startsWith(QLatin1Char('"'))) continue;
-    const qsizetype at = line.indexOf(arrow);
-    if (at < 0) continue;
-    QString label = trimBlanks(line.left(at));
-    qsizetype start = 0, end = label.size();
-    while (start < end && label[start] == QLatin1Char('"')) ++start;
-    while (end > start && label[end - 1] == QLatin1Char('"')) --end;
-    label = label.mid(start, end - start);
-    const QString value = trimBlanks(line.mid(at + arrow.size()));
-    flags.insert(label, value == QLatin1String("disabled") || value == QLatin1String("true"));
+bool isValidUnitName(const QString& name) {
+  if (name.isEmpty() || name.size() > 255 || name.startsWith(QLatin1Char('-'))) return false;
+  for (const QChar c : name) {
+    const char16_t u = c.unicode();
+    const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                    u == u':' || u == u'_' || u == u'.' || u == u'\\' || u == u'@' || u == u'-';
+    if (!ok) return false;
   }
-  return flags;
+  return true;
 }
 
-LiveState liveState() {
-  const QString gui = QStringLiteral("gui/") + QString::number(environment().uid);
+LiveState liveState(const QList<LaunchItem>& items) {
+  QStringList user, system;
+  QSet<QString> seen;
+  for (const LaunchItem& item : items) {
+    const QString unit = item.unitName();
+    // A template is never run itself; asking for it only risks an error for the whole query.
+    if (item.isTemplate() || !isValidUnitName(unit)) continue;
+    const bool daemon = item.kind == LaunchItemKind::daemon;
+    const QString key = (daemon ? QStringLiteral("s:") : QStringLiteral("u:")) + unit;
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    (daemon ? system : user) << unit;
+  }
   LiveState state;
-  state.gui = parseList(run({QStringLiteral("list")}).output);
-  state.system = parsePrint(run({QStringLiteral("print"), QStringLiteral("system")}).output);
-  state.guiDisabled = parseDisabled(run({QStringLiteral("print-disabled"), gui}).output);
-  state.systemDisabled = parseDisabled(run({QStringLiteral("print-disabled"), QStringLiteral("system")}).output);
+  if (const auto jobs = ask(false, system)) {
+    state.system = *jobs;
+    state.systemAnswered = true;
+  }
+  if (const auto jobs = ask(true, user)) {
+    state.user = *jobs;
+    state.userAnswered = true;
+  }
   return state;
 }
 
@@ -265,14 +316,18 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
   merged.reserve(items.size());
   for (LaunchItem item : items) {
     const bool daemon = item.kind == LaunchItemKind::daemon;
-    const auto& jobs = daemon ? state.system : state.gui;
-    const auto& disabled = daemon ? state.systemDisabled : state.guiDisabled;
-    const auto job = jobs.constFind(item.label);
-    item.isLoaded = job != jobs.cend();
+    const auto& jobs = daemon ? state.system : state.user;
+    const auto job = jobs.constFind(item.unitName());
+    const bool known = job != jobs.cend();
+    item.isLoaded = known && job->loadState != QLatin1String("not-found") && isActive(*job);
     item.pid = item.isLoaded ? job->pid : std::nullopt;
-    item.lastExitStatus = item.isLoaded ? job->lastExitStatus : std::nullopt;
-    const auto flag = disabled.constFind(item.label);
-    item.isDisabled = flag != disabled.cend() ? *flag : item.disabledInPlist;
+    item.lastExitStatus = known ? job->lastExitStatus : std::nullopt;
+    item.isDisabled = item.disabledInPlist;
+    if (known && !item.isAutostart() && !job->unitFileState.isEmpty()) {
+      const QString& fileState = job->unitFileState;
+      item.isDisabled = fileState.startsWith(QLatin1String("masked")) || fileState == QLatin1String("disabled");
+      item.runAtLoad = fileState.startsWith(QLatin1String("enabled"));
+    }
     merged.append(item);
   }
   return merged;

@@ -7,61 +7,69 @@
 #include <optional>
 
 #include "models/LaunchItem.h"
-#include "platform/LaunchdFolders.h"
+#include "platform/LaunchFolders.h"
 
-// Reads launchd job definitions from the five folders and launchd's live view of them.
-// Stateless apart from the injectable environment; every function may block, so none is
-// called on the GUI thread.
+// Reads start-up definitions (systemd units and autostart entries) from the standard folders
+// and the service managers' live view of them. Stateless apart from the injectable
+// environment; every function may block, so none is called on the GUI thread.
 namespace LaunchItemScanner {
 
-// Where launchd lives. The real one uses the user's home, uid and /bin/launchctl; tests and
-// tools point it at fixture folders and a fake launchctl.
+// Where the definitions and the service managers are. The real one uses the user's home, uid,
+// desktop and systemctl; tests and tools point it at fixture folders and a fake systemctl.
 struct Environment {
-  LaunchdFolders folders;
+  LaunchFolders folders;
   QString home;
   quint32 uid = 0;
-  QString launchctl;
-  int timeoutMs = 15000;  // a launchctl run that takes longer is killed
+  QString systemctl;
+  QStringList desktops;   // $XDG_CURRENT_DESKTOP, for OnlyShowIn/NotShowIn
+  int timeoutMs = 15000;  // a systemctl run that takes longer is killed
 
   static Environment system();
 };
 Environment environment();
 void setEnvironment(const Environment& environment);
 
-struct Folder {
-  QString path;
-  LaunchItemKind kind;
-  LaunchItemScope scope;
-};
-// The five folders in scan order.
-QList<Folder> directories();
+// The folders in scan order.
+QList<LaunchFolder> directories();
 
-// Every parsable job definition, live fields unset, whatever the bytes of its file name. A
-// regular file over the size limit (or the node budget) is listed with its label from the file
-// name and tooLargeToRead set.
+// Largest definition file read; a larger one is listed with tooLargeToRead set.
+constexpr qint64 kMaxFileBytes = 1 << 20;
+// Text shown for one definition with its drop-ins: what the Raw card lays out quickly.
+constexpr qsizetype kMaxRawBytes = 128 << 10;
+
+// Every service unit (templates once) and autostart entry, live fields unset. A unit of the
+// same name in an earlier folder hides later ones, as it does for systemd; a user autostart
+// entry hides the machine-wide one of the same name. Aliases (links under another name) are
+// not listed; a masked unit (a link to /dev/null) is. A file that cannot be parsed is listed
+// with what could be read; one that cannot be read at all (a FIFO, a dangling link) is not.
 QList<LaunchItem> definitions();
 
 struct RawPlist {
   std::optional<QString> text;
-  bool tooLarge = false;  // the file, its objects or its text are over their limits
+  bool tooLarge = false;  // the file or its text with the drop-ins is over its limit
 };
-// The property list at path as XML text; no text when it is not a regular file (a link is
-// refused), is not a property list, or is too large (file, node budget or text budget).
+// The definition file as text, followed by each drop-in under its path; no text when it is not
+// a regular file (a link is refused).
 RawPlist rawPlistText(const QString& path);
 RawPlist rawPlistText(const QByteArray& nativePath);
 std::optional<QString> rawPlist(const QString& path);
 
+// One unit as a service manager reports it.
 struct LiveJob {
+  QString loadState;      // "loaded", "not-found", "masked", …
+  QString activeState;    // "active", "activating", "inactive", "failed", …
+  QString unitFileState;  // "enabled", "disabled", "masked", "static", …; empty when unknown
   std::optional<qint32> pid;
   std::optional<QString> lastExitStatus;
   bool operator==(const LiveJob&) const = default;
 };
 
 struct LiveState {
-  QHash<QString, LiveJob> gui;
-  QHash<QString, LiveJob> system;
-  QHash<QString, bool> guiDisabled;
-  QHash<QString, bool> systemDisabled;
+  QHash<QString, LiveJob> user;    // the user's manager, by unit name
+  QHash<QString, LiveJob> system;  // the system manager
+  bool userAnswered = false;
+  bool systemAnswered = false;
+  bool anyAnswered() const { return userAnswered || systemAnswered; }
 };
 
 struct RunResult {
@@ -69,17 +77,19 @@ struct RunResult {
   QString output;  // standard output and error together
 };
 
-// Runs launchctl with the arguments. A launchctl that is missing, cannot start or overruns
-// its time gives status -1 and a message as output (which parses to nothing).
+// Runs systemctl with the arguments. One that is missing, cannot start or overruns its time
+// gives status -1 and a message as output.
 RunResult run(const QStringList& arguments);
 RunResult run(const QList<QByteArray>& arguments);
 
-QHash<QString, LiveJob> parseList(const QString& text);
-QHash<QString, LiveJob> parsePrint(const QString& text);
-QHash<QString, bool> parseDisabled(const QString& text);
+// The properties systemctl show prints, one block per unit, keyed by Id.
+QHash<QString, LiveJob> parseShow(const QString& text);
+// Whether systemd would take the text as a unit name (so one odd file name cannot fail the
+// whole query).
+bool isValidUnitName(const QString& name);
 
-// Four launchctl runs: list, print system, print-disabled of the user's GUI domain and of system.
-LiveState liveState();
+// One systemctl show per manager for every unit of the items (never one run per unit).
+LiveState liveState(const QList<LaunchItem>& items);
 // The items in the same order with their live fields taken from the state.
 QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state);
 

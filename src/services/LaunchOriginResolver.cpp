@@ -1,92 +1,149 @@
 #include "services/LaunchOriginResolver.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QMutexLocker>
-#include <QVariant>
 
+#include <dirent.h>
+
+#include "models/LaunchItem.h"
 #include "platform/HomeFolder.h"
-#include "platform/PropertyList.h"
 
 namespace {
 
-// A path that does not resolve (it no longer exists) is compared as it stands.
-QString resolvingSymlinks(const QString& path) {
-  const QString canonical = QFileInfo(path).canonicalFilePath();
-  return canonical.isEmpty() ? path : canonical;
+constexpr qint64 kMaxCgroupBytes = 64 << 10;
+
+// "\x2d" and the like back to their characters, as systemd escapes unit name parts.
+QString unescapeUnitPart(const QString& part) {
+  QByteArray out;
+  const QByteArray bytes = part.toUtf8();
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\\' && i + 3 < bytes.size() && bytes[i + 1] == 'x') {
+      bool ok = false;
+      const int value = bytes.mid(i + 2, 2).toInt(&ok, 16);
+      if (ok && value > 0) {
+        out += char(value);
+        i += 3;
+        continue;
+      }
+    }
+    out += bytes[i];
+  }
+  return QString::fromUtf8(out);
 }
 
-std::optional<QString> text(const QVariantMap& map, const QString& key) {
-  const auto it = map.constFind(key);
-  if (it == map.cend() || it->typeId() != QMetaType::QString) return std::nullopt;
-  return it->toString();
+QString templateOf(const QString& name) {
+  const qsizetype at = name.indexOf(QLatin1Char('@'));
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (at < 0 || dot < at) return name;
+  return name.left(at + 1) + name.mid(dot);
 }
 
-std::optional<QString> firstArgument(const QVariantMap& map) {
-  const auto it = map.constFind(QStringLiteral("ProgramArguments"));
-  if (it == map.cend() || it->typeId() != QMetaType::QVariantList) return std::nullopt;
-  const QVariantList list = it->toList();
-  if (list.isEmpty()) return std::nullopt;
-  for (const auto& item : list)
-    if (item.typeId() != QMetaType::QString) return std::nullopt;
-  return list.first().toString();
-}
+const QString kAutostartSuffix = QStringLiteral("@autostart.service");
 
 }  // namespace
 
-LaunchOriginResolver::LaunchOriginResolver(LaunchdFolders folders, Clock clock)
-    : m_folders(std::move(folders)), m_clock(std::move(clock)) {}
+LaunchOriginResolver::LaunchOriginResolver(LaunchFolders folders, QString procRoot, Clock clock)
+    : m_folders(std::move(folders)), m_procRoot(std::move(procRoot)), m_clock(std::move(clock)) {}
 
 LaunchOriginResolver& LaunchOriginResolver::shared() {
-  static LaunchOriginResolver resolver(LaunchdFolders::forHome(realHomeDirectory()));
+  static LaunchOriginResolver resolver(LaunchFolders::standard(LaunchFolders::configHome(realHomeDirectory())));
   return resolver;
 }
 
-std::optional<LaunchOriginResolver::JobRef> LaunchOriginResolver::job(const QString& executable) {
-  const QString resolved = resolvingSymlinks(executable);
-  const QList<Job> jobs = currentJobs();
-  for (const auto& job : jobs)
-    if (job.program == resolved) return JobRef{job.label, job.plistPath};
-  for (const auto& job : jobs)
-    if (job.bundleProgram && resolved.endsWith(QLatin1Char('/') + *job.bundleProgram))
-      return JobRef{job.label, job.plistPath};
-  return std::nullopt;
+std::optional<LaunchOriginResolver::ControlGroup> LaunchOriginResolver::parseControlGroup(const QString& text) {
+  QString path;
+  for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    if (line.startsWith(QLatin1String("0::"))) {
+      path = line.mid(3);
+      break;
+    }
+    const qsizetype first = line.indexOf(QLatin1Char(':'));
+    const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(':'), first + 1);
+    if (second > 0 && line.mid(first + 1, second - first - 1) == QLatin1String("name=systemd")) path = line.mid(second + 1);
+  }
+  if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
+  ControlGroup group;
+  for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (part.startsWith(QLatin1String("user@")) && part.endsWith(QLatin1String(".service"))) {
+      group.userManager = true;
+      group.kind = ControlGroup::Kind::service;  // the user's manager itself, until a deeper unit
+      group.unit = part;
+      continue;
+    }
+    if (part.endsWith(QLatin1String(".service"))) {
+      group.kind = ControlGroup::Kind::service;
+      group.unit = part;
+    } else if (part.endsWith(QLatin1String(".scope"))) {
+      group.unit = part;
+      group.kind = part.startsWith(QLatin1String("session-")) ? ControlGroup::Kind::session
+                   : part.startsWith(QLatin1String("app-"))   ? ControlGroup::Kind::appScope
+                                                              : ControlGroup::Kind::other;
+    }
+  }
+  return group;
 }
 
-QList<LaunchOriginResolver::Job> LaunchOriginResolver::currentJobs() {
-  // Held across the reload, so two callers never load at once and both see one list.
+std::optional<LaunchOriginResolver::ControlGroup> LaunchOriginResolver::controlGroup(qint32 pid) const {
+  if (pid <= 0) return std::nullopt;
+  const QByteArray path = QFile::encodeName(m_procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/cgroup"));
+  // /proc files report a size of 0: read up to the limit without trusting the size.
+  QFile file(QFile::decodeName(path));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+  const QByteArray bytes = file.read(kMaxCgroupBytes);
+  return parseControlGroup(QString::fromUtf8(bytes));
+}
+
+std::optional<LaunchOriginResolver::JobRef> LaunchOriginResolver::job(qint32 pid) {
+  const auto group = controlGroup(pid);
+  if (!group) return std::nullopt;
+  return job(*group);
+}
+
+std::optional<LaunchOriginResolver::JobRef> LaunchOriginResolver::job(const ControlGroup& group) {
+  if (group.kind != ControlGroup::Kind::service || group.unit.isEmpty()) return std::nullopt;
+  const QHash<QString, QString> index = currentIndex();
+  const QString manager = group.userManager && !group.unit.startsWith(QLatin1String("user@")) ? QStringLiteral("u:")
+                                                                                             : QStringLiteral("s:");
+  if (manager == QLatin1String("u:") && group.unit.startsWith(QLatin1String("app-")) &&
+      group.unit.endsWith(kAutostartSuffix)) {
+    const QString entry = unescapeUnitPart(group.unit.mid(4, group.unit.size() - 4 - kAutostartSuffix.size())) +
+                          QStringLiteral(".desktop");
+    return JobRef{entry, index.value(QStringLiteral("a:") + entry)};
+  }
+  QString path = index.value(manager + group.unit);
+  if (path.isEmpty()) path = index.value(manager + templateOf(group.unit));
+  return JobRef{group.unit, path};
+}
+
+QHash<QString, QString> LaunchOriginResolver::currentIndex() {
+  // Held across the reload, so two callers never load at once and both see one index.
   QMutexLocker locker(&m_lock);
   const auto now = m_clock();
   // A load time in the future (a clock that went back) counts as fresh.
-  if (m_loadedAt && now - *m_loadedAt < kMaxAge) return m_jobs;
-  m_jobs = loadJobs();
+  if (m_loadedAt && now - *m_loadedAt < kMaxAge) return m_index;
+  m_index = loadIndex();
   m_loadedAt = now;
-  return m_jobs;
+  return m_index;
 }
 
-QList<LaunchOriginResolver::Job> LaunchOriginResolver::loadJobs() const {
-  QList<Job> jobs;
-  for (const QString& folder : m_folders.all()) {
-    const QDir dir(folder);
-    if (!dir.exists()) continue;
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
-    for (const QString& name : names) {
-      if (!name.endsWith(QLatin1String(".plist"))) continue;
-      const QString plistPath = folder + QLatin1Char('/') + name;
-      const auto value = PropertyList::readFile(plistPath);
-      if (!value || value->typeId() != QMetaType::QVariantMap) continue;
-      const QVariantMap map = value->toMap();
-
-      Job job;
-      job.label = text(map, QStringLiteral("Label")).value_or(name.chopped(6));
-      job.plistPath = plistPath;
-      job.program = text(map, QStringLiteral("Program"));
-      if (!job.program) job.program = firstArgument(map);
-      if (job.program) job.program = resolvingSymlinks(*job.program);
-      job.bundleProgram = text(map, QStringLiteral("BundleProgram"));
-      if (job.program || job.bundleProgram) jobs.append(std::move(job));
+QHash<QString, QString> LaunchOriginResolver::loadIndex() const {
+  // Names only, no file is read: the findings rebuild asks on the GUI thread.
+  QHash<QString, QString> index;
+  for (const LaunchFolder& folder : m_folders.folders) {
+    const QByteArray dir = QFile::encodeName(folder.path);
+    DIR* listing = ::opendir(dir.constData());
+    if (!listing) continue;
+    const QString prefix = folder.autostart                          ? QStringLiteral("a:")
+                           : folder.kind == LaunchItemKind::daemon   ? QStringLiteral("s:")
+                                                                     : QStringLiteral("u:");
+    const char* suffix = folder.autostart ? ".desktop" : ".service";
+    while (const dirent* entry = ::readdir(listing)) {
+      const QByteArray name(entry->d_name);
+      if (!name.endsWith(suffix)) continue;
+      const QString key = prefix + QFile::decodeName(name);
+      if (!index.contains(key)) index.insert(key, QFile::decodeName(dir + '/' + name));
     }
+    ::closedir(listing);
   }
-  return jobs;
+  return index;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -7,25 +8,30 @@
 #include <functional>
 #include <optional>
 
-#include "platform/LaunchdFolders.h"
+#include "platform/LaunchFolders.h"
 
-// Which launchd job's program an executable is, from the property lists of the launchd folders.
-// One job list for the whole application, reloaded at most once a minute; safe from any thread.
+// Which unit started a process, from its control group (/proc/<pid>/cgroup), and which listed
+// definition that unit is. The name index of the launch folders is kept for the whole
+// application and reloaded at most once a minute; safe from any thread.
 class LaunchOriginResolver {
  public:
-  struct Job {
-    QString label;
-    QString plistPath;
-    std::optional<QString> program;  // symbolic links resolved
-    std::optional<QString> bundleProgram;
-
-    bool operator==(const Job&) const = default;
+  // Where a process sits in the unified control-group tree.
+  struct ControlGroup {
+    enum class Kind {
+      service,   // a service unit: unit is its name
+      appScope,  // an application the desktop started (app-….scope)
+      session,   // a login session (session-N.scope)
+      other,     // init.scope, a slice, or anything else
+    };
+    Kind kind = Kind::other;
+    QString unit;              // the last unit named in the path (a service, a scope)
+    bool userManager = false;  // under user@<uid>.service
+    bool operator==(const ControlGroup&) const = default;
   };
 
   struct JobRef {
-    QString label;
-    QString plistPath;
-
+    QString label;      // the unit, or for a desktop's autostart unit the entry's file name
+    QString plistPath;  // the listed definition; empty when the unit has none in the folders
     bool operator==(const JobRef&) const = default;
   };
 
@@ -33,24 +39,29 @@ class LaunchOriginResolver {
 
   static constexpr std::chrono::seconds kMaxAge{60};
 
-  explicit LaunchOriginResolver(LaunchdFolders folders, Clock clock = &std::chrono::steady_clock::now);
+  explicit LaunchOriginResolver(LaunchFolders folders, QString procRoot = QStringLiteral("/proc"),
+                                Clock clock = &std::chrono::steady_clock::now);
 
-  // The application's one resolver over the real folders of the real user's home.
+  // The application's one resolver over the real folders and /proc.
   static LaunchOriginResolver& shared();
 
-  // The folders, searched in this order.
-  QStringList directories() const { return m_folders.all(); }
+  // The text of a cgroup file: the unified ("0::") line, else the systemd v1 hierarchy's.
+  static std::optional<ControlGroup> parseControlGroup(const QString& text);
+  std::optional<ControlGroup> controlGroup(qint32 pid) const;
 
-  std::optional<JobRef> job(const QString& executable);
-  // The kept list, reloaded when it is a minute old or was never loaded.
-  QList<Job> currentJobs();
-  // Reads every folder from disk.
-  QList<Job> loadJobs() const;
+  // The service that runs the process, with its definition when one is listed.
+  std::optional<JobRef> job(qint32 pid);
+  std::optional<JobRef> job(const ControlGroup& group);
+
+  // Definition paths by manager ("s:" or "u:") and unit name, reloaded when a minute old.
+  QHash<QString, QString> currentIndex();
+  QHash<QString, QString> loadIndex() const;
 
  private:
-  const LaunchdFolders m_folders;
+  const LaunchFolders m_folders;
+  const QString m_procRoot;
   const Clock m_clock;
   QMutex m_lock;
-  QList<Job> m_jobs;
+  QHash<QString, QString> m_index;
   std::optional<std::chrono::steady_clock::time_point> m_loadedAt;
 };

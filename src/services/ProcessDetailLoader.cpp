@@ -59,10 +59,12 @@ LaunchOrigin launchOrigin(const ProcessEntry& entry, const std::optional<QString
 LaunchOrigin launchOrigin(const ProcessEntry& entry, const std::optional<QString>& parentName,
                           LaunchOriginResolver& resolver) {
   if (entry.pid <= 1 || entry.ppid == 0) return LaunchOrigin::kernel();
-  if (entry.ppid == 1) {
-    if (!entry.path) return LaunchOrigin::launchd(false);
-    if (const auto job = resolver.job(*entry.path)) return LaunchOrigin::launchdJob(job->label, job->plistPath);
-    return LaunchOrigin::launchd(entry.path->contains(QLatin1String(".app/")));
+  // Started by a service manager: pid 1, or the user's own manager (also named systemd).
+  if (entry.ppid == 1 || parentName == QLatin1String("systemd")) {
+    const auto group = resolver.controlGroup(entry.pid);
+    if (!group) return LaunchOrigin::launchd(false);
+    if (const auto job = resolver.job(*group)) return LaunchOrigin::launchdJob(job->label, job->plistPath);
+    return LaunchOrigin::launchd(group->kind == LaunchOriginResolver::ControlGroup::Kind::appScope);
   }
   if (parentName) return LaunchOrigin::parent(*parentName, entry.ppid);
   return LaunchOrigin::unknown();

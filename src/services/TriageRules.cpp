@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/LaunchItem.h"
 #include "models/Loopback.h"
 #include "models/SocketInfo.h"
 #include "platform/HomeFolder.h"
@@ -155,22 +156,24 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
               signatureRow(*sig)});
   }
 
-  // 5. A launch job for this executable written within the last 14 days.
+  // 5. A unit or autostart entry of this process written within the last 14 days; the
+  // distribution's own folders are left out.
   const auto job = jobs.constFind(p.pid);
-  if (job != jobs.constEnd() && job->modified && sig && isThirdParty(*sig) &&
-      !job->plistPath.startsWith(QLatin1String("/System/Library/"))) {
+  if (job != jobs.constEnd() && job->modified && sig && isThirdParty(*sig) && !job->plistPath.isEmpty() &&
+      !job->plistPath.startsWith(QLatin1String("/usr/lib/systemd/")) &&
+      !job->plistPath.startsWith(QLatin1String("/lib/systemd/"))) {
     const double age = job->modified->msecsTo(now) / 1000.0;
     if (age < kNewJobWindowSeconds) {
       const auto days = static_cast<qint64>(std::trunc(age / kSecondsPerDay));
-      const QString noun = job->plistPath.contains(QLatin1String("/LaunchDaemons/")) ? QStringLiteral("Launch daemon")
-                                                                                     : QStringLiteral("Launch agent");
+      const QString noun = job->plistPath.contains(QLatin1String("/systemd/system/")) ? QStringLiteral("Launch daemon")
+                                                                                      : QStringLiteral("Launch agent");
       const QString when = days < 1 ? QStringLiteral("today")
                                     : QString::number(days) + QStringLiteral(" day") +
                                           (days == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" ago");
       make.add(FindingRule::newLaunchJob, job->label,
                {{QStringLiteral("Job Label"), job->label},
                 {QStringLiteral("Kind"), noun},
-                {QStringLiteral("Property List"), job->plistPath},
+                {definitionFileTitle(job->plistPath), job->plistPath},
                 {QStringLiteral("Signature"), signingEvidence(sig->kind)}},
                job->modified, QStringLiteral("Launch job written"), noun + QStringLiteral(" added ") + when);
     }

@@ -49,7 +49,7 @@ ProcessListServices ProcessListServices::live() {
     return ProcessDetailLoader::load(entry, parentName);
   };
   s.launchDefinitions = [] { return LaunchItemScanner::definitions(); };
-  s.launchLiveState = [] { return LaunchItemScanner::liveState(); };
+  s.launchLiveState = [](const QList<LaunchItem>& definitions) { return LaunchItemScanner::liveState(definitions); };
   s.runUnprivileged = [](LaunchItemAction action, const LaunchItem& item) {
     return LaunchItemActions::runUnprivileged(action, item);
   };
@@ -62,8 +62,8 @@ ProcessListServices ProcessListServices::live() {
   s.sampleMemory = [] { return MemoryStats::sample(); };
   s.sampleCPU = [](qint64 threads) { return CPUStats::sampleLoad(threads); };
   s.sampleDisk = [] { return DiskStats::sample(); };
-  s.jobForExecutable = [](const QString& executable) -> std::optional<LaunchJobInfo> {
-    const auto job = LaunchOriginResolver::shared().job(executable);
+  s.jobForProcess = [](const ProcessEntry& entry) -> std::optional<LaunchJobInfo> {
+    const auto job = LaunchOriginResolver::shared().job(entry.pid);
     if (!job) return std::nullopt;
     LaunchJobInfo info;
     info.label = job->label;
@@ -103,7 +103,7 @@ ProcessListServices ProcessListServices::inert(UserDefaults* defaults) {
     return detail;
   };
   s.launchDefinitions = [] { return QList<LaunchItem>(); };
-  s.launchLiveState = [] { return LaunchItemScanner::LiveState{}; };
+  s.launchLiveState = [](const QList<LaunchItem>&) { return LaunchItemScanner::LiveState{}; };
   const auto refuse = [](auto&&...) { return PrivilegedResult::failed(QStringLiteral("Not available here.")); };
   s.runUnprivileged = refuse;
   s.runPrivileged = refuse;
@@ -113,7 +113,7 @@ ProcessListServices ProcessListServices::inert(UserDefaults* defaults) {
   s.sampleMemory = [] { return MemorySnapshot{}; };
   s.sampleCPU = [](qint64) { return CPUSnapshot{}; };
   s.sampleDisk = [] { return DiskSnapshot{}; };
-  s.jobForExecutable = [](const QString&) { return std::optional<LaunchJobInfo>(); };
+  s.jobForProcess = [](const ProcessEntry&) { return std::optional<LaunchJobInfo>(); };
   s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };
   s.sendSignal = [](qint32, int, const QDateTime&) { return EPERM; };
   s.isApplicationActive = [] { return false; };

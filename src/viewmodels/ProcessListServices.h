@@ -66,7 +66,8 @@ struct ProcessListServices {
   std::function<std::optional<FileIdentity>(const QString& path)> fileIdentity;
   std::function<ProcessDetail(const ProcessEntry& entry, const std::optional<QString>& parentName)> loadDetail;
   std::function<QList<LaunchItem>()> launchDefinitions;
-  std::function<LaunchItemScanner::LiveState()> launchLiveState;
+  // The service managers' view of the given definitions.
+  std::function<LaunchItemScanner::LiveState(const QList<LaunchItem>& definitions)> launchLiveState;
   std::function<PrivilegedResult(LaunchItemAction action, const LaunchItem& item)> runUnprivileged;
   std::function<PrivilegedResult(const LaunchItem& item)> removeUnprivileged;
   // These two may show the administrator prompt; they too run off the GUI thread.
@@ -80,7 +81,8 @@ struct ProcessListServices {
   std::function<DiskSnapshot()> sampleDisk;
 
   // Run on the GUI thread; cheap.
-  std::function<std::optional<LaunchJobInfo>(const QString& executable)> jobForExecutable;
+  // The service unit a process belongs to (from its control group), when a manager started it.
+  std::function<std::optional<LaunchJobInfo>(const ProcessEntry& entry)> jobForProcess;
   std::function<std::optional<QDateTime>(const QString& path)> modificationDate;
   // 0 on success, else the error number. The start time, when given, must still match.
   std::function<int(qint32 pid, int signal, const QDateTime& startTime)> sendSignal;

@@ -69,6 +69,8 @@ class ProcessListViewModel : public QObject {
   const QList<double>& diskHistory() const { return m_diskHistory; }
   const QList<LaunchItem>& launchItems() const { return m_launchItems; }
   bool isRunningLaunchAction() const { return m_isRunningLaunchAction; }
+  // Whether a service manager answered the last launch refresh (true until one was made).
+  bool launchManagerAnswered() const { return m_launchManagerAnswered; }
   StatsTab statsTab() const { return m_statsTab; }
   AppMode mode() const { return m_mode; }
   GroupMode groupMode() const { return m_groupMode; }
@@ -228,6 +230,7 @@ class ProcessListViewModel : public QObject {
   void diskHistoryChanged();
   void launchItemsChanged();
   void isRunningLaunchActionChanged();
+  void launchManagerAnsweredChanged();
   void statsTabChanged();
   void modeChanged();
   void groupModeChanged();
@@ -313,6 +316,7 @@ class ProcessListViewModel : public QObject {
   QList<double> m_diskHistory;
   QList<LaunchItem> m_launchItems;
   bool m_isRunningLaunchAction = false;
+  bool m_launchManagerAnswered = true;
   StatsTab m_statsTab = StatsTab::memory;
   AppMode m_mode = AppMode::processes;
   GroupMode m_groupMode = GroupMode::none;

@@ -37,15 +37,16 @@ void ProcessListViewModel::rebuildFindings() {
 
   QHash<qint32, LaunchJobInfo> jobs;
   for (const ProcessEntry& entry : std::as_const(m_processes)) {
-    if (!entry.path) continue;
+    // A process's unit comes from its control group, so the cache is by process identity.
+    const QString key = QString::number(entry.pid) + QLatin1Char('@') + QString::number(entry.startTime.toMSecsSinceEpoch());
     std::optional<LaunchJobInfo> job;
-    const auto cached = m_jobCache.constFind(*entry.path);
+    const auto cached = m_jobCache.constFind(key);
     if (cached != m_jobCache.cend()) {
       job = *cached;
     } else {
-      if (m_services.jobForExecutable) job = m_services.jobForExecutable(*entry.path);
-      if (job) job->modified = modified(job->plistPath);
-      m_jobCache.insert(*entry.path, job);
+      if (m_services.jobForProcess) job = m_services.jobForProcess(entry);
+      if (job && !job->plistPath.isEmpty()) job->modified = modified(job->plistPath);
+      m_jobCache.insert(key, job);
     }
     if (job) jobs.insert(entry.pid, *job);
   }

@@ -76,7 +76,9 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
   const QList<LaunchItem> kept = m_launchDefinitions;
   QtConcurrent::run(QThreadPool::globalInstance(),
                     [definitions, live, kept, rescan] {
-                      return std::make_pair(rescan ? definitions() : kept, live());
+                      QList<LaunchItem> found = rescan ? definitions() : kept;
+                      LaunchItemScanner::LiveState state = live(found);
+                      return std::make_pair(std::move(found), std::move(state));
                     })
       .then(QCoreApplication::instance(), guarded(this, [this, rescan, done = std::move(done)](
                       const std::pair<QList<LaunchItem>, LaunchItemScanner::LiveState>& result) {
@@ -85,6 +87,7 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
           m_launchDefinitionsAt = m_services.steadyMs();
         }
         QList<LaunchItem> merged = LaunchItemScanner::merge(result.first, result.second);
+        assign(m_launchManagerAnswered, result.second.anyAnswered(), &ProcessListViewModel::launchManagerAnsweredChanged);
         setLaunchItems(withCachedSignatures(merged));
         resolveLaunchSignatures();
         m_isRefreshingLaunch = false;

@@ -17,6 +17,7 @@
 namespace {
 
 using R = PrivilegedResult;
+using L = QList<QStringList>;
 
 QByteArray readAll(const QString& path) {
   QFile file(path);
@@ -29,131 +30,167 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-// A home with a Trash, a folder of jobs, the fake launchctl answering from `answers` and
-// the fake pkexec running lines as the caller.
+QStringList words(std::initializer_list<const char*> list) {
+  QStringList out;
+  for (const char* w : list) out << QString::fromUtf8(w);
+  return out;
+}
+
+// A home with a Trash, folders of units, the fake systemctl answering from `answers` and the
+// fake pkexec running lines as the caller.
 class LaunchItemActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(QDir().mkpath(jobs()));
+    ASSERT_TRUE(QDir().mkpath(agents()));
     LaunchItemScanner::Environment env;
     env.home = root.filePath(QStringLiteral("home"));
-    env.folders = LaunchdFolders::forHome(env.home);
-    env.uid = 501;
-    env.launchctl = testsupport::fixture(QStringLiteral("tools/launchctl"));
+    env.folders = LaunchFolders::standard(env.home + QStringLiteral("/.config"), root.path());
+    env.uid = 1000;
+    env.systemctl = testsupport::fixture(QStringLiteral("tools/systemctl"));
+    saved = LaunchItemScanner::environment();
     LaunchItemScanner::setEnvironment(env);
     SystemActions::Environment system;
     system.pkexec = testsupport::fixture(QStringLiteral("tools/pkexec"));
     SystemActions::setEnvironment(system);
-    qputenv("FAKE_LAUNCHCTL_ANSWERS", answers.path().toUtf8());
-    qputenv("FAKE_LAUNCHCTL_LOG", root.filePath(QStringLiteral("launchctl.log")).toUtf8());
+    qputenv("FAKE_SYSTEMCTL_ANSWERS", answers.path().toUtf8());
+    qputenv("FAKE_SYSTEMCTL_LOG", root.filePath(QStringLiteral("systemctl.log")).toUtf8());
     qputenv("FAKE_PKEXEC_LOG", root.filePath(QStringLiteral("pkexec.log")).toUtf8());
   }
   void TearDown() override {
     SystemActions::setEnvironment({});
-    for (const char* name : {"FAKE_LAUNCHCTL_ANSWERS", "FAKE_LAUNCHCTL_LOG", "FAKE_PKEXEC_LOG", "FAKE_PKEXEC_STATUS",
+    LaunchItemScanner::setEnvironment(saved);
+    for (const char* name : {"FAKE_SYSTEMCTL_ANSWERS", "FAKE_SYSTEMCTL_LOG", "FAKE_PKEXEC_LOG", "FAKE_PKEXEC_STATUS",
                              "FAKE_PKEXEC_BEFORE"})
       qunsetenv(name);
   }
 
-  QString jobs() const { return root.filePath(QStringLiteral("Library/LaunchDaemons")); }
-  QString launchctl() const { return LaunchItemScanner::environment().launchctl; }
+  QString jobs() const { return root.filePath(QStringLiteral("etc/systemd/system")); }
+  QString agents() const { return root.filePath(QStringLiteral("home/.config/systemd/user")); }
+  QString systemctl() const { return LaunchItemScanner::environment().systemctl; }
   QString trashFiles() const { return Trash::filesDirectory(LaunchItemScanner::environment().home); }
   QString trashInfo() const { return Trash::infoDirectory(LaunchItemScanner::environment().home); }
 
-  // The fake launchctl answers `key` with this output and status.
+  // The fake systemctl answers `key` ("stop", "user-start", …) with this output and status.
   void answer(const char* key, const QByteArray& output, int status) {
     writeFile(answers.filePath(QLatin1String(key) + QStringLiteral(".out")), output);
     writeFile(answers.filePath(QLatin1String(key) + QStringLiteral(".status")), QByteArray::number(status));
   }
-  QString launchctlCalls() const { return QString::fromUtf8(readAll(root.filePath(QStringLiteral("launchctl.log")))); }
+  QString systemctlCalls() const { return QString::fromUtf8(readAll(root.filePath(QStringLiteral("systemctl.log")))); }
   QStringList pkexecArguments() const {
     QStringList args = QString::fromUtf8(readAll(root.filePath(QStringLiteral("pkexec.log")))).split(QChar(u'\0'));
     args.removeLast();
     return args;
   }
 
-  LaunchItem job(const QString& name, LaunchItemKind kind, bool loaded, const QByteArray& bytes = "<plist/>") {
-    const QString path = jobs() + QLatin1Char('/') + name;
+  // A unit file written into the daemons' (or the user's agents') folder.
+  LaunchItem job(const QString& name, LaunchItemKind kind, bool loaded, const QByteArray& bytes = "[Service]\n") {
+    const QString path = (kind == LaunchItemKind::daemon ? jobs() : agents()) + QLatin1Char('/') + name;
     writeFile(path, bytes);
-    LaunchItem item({{QStringLiteral("Label"), QStringLiteral("com.example.job")}}, path, kind,
-                    kind == LaunchItemKind::daemon ? LaunchItemScope::global : LaunchItemScope::user);
+    LaunchItem item;
+    item.label = name;
+    item.plistPath = path;
+    item.kind = kind;
+    item.scope = kind == LaunchItemKind::daemon ? LaunchItemScope::global : LaunchItemScope::user;
     item.isLoaded = loaded;
     return item;
   }
 
   QTemporaryDir root;
   QTemporaryDir answers;
+  LaunchItemScanner::Environment saved;
 };
 
+LaunchItem item(const char* label, LaunchItemKind kind, bool loaded, bool enabled) {
+  LaunchItem i;
+  i.label = QString::fromUtf8(label);
+  i.plistPath = QStringLiteral("/etc/x/") + i.label;
+  i.kind = kind;
+  i.isLoaded = loaded;
+  i.runAtLoad = enabled;
+  return i;
+}
+
 TEST_F(LaunchItemActionsTest, CommandLists) {
-  const QString p = QStringLiteral("/L/job.plist");
-  LaunchItem agent({{QStringLiteral("Label"), QStringLiteral("-w")}}, p, LaunchItemKind::agent,
-                   LaunchItemScope::global);
-  LaunchItem daemon({{QStringLiteral("Label"), QStringLiteral("d")}}, p, LaunchItemKind::daemon, LaunchItemScope::user);
-  using L = QList<QStringList>;
-  const auto s = [](const char* text) { return QString::fromLatin1(text); };
-  EXPECT_EQ(LaunchItemActions::commands(LaunchItemAction::load, agent),
-            (L{{s("bootstrap"), s("gui/501"), p}, {s("load"), s("-w"), p}}));
-  // a label starting with "-" is only ever part of "<domain>/<label>"
-  EXPECT_EQ(LaunchItemActions::commands(LaunchItemAction::unload, agent),
-            (L{{s("bootout"), s("gui/501/-w")}, {s("unload"), s("-w"), p}}));
-  EXPECT_EQ(LaunchItemActions::commands(LaunchItemAction::load, daemon),
-            (L{{s("bootstrap"), s("system"), p}, {s("load"), s("-w"), p}}));
-  EXPECT_EQ(LaunchItemActions::commands(LaunchItemAction::unload, daemon),
-            (L{{s("bootout"), s("system/d")}, {s("unload"), s("-w"), p}}));
-  EXPECT_EQ(LaunchItemActions::commands(LaunchItemAction::remove, daemon), L{});
-  daemon.isLoaded = true;
-  EXPECT_EQ(LaunchItemActions::commands(LaunchItemAction::remove, daemon), (L{{s("bootout"), s("system/d")}}));
+  using A = LaunchItemAction;
+  const auto K = LaunchItemKind::agent;
+  const auto D = LaunchItemKind::daemon;
+  struct Case {
+    const char* what;
+    A action;
+    LaunchItem item;
+    L commands;
+  };
+  const QList<Case> cases{
+      {"load an agent that is not enabled", A::load, item("a.service", K, false, false),
+       {words({"--user", "start", "--", "a.service"}), words({"--user", "enable", "--", "a.service"})}},
+      {"load an enabled daemon", A::load, item("d.service", D, false, true), {words({"start", "--", "d.service"})}},
+      {"unload an enabled daemon", A::unload, item("d.service", D, true, true),
+       {words({"stop", "--", "d.service"}), words({"disable", "--", "d.service"})}},
+      {"unload a unit that is not enabled", A::unload, item("a.service", K, true, false),
+       {words({"--user", "stop", "--", "a.service"})}},
+      {"a name like an option stays after --", A::unload, item("-w.service", K, true, false),
+       {words({"--user", "stop", "--", "-w.service"})}},
+      {"remove a loaded daemon", A::remove, item("d.service", D, true, true),
+       {words({"stop", "--", "d.service"}), words({"disable", "--", "d.service"})}},
+      {"remove a stopped unit", A::remove, item("d.service", D, false, false), {words({"disable", "--", "d.service"})}},
+      {"load an autostart entry", A::load, item("my-app.desktop", K, false, false),
+       {words({"--user", "start", "--", "app-my\\x2dapp@autostart.service"})}},
+      {"unload an autostart entry", A::unload, item("my-app.desktop", K, true, true),
+       {words({"--user", "stop", "--", "app-my\\x2dapp@autostart.service"})}},
+      {"remove an autostart entry that is not running", A::remove, item("my-app.desktop", K, false, true), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LaunchItemActions::commands(c.action, c.item), c.commands) << c.what;
 }
 
 TEST_F(LaunchItemActionsTest, UnprivilegedLoadAndUnload) {
-  const LaunchItem agent = job(QStringLiteral("job.plist"), LaunchItemKind::agent, true);
-  const QString p = agent.plistPath;
+  const LaunchItem agent = job(QStringLiteral("job.service"), LaunchItemKind::agent, true);
 
-  answer("bootout", "Boot-out failed: 3: No such process\n", 3);
-  EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::unload, agent), R::succeeded());
-  EXPECT_EQ(launchctlCalls(), QStringLiteral("[bootout][gui/501/com.example.job]\n[unload][-w][%1]\n").arg(p));
+  EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::load, agent), R::succeeded());
+  EXPECT_EQ(systemctlCalls(), QStringLiteral("[--user][start][--][job.service]\n[--user][enable][--][job.service]\n"));
 
-  answer("bootstrap", "Bootstrap failed: 5: Input/output error\n", 5);
-  answer("load", "Load failed: nothing\n", 1);
+  // The first failure ends the run and is the answer.
+  answer("user-start", "Job for job.service failed because the control process exited with error code.\n", 1);
   EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::load, agent),
-            R::failed(QStringLiteral("Bootstrap failed: 5: Input/output error")));
+            R::failed(QStringLiteral("Job for job.service failed because the control process exited with error code.")));
+  EXPECT_FALSE(systemctlCalls().endsWith(QStringLiteral("[--user][start][--][job.service]\n[--user][enable][--][job.service]\n"
+                                                        "[--user][start][--][job.service]\n[--user][enable][--][job.service]\n")));
 
-  answer("bootstrap", "", 5);
-  EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::load, agent),
-            R::failed(QStringLiteral("launchctl exited with status 5.")));
+  answer("user-stop", "", 5);
+  EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::unload, agent),
+            R::failed(QStringLiteral("systemctl exited with status 5.")));
 
-  LaunchItem notLoaded = agent;
-  notLoaded.isLoaded = false;
-  EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::remove, notLoaded),
-            R::failed(QStringLiteral("launchctl failed.")));
+  LaunchItem entry = agent;
+  entry.label = QStringLiteral("x.desktop");
+  entry.isLoaded = false;
+  EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::remove, entry),
+            R::failed(QStringLiteral("systemctl failed.")));
 
   auto env = LaunchItemScanner::environment();
-  env.launchctl = root.filePath(QStringLiteral("no-launchctl"));
+  env.systemctl = root.filePath(QStringLiteral("no-systemctl"));
   LaunchItemScanner::setEnvironment(env);
   EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::load, agent),
-            R::failed(QStringLiteral("launchctl was not found at %1.").arg(env.launchctl)));
+            R::failed(QStringLiteral("systemctl was not found at %1.").arg(env.systemctl)));
 }
 
-TEST_F(LaunchItemActionsTest, PrivilegedLoadRunsOneLine) {
-  const LaunchItem daemon = job(QStringLiteral("it's a job.plist"), LaunchItemKind::daemon, false);
-  const QString quoted = QStringLiteral("'") + jobs() + QStringLiteral("/it'\\''s a job.plist'");
-  answer("bootstrap", "Bootstrap failed: 5: Input/output error\n", 5);
+TEST_F(LaunchItemActionsTest, PrivilegedLoadRunsOneQuotedLine) {
+  const LaunchItem daemon = job(QStringLiteral("it's a job.service"), LaunchItemKind::daemon, false);
+  const QString quoted = QStringLiteral("'it'\\''s a job.service'");
 
   EXPECT_EQ(LaunchItemActions::runPrivileged(LaunchItemAction::load, daemon), R::succeeded());
   const QStringList args = pkexecArguments();
   ASSERT_EQ(args.size(), 5);
-  EXPECT_EQ(args[4], launchctl() + QStringLiteral(" bootstrap system ") + quoted + QStringLiteral(" || ") +
-                         launchctl() + QStringLiteral(" load -w ") + quoted);
-  EXPECT_EQ(launchctlCalls(), QStringLiteral("[bootstrap][system][%1]\n[load][-w][%1]\n").arg(daemon.plistPath));
+  EXPECT_EQ(args[4], systemctl() + QStringLiteral(" start -- ") + quoted + QStringLiteral(" && ") + systemctl() +
+                         QStringLiteral(" enable -- ") + quoted);
+  EXPECT_EQ(systemctlCalls(), QStringLiteral("[start][--][%1]\n[enable][--][%1]\n").arg(daemon.label));
 
-  answer("load", "Load failed: 5\n", 5);
+  answer("start", "Failed to start it's a job.service: Unit not found.\n", 5);
   EXPECT_EQ(LaunchItemActions::runPrivileged(LaunchItemAction::load, daemon),
-            R::failed(QStringLiteral("Bootstrap failed: 5: Input/output error\nLoad failed: 5")));
+            R::failed(QStringLiteral("Failed to start it's a job.service: Unit not found.")));
 
   qputenv("FAKE_PKEXEC_STATUS", "126");
   EXPECT_EQ(LaunchItemActions::runPrivileged(LaunchItemAction::unload, daemon), R::cancelled());
-  EXPECT_FALSE(launchctlCalls().contains(QStringLiteral("bootout")));
+  EXPECT_FALSE(systemctlCalls().contains(QStringLiteral("[stop]")));
 }
 
 TEST(TrashTest, CandidateNames) {
@@ -165,27 +202,34 @@ TEST(TrashTest, CandidateNames) {
   EXPECT_EQ(name(".hidden", 2), QStringLiteral(".hidden 2"));
 }
 
-TEST_F(LaunchItemActionsTest, UnprivilegedRemovalMovesToTheTrash) {
-  const LaunchItem item = job(QStringLiteral("com.example.job.plist"), LaunchItemKind::agent, false, "first");
+TEST_F(LaunchItemActionsTest, UnprivilegedRemovalMovesTheUnitAndItsDropInsToTheTrash) {
+  LaunchItem item = job(QStringLiteral("example.service"), LaunchItemKind::agent, false, "first");
+  ASSERT_TRUE(QDir().mkpath(item.plistPath + QStringLiteral(".d")));
+  writeFile(item.plistPath + QStringLiteral(".d/10-x.conf"), "drop-in");
+  item.runAtLoad = true;
   EXPECT_EQ(LaunchItemActions::removeUnprivileged(item), R::succeeded());
-  EXPECT_EQ(launchctlCalls(), QString());  // not loaded: no bootout
+  // not running: no stop; disabled, then the manager reloads
+  EXPECT_EQ(systemctlCalls(), QStringLiteral("[--user][disable][--][example.service]\n[--user][daemon-reload]\n"));
   EXPECT_FALSE(QFile::exists(item.plistPath));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/com.example.job.plist")), QByteArray("first"));
-  const QByteArray info = readAll(trashInfo() + QStringLiteral("/com.example.job.plist.trashinfo"));
+  EXPECT_FALSE(QFile::exists(item.plistPath + QStringLiteral(".d")));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example.service")), QByteArray("first"));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example.service.d/10-x.conf")), QByteArray("drop-in"));
+  const QByteArray info = readAll(trashInfo() + QStringLiteral("/example.service.trashinfo"));
   EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QFile::encodeName(item.plistPath) + "\nDeletionDate="))
       << info.toStdString();
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(trashFiles()).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  // loaded, and the unload fails: the file still goes, and the answer says what stayed
-  LaunchItem loaded = job(QStringLiteral("com.example.job.plist"), LaunchItemKind::agent, true, "second");
-  answer("bootout", "Boot-out failed: 5: Input/output error\n", 5);
-  EXPECT_EQ(
-      LaunchItemActions::removeUnprivileged(loaded),
-      R::failed(QStringLiteral("moved to the Trash, but could not unload: Boot-out failed: 5: Input/output error")));
-  EXPECT_EQ(launchctlCalls(), QStringLiteral("[bootout][gui/501/com.example.job]\n"));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/com.example.job 2.plist")), QByteArray("second"));
+  // running, and stopping fails: the file still goes, and the answer says what stayed
+  const LaunchItem loaded = job(QStringLiteral("example.service"), LaunchItemKind::agent, true, "second");
+  ::unlink(QFile::encodeName(root.filePath(QStringLiteral("systemctl.log"))).constData());
+  answer("user-stop", "Failed to stop example.service: Access denied\n", 1);
+  EXPECT_EQ(LaunchItemActions::removeUnprivileged(loaded),
+            R::failed(QStringLiteral("moved to the Trash, but could not stop or disable it: Failed to stop "
+                                     "example.service: Access denied")));
+  EXPECT_EQ(systemctlCalls(), QStringLiteral("[--user][stop][--][example.service]\n[--user][daemon-reload]\n"));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example 2.service")), QByteArray("second"));
 
   EXPECT_EQ(LaunchItemActions::removeUnprivileged(loaded).kind, PrivilegedResult::Kind::failed);  // already gone
 }
@@ -197,58 +241,87 @@ TEST_F(LaunchItemActionsTest, UnprivilegedRemovalAcrossFileSystems) {
   if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == home.st_dev) GTEST_SKIP() << "no second file system";
   QTemporaryDir other(QStringLiteral("/dev/shm/quorvane-XXXXXX"));
   ASSERT_TRUE(other.isValid());
-  const QString path = other.filePath(QStringLiteral("My Job.plist"));
+  const QString path = other.filePath(QStringLiteral("My Job.service"));
   writeFile(path, "elsewhere");
-  const LaunchItem item({}, path, LaunchItemKind::agent, LaunchItemScope::user);
+  LaunchItem item;
+  item.label = QStringLiteral("My Job.service");
+  item.plistPath = path;
   EXPECT_EQ(LaunchItemActions::removeUnprivileged(item), R::succeeded());
   EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/My Job.plist")), QByteArray("elsewhere"));
-  EXPECT_TRUE(readAll(trashInfo() + QStringLiteral("/My Job.plist.trashinfo")).contains("/My%20Job.plist"));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/My Job.service")), QByteArray("elsewhere"));
+  EXPECT_TRUE(readAll(trashInfo() + QStringLiteral("/My Job.service.trashinfo")).contains("/My%20Job.service"));
 }
 
 TEST_F(LaunchItemActionsTest, PrivilegedRemovalCopiesAsUserAndDeletesAsRoot) {
   ASSERT_TRUE(QDir().mkpath(trashFiles()));
-  writeFile(trashFiles() + QStringLiteral("/com.example.job.plist"), "older");
-  const LaunchItem item = job(QStringLiteral("com.example.job.plist"), LaunchItemKind::daemon, false, "contents");
+  writeFile(trashFiles() + QStringLiteral("/example.service"), "older");
+  const LaunchItem item = job(QStringLiteral("example.service"), LaunchItemKind::daemon, false, "contents");
 
   EXPECT_EQ(LaunchItemActions::removePrivileged(item), R::succeeded());
   EXPECT_FALSE(QFile::exists(item.plistPath));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/com.example.job 2.plist")), QByteArray("contents"));
-  EXPECT_TRUE(QFile::exists(trashInfo() + QStringLiteral("/com.example.job 2.plist.trashinfo")));
-  EXPECT_EQ(launchctlCalls(), QString());  // not loaded: the line is only the removal
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example 2.service")), QByteArray("contents"));
+  EXPECT_TRUE(QFile::exists(trashInfo() + QStringLiteral("/example 2.service.trashinfo")));
+  EXPECT_EQ(systemctlCalls(), QStringLiteral("[disable][--][example.service]\n[daemon-reload]\n"));
   const QStringList args = pkexecArguments();
   ASSERT_EQ(args.size(), 5);
-  EXPECT_TRUE(args[4].startsWith(QStringLiteral("if [ \"$(/usr/bin/stat -c %d:%i:%f -- ") + item.plistPath))
+  EXPECT_TRUE(args[4].contains(QStringLiteral("if [ \"$(/usr/bin/stat -c %d:%i:%f -- ") + item.plistPath))
       << args[4].toStdString();
 
-  // a third copy of the same name, and a failing unload
-  const LaunchItem loaded = job(QStringLiteral("com.example.job.plist"), LaunchItemKind::daemon, true, "third");
-  answer("bootout", "Boot-out failed: 5: Input/output error\n", 5);
-  EXPECT_EQ(
-      LaunchItemActions::removePrivileged(loaded),
-      R::failed(QStringLiteral("moved to the Trash, but could not unload: Boot-out failed: 5: Input/output error")));
+  // a third copy of the same name, running, and stopping fails
+  const LaunchItem loaded = job(QStringLiteral("example.service"), LaunchItemKind::daemon, true, "third");
+  ::unlink(QFile::encodeName(root.filePath(QStringLiteral("systemctl.log"))).constData());
+  answer("stop", "Failed to stop example.service: Unit is busy\n", 1);
+  EXPECT_EQ(LaunchItemActions::removePrivileged(loaded),
+            R::failed(QStringLiteral("moved to the Trash, but could not stop or disable it: Failed to stop "
+                                     "example.service: Unit is busy")));
   EXPECT_FALSE(QFile::exists(loaded.plistPath));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/com.example.job 3.plist")), QByteArray("third"));
-  EXPECT_EQ(launchctlCalls(), QStringLiteral("[bootout][system/com.example.job]\n"));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example 3.service")), QByteArray("third"));
+  EXPECT_EQ(systemctlCalls(),
+            QStringLiteral("[stop][--][example.service]\n[disable][--][example.service]\n[daemon-reload]\n"));
+
+  // A machine-wide autostart entry: the user's manager is driven as the user, root only deletes.
+  const QString global = root.filePath(QStringLiteral("etc/xdg/autostart"));
+  ASSERT_TRUE(QDir().mkpath(global));
+  writeFile(global + QStringLiteral("/tool.desktop"), "[Desktop Entry]\n");
+  LaunchItem entry;
+  entry.label = QStringLiteral("tool.desktop");
+  entry.plistPath = global + QStringLiteral("/tool.desktop");
+  entry.scope = LaunchItemScope::global;
+  entry.isLoaded = true;
+  ::unlink(QFile::encodeName(root.filePath(QStringLiteral("systemctl.log"))).constData());
+  EXPECT_EQ(LaunchItemActions::removePrivileged(entry), R::succeeded());
+  EXPECT_EQ(systemctlCalls(), QStringLiteral("[--user][stop][--][app-tool@autostart.service]\n"));
+  EXPECT_FALSE(QFile::exists(entry.plistPath));
 }
 
 TEST_F(LaunchItemActionsTest, RemovalLine) {
-  LaunchItem item({{QStringLiteral("Label"), QStringLiteral("com.example.job")}}, QStringLiteral("/L/My Jobs/a.plist"),
-                  LaunchItemKind::daemon, LaunchItemScope::global);
+  LaunchItem item;
+  item.label = QStringLiteral("a.service");
+  item.plistPath = QStringLiteral("/L/My Units/a.service");
+  item.kind = LaunchItemKind::daemon;
   const QString removal = QStringLiteral(
-      "if [ \"$(/usr/bin/stat -c %d:%i:%f -- '/L/My Jobs/a.plist' 2>/dev/null)\" = 66305:1234:81a4 ]; "
-      "then /bin/rm -f -- '/L/My Jobs/a.plist' || exit 3; "
-      "else printf '%s\\n' '/L/My Jobs/a.plist changed after it was copied to the Trash; it was not removed.' >&2; "
+      "if [ \"$(/usr/bin/stat -c %d:%i:%f -- '/L/My Units/a.service' 2>/dev/null)\" = 66305:1234:81a4 ]; "
+      "then /bin/rm -f -- '/L/My Units/a.service' || exit 3; "
+      "else printf '%s\\n' '/L/My Units/a.service changed after it was copied to the Trash; it was not removed.' >&2; "
       "exit 3; fi");
-  EXPECT_EQ(LaunchItemActions::removalCommand(item, {66305, 1234, 0100644}), removal);
+  const QString reload = QStringLiteral("; ") + systemctl() + QStringLiteral(" daemon-reload");
+  EXPECT_EQ(LaunchItemActions::removalCommand(item, {66305, 1234, 0100644}),
+            QStringLiteral("u=0; ") + systemctl() + QStringLiteral(" disable -- a.service || u=1; ") + removal + reload +
+                QStringLiteral("; [ \"$u\" -eq 0 ] || exit 4"));
   item.isLoaded = true;
   EXPECT_EQ(LaunchItemActions::removalCommand(item, {66305, 1234, 0100644}),
-            launchctl() + QStringLiteral(" bootout system/com.example.job; u=$?; ") + removal +
+            QStringLiteral("u=0; ") + systemctl() + QStringLiteral(" stop -- a.service || u=1; ") + systemctl() +
+                QStringLiteral(" disable -- a.service || u=1; ") + removal + reload +
                 QStringLiteral("; [ \"$u\" -eq 0 ] || exit 4"));
+  item.kind = LaunchItemKind::agent;  // the user's manager is not root's to drive
+  EXPECT_EQ(LaunchItemActions::removalCommand(item, {66305, 1234, 0100644}), removal);
+  item.scope = LaunchItemScope::global;  // but a machine-wide user unit may be enabled for everyone
+  EXPECT_EQ(LaunchItemActions::removalCommand(item, {66305, 1234, 0100644}),
+            systemctl() + QStringLiteral(" --global disable -- a.service; ") + removal);
 }
 
 TEST_F(LaunchItemActionsTest, PrivilegedRemovalKeepsTheOriginalWhenNotDone) {
-  const LaunchItem item = job(QStringLiteral("com.example.job.plist"), LaunchItemKind::daemon, true, "contents");
+  const LaunchItem item = job(QStringLiteral("example.service"), LaunchItemKind::daemon, true, "contents");
   const auto trashIsEmpty = [&] {
     return QDir(trashFiles()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot) &&
            QDir(trashInfo()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -260,7 +333,7 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalKeepsTheOriginalWhenNotDone) {
   EXPECT_TRUE(trashIsEmpty());
   qunsetenv("FAKE_PKEXEC_STATUS");
 
-  // the property list is swapped for a link to another file after it was copied
+  // the unit file is swapped for a link to another file after it was copied
   const QString target = root.filePath(QStringLiteral("precious"));
   writeFile(target, "precious");
   qputenv("FAKE_PKEXEC_BEFORE",
@@ -293,7 +366,7 @@ TEST_F(LaunchItemActionsTest, TrashFolderSwappedForALinkIsRefused) {
   ASSERT_TRUE(QDir().mkpath(elsewhere));
   ASSERT_TRUE(QDir().mkpath(trashInfo()));
   ASSERT_TRUE(QFile::link(elsewhere, trashFiles()));
-  const LaunchItem item = job(QStringLiteral("com.example.job.plist"), LaunchItemKind::daemon, false, "contents");
+  const LaunchItem item = job(QStringLiteral("example.service"), LaunchItemKind::daemon, false, "contents");
   const auto result = LaunchItemActions::removePrivileged(item);
   EXPECT_EQ(result.kind, PrivilegedResult::Kind::failed);
   EXPECT_TRUE(result.message.startsWith(QStringLiteral("The Trash folder"))) << result.message.toStdString();
@@ -302,51 +375,37 @@ TEST_F(LaunchItemActionsTest, TrashFolderSwappedForALinkIsRefused) {
   EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
-// A file name that is not UTF-8 (with quote, percent and backslash too): launchctl, the
-// privileged line and the Trash all reach the file by its bytes, never by its shown text.
+// A file name that is not UTF-8 (with quote, percent and backslash too): the privileged line
+// and the Trash reach the file by its bytes, never by its shown text.
 TEST_F(LaunchItemActionsTest, ANameThatIsNotUtf8IsReachedByItsBytes) {
-  const QByteArray path = QFile::encodeName(jobs()) + "/caf\xe9 50% it's \\n.plist";
-  const QByteArray log = QFile::encodeName(root.filePath(QStringLiteral("launchctl.log")));
-  answer("bootout", "", 3);  // so unload goes on to the command that names the file
-  using A = LaunchItemAction;
+  const QByteArray path = QFile::encodeName(jobs()) + "/caf\xe9 50% it's \\n.service";
   using namespace LaunchItemActions;
   struct Case {
     const char* what;
     std::function<R(const LaunchItem&)> act;
     LaunchItemKind kind;
-    QByteArray calls;
-    bool removed;
   };
   const Case cases[] = {
-      {"load", [](const LaunchItem& i) { return runUnprivileged(A::load, i); }, LaunchItemKind::agent,
-       "[bootstrap][gui/501][" + path + "]\n", false},
-      {"privileged load", [](const LaunchItem& i) { return runPrivileged(A::load, i); }, LaunchItemKind::daemon,
-       "[bootstrap][system][" + path + "]\n", false},
-      {"unload", [](const LaunchItem& i) { return runUnprivileged(A::unload, i); }, LaunchItemKind::agent,
-       "[bootout][gui/501/com.example.job]\n[unload][-w][" + path + "]\n", false},
-      {"privileged unload", [](const LaunchItem& i) { return runPrivileged(A::unload, i); }, LaunchItemKind::daemon,
-       "[bootout][system/com.example.job]\n[unload][-w][" + path + "]\n", false},
-      {"remove", [](const LaunchItem& i) { return removeUnprivileged(i); }, LaunchItemKind::agent, "", true},
-      {"privileged remove", [](const LaunchItem& i) { return removePrivileged(i); }, LaunchItemKind::daemon, "", true},
+      {"remove", [](const LaunchItem& i) { return removeUnprivileged(i); }, LaunchItemKind::agent},
+      {"privileged remove", [](const LaunchItem& i) { return removePrivileged(i); }, LaunchItemKind::daemon},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ::unlink(log.constData());
     QDir(trashInfo()).removeRecursively();
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    LaunchItem item({{QStringLiteral("Label"), QStringLiteral("com.example.job")}}, QFile::decodeName(path), c.kind,
-                    c.kind == LaunchItemKind::daemon ? LaunchItemScope::global : LaunchItemScope::user);
+    LaunchItem item;
+    item.label = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+    item.plistPath = QFile::decodeName(path);
+    item.kind = c.kind;
+    item.scope = c.kind == LaunchItemKind::daemon ? LaunchItemScope::global : LaunchItemScope::user;
     item.nativePath = path;
     EXPECT_EQ(c.act(item), R::succeeded());
-    EXPECT_EQ(readAll(QFile::decodeName(log)), c.calls);
-    EXPECT_EQ(::access(path.constData(), F_OK) != 0, c.removed);
-    if (c.removed) {
-      const QStringList infos = QDir(trashInfo()).entryList(QDir::Files);
-      ASSERT_EQ(infos.size(), 1);
-      EXPECT_TRUE(readAll(trashInfo() + QLatin1Char('/') + infos[0]).contains("Path=" + path.toPercentEncoding("/")));
-    }
+    EXPECT_NE(::access(path.constData(), F_OK), 0);
+    const QStringList infos = QDir(trashInfo()).entryList(QDir::Files);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(readAll(trashInfo() + QLatin1Char('/') + infos[0]).contains("Path=" + path.toPercentEncoding("/")));
   }
 }
 

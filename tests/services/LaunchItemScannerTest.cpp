@@ -5,50 +5,44 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "services/LaunchItemScanner.h"
 
 namespace {
 
-using LaunchItemScanner::LiveJob;
-
-// Fixture folders, uid 501 and the fake launchctl answering from recorded outputs.
+// The fixture tree of units and autostart entries, uid 1000 on a GNOME desktop, and the fake
+// systemctl answering from recorded outputs.
 LaunchItemScanner::Environment fixtureEnvironment() {
-  const QString root = testsupport::fixture(QStringLiteral("launchd"));
+  const QString root = testsupport::fixture(QStringLiteral("systemd"));
   LaunchItemScanner::Environment env;
   env.home = root + QStringLiteral("/home");
-  env.folders = {env.home + QStringLiteral("/Library/LaunchAgents"), root + QStringLiteral("/Library/LaunchAgents"),
-                 root + QStringLiteral("/Library/LaunchDaemons"), root + QStringLiteral("/System/Library/LaunchAgents"),
-                 root + QStringLiteral("/System/Library/LaunchDaemons")};
-  env.uid = 501;
-  env.launchctl = testsupport::fixture(QStringLiteral("tools/launchctl"));
+  env.folders = LaunchFolders::standard(env.home + QStringLiteral("/.config"), root + QStringLiteral("/root"));
+  env.uid = 1000;
+  env.systemctl = testsupport::fixture(QStringLiteral("tools/systemctl"));
+  env.desktops = {QStringLiteral("GNOME")};
   return env;
-}
-
-QString recorded(const char* name) {
-  QFile file(testsupport::fixture(QStringLiteral("launchctl/")) + QLatin1String(name));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  return QString::fromUtf8(file.readAll());
 }
 
 class LaunchItemScannerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved = LaunchItemScanner::environment();
     LaunchItemScanner::setEnvironment(fixtureEnvironment());
-    qputenv("FAKE_LAUNCHCTL_ANSWERS", testsupport::fixture(QStringLiteral("launchctl")).toUtf8());
-    qputenv("FAKE_LAUNCHCTL_LOG", log.filePath(QStringLiteral("calls")).toUtf8());
+    qputenv("FAKE_SYSTEMCTL_ANSWERS", testsupport::fixture(QStringLiteral("systemctl")).toUtf8());
+    qputenv("FAKE_SYSTEMCTL_LOG", log.filePath(QStringLiteral("calls")).toUtf8());
   }
   void TearDown() override {
-    qunsetenv("FAKE_LAUNCHCTL_ANSWERS");
-    qunsetenv("FAKE_LAUNCHCTL_LOG");
+    qunsetenv("FAKE_SYSTEMCTL_ANSWERS");
+    qunsetenv("FAKE_SYSTEMCTL_LOG");
+    LaunchItemScanner::setEnvironment(saved);
   }
-  QString calls() const {
+  QStringList calls() const {
     QFile file(log.filePath(QStringLiteral("calls")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   }
   QTemporaryDir log;
+  LaunchItemScanner::Environment saved;
 };
 
 LaunchItem find(const QList<LaunchItem>& items, const QString& label) {
@@ -57,234 +51,256 @@ LaunchItem find(const QList<LaunchItem>& items, const QString& label) {
   return it == items.cend() ? LaunchItem() : *it;
 }
 
-TEST_F(LaunchItemScannerTest, DefinitionsFromTheFiveFolders) {
-  const auto items = LaunchItemScanner::definitions();
-  const auto env = fixtureEnvironment();
+QString root(const QString& relative) {
+  return testsupport::fixture(QStringLiteral("systemd/")) + relative;
+}
 
+TEST_F(LaunchItemScannerTest, DefinitionsAreTheUnitsAndEntriesSystemdAndTheDesktopWouldUse) {
+  const QList<LaunchItem> items = LaunchItemScanner::definitions();
   QStringList labels;
-  for (const auto& item : items) labels << item.label;
-  labels.sort();
-  // broken.plist, notes.txt, an array at the top and a ".PLIST" name are skipped
-  EXPECT_EQ(labels, (QStringList{QStringLiteral("com.apple.agent"), QStringLiteral("com.apple.daemon"),
-                                 QStringLiteral("com.example.binary"), QStringLiteral("com.example.daemon"),
-                                 QStringLiteral("com.example.tool"), QStringLiteral("com.example.user")}));
+  for (const LaunchItem& item : items) labels << item.label;
+  // Folder order, names sorted within a folder. Hidden: the /usr/lib nginx and masked units
+  // (overridden in /etc), the global hidden-by-user entry (the user's wins), the alias
+  // display-manager.service, timers, targets and files of other kinds.
+  EXPECT_EQ(labels, (QStringList{
+                        QStringLiteral("my-agent.service"), QStringLiteral("gnome-off.desktop"),
+                        QStringLiteral("hidden-by-user.desktop"), QStringLiteral("quoted.desktop"),
+                        QStringLiteral("sync.service"), QStringLiteral("not-here.desktop"),
+                        QStringLiteral("tracker.desktop"), QStringLiteral("backup.service"),
+                        QStringLiteral("broken.service"), QStringLiteral("continued.service"),
+                        QStringLiteral("masked.service"), QStringLiteral("nginx.service"),
+                        QStringLiteral("pipewire.service"), QStringLiteral("dbus.service"),
+                        QStringLiteral("gdm.service"), QStringLiteral("getty@.service"),
+                    }));
 
-  // grouped by folder, in folder order
-  QList<int> folderIndex;
-  for (const auto& item : items)
-    folderIndex << static_cast<int>(env.folders.all().indexOf(item.plistPath.section(QLatin1Char('/'), 0, -2)));
-  EXPECT_TRUE(std::is_sorted(folderIndex.cbegin(), folderIndex.cend()));
-  EXPECT_FALSE(folderIndex.contains(-1));
+  const LaunchItem nginx = find(items, QStringLiteral("nginx.service"));
+  EXPECT_EQ(nginx.plistPath, root(QStringLiteral("root/etc/systemd/system/nginx.service")));
+  EXPECT_EQ(nginx.kind, LaunchItemKind::daemon);
+  EXPECT_EQ(nginx.scope, LaunchItemScope::global);
+  // 10-exec.conf resets ExecStart and sets one with "@": its second word is argv[0].
+  EXPECT_EQ(nginx.program, QStringLiteral("/usr/sbin/nginx"));
+  EXPECT_EQ(nginx.arguments, (QStringList{QStringLiteral("/usr/sbin/nginx"), QStringLiteral("-g"),
+                                          QStringLiteral("daemon off;")}));
+  EXPECT_EQ(nginx.keepAlive, QStringLiteral("always"));  // 20-restart.conf comes after the unit's on-failure
+  EXPECT_TRUE(nginx.runAtLoad);                          // multi-user.target.wants/nginx.service
+  EXPECT_FALSE(nginx.disabledInPlist);
+  EXPECT_FALSE(nginx.schedule.has_value());
 
-  const LaunchItem user = find(items, QStringLiteral("com.example.user"));
-  EXPECT_EQ(user.plistPath, env.folders.userAgents + QStringLiteral("/com.example.user.plist"));
-  EXPECT_EQ(user.kind, LaunchItemKind::agent);
-  EXPECT_EQ(user.scope, LaunchItemScope::user);
-  EXPECT_EQ(user.program, QStringLiteral("/home/u/bin/sync"));
-  EXPECT_EQ(user.arguments, (QStringList{QStringLiteral("/home/u/bin/sync"), QStringLiteral("--quiet")}));
-  EXPECT_TRUE(user.runAtLoad);
-  EXPECT_EQ(user.keepAlive, QStringLiteral("When NetworkState, SuccessfulExit"));
-  EXPECT_EQ(user.schedule, QStringLiteral("Hour 3 Minute 30"));
-  EXPECT_FALSE(user.isLoaded);
-  EXPECT_FALSE(user.pid.has_value());
+  const LaunchItem backup = find(items, QStringLiteral("backup.service"));
+  EXPECT_EQ(backup.schedule, QStringLiteral("daily; Sat *-*-* 03:00 \u00B7 5min after boot"));
+  EXPECT_FALSE(backup.runAtLoad);
+  EXPECT_FALSE(backup.keepAlive.has_value());
 
-  const LaunchItem tool = find(items, QStringLiteral("com.example.tool"));  // label from the file name
-  EXPECT_EQ(tool.program, QStringLiteral("/usr/local/bin/tool"));
-  EXPECT_FALSE(tool.keepAlive.has_value());
-  EXPECT_FALSE(tool.schedule.has_value());
+  const LaunchItem masked = find(items, QStringLiteral("masked.service"));
+  EXPECT_EQ(masked.plistPath, root(QStringLiteral("root/etc/systemd/system/masked.service")));
+  EXPECT_TRUE(masked.disabledInPlist);
+  EXPECT_TRUE(masked.isDisabled);
+  EXPECT_EQ(masked.program, QStringLiteral("/usr/bin/masked-daemon"));  // the definition the mask hides
 
-  const LaunchItem binary = find(items, QStringLiteral("com.example.binary"));
-  EXPECT_EQ(binary.scope, LaunchItemScope::global);
-  EXPECT_EQ(binary.program, QStringLiteral("Contents/MacOS/Helper"));
-  EXPECT_FALSE(binary.runAtLoad);  // "yes" is text, not a boolean
-  EXPECT_EQ(binary.schedule, QStringLiteral("Every 1h 00m \u00B7 On path change"));
-  EXPECT_TRUE(binary.disabledInPlist);
-  EXPECT_TRUE(binary.isDisabled);
+  const LaunchItem getty = find(items, QStringLiteral("getty@.service"));
+  EXPECT_EQ(getty.scope, LaunchItemScope::apple);
+  EXPECT_TRUE(getty.runAtLoad);  // an instance is enabled
+  EXPECT_EQ(getty.arguments, (QStringList{QStringLiteral("/sbin/agetty"), QStringLiteral("-o"), QStringLiteral("-p -- \\u"),
+                                          QStringLiteral("--noclear"), QStringLiteral("-"), QStringLiteral("$TERM")}));
 
-  const LaunchItem daemon = find(items, QStringLiteral("com.example.daemon"));
-  EXPECT_EQ(daemon.kind, LaunchItemKind::daemon);
-  EXPECT_EQ(daemon.scope, LaunchItemScope::global);
-  EXPECT_EQ(daemon.keepAlive, QStringLiteral("Always"));
-  EXPECT_EQ(daemon.domain(501), QStringLiteral("system"));
+  const LaunchItem broken = find(items, QStringLiteral("broken.service"));  // listed with what could be read
+  EXPECT_FALSE(broken.program.has_value());
+  EXPECT_TRUE(broken.arguments.isEmpty());
 
-  EXPECT_EQ(find(items, QStringLiteral("com.apple.agent")).scope, LaunchItemScope::apple);
-  const LaunchItem appleDaemon = find(items, QStringLiteral("com.apple.daemon"));
-  EXPECT_EQ(appleDaemon.kind, LaunchItemKind::daemon);
-  EXPECT_EQ(appleDaemon.scope, LaunchItemScope::apple);
+  const LaunchItem continued = find(items, QStringLiteral("continued.service"));
+  EXPECT_EQ(continued.arguments, (QStringList{QStringLiteral("/usr/bin/long-runner"), QStringLiteral("--first"),
+                                              QStringLiteral("two words"), QStringLiteral("--second\ttab"),
+                                              QStringLiteral("--last")}));
+  EXPECT_FALSE(continued.keepAlive.has_value());  // Restart=no
+
+  const LaunchItem agent = find(items, QStringLiteral("my-agent.service"));
+  EXPECT_EQ(agent.kind, LaunchItemKind::agent);
+  EXPECT_EQ(agent.scope, LaunchItemScope::user);
+  EXPECT_TRUE(agent.runAtLoad);
+  EXPECT_EQ(agent.keepAlive, QStringLiteral("on-abnormal"));
+  EXPECT_EQ(agent.program, QStringLiteral("%h/bin/my-agent"));
+
+  EXPECT_EQ(find(items, QStringLiteral("sync.service")).scope, LaunchItemScope::global);
+  EXPECT_EQ(find(items, QStringLiteral("pipewire.service")).kind, LaunchItemKind::agent);
+  EXPECT_EQ(find(items, QStringLiteral("pipewire.service")).scope, LaunchItemScope::apple);
 }
 
-TEST_F(LaunchItemScannerTest, MissingFoldersGiveNothing) {
-  auto env = fixtureEnvironment();
-  env.folders = LaunchdFolders::forHome(QStringLiteral("/nonexistent-home"));
-  env.folders.globalAgents = env.folders.globalDaemons = env.folders.systemAgents = env.folders.systemDaemons =
-      QStringLiteral("/nonexistent-folder");
-  LaunchItemScanner::setEnvironment(env);
-  EXPECT_TRUE(LaunchItemScanner::definitions().isEmpty());
-}
+TEST_F(LaunchItemScannerTest, AutostartEntriesFollowTheDesktopEntryRules) {
+  const QList<LaunchItem> items = LaunchItemScanner::definitions();
 
-TEST_F(LaunchItemScannerTest, RawPlistAsXml) {
-  const auto env = fixtureEnvironment();
-  const auto binary =
-      LaunchItemScanner::rawPlist(env.folders.globalAgents + QStringLiteral("/com.example.binary.plist"));
-  ASSERT_TRUE(binary.has_value());
-  EXPECT_TRUE(binary->startsWith(QStringLiteral("<?xml")));
-  EXPECT_TRUE(binary->contains(QStringLiteral("<string>com.example.binary</string>")));
-  EXPECT_TRUE(binary->contains(QStringLiteral("<integer>3600</integer>")));
+  const LaunchItem quoted = find(items, QStringLiteral("quoted.desktop"));
+  EXPECT_EQ(quoted.kind, LaunchItemKind::agent);
+  EXPECT_EQ(quoted.scope, LaunchItemScope::user);
+  EXPECT_EQ(quoted.arguments, (QStringList{QStringLiteral("/opt/My App/bin/app"), QStringLiteral("--title"),
+                                           QStringLiteral("say \"hi\""), QStringLiteral("--pct=100%"),
+                                           QStringLiteral("--file=")}));
+  EXPECT_EQ(quoted.program, QStringLiteral("/opt/My App/bin/app"));
+  EXPECT_TRUE(quoted.runAtLoad);
+  EXPECT_EQ(quoted.unitName(), QStringLiteral("app-quoted@autostart.service"));
 
-  QTemporaryDir dir;
-  const QString link = dir.filePath(QStringLiteral("link.plist"));
-  ASSERT_TRUE(QFile::link(env.folders.globalAgents + QStringLiteral("/com.example.binary.plist"), link));
-  const QString fifo = dir.filePath(QStringLiteral("fifo.plist"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  const QString big = dir.filePath(QStringLiteral("big.plist"));
-  {
-    QFile file(big);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("<plist><string>") + QByteArray(1 << 20, 'a') + QByteArray("</string></plist>"));
+  const LaunchItem hidden = find(items, QStringLiteral("hidden-by-user.desktop"));
+  EXPECT_EQ(hidden.plistPath, root(QStringLiteral("home/.config/autostart/hidden-by-user.desktop")));
+  EXPECT_FALSE(hidden.runAtLoad);
+  EXPECT_TRUE(hidden.disabledInPlist);
+
+  struct Case {
+    const char* label;
+    bool runAtLoad;
+    bool disabled;
+  };
+  for (const Case& c : {Case{"tracker.desktop", true, false},    // OnlyShowIn=GNOME;KDE;
+                        Case{"not-here.desktop", false, false},  // NotShowIn=GNOME;
+                        Case{"gnome-off.desktop", false, true}}) {
+    const LaunchItem item = find(items, QString::fromLatin1(c.label));
+    EXPECT_EQ(item.runAtLoad, c.runAtLoad) << c.label;
+    EXPECT_EQ(item.disabledInPlist, c.disabled) << c.label;
+    EXPECT_EQ(item.scope, QString::fromLatin1(c.label) == QLatin1String("gnome-off.desktop") ? LaunchItemScope::user
+                                                                                             : LaunchItemScope::global);
   }
-  for (const QString& path : {env.folders.userAgents + QStringLiteral("/broken.plist"), link, fifo, big, dir.path(),
-                              dir.filePath(QStringLiteral("missing.plist"))})
-    EXPECT_FALSE(LaunchItemScanner::rawPlist(path).has_value()) << path.toStdString();
 }
 
-TEST_F(LaunchItemScannerTest, ParseList) {
-  const auto jobs = LaunchItemScanner::parseList(recorded("list.out"));
-  const QHash<QString, LiveJob> expected{
-      {QStringLiteral("com.example.user"), {812, QStringLiteral("0")}},
-      {QStringLiteral("com.example.binary"), {std::nullopt, QStringLiteral("78")}},
-      {QStringLiteral("com.apple.agent"), {std::nullopt, std::nullopt}},
-      {QStringLiteral("com.example.dup"), {77, std::nullopt}},  // the later line wins
-      {QStringLiteral("com.example.badpid"), {std::nullopt, QStringLiteral("0")}},
-      {QStringLiteral("com.example.tab\tin label"), {55, QStringLiteral("0")}},
-  };
-  EXPECT_EQ(jobs, expected);
-  EXPECT_TRUE(LaunchItemScanner::parseList(QStringLiteral("PID\tStatus\tLabel\n")).isEmpty());
-  EXPECT_TRUE(LaunchItemScanner::parseList(QStringLiteral("812\t0\tcom.example.only")).isEmpty());
-  EXPECT_TRUE(LaunchItemScanner::parseList(QString()).isEmpty());
+TEST_F(LaunchItemScannerTest, RawTextIsTheUnitWithEachDropInUnderItsPath) {
+  const LaunchItemScanner::RawPlist raw =
+      LaunchItemScanner::rawPlistText(root(QStringLiteral("root/etc/systemd/system/nginx.service")));
+  ASSERT_TRUE(raw.text.has_value());
+  const QString& text = *raw.text;
+  const qsizetype unit = text.indexOf(QStringLiteral("Description=A high performance web server\n"));
+  const qsizetype first = text.indexOf(QStringLiteral("\n# ") + root(QStringLiteral("root/etc/systemd/system/nginx.service.d/10-exec.conf")));
+  const qsizetype second = text.indexOf(QStringLiteral("\n# ") + root(QStringLiteral("root/etc/systemd/system/nginx.service.d/20-restart.conf")));
+  EXPECT_GE(unit, 0);
+  EXPECT_GT(first, unit);
+  EXPECT_GT(second, first);
+  EXPECT_FALSE(text.contains(QStringLiteral("not a drop-in")));
+
+  // A masked unit is a link: no text, as for any link.
+  EXPECT_FALSE(LaunchItemScanner::rawPlistText(root(QStringLiteral("root/etc/systemd/system/masked.service"))).text);
+  const auto entry = LaunchItemScanner::rawPlistText(root(QStringLiteral("home/.config/autostart/quoted.desktop")));
+  ASSERT_TRUE(entry.text.has_value());
+  EXPECT_TRUE(entry.text->startsWith(QStringLiteral("[Desktop Entry]\n")));
 }
 
-TEST_F(LaunchItemScannerTest, ParsePrint) {
-  const auto jobs = LaunchItemScanner::parsePrint(recorded("print-system.out"));
-  const QHash<QString, LiveJob> expected{
-      {QStringLiteral("com.example.notrunning"), {std::nullopt, std::nullopt}},
-      {QStringLiteral("com.example.daemon"), {412, QStringLiteral("0")}},
-      {QStringLiteral("com.apple.daemon"), {std::nullopt, QStringLiteral("78")}},
-      {QStringLiteral("com.example.negative"), {std::nullopt, QStringLiteral("0")}},
-  };
-  EXPECT_EQ(jobs, expected);  // the second services block is never read
-  EXPECT_TRUE(LaunchItemScanner::parsePrint(QStringLiteral("412 0 com.example.outside\n")).isEmpty());
-  EXPECT_TRUE(LaunchItemScanner::parsePrint(QStringLiteral("launchctl was not found at /bin/launchctl.")).isEmpty());
-}
+TEST_F(LaunchItemScannerTest, LiveStateIsOneShowPerManagerMergedByKindAndUnit) {
+  const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
+  const LaunchItemScanner::LiveState state = LaunchItemScanner::liveState(definitions);
+  EXPECT_TRUE(state.systemAnswered);
+  EXPECT_TRUE(state.userAnswered);
 
-TEST_F(LaunchItemScannerTest, ParseDisabled) {
-  const QHash<QString, bool> gui{
-      {QStringLiteral("com.example.user"), false},
-      {QStringLiteral("com.example.tool"), true},
-      {QStringLiteral("com.example.old"), true},
-      {QStringLiteral("com.example.binary"), false},
-  };
-  EXPECT_EQ(LaunchItemScanner::parseDisabled(recorded("print-disabled-gui.out")), gui);
-  const QHash<QString, bool> system{
-      {QStringLiteral("com.example.daemon"), false},
-      {QStringLiteral("com.apple.daemon"), false},
-      {QStringLiteral("com.example.same"), false},
-  };
-  EXPECT_EQ(LaunchItemScanner::parseDisabled(recorded("print-disabled-system.out")), system);
-}
+  const QStringList made = calls();
+  ASSERT_EQ(made.size(), 2);
+  const QString properties =
+      QStringLiteral("[--property=Id,LoadState,ActiveState,UnitFileState,MainPID,ExecMainCode,ExecMainStatus][--]");
+  // Daemons to the system manager, templates left out.
+  EXPECT_EQ(made[0], QStringLiteral("[show][--no-pager]") + properties +
+                         QStringLiteral("[backup.service][broken.service][continued.service][masked.service]"
+                                        "[nginx.service][dbus.service][gdm.service]"));
+  // Agents to the user's, autostart entries by the unit the desktop makes of them.
+  EXPECT_EQ(made[1], QStringLiteral("[--user][show][--no-pager]") + properties +
+                         QStringLiteral("[my-agent.service][app-gnome\\x2doff@autostart.service]"
+                                        "[app-hidden\\x2dby\\x2duser@autostart.service][app-quoted@autostart.service]"
+                                        "[sync.service][app-not\\x2dhere@autostart.service][app-tracker@autostart.service]"
+                                        "[pipewire.service]"));
 
-TEST_F(LaunchItemScannerTest, LiveStateRunsFourCommandsAndMerges) {
-  const auto state = LaunchItemScanner::liveState();
-  EXPECT_EQ(calls(), QStringLiteral("[list]\n[print][system]\n[print-disabled][gui/501]\n[print-disabled][system]\n"));
-  EXPECT_EQ(state.gui.size(), 6);
-  EXPECT_EQ(state.system.size(), 4);
+  const QList<LaunchItem> items = LaunchItemScanner::merge(definitions, state);
+  ASSERT_EQ(items.size(), definitions.size());
+  for (qsizetype i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].plistPath, definitions[i].plistPath);
 
-  const auto items = LaunchItemScanner::merge(LaunchItemScanner::definitions(), state);
-  struct Expect {
+  struct Case {
     const char* label;
     LaunchItemStatus status;
     std::optional<qint32> pid;
-    std::optional<QString> exit;
-    bool disabled;
+    std::optional<QString> lastExit;
+    bool isDisabled;
+    bool runAtLoad;
   };
-  const std::vector<Expect> table{
-      {"com.example.user", LaunchItemStatus::running, 812, QStringLiteral("0"), false},
-      {"com.example.tool", LaunchItemStatus::disabled, std::nullopt, std::nullopt, true},
-      // "enabled" from launchd overrides Disabled in the property list
-      {"com.example.binary", LaunchItemStatus::loaded, std::nullopt, QStringLiteral("78"), false},
-      {"com.example.daemon", LaunchItemStatus::running, 412, QStringLiteral("0"), false},
-      // a global agent is looked up in the user's list, an Apple daemon in the system print
-      {"com.apple.agent", LaunchItemStatus::loaded, std::nullopt, std::nullopt, false},
-      {"com.apple.daemon", LaunchItemStatus::loaded, std::nullopt, QStringLiteral("78"), false},
+  const QList<Case> cases{
+      {"nginx.service", LaunchItemStatus::running, 812, std::nullopt, false, true},
+      {"backup.service", LaunchItemStatus::unloaded, std::nullopt, QStringLiteral("3"), false, false},
+      {"masked.service", LaunchItemStatus::disabled, std::nullopt, std::nullopt, true, false},
+      // activating counts as loaded; a disabled file state wins over the wants link
+      {"continued.service", LaunchItemStatus::loaded, std::nullopt, QStringLiteral("signal 9"), true, false},
+      {"dbus.service", LaunchItemStatus::running, 1, std::nullopt, false, false},
+      {"my-agent.service", LaunchItemStatus::disabled, std::nullopt, QStringLiteral("1"), true, false},
+      {"tracker.desktop", LaunchItemStatus::running, 4242, std::nullopt, false, true},
+      {"pipewire.service", LaunchItemStatus::running, 2001, std::nullopt, false, true},
+      {"gdm.service", LaunchItemStatus::unloaded, std::nullopt, std::nullopt, false, false},  // not reported
+      {"getty@.service", LaunchItemStatus::unloaded, std::nullopt, std::nullopt, false, true},
   };
-  for (const auto& e : table) {
-    const LaunchItem item = find(items, QString::fromLatin1(e.label));
-    EXPECT_EQ(item.status(), e.status) << e.label;
-    EXPECT_EQ(item.pid, e.pid) << e.label;
-    EXPECT_EQ(item.lastExitStatus, e.exit) << e.label;
-    EXPECT_EQ(item.isDisabled, e.disabled) << e.label;
+  for (const Case& c : cases) {
+    const LaunchItem item = find(items, QString::fromLatin1(c.label));
+    EXPECT_EQ(item.status(), c.status) << c.label;
+    EXPECT_EQ(item.pid, c.pid) << c.label;
+    EXPECT_EQ(item.lastExitStatus, c.lastExit) << c.label;
+    EXPECT_EQ(item.isDisabled, c.isDisabled) << c.label;
+    EXPECT_EQ(item.runAtLoad, c.runAtLoad) << c.label;
   }
 }
 
-TEST_F(LaunchItemScannerTest, MergeChoosesMapsByKindAndKeepsOrder) {
-  const LaunchItem agent({{QStringLiteral("Label"), QStringLiteral("job")}}, QStringLiteral("/a/job.plist"),
-                         LaunchItemKind::agent, LaunchItemScope::global);
-  LaunchItem daemon({{QStringLiteral("Label"), QStringLiteral("job")}, {QStringLiteral("Disabled"), true}},
-                    QStringLiteral("/d/job.plist"), LaunchItemKind::daemon, LaunchItemScope::apple);
-  daemon.isLoaded = true;  // stale live state is replaced
-  daemon.pid = 4;
-  daemon.signature = SignatureInfo::unknown();
+TEST_F(LaunchItemScannerTest, NoServiceManagerLeavesEveryItemUnloadedAndSaysSo) {
+  QTemporaryDir answers;
+  for (const char* key : {"show", "user-show"}) {
+    QFile out(answers.filePath(QString::fromLatin1(key) + QStringLiteral(".out")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("System has not been booted with systemd as init system (PID 1). Can't operate.\n"
+              "Failed to connect to bus: Host is down\n");
+    QFile status(answers.filePath(QString::fromLatin1(key) + QStringLiteral(".status")));
+    ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+    status.write("1");
+  }
+  qputenv("FAKE_SYSTEMCTL_ANSWERS", answers.path().toUtf8());
+  const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
+  const LaunchItemScanner::LiveState state = LaunchItemScanner::liveState(definitions);
+  EXPECT_FALSE(state.anyAnswered());
+  for (const LaunchItem& item : LaunchItemScanner::merge(definitions, state)) {
+    EXPECT_FALSE(item.isLoaded) << item.label.toStdString();
+    EXPECT_FALSE(item.pid.has_value());
+    EXPECT_EQ(item.isDisabled, item.disabledInPlist);
+  }
 
-  LaunchItemScanner::LiveState state;
-  state.gui.insert(QStringLiteral("job"), {std::nullopt, QStringLiteral("1")});
-  state.guiDisabled.insert(QStringLiteral("job"), true);
-  const auto merged = LaunchItemScanner::merge({agent, daemon}, state);
-  ASSERT_EQ(merged.size(), 2);
-  EXPECT_EQ(merged[0].plistPath, agent.plistPath);
-  EXPECT_TRUE(merged[0].isLoaded);
-  EXPECT_TRUE(merged[0].isDisabled);
-  EXPECT_EQ(merged[0].lastExitStatus, QStringLiteral("1"));
-  EXPECT_FALSE(merged[1].isLoaded);
-  EXPECT_FALSE(merged[1].pid.has_value());
-  EXPECT_TRUE(merged[1].isDisabled);  // from the property list: no system flag
-  EXPECT_EQ(merged[1].signature, SignatureInfo::unknown());
+  // No systemctl at all answers nothing either, and nothing fails.
+  auto env = fixtureEnvironment();
+  env.systemctl = answers.filePath(QStringLiteral("missing-systemctl"));
+  LaunchItemScanner::setEnvironment(env);
+  EXPECT_FALSE(LaunchItemScanner::liveState(definitions).anyAnswered());
 }
 
-TEST_F(LaunchItemScannerTest, RunReportsWhatLaunchctlCouldNotDo) {
-  const auto listed = LaunchItemScanner::run({QStringLiteral("list")});
-  EXPECT_EQ(listed.status, 0);
-  EXPECT_EQ(listed.output, recorded("list.out"));
-
+TEST_F(LaunchItemScannerTest, AShowThatHangsIsKilledAndCountsAsNoAnswer) {
   QTemporaryDir answers;
-  qputenv("FAKE_LAUNCHCTL_ANSWERS", answers.path().toUtf8());
-  auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile file(answers.filePath(QLatin1String(name)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  };
-  write("bootstrap.out", "Bootstrap failed: 5: Input/output error\n");
-  write("bootstrap.status", "5");
-  const auto failed =
-      LaunchItemScanner::run({QStringLiteral("bootstrap"), QStringLiteral("system"), QStringLiteral("/p")});
-  EXPECT_EQ(failed.status, 5);
-  EXPECT_EQ(failed.output, QStringLiteral("Bootstrap failed: 5: Input/output error\n"));
-
-  write("list.sleep", "30");
+  QFile sleep(answers.filePath(QStringLiteral("show.sleep")));
+  ASSERT_TRUE(sleep.open(QIODevice::WriteOnly));
+  sleep.write("30");
+  sleep.close();
+  qputenv("FAKE_SYSTEMCTL_ANSWERS", answers.path().toUtf8());
   auto env = fixtureEnvironment();
-  env.timeoutMs = 200;
+  env.timeoutMs = 300;
   LaunchItemScanner::setEnvironment(env);
-  const auto hung = LaunchItemScanner::run({QStringLiteral("list")});
-  EXPECT_EQ(hung.status, -1);
-  EXPECT_EQ(hung.output, QStringLiteral("launchctl did not finish within 0.2 seconds."));
+  const LaunchItemScanner::LiveState state = LaunchItemScanner::liveState(LaunchItemScanner::definitions());
+  EXPECT_FALSE(state.systemAnswered);
+  EXPECT_TRUE(state.userAnswered);  // an empty answer is still an answer
+}
 
-  env.launchctl = answers.filePath(QStringLiteral("no-launchctl"));
-  LaunchItemScanner::setEnvironment(env);
-  const auto missing = LaunchItemScanner::run({QStringLiteral("list")});
-  EXPECT_EQ(missing.status, -1);
-  EXPECT_EQ(missing.output, QStringLiteral("launchctl was not found at %1.").arg(env.launchctl));
-  // without launchctl nothing is reported as loaded or disabled
-  const auto state = LaunchItemScanner::liveState();
-  EXPECT_TRUE(state.gui.isEmpty() && state.system.isEmpty() && state.guiDisabled.isEmpty() &&
-              state.systemDisabled.isEmpty());
+TEST(LaunchItemScannerParseTest, ShowBlocksAreReadByIdWhateverTheirOrder) {
+  const auto jobs = LaunchItemScanner::parseShow(QStringLiteral(
+      "MainPID=0\nId=a.service\nActiveState=inactive\n\n\nUnitFileState=enabled\nId=b.service\nMainPID=77\n"
+      "ActiveState=active\nLoadState=loaded\nExecMainCode=1\nExecMainStatus=0\n\nno equals sign\nMainPID=5\n"));
+  ASSERT_EQ(jobs.size(), 2);  // the last block has no Id
+  EXPECT_EQ(jobs.value(QStringLiteral("a.service")).activeState, QStringLiteral("inactive"));
+  EXPECT_FALSE(jobs.value(QStringLiteral("a.service")).pid.has_value());
+  const auto b = jobs.value(QStringLiteral("b.service"));
+  EXPECT_EQ(b.pid, 77);
+  EXPECT_EQ(b.unitFileState, QStringLiteral("enabled"));
+  EXPECT_EQ(b.lastExitStatus, QStringLiteral("0"));
+}
+
+TEST(LaunchItemScannerParseTest, OnlyNamesSystemdTakesAsUnitNamesAreAskedFor) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  for (const Case& c : {Case{"nginx.service", true}, Case{"app-a\\x2db@autostart.service", true},
+                        Case{"getty@tty1.service", true}, Case{"-rf.service", false}, Case{"has space.service", false},
+                        Case{"caf\u00e9.service", false}, Case{"", false}})
+    EXPECT_EQ(LaunchItemScanner::isValidUnitName(QString::fromUtf8(c.name)), c.valid) << c.name;
+  EXPECT_FALSE(LaunchItemScanner::isValidUnitName(QString(256, QLatin1Char('a'))));
 }
 
 }  // namespace

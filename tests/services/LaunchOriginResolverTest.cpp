@@ -4,141 +4,108 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/PropertyList.h"
 #include "services/LaunchOriginResolver.h"
 
 namespace {
 
-using Job = LaunchOriginResolver::Job;
+using Group = LaunchOriginResolver::ControlGroup;
+using Kind = LaunchOriginResolver::ControlGroup::Kind;
 using JobRef = LaunchOriginResolver::JobRef;
 using Clock = std::chrono::steady_clock;
 
-LaunchdFolders foldersUnder(const QString& root) {
-  LaunchdFolders folders = LaunchdFolders::forHome(root + QStringLiteral("/home"));
-  folders.globalAgents = root + folders.globalAgents;
-  folders.globalDaemons = root + folders.globalDaemons;
-  folders.systemAgents = root + folders.systemAgents;
-  folders.systemDaemons = root + folders.systemDaemons;
-  return folders;
+LaunchFolders fixtureFolders() {
+  const QString root = testsupport::fixture(QStringLiteral("systemd"));
+  return LaunchFolders::standard(root + QStringLiteral("/home/.config"), root + QStringLiteral("/root"));
 }
 
-void writePlist(const QString& path, const QVariantMap& value) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(PropertyList::toXml(value));
-}
+QString fixturePath(const QString& relative) { return testsupport::fixture(QStringLiteral("systemd/")) + relative; }
 
-TEST(LaunchOriginResolverTest, ReadsTheFoldersInOrder) {
-  const QString root = testsupport::fixture(QStringLiteral("launchorigin"));
-  const LaunchOriginResolver resolver(foldersUnder(root));
-  const QString bin = QStringLiteral("/opt/quorvane-fixture/bin/");
-  const QString home = root + QStringLiteral("/home/Library/LaunchAgents/");
-  auto job = [](QString label, QString plist, std::optional<QString> program, std::optional<QString> bundle = {}) {
-    return Job{label, plist, program, bundle};
-  };
-  // Broken, non-dictionary and program-less files are skipped; only ".plist" names are read;
-  // a missing folder is skipped; binary and XML lists read alike.
-  const QList<Job> expected = {
-      job(QStringLiteral("com.example.nolabel"), home + QStringLiteral("com.example.nolabel.plist"),
-          bin + QStringLiteral("nolabel")),
-      job(QStringLiteral("com.example.useragent"), home + QStringLiteral("com.example.useragent.plist"),
-          bin + QStringLiteral("shared")),
-      job(QStringLiteral("com.example.bundle"), root + QStringLiteral("/Library/LaunchAgents/com.example.bundle.plist"),
-          std::nullopt, QStringLiteral("Contents/MacOS/Agent")),
-      job(QStringLiteral("com.example.daemon"), root + QStringLiteral("/Library/LaunchDaemons/com.example.daemon.plist"),
-          bin + QStringLiteral("daemon")),
-      job(QStringLiteral("com.example.shared-daemon"),
-          root + QStringLiteral("/Library/LaunchDaemons/com.example.shared.plist"), bin + QStringLiteral("shared")),
-      job(QStringLiteral("com.example.system"),
-          root + QStringLiteral("/System/Library/LaunchDaemons/com.example.system.plist"), bin + QStringLiteral("system")),
-  };
-  EXPECT_EQ(resolver.loadJobs(), expected);
-}
-
-TEST(LaunchOriginResolverTest, FindsTheJobOfAnExecutable) {
-  const QString root = testsupport::fixture(QStringLiteral("launchorigin"));
-  LaunchOriginResolver resolver(foldersUnder(root));
-  const QString bin = QStringLiteral("/opt/quorvane-fixture/bin/");
+TEST(LaunchOriginResolverTest, ControlGroupsNameTheUnitAndItsManager) {
   struct Case {
-    QString executable;
-    std::optional<QString> label;
+    const char* text;
+    std::optional<Group> group;
   };
-  const Case cases[] = {
-      {bin + QStringLiteral("shared"), QStringLiteral("com.example.useragent")},  // the user agent comes first
-      {bin + QStringLiteral("daemon"), QStringLiteral("com.example.daemon")},
-      {bin + QStringLiteral("nolabel"), QStringLiteral("com.example.nolabel")},
-      {QStringLiteral("/Applications/App.app/Contents/MacOS/Agent"), QStringLiteral("com.example.bundle")},
-      {QStringLiteral("/x/NotContents/MacOS/Agent"), std::nullopt},
-      {QStringLiteral("Contents/MacOS/Agent"), std::nullopt},
-      {bin + QStringLiteral("mixed"), std::nullopt},
-      {bin + QStringLiteral("notes"), std::nullopt},
-      {bin + QStringLiteral("shared-other"), std::nullopt},
+  const QList<Case> cases{
+      {"0::/system.slice/nginx.service\n", Group{Kind::service, "nginx.service", false}},
+      {"0::/system.slice/nginx.service/worker-3\n", Group{Kind::service, "nginx.service", false}},
+      {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/foo.service\n",
+       Group{Kind::service, "foo.service", true}},
+      {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox-4242.scope\n",
+       Group{Kind::appScope, "app-gnome-firefox-4242.scope", true}},
+      {"0::/user.slice/user-1000.slice/session-3.scope\n", Group{Kind::session, "session-3.scope", false}},
+      {"0::/init.scope\n", Group{Kind::other, "init.scope", false}},
+      {"0::/\n", Group{Kind::other, "", false}},
+      // cgroup v1: the systemd hierarchy's line
+      {"12:pids:/user.slice\n1:name=systemd:/system.slice/cron.service\n0::/\n", Group{Kind::other, "", false}},
+      {"12:pids:/user.slice\n1:name=systemd:/system.slice/cron.service\n", Group{Kind::service, "cron.service", false}},
+      {"", std::nullopt},
+      {"garbage without a path", std::nullopt},
   };
-  for (const auto& c : cases) {
-    const auto found = resolver.job(c.executable);
-    EXPECT_EQ(found.has_value(), c.label.has_value()) << c.executable.toStdString();
-    if (found && c.label) {
-      EXPECT_EQ(found->label, *c.label);
-    }
-  }
-  EXPECT_EQ(resolver.job(bin + QStringLiteral("daemon"))->plistPath,
-            root + QStringLiteral("/Library/LaunchDaemons/com.example.daemon.plist"));
+  for (const Case& c : cases)
+    EXPECT_EQ(LaunchOriginResolver::parseControlGroup(QString::fromUtf8(c.text)), c.group) << c.text;
 }
 
-TEST(LaunchOriginResolverTest, ResolvesSymbolicLinksOnBothSides) {
-  QTemporaryDir dir;
-  const QString real = dir.path() + QStringLiteral("/real/agent-bin");
-  QDir().mkpath(dir.path() + QStringLiteral("/real"));
-  QFile file(real);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.close();
-  ASSERT_TRUE(QFile::link(real, dir.path() + QStringLiteral("/listed")));
-  ASSERT_TRUE(QFile::link(real, dir.path() + QStringLiteral("/running")));
+TEST(LaunchOriginResolverTest, AServiceIsMatchedToItsListedDefinition) {
+  LaunchOriginResolver resolver(fixtureFolders());
+  struct Case {
+    const char* what;
+    Group group;
+    std::optional<JobRef> job;
+  };
+  const QList<Case> cases{
+      {"a daemon overridden in /etc", Group{Kind::service, "nginx.service", false},
+       JobRef{"nginx.service", fixturePath("root/etc/systemd/system/nginx.service")}},
+      {"an instance of a template", Group{Kind::service, "getty@tty1.service", false},
+       JobRef{"getty@tty1.service", fixturePath("root/usr/lib/systemd/system/getty@.service")}},
+      {"a user unit", Group{Kind::service, "my-agent.service", true},
+       JobRef{"my-agent.service", fixturePath("home/.config/systemd/user/my-agent.service")}},
+      {"a user unit is not looked for among daemons", Group{Kind::service, "dbus.service", true},
+       JobRef{"dbus.service", ""}},
+      {"the user's manager itself", Group{Kind::service, "user@1000.service", true}, JobRef{"user@1000.service", ""}},
+      {"an autostart entry's unit names the entry", Group{Kind::service, "app-hidden\\x2dby\\x2duser@autostart.service", true},
+       JobRef{"hidden-by-user.desktop", fixturePath("home/.config/autostart/hidden-by-user.desktop")}},
+      {"a transient unit has no definition", Group{Kind::service, "run-r1234.service", false},
+       JobRef{"run-r1234.service", ""}},
+      {"a scope is no service", Group{Kind::appScope, "app-x.scope", true}, std::nullopt},
+      {"a session is no service", Group{Kind::session, "session-3.scope", false}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolver.job(c.group), c.job) << c.what;
+}
 
-  const LaunchdFolders folders = foldersUnder(dir.path());
-  writePlist(folders.userAgents + QStringLiteral("/com.example.linked.plist"),
-             {{QStringLiteral("Label"), QStringLiteral("com.example.linked")},
-              {QStringLiteral("Program"), dir.path() + QStringLiteral("/listed")}});
-  LaunchOriginResolver resolver(folders);
-  const JobRef expected{QStringLiteral("com.example.linked"),
-                        folders.userAgents + QStringLiteral("/com.example.linked.plist")};
-  // QTemporaryDir may itself sit behind a link, so compare against the resolved file.
-  const QString canonical = QFileInfo(real).canonicalFilePath();
-  EXPECT_EQ(resolver.currentJobs().value(0).program, canonical);
-  EXPECT_EQ(resolver.job(real), expected);
-  EXPECT_EQ(resolver.job(dir.path() + QStringLiteral("/running")), expected);
+TEST(LaunchOriginResolverTest, ReadsTheCgroupFileOfAProcess) {
+  QTemporaryDir proc;
+  ASSERT_TRUE(QDir().mkpath(proc.filePath(QStringLiteral("812"))));
+  QFile file(proc.filePath(QStringLiteral("812/cgroup")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("0::/system.slice/nginx.service\n");
+  file.close();
+  LaunchOriginResolver resolver(fixtureFolders(), proc.path());
+  EXPECT_EQ(resolver.job(812), (JobRef{"nginx.service", fixturePath("root/etc/systemd/system/nginx.service")}));
+  EXPECT_FALSE(resolver.job(813).has_value());  // gone
+  EXPECT_FALSE(resolver.controlGroup(0).has_value());
+  EXPECT_FALSE(resolver.controlGroup(-1).has_value());
 }
 
 TEST(LaunchOriginResolverTest, ReloadsOnlyAfterAMinute) {
-  QTemporaryDir dir;
-  const LaunchdFolders folders = foldersUnder(dir.path());
-  auto now = Clock::time_point(std::chrono::hours(1));
-  LaunchOriginResolver resolver(folders, [&now] { return now; });
-  auto add = [&](const char* label) {
-    writePlist(folders.globalDaemons + QLatin1Char('/') + QString::fromLatin1(label) + QStringLiteral(".plist"),
-               {{QStringLiteral("Program"), QStringLiteral("/opt/quorvane-fixture/") + QString::fromLatin1(label)}});
-  };
+  QTemporaryDir root;
+  const QString units = root.filePath(QStringLiteral("etc/systemd/system"));
+  ASSERT_TRUE(QDir().mkpath(units));
+  Clock::time_point now = Clock::now();
+  LaunchOriginResolver resolver(LaunchFolders::standard(root.filePath(QStringLiteral("home/.config")), root.path()),
+                                QStringLiteral("/nonexistent"), [&now] { return now; });
+  const Group group{Kind::service, "late.service", false};
+  EXPECT_EQ(resolver.job(group), (JobRef{"late.service", ""}));
 
-  add("one");
-  EXPECT_EQ(resolver.currentJobs().size(), 1);
-  add("two");
+  QFile late(units + QStringLiteral("/late.service"));
+  ASSERT_TRUE(late.open(QIODevice::WriteOnly));
+  late.close();
   now += std::chrono::seconds(59);
-  EXPECT_EQ(resolver.currentJobs().size(), 1);  // the disk is not read again
-  EXPECT_FALSE(resolver.job(QStringLiteral("/opt/quorvane-fixture/two")).has_value());
-  now -= std::chrono::seconds(120);  // a load time in the future counts as fresh
-  EXPECT_EQ(resolver.currentJobs().size(), 1);
-  now += std::chrono::seconds(121);  // exactly 60 s after the load
-  EXPECT_EQ(resolver.currentJobs().size(), 2);
-  EXPECT_EQ(resolver.job(QStringLiteral("/opt/quorvane-fixture/two"))->label, QStringLiteral("two"));
-}
-
-TEST(LaunchOriginResolverTest, NoFoldersNoJobs) {
-  QTemporaryDir dir;
-  LaunchOriginResolver resolver(foldersUnder(dir.path() + QStringLiteral("/absent")));
-  EXPECT_TRUE(resolver.currentJobs().isEmpty());
-  EXPECT_FALSE(resolver.job(QStringLiteral("/usr/bin/true")).has_value());
-  EXPECT_EQ(resolver.directories().first(), dir.path() + QStringLiteral("/absent/home/Library/LaunchAgents"));
+  EXPECT_EQ(resolver.job(group), (JobRef{"late.service", ""}));  // still the kept index
+  now += std::chrono::seconds(1);
+  EXPECT_EQ(resolver.job(group), (JobRef{"late.service", units + QStringLiteral("/late.service")}));
+  now -= std::chrono::hours(1);  // a clock that went back counts as fresh
+  late.remove();
+  EXPECT_EQ(resolver.job(group), (JobRef{"late.service", units + QStringLiteral("/late.service")}));
 }
 
 }  // namespace

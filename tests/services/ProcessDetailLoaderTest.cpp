@@ -25,13 +25,8 @@ namespace {
 
 using Origin = LaunchOrigin;
 
-LaunchdFolders foldersUnder(const QString& root) {
-  LaunchdFolders folders = LaunchdFolders::forHome(root + QStringLiteral("/home"));
-  folders.globalAgents = root + folders.globalAgents;
-  folders.globalDaemons = root + folders.globalDaemons;
-  folders.systemAgents = root + folders.systemAgents;
-  folders.systemDaemons = root + folders.systemDaemons;
-  return folders;
+LaunchFolders foldersUnder(const QString& root) {
+  return LaunchFolders::standard(root + QStringLiteral("/home/.config"), root + QStringLiteral("/root"));
 }
 
 ProcessEntry entry(qint32 pid, qint32 ppid, std::optional<QString> path = {}) {
@@ -242,7 +237,7 @@ TEST(ProcessDetailLoaderTest, CannedProcessTree) {
 
   const KernelRoot root = KernelRoot::canned(dir.path());
   QTemporaryDir noFolders;
-  LaunchOriginResolver resolver(foldersUnder(noFolders.path()));
+  LaunchOriginResolver resolver(foldersUnder(noFolders.path()), proc);
 
   const ProcessDetail d = ProcessDetailLoader::load(entry(77, 1, QStringLiteral("/usr/bin/a")), {}, root, resolver);
   EXPECT_EQ(d.arguments, (QStringList{QStringLiteral("/usr/bin/a"), QStringLiteral("--b"), QString(),
@@ -295,9 +290,19 @@ TEST(ProcessDetailLoaderTest, CannedProcessTree) {
 }
 
 TEST(ProcessDetailLoaderTest, LaunchOrigins) {
-  LaunchOriginResolver resolver(foldersUnder(testsupport::fixture(QStringLiteral("launchorigin"))));
-  const QString daemon = QStringLiteral("/opt/quorvane-fixture/bin/daemon");
-  const QString daemonPlist = testsupport::fixture(QStringLiteral("launchorigin/Library/LaunchDaemons/com.example.daemon.plist"));
+  QTemporaryDir proc;
+  const auto cgroup = [&proc](qint32 pid, const QByteArray& text) {
+    QDir().mkpath(proc.filePath(QString::number(pid)));
+    writeFile(proc.filePath(QString::number(pid) + QStringLiteral("/cgroup")), text);
+  };
+  cgroup(301, "0::/system.slice/nginx.service\n");
+  cgroup(302, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox-4242.scope\n");
+  cgroup(303, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/my-agent.service\n");
+  cgroup(304, "0::/user.slice/user-1000.slice/session-3.scope\n");
+  cgroup(305, "0::/system.slice/run-r77.service\n");
+  cgroup(306, "0::/system.slice/nginx.service\n");  // a worker of the service: its parent is named
+  const QString fixture = testsupport::fixture(QStringLiteral("systemd"));
+  LaunchOriginResolver resolver(foldersUnder(fixture), proc.path());
   struct Case {
     const char* what;
     ProcessEntry process;
@@ -308,15 +313,19 @@ TEST(ProcessDetailLoaderTest, LaunchOrigins) {
       {"kernel task", entry(0, 0), {}, Origin::kernel()},
       {"pid 1", entry(1, 0, QStringLiteral("/sbin/init")), {}, Origin::kernel()},
       {"parent pid 0", entry(2, 0), QStringLiteral("x"), Origin::kernel()},
-      {"child of pid 1, no path", entry(300, 1), QStringLiteral("init"), Origin::launchd(false)},
-      {"child of pid 1 with a job", entry(301, 1, daemon), {},
-       Origin::launchdJob(QStringLiteral("com.example.daemon"), daemonPlist)},
-      {"child of pid 1 in a bundle", entry(302, 1, QStringLiteral("/Applications/X.app/Contents/MacOS/X")), {},
-       Origin::launchd(true)},
-      {"child of pid 1 without a job", entry(303, 1, QStringLiteral("/usr/sbin/cron")), {}, Origin::launchd(false)},
-      {"known parent", entry(304, 300, QStringLiteral("/bin/zsh")), QStringLiteral("Example Term"),
+      {"child of pid 1, no control group", entry(300, 1), QStringLiteral("systemd"), Origin::launchd(false)},
+      {"a system service", entry(301, 1, QStringLiteral("/usr/sbin/nginx")), {},
+       Origin::launchdJob(QStringLiteral("nginx.service"), fixture + QStringLiteral("/root/etc/systemd/system/nginx.service"))},
+      {"an application the desktop started", entry(302, 1), {}, Origin::launchd(true)},
+      {"a unit of the user's manager", entry(303, 900), QStringLiteral("systemd"),
+       Origin::launchdJob(QStringLiteral("my-agent.service"),
+                          fixture + QStringLiteral("/home/.config/systemd/user/my-agent.service"))},
+      {"a login session's orphan", entry(304, 1), {}, Origin::launchd(false)},
+      {"a transient unit", entry(305, 1), {}, Origin::launchdJob(QStringLiteral("run-r77.service"), QString())},
+      {"a service's worker", entry(306, 301), QStringLiteral("nginx"), Origin::parent(QStringLiteral("nginx"), 301)},
+      {"known parent", entry(307, 300, QStringLiteral("/bin/zsh")), QStringLiteral("Example Term"),
        Origin::parent(QStringLiteral("Example Term"), 300)},
-      {"parent exited", entry(305, 300, QStringLiteral("/bin/zsh")), {}, Origin::unknown()},
+      {"parent exited", entry(308, 300, QStringLiteral("/bin/zsh")), {}, Origin::unknown()},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ProcessDetailLoader::launchOrigin(c.process, c.parentName, resolver), c.origin) << c.what;

@@ -167,31 +167,49 @@ TEST_F(TriageRulesTest, WhichRulesFire) {
       {"recent agent",
        [&](TriageWorld& w) {
          w.process(p, "svcd", kSvc, kDevID);
-         w.job(p, QStringLiteral("/home/alice/Library/LaunchAgents/a.plist"), w.now.addSecs(-23 * 3600));
+         w.job(p, QStringLiteral("/home/alice/.config/systemd/user/a.service"), w.now.addSecs(-23 * 3600));
        },
        {R::newLaunchJob}},
       {"job written exactly 14 days ago",
        [&](TriageWorld& w) {
          w.process(p, "svcd", kSvc, kDevID);
-         w.job(p, QStringLiteral("/Library/LaunchAgents/a.plist"), w.now.addSecs(-1209600));
+         w.job(p, QStringLiteral("/etc/systemd/user/a.service"), w.now.addSecs(-1209600));
        },
        {}},
-      {"job in the system folder",
+      {"unit in the distribution's folder",
        [&](TriageWorld& w) {
          w.process(p, "svcd", kSvc, kDevID);
-         w.job(p, QStringLiteral("/System/Library/LaunchDaemons/a.plist"), w.now.addSecs(-60));
+         w.job(p, QStringLiteral("/usr/lib/systemd/system/a.service"), w.now.addSecs(-60));
        },
        {}},
+      {"unit in the distribution's older folder",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.job(p, QStringLiteral("/lib/systemd/user/a.service"), w.now.addSecs(-60));
+       },
+       {}},
+      {"unit with no file (a transient one)",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.job(p, QString(), w.now.addSecs(-60));
+       },
+       {}},
+      {"recent autostart entry",
+       [&](TriageWorld& w) {
+         w.process(p, "svcd", kSvc, kDevID);
+         w.job(p, QStringLiteral("/etc/xdg/autostart/a.desktop"), w.now.addSecs(-60));
+       },
+       {R::newLaunchJob}},
       {"job without a date",
        [&](TriageWorld& w) {
          w.process(p, "svcd", kSvc, kDevID);
-         w.job(p, QStringLiteral("/Library/LaunchAgents/a.plist"), std::nullopt);
+         w.job(p, QStringLiteral("/etc/systemd/user/a.service"), std::nullopt);
        },
        {}},
       {"job of a process without signature",
        [&](TriageWorld& w) {
          w.process(p, "svcd", kSvc, std::nullopt);
-         w.job(p, QStringLiteral("/Library/LaunchAgents/a.plist"), w.now.addSecs(-60));
+         w.job(p, QStringLiteral("/etc/systemd/user/a.service"), w.now.addSecs(-60));
        },
        {}},
   };
@@ -311,13 +329,14 @@ TEST_F(TriageRulesTest, NewLaunchJobTitles) {
     const char* plist;
     qint64 ageSeconds;
     const char* title;
+    const char* fileTitle;
   };
   const Case cases[] = {
-      {"/Library/LaunchAgents/a.plist", 23 * 3600, "Launch agent added today"},
-      {"/Library/LaunchAgents/a.plist", 36 * 3600, "Launch agent added 1 day ago"},
-      {"/Library/LaunchAgents/a.plist", 50 * 3600, "Launch agent added 2 days ago"},
-      {"/Library/LaunchDaemons/d.plist", 1209599, "Launch daemon added 13 days ago"},
-      {"/Library/LaunchAgents/a.plist", -7200, "Launch agent added today"},  // a date after now
+      {"/home/me/.config/systemd/user/a.service", 23 * 3600, "Launch agent added today", "Unit File"},
+      {"/etc/systemd/user/a.service", 36 * 3600, "Launch agent added 1 day ago", "Unit File"},
+      {"/home/me/.config/autostart/a.desktop", 50 * 3600, "Launch agent added 2 days ago", "Desktop Entry"},
+      {"/etc/systemd/system/d.service", 1209599, "Launch daemon added 13 days ago", "Unit File"},
+      {"/etc/systemd/user/a.service", -7200, "Launch agent added today", "Unit File"},  // a date after now
   };
   for (const auto& c : cases) {
     TriageWorld w;
@@ -329,9 +348,9 @@ TEST_F(TriageRulesTest, NewLaunchJobTitles) {
     const Finding& f = findings.first();
     EXPECT_EQ(f.title(), QString::fromLatin1(c.title));
     EXPECT_EQ(f.subtitle, QStringLiteral("agent \u00B7 com.example.agent \u00B7 PID 40"));
-    EXPECT_EQ(labels(f), (QStringList{"Job Label", "Kind", "Property List", "Signature"}));
+    EXPECT_EQ(labels(f), (QStringList{"Job Label", "Kind", c.fileTitle, "Signature"}));
     EXPECT_EQ(evidence(f, "Kind"), QString::fromLatin1(c.title).section(QLatin1Char(' '), 0, 1));
-    EXPECT_EQ(evidence(f, "Property List"), QString::fromLatin1(c.plist));
+    EXPECT_EQ(evidence(f, c.fileTitle), QString::fromLatin1(c.plist));
     EXPECT_EQ(f.timestamp, written);
     EXPECT_EQ(f.timestampLabel, QStringLiteral("Launch job written"));
   }

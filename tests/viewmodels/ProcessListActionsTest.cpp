@@ -274,6 +274,40 @@ TEST(StoreLaunchRefreshTest, AForcedRescanDuringARefreshIsNotLost) {
   EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->definitionScans.load() == 2; }));
 }
 
+TEST(StoreLaunchRefreshTest, LiveStateIsMergedAndAManagerThatDidNotAnswerIsTold) {
+  StoreHarness h;
+  h.machine->definitions = {item(QStringLiteral("a.service"), LaunchItemKind::agent, LaunchItemScope::user),
+                            item(QStringLiteral("d.service"), LaunchItemKind::daemon, LaunchItemScope::global)};
+  h.machine->live.user.insert(QStringLiteral("a.service"),
+                              {QStringLiteral("loaded"), QStringLiteral("active"), QStringLiteral("enabled"), 812, {}});
+  h.machine->live.userAnswered = true;
+  h.make();
+  auto& s = *h.store;
+  EXPECT_TRUE(s.launchManagerAnswered());  // nothing is claimed before the first refresh
+  QSignalSpy answered(&s, &ProcessListViewModel::launchManagerAnsweredChanged);
+  auto refresh = [&] {
+    bool done = false;
+    s.refreshLaunchItems(true, [&] { done = true; });
+    return testsupport::waitUntil([&] { return done; });
+  };
+  ASSERT_TRUE(refresh());
+  ASSERT_EQ(s.launchItems().size(), 2);
+  EXPECT_EQ(s.launchItems()[0].pid, 812);
+  EXPECT_TRUE(s.launchItems()[0].runAtLoad);
+  EXPECT_EQ(s.launchItems()[1].status(), LaunchItemStatus::unloaded);  // the system manager said nothing of it
+  EXPECT_TRUE(s.launchManagerAnswered());
+  EXPECT_EQ(answered.count(), 0);
+
+  {
+    std::lock_guard lock(h.machine->mutex);
+    h.machine->live = {};
+  }
+  ASSERT_TRUE(refresh());
+  EXPECT_FALSE(s.launchManagerAnswered());
+  EXPECT_EQ(answered.count(), 1);
+  for (const LaunchItem& i : s.launchItems()) EXPECT_EQ(i.status(), LaunchItemStatus::unloaded);
+}
+
 TEST(StoreDetailTest, OnlyTheLatestSelectionsDetailShows) {
   StoreHarness h;
   h.setScan({process(10, QStringLiteral("a")), process(11, QStringLiteral("b"))});

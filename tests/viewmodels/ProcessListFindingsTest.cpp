@@ -111,9 +111,9 @@ TEST(StoreFindingsTest, LaunchJobCountLeavesOutApplesOwnOnceSigned) {
   StoreHarness h;
   const QString path = QStringLiteral("/usr/libexec/helperd");
   LaunchJobInfo job;
-  job.label = QStringLiteral("com.example.helper");
-  job.plistPath = QStringLiteral("/Library/LaunchDaemons/com.example.helper.plist");
-  h.machine->jobs.insert(path, job);
+  job.label = QStringLiteral("helper.service");
+  job.plistPath = QStringLiteral("/etc/systemd/system/helper.service");
+  h.machine->jobs.insert(20, job);
   SignatureInfo apple;
   apple.kind = SigningKind::apple;
   h.machine->signatures.insert(path, apple);

@@ -50,7 +50,8 @@ struct FakeMachine {
   ElevationResult elevation = ElevationResult::cancelled();
   int terminated = 0;
   bool active = false;
-  QHash<QString, LaunchJobInfo> jobs;
+  QHash<qint32, LaunchJobInfo> jobs;  // by pid
+  LaunchItemScanner::LiveState live;
   std::function<ProcessDetail(const ProcessEntry&)> detail = [](const ProcessEntry& e) {
     ProcessDetail d;
     d.pid = e.pid;
@@ -128,9 +129,10 @@ struct StoreHarness {
       std::lock_guard lock(m->mutex);
       return m->definitions;
     };
-    s.launchLiveState = [m] {
+    s.launchLiveState = [m](const QList<LaunchItem>&) {
       ++m->liveReads;
-      return LaunchItemScanner::LiveState{};
+      std::lock_guard lock(m->mutex);
+      return m->live;
     };
     auto record = [m](const QString& route, LaunchItemAction action, const LaunchItem& item) {
       if (int d = m->actionDelayMs.load()) QThread::msleep(d);
@@ -151,8 +153,8 @@ struct StoreHarness {
     s.sampleMemory = [m] { return m->memory; };
     s.sampleCPU = [m](qint64) { return m->cpu; };
     s.sampleDisk = [m] { return m->disk; };
-    s.jobForExecutable = [m](const QString& path) -> std::optional<LaunchJobInfo> {
-      if (m->jobs.contains(path)) return m->jobs.value(path);
+    s.jobForProcess = [m](const ProcessEntry& e) -> std::optional<LaunchJobInfo> {
+      if (m->jobs.contains(e.pid)) return m->jobs.value(e.pid);
       return std::nullopt;
     };
     s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };

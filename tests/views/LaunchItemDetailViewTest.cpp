@@ -56,7 +56,7 @@ struct PaneHarness : StoreHarness {
 };
 
 const QString kAppleHelp =
-    "Apple's jobs live on the SIP-protected system volume; launchd refuses to unload most of them.";
+    "The distribution's own units come with its packages; change them there, or override them in /etc.";
 
 TEST(LaunchItemDetail, ShowsTheEmptyStateUntilAJobIsSelected) {
   PaneHarness h;
@@ -88,7 +88,7 @@ TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
   EXPECT_FALSE(h.pane->action("Load"));
   EXPECT_TRUE(h.pane->action("Unload")->expands());
   EXPECT_EQ(h.pane->action("Unload")->toolTip(), "Requires an administrator password");
-  EXPECT_EQ(h.pane->action("Remove")->toolTip(), "Unload and move the plist to the Trash");
+  EXPECT_EQ(h.pane->action("Remove")->toolTip(), "Stop, disable and move the file to the Trash");
   h.pane->action("Unload")->click();
   ASSERT_TRUE(h.store->pendingLaunchAction().has_value());
   EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::unload);
@@ -139,10 +139,11 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
   h.select(runningJob);
   EXPECT_EQ(h.value("Job", "PID")->text(), "300");
   EXPECT_EQ(h.value("Job", "Status")->text(), "Running");
-  EXPECT_EQ(h.value("Job", "Domain")->text(), "gui/501");
+  EXPECT_EQ(h.value("Job", "Manager")->text(), "user@501");
   EXPECT_EQ(h.value("Job", "Last Exit Status")->text(), "—");
   EXPECT_EQ(h.value("Job", "Last Exit Status")->colour(), Theme::textTertiary());
-  EXPECT_EQ(h.value("Job", "Keep Alive")->text(), "No");
+  EXPECT_EQ(h.value("Job", "Restart")->text(), "No");
+  EXPECT_EQ(h.value("Job", "Enabled")->text(), "No");
   ASSERT_TRUE(h.pane->section("Running Process"));
   EXPECT_EQ(h.value("Running Process", "User")->text(), "me (501)");
   ASSERT_TRUE(h.pane->arguments());
@@ -170,13 +171,13 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
 TEST(LaunchItemDetail, ReadsThePlistOffTheGuiThreadAndHidesItForEachJob) {
   PaneHarness h;
   LaunchItem readable = job("readable");
-  readable.plistPath = testsupport::fixture("plist/agent.plist");
+  readable.plistPath = testsupport::fixture("systemd/root/etc/systemd/system/backup.service");
   const LaunchItem missing = job("missing");
   h.open({readable, missing});
 
   h.select(readable);
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.pane->rawPlist().has_value(); }));
-  EXPECT_TRUE(h.pane->rawPlist()->contains("<plist"));
+  EXPECT_TRUE(h.pane->rawPlist()->startsWith("[Service]\nType=oneshot\n"));
   EXPECT_TRUE(h.pane->rawToggle()->isEnabled());
   EXPECT_EQ(h.pane->rawToggle()->text(), "Show");
   EXPECT_FALSE(h.pane->rawText());

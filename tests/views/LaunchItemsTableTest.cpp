@@ -100,7 +100,7 @@ TEST(LaunchItemRow, TextsAndColoursFollowTheJobsState) {
   EXPECT_EQ(LaunchItemRow::pidColor(unloaded), Theme::textTertiary());
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(pidNotLoaded), "b, Agent, User, Running, PID 77");
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(job("x", LaunchItemScope::apple, LaunchItemKind::daemon)),
-            "x, Daemon, Apple, Unloaded");
+            "x, Daemon, System, Unloaded");
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::apple)), Theme::textTertiary());
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::global)), Theme::textSecondary());
 
@@ -159,11 +159,32 @@ TEST(LaunchItemsTable, SummaryAndEmptyStateFollowTheRowsAndTheAppleFlag) {
   EXPECT_TRUE(h.table->emptyState()->isVisible());
   EXPECT_TRUE(h.table->header()->isVisible());
   EXPECT_EQ(h.table->emptyState()->title(), "No Launch Items");
-  EXPECT_EQ(h.table->emptyState()->description(), "Apple's own jobs are hidden.");
+  EXPECT_EQ(h.table->emptyState()->description(), "The distribution's own units are hidden.");
   EXPECT_EQ(h.table->summary(), "0 items · 0 running");
   h.store->setShowAppleLaunchItems(true);
   h.settle(0);
   EXPECT_EQ(h.table->emptyState()->description(), "");
+}
+
+TEST(LaunchItemsTable, SaysOnceWhenNoServiceManagerAnswered) {
+  LaunchHarness h;
+  h.machine->definitions = {job("a"), job("b")};
+  h.open({});
+  EXPECT_FALSE(h.table->managerNote()->isVisible());  // nothing claimed before a refresh
+  bool done = false;
+  h.store->refreshLaunchItems(true, [&] { done = true; });
+  ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+  h.settle(0);
+  EXPECT_TRUE(h.table->managerNote()->isVisible());
+  EXPECT_EQ(h.table->managerNote()->text(), "No service manager answered, so every item reads Unloaded.");
+  EXPECT_EQ(h.table->summary(), "2 items · 0 running");
+
+  h.machine->live.systemAnswered = true;
+  done = false;
+  h.store->refreshLaunchItems(true, [&] { done = true; });
+  ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+  h.settle(0);
+  EXPECT_FALSE(h.table->managerNote()->isVisible());
 }
 
 TEST(LaunchItemsTable, HeaderClicksSortThroughTheStore) {
@@ -289,12 +310,12 @@ TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs)
     LaunchItemActionsMenu menu(*h.store, c.item);
     QStringList texts;
     for (QAction* action : menu.actions()) texts.append(action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(texts, (QStringList{c.first, "Remove…", "-", "Copy Label", "Copy Plist Path",
-                                  "Reveal Plist in File Manager"}));
+    EXPECT_EQ(texts, (QStringList{c.first, "Remove…", "-", "Copy Label", "Copy File Path",
+                                  "Reveal File in File Manager"}));
     EXPECT_EQ(entry(menu, c.first)->isEnabled(), c.enabled);
     EXPECT_EQ(entry(menu, "Remove…")->isEnabled(), c.enabled);
     EXPECT_TRUE(entry(menu, "Copy Label")->isEnabled());
-    EXPECT_TRUE(entry(menu, "Reveal Plist in File Manager")->isEnabled());
+    EXPECT_TRUE(entry(menu, "Reveal File in File Manager")->isEnabled());
   }
 }
 
@@ -329,7 +350,7 @@ TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove)
   LaunchItemActionsMenu copy(*h.store, loaded);
   entry(copy, "Copy Label")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "svc");
-  entry(copy, "Copy Plist Path")->trigger();
+  entry(copy, "Copy File Path")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "/jobs/svc.plist");
 }
 

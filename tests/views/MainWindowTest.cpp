@@ -155,14 +155,20 @@ TEST(Confirmations, Texts) {
   EXPECT_EQ(ContentView::killTitle(std::nullopt), QString());
 
   LaunchItem agent;
-  agent.label = QStringLiteral("com.example.agent");
-  agent.plistPath = QStringLiteral("/home/me/Library/LaunchAgents/com.example.agent.plist");
+  agent.label = QStringLiteral("com.example.agent.service");
+  agent.plistPath = QStringLiteral("/home/me/.config/systemd/user/com.example.agent.service");
   agent.pid = 512;
   LaunchActionRequest unload{QUuid::createUuid(), agent, LaunchItemAction::unload};
-  EXPECT_EQ(ContentView::launchActionTitle(unload), QStringLiteral("Unload com.example.agent?"));
+  EXPECT_EQ(ContentView::launchActionTitle(unload), QStringLiteral("Unload com.example.agent.service?"));
   EXPECT_EQ(ContentView::launchActionMessage(unload, 501),
-            QStringLiteral("launchd will stop com.example.agent (PID 512) and unload the job. The plist stays on disk, "
-                           "so it can come back at the next login or restart."));
+            QStringLiteral("systemd will stop com.example.agent.service (PID 512) and disable the unit. The file stays "
+                           "on disk, so it can be enabled again."));
+  LaunchItem entry = agent;
+  entry.label = QStringLiteral("tool.desktop");
+  EXPECT_EQ(ContentView::launchActionMessage({QUuid::createUuid(), entry, LaunchItemAction::unload}, 501),
+            QStringLiteral("systemd will stop tool.desktop (PID 512). The entry stays on disk, so it comes back at the "
+                           "next login."));
+  EXPECT_TRUE(ContentView::launchRemovalMessage(entry, 501).startsWith(QStringLiteral("The desktop entry will be moved")));
   LaunchItem daemon = agent;
   daemon.kind = LaunchItemKind::daemon;
   daemon.pid.reset();
@@ -172,16 +178,16 @@ TEST(Confirmations, Texts) {
   EXPECT_FALSE(ContentView::launchActionMessage(daemonUnload, 0).contains(QStringLiteral("(PID")));
 
   EXPECT_EQ(ContentView::launchRemovalMessage(agent, 501),
-            QStringLiteral("The property list will be moved to the Trash:\n") + agent.plistPath +
+            QStringLiteral("The unit file will be moved to the Trash:\n") + agent.plistPath +
                 QStringLiteral("\n\nThe program itself is left in place."));
   LaunchItem global = agent;
   global.scope = LaunchItemScope::global;
   global.isLoaded = true;
   global.program = QStringLiteral("/usr/local/bin/tool");
   const QString removal = ContentView::launchRemovalMessage(global, 501);
-  EXPECT_TRUE(removal.startsWith(QStringLiteral("com.example.agent will be unloaded and its property list")));
+  EXPECT_TRUE(removal.startsWith(QStringLiteral("com.example.agent.service will be stopped and its unit file")));
   EXPECT_TRUE(removal.contains(QStringLiteral("The program itself (/usr/local/bin/tool) is left in place.")));
-  EXPECT_TRUE(removal.contains(QStringLiteral("/Library")));
+  EXPECT_TRUE(removal.contains(QStringLiteral("outside your home folder")));
   EXPECT_FALSE(ContentView::launchRemovalMessage(global, 0).contains(QStringLiteral("administrator")));
 }
 

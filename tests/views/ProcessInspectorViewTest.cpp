@@ -539,12 +539,15 @@ TEST(InspectorCards, LaunchOrigins) {
     QStringList rows;
   };
   const Case cases[] = {
-      {LaunchOrigin::launchdJob("com.example.job", "/etc/launchd/com.example.job.plist"),
-       {"gearshape.2:Launched by init (pid 1).", "Job Label=com.example.job",
-        "Property List=/etc/launchd/com.example.job.plist"}},
+      {LaunchOrigin::launchdJob("nginx.service", "/etc/systemd/system/nginx.service"),
+       {"gearshape.2:Launched by systemd as a service.", "Unit=nginx.service",
+        "Unit File=/etc/systemd/system/nginx.service"}},
+      {LaunchOrigin::launchdJob("tool.desktop", "/etc/xdg/autostart/tool.desktop"),
+       {"gearshape.2:Launched by systemd as a service.", "Unit=tool.desktop",
+        "Desktop Entry=/etc/xdg/autostart/tool.desktop"}},
       {LaunchOrigin::launchd(false),
-       {"gearshape.2:Launched by init (pid 1). No matching launchd plist found. Likely a service, on-demand job or "
-        "reparented process."}},
+       {"gearshape.2:Launched by init (pid 1). No service unit found. Likely a login session's process, a transient "
+        "job or a reparented process."}},
       {LaunchOrigin::kernel(), {"cpu:Launched by the kernel."}},
       {LaunchOrigin::unknown(), {"questionmark.circle:Unknown (parent exited)."}},
       {LaunchOrigin::parent("zsh", 300), {"Launched by=zsh (300)"}},
@@ -555,6 +558,22 @@ TEST(InspectorCards, LaunchOrigins) {
     d.launchOrigin = c.origin;
     LaunchOriginSection card(d, select);
     EXPECT_EQ(texts(&card), c.rows);
+  }
+  {
+    // A listed unit links to its Launch item; one without a file has no link.
+    QStringList opened;
+    ProcessDetail unit;
+    unit.pid = 5;
+    unit.launchOrigin = LaunchOrigin::launchdJob("nginx.service", "/etc/systemd/system/nginx.service");
+    LaunchOriginSection card(unit, select);
+    EXPECT_EQ(card.findChild<LinkButton*>(), nullptr);
+    card.setOpenLaunchItem([&](const QString& path) { opened << path; });
+    EXPECT_EQ(texts(&card).last(), QStringLiteral("Launch Item=Show in Launch"));
+    card.findChild<LinkButton*>()->click();
+    EXPECT_EQ(opened, QStringList{"/etc/systemd/system/nginx.service"});
+    unit.launchOrigin = LaunchOrigin::launchdJob("run-r1.service", QString());
+    card.setProcessDetail(unit);
+    EXPECT_FALSE(texts(&card).contains(QStringLiteral("Launch Item=Show in Launch")));
   }
   ProcessDetail d;
   d.pid = 5;

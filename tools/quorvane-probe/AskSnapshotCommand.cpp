@@ -63,8 +63,10 @@ int run(const QStringList& args) {
   const QList<Finding> findings =
       TriageRules::evaluate(scan.processes, ports, {}, now, qint32(QCoreApplication::applicationPid()));
   QList<LaunchItem> launchItems;
-  if (sections->launchItems)
-    launchItems = LaunchItemScanner::merge(LaunchItemScanner::definitions(), LaunchItemScanner::liveState());
+  if (sections->launchItems) {
+    const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
+    launchItems = LaunchItemScanner::merge(definitions, LaunchItemScanner::liveState(definitions));
+  }
 
   const QString text =
       MachineSnapshot::build(scan.processes, ports, findings, cpu, memory, disk, now, *sections, launchItems);

@@ -57,7 +57,7 @@ Finding finding(FindingRule rule, const ProcessEntry& e, const QString& detail) 
 LaunchItem job(const QString& label, const QString& program, std::optional<qint32> pid) {
   LaunchItem i;
   i.label = label;
-  i.plistPath = QStringLiteral("/home/me/Library/LaunchAgents/") + label + QStringLiteral(".plist");
+  i.plistPath = QStringLiteral("/home/me/.config/systemd/user/") + label;
   i.program = program;
   i.arguments = {program, QStringLiteral("\u202E-c")};
   i.isLoaded = pid.has_value();

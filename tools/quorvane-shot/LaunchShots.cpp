@@ -1,6 +1,7 @@
-// The Launch Agents view's table and detail pane side by side over a canned list of jobs, and
-// the same over an empty list (as on a machine without launchd).
+// The Launch view's table and detail pane side by side over a canned list of units and autostart
+// entries, and the same over an empty list (as on a machine without systemd).
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 
 #include "ShotRegistry.h"
 #include "ShotStore.h"
+#include "services/LaunchItemScanner.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/launch/LaunchItemDetailView.h"
 #include "views/launch/LaunchItemsTableView.h"
@@ -35,11 +37,15 @@ struct Job {
   std::optional<SignatureInfo> signature;
 };
 
-QString folder(LaunchItemKind kind, LaunchItemScope scope) {
-  const QString base = scope == LaunchItemScope::user     ? QStringLiteral("/home/me/Library")
-                       : scope == LaunchItemScope::global ? QStringLiteral("/Library")
-                                                          : QStringLiteral("/System/Library");
-  return base + (kind == LaunchItemKind::daemon ? QStringLiteral("/LaunchDaemons/") : QStringLiteral("/LaunchAgents/"));
+QString folder(const QString& label, LaunchItemKind kind, LaunchItemScope scope) {
+  const bool entry = label.endsWith(QLatin1String(".desktop"));
+  if (scope == LaunchItemScope::user)
+    return entry ? QStringLiteral("/home/me/.config/autostart/") : QStringLiteral("/home/me/.config/systemd/user/");
+  if (scope == LaunchItemScope::global) {
+    if (entry) return QStringLiteral("/etc/xdg/autostart/");
+    return kind == LaunchItemKind::daemon ? QStringLiteral("/etc/systemd/system/") : QStringLiteral("/etc/systemd/user/");
+  }
+  return kind == LaunchItemKind::daemon ? QStringLiteral("/usr/lib/systemd/system/") : QStringLiteral("/usr/lib/systemd/user/");
 }
 
 LaunchItem item(const Job& job) {
@@ -47,7 +53,7 @@ LaunchItem item(const Job& job) {
   i.label = job.label;
   i.kind = job.kind;
   i.scope = job.scope;
-  i.plistPath = folder(job.kind, job.scope) + job.label + QStringLiteral(".plist");
+  i.plistPath = folder(job.label, job.kind, job.scope) + job.label;
   i.program = job.program;
   if (job.program) i.arguments = {*job.program};
   i.runAtLoad = job.loaded;
@@ -60,63 +66,76 @@ LaunchItem item(const Job& job) {
   return i;
 }
 
-// User, global and Apple jobs in every status; three of them run processes of the canned machine.
+// User, machine-wide and distribution units and autostart entries in every status; four of
+// them run processes of the canned machine.
 QList<LaunchItem> cannedJobs() {
   using K = LaunchItemKind;
   using S = LaunchItemScope;
   const auto ext = [](const char* path) { return std::optional<QString>(QString::fromUtf8(path)); };
+  const SignatureInfo distribution = signed_(SigningKind::apple, std::nullopt, QStringLiteral("postgresql-15"));
   QList<LaunchItem> items = {
-      item({"com.updater.helper", K::agent, S::user, ext("/tmp/.x/update-helper"), 4021, true, false,
+      item({"update-helper.desktop", K::agent, S::user, ext("/tmp/.x/update-helper"), 4021, true, false,
             signed_(SigningKind::unsigned_)}),
-      item({"org.example.backup", K::agent, S::user, ext("/home/me/.local/bin/backup"), std::nullopt, true, false,
-            signed_(SigningKind::adhoc, std::nullopt, QStringLiteral("backup"))}),
-      item({"com.example.notes.reminder", K::agent, S::user, ext("notes-reminder"), std::nullopt, false, true,
+      item({"backup.service", K::agent, S::user, ext("/home/me/.local/bin/backup"), std::nullopt, true, false,
+            signed_(SigningKind::unsigned_)}),
+      item({"notes-reminder.desktop", K::agent, S::user, ext("notes-reminder"), std::nullopt, false, true,
             std::nullopt}),
-      item({"org.postgresql.postgres", K::daemon, S::global, ext("/usr/lib/postgresql/15/bin/postgres"), 811, true,
-            false, signed_(SigningKind::developerID, QStringLiteral("PG8QZ4M2LK"), QStringLiteral("org.postgresql.postgres"))}),
-      item({"com.docker.vmnetd", K::daemon, S::global, ext("/usr/bin/dockerd"), std::nullopt, true, true,
-            signed_(SigningKind::appStore, QStringLiteral("9BNSXJN65R"))}),
-      item({"org.nginx.nginx", K::daemon, S::global, ext("/usr/sbin/nginx"), std::nullopt, false, false,
-            std::nullopt}),
-      item({"com.example.vpn.agent", K::agent, S::global, std::nullopt, std::nullopt, false, false, std::nullopt}),
-      item({"com.example.indexer", K::agent, S::global, ext("/opt/indexer/bin/indexer"), 5555, true, false,
-            signed_(SigningKind::development, QStringLiteral("Z7XK2P9Q4A"))}),
-      item({"com.apple.sshd", K::daemon, S::apple, ext("/usr/sbin/sshd"), 655, true, false,
-            signed_(SigningKind::apple, std::nullopt, QStringLiteral("com.apple.sshd"))}),
-      item({"com.apple.Spotlight", K::agent, S::apple, ext("/System/Library/CoreServices/Spotlight"), std::nullopt,
-            true, false, signed_(SigningKind::apple)}),
-      item({"com.apple.ReportCrash", K::agent, S::apple, ext("/System/Library/CoreServices/ReportCrash"),
-            std::nullopt, false, true, signed_(SigningKind::apple)}),
-      item({"com.apple.softwareupdated", K::daemon, S::apple, ext("/System/Library/PrivateFrameworks/su/softwareupdated"),
-            std::nullopt, false, false, signed_(SigningKind::unknown)}),
+      item({"postgresql.service", K::daemon, S::global, ext("/usr/lib/postgresql/15/bin/postgres"), 811, true, false,
+            distribution}),
+      item({"docker.service", K::daemon, S::global, ext("/usr/bin/dockerd"), std::nullopt, true, true,
+            signed_(SigningKind::apple, std::nullopt, QStringLiteral("docker.io"))}),
+      item({"nginx.service", K::daemon, S::global, ext("/usr/sbin/nginx"), std::nullopt, false, false, std::nullopt}),
+      item({"vpn-agent.service", K::agent, S::global, std::nullopt, std::nullopt, false, false, std::nullopt}),
+      item({"indexer.desktop", K::agent, S::global, ext("/opt/indexer/bin/indexer"), 5555, true, false,
+            signed_(SigningKind::unknown)}),
+      item({"ssh.service", K::daemon, S::apple, ext("/usr/sbin/sshd"), 655, true, false,
+            signed_(SigningKind::apple, std::nullopt, QStringLiteral("openssh-server"))}),
+      item({"pipewire.service", K::agent, S::apple, ext("/usr/bin/pipewire"), std::nullopt, true, false,
+            signed_(SigningKind::apple)}),
+      item({"tracker-miner-fs-3.service", K::agent, S::apple, ext("/usr/libexec/tracker-miner-fs-3"), std::nullopt,
+            false, true, signed_(SigningKind::apple)}),
+      item({"apt-daily.service", K::daemon, S::apple, ext("/usr/lib/apt/apt.systemd.daily"), std::nullopt, false,
+            false, signed_(SigningKind::unknown)}),
   };
   LaunchItem& postgres = items[3];
   postgres.arguments = {*postgres.program, QStringLiteral("-D"), QStringLiteral("/var/lib/postgresql/15/main"),
                         QStringLiteral("-c"), QStringLiteral("config_file=/etc/postgresql/15/main/postgresql.conf")};
-  postgres.keepAlive = QStringLiteral("Always");
+  postgres.keepAlive = QStringLiteral("on-failure");
   LaunchItem& backup = items[1];
-  backup.schedule = QStringLiteral("Hour 3 Minute 30");
+  backup.schedule = QStringLiteral("daily \u00B7 5min after boot");
   backup.arguments = {*backup.program, QStringLiteral("--to"), QStringLiteral("/media/backup drive")};
+  items[11].schedule = QStringLiteral("*-*-* 6,18:00");
   return items;
 }
 
-// The selected job's property list, written where the pane can read it.
-QString writtenPlist() {
+// The selected unit with a drop-in, written where the pane can read them, in a folder the
+// scanner takes for a daemons' folder.
+QString writtenUnit() {
   static QTemporaryDir dir;
-  const QString path = dir.path() + QStringLiteral("/org.postgresql.postgres.plist");
+  const QString path = dir.path() + QStringLiteral("/postgresql.service");
   QFile file(path);
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>Label</key><string>org.postgresql.postgres</string>
-<key>ProgramArguments</key><array><string>/usr/lib/postgresql/15/bin/postgres</string><string>-D</string>
-<string>/var/lib/postgresql/15/main</string><string>-c</string>
-<string>config_file=/etc/postgresql/15/main/postgresql.conf</string></array>
-<key>RunAtLoad</key><true/><key>KeepAlive</key><true/><key>UserName</key><string>postgres</string>
-</dict></plist>
+    file.write(R"([Unit]
+Description=PostgreSQL database server
+After=network.target
+
+[Service]
+Type=notify
+User=postgres
+ExecStart=/usr/lib/postgresql/15/bin/postgres -D /var/lib/postgresql/15/main \
+    -c config_file=/etc/postgresql/15/main/postgresql.conf
+Restart=on-failure
+
+[Install]
+WantedBy=multi-user.target
 )");
   }
+  QDir().mkpath(path + QStringLiteral(".d"));
+  QFile dropIn(path + QStringLiteral(".d/10-limits.conf"));
+  if (dropIn.open(QIODevice::WriteOnly | QIODevice::Truncate)) dropIn.write("[Service]\nLimitNOFILE=65536\n");
+  LaunchItemScanner::Environment env = LaunchItemScanner::environment();
+  env.folders.folders = {{dir.path(), LaunchItemKind::daemon, LaunchItemScope::global, false}};
+  LaunchItemScanner::setEnvironment(env);
   return path;
 }
 
@@ -132,7 +151,7 @@ QWidget* launchView(ProcessListViewModel* store, bool showRaw = false) {
   pane->setFixedWidth(400);
   row->addWidget(pane);
   if (showRaw) {
-    // The pane reads the property list in the background.
+    // The pane reads the unit file in the background.
     QElapsedTimer waited;
     waited.start();
     while (!pane->rawPlist() && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -143,18 +162,19 @@ QWidget* launchView(ProcessListViewModel* store, bool showRaw = false) {
 
 [[maybe_unused]] const bool registered = [] {
   ShotRegistry::add({QStringLiteral("launch"),
-                     QStringLiteral("the launch items table and detail pane, canned jobs of every kind, one selected"),
+                     QStringLiteral("the launch items table and detail pane, canned units and autostart entries of "
+                                    "every kind, one selected"),
                      [] {
                        ProcessListViewModel* store = ShotStore::fixture(nullptr);
                        store->setShowAppleLaunchItems(true);
                        QList<LaunchItem> jobs = cannedJobs();
-                       jobs[3].plistPath = writtenPlist();
+                       jobs[3].plistPath = writtenUnit();
                        store->setLaunchItems(jobs);
                        store->setLaunchSelection(jobs[3].plistPath);
                        return launchView(store, true);
                      }});
   ShotRegistry::add({QStringLiteral("main-launch"),
-                     QStringLiteral("the main window in the Launch Agents view, canned jobs, one selected"), [] {
+                     QStringLiteral("the main window in the Launch view, canned units and entries, one selected"), [] {
                        ProcessListViewModel* store = ShotStore::fixture(nullptr);
                        store->setInterval(RefreshInterval::paused);
                        store->setShowAppleLaunchItems(true);
@@ -173,9 +193,17 @@ QWidget* launchView(ProcessListViewModel* store, bool showRaw = false) {
                        return window;
                      }});
   ShotRegistry::add({QStringLiteral("launch-empty"),
-                     QStringLiteral("the launch items table and detail pane with no jobs, Apple's hidden"), [] {
+                     QStringLiteral("the launch items table and detail pane with no items, the distribution's "
+                                    "hidden, no service manager answering"),
+                     [] {
                        ProcessListViewModel* store = ShotStore::fixture(nullptr);
                        store->setShowAppleLaunchItems(false);
+                       // A refresh over no service manager, as in a container.
+                       bool done = false;
+                       store->refreshLaunchItems(true, [&done] { done = true; });
+                       QElapsedTimer waited;
+                       waited.start();
+                       while (!done && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                        return launchView(store);
                      }});
   return true;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/RegularFile.h"
 #include "platform/linux/BinaryPropertyList.h"
 
 namespace {
@@ -212,31 +213,9 @@ std::optional<QVariant> parse(const QByteArray& bytes) { return parseChecked(byt
 namespace {
 
 std::optional<QByteArray> readRegular(const QByteArray& native, qint64 maxBytes, Status* status) {
-  *status = Status::unreadable;
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
-    if (S_ISREG(st.st_mode) && st.st_size > maxBytes) *status = Status::tooLarge;
-    ::close(fd);
-    return std::nullopt;
-  }
-  QByteArray bytes;
-  bytes.resize(static_cast<qsizetype>(st.st_size));
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    done += n;
-  }
-  ::close(fd);
-  bytes.truncate(done);
-  *status = Status::ok;
-  return bytes;
+  const RegularFile::FollowedRead read = RegularFile::readFollowingLinks(native, maxBytes);
+  *status = read.bytes ? Status::ok : read.tooLarge ? Status::tooLarge : Status::unreadable;
+  return read.bytes;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 
+#include "models/LaunchItem.h"
 #include "views/inspector/InspectorRow.h"
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/LinkButton.h"
@@ -34,16 +35,21 @@ void LaunchOriginSection::setProcessDetail(const std::optional<ProcessDetail>& d
   build();
 }
 
+void LaunchOriginSection::setOpenLaunchItem(std::function<void(const QString&)> open) {
+  m_openLaunchItem = std::move(open);
+  if (m_built) build();
+}
+
 // pid 1 is init on this system, so the sentences name it.
 QString LaunchOriginSection::sentence(const LaunchOrigin& origin) {
   switch (origin.kind) {
     case LaunchOrigin::Kind::launchdJob:
-      return QStringLiteral("Launched by init (pid 1).");
+      return QStringLiteral("Launched by systemd as a service.");
     case LaunchOrigin::Kind::launchd:
       return origin.isApp ? QStringLiteral("Launched by init (pid 1) through the desktop (a launcher, the file "
                                            "manager or the open command).")
-                          : QStringLiteral("Launched by init (pid 1). No matching launchd plist found. Likely a "
-                                           "service, on-demand job or reparented process.");
+                          : QStringLiteral("Launched by init (pid 1). No service unit found. Likely a login "
+                                           "session's process, a transient job or a reparented process.");
     case LaunchOrigin::Kind::kernel:
       return QStringLiteral("Launched by the kernel.");
     case LaunchOrigin::Kind::unknown:
@@ -54,12 +60,24 @@ QString LaunchOriginSection::sentence(const LaunchOrigin& origin) {
   return {};
 }
 
-QList<QWidget*> LaunchOriginSection::origin(const LaunchOrigin& origin, const std::function<void(qint32)>& select) {
+QList<QWidget*> LaunchOriginSection::origin(const LaunchOrigin& origin, const std::function<void(qint32)>& select,
+                                            const std::function<void(const QString&)>& openLaunchItem) {
   switch (origin.kind) {
-    case LaunchOrigin::Kind::launchdJob:
-      return {new OriginRow(launchdSymbol(origin), sentence(origin)),
-              new InspectorRow(QStringLiteral("Job Label"), new InspectorValue(origin.label, Theme::textPrimary(), true)),
-              new PathRow(QStringLiteral("Property List"), origin.plistPath, QStringLiteral("—"))};
+    case LaunchOrigin::Kind::launchdJob: {
+      QList<QWidget*> rows{
+          new OriginRow(launchdSymbol(origin), sentence(origin)),
+          new InspectorRow(QStringLiteral("Unit"), new InspectorValue(origin.label, Theme::textPrimary(), true)),
+          new PathRow(definitionFileTitle(origin.plistPath), origin.plistPath.isEmpty() ? std::optional<QString>()
+                                                                                        : std::optional(origin.plistPath),
+                      QStringLiteral("—"))};
+      if (!origin.plistPath.isEmpty() && openLaunchItem) {
+        auto* link = new LinkButton(QStringLiteral("Show in Launch"));
+        QObject::connect(link, &QAbstractButton::clicked, link,
+                         [openLaunchItem, path = origin.plistPath] { openLaunchItem(path); });
+        rows << new InspectorRow(QStringLiteral("Launch Item"), link);
+      }
+      return rows;
+    }
     case LaunchOrigin::Kind::launchd:
       return {new OriginRow(launchdSymbol(origin), sentence(origin))};
     case LaunchOrigin::Kind::parent: {
@@ -85,7 +103,7 @@ void LaunchOriginSection::build() {
     addRow(new LoadingRow);
     return;
   }
-  for (QWidget* row : origin(m_detail->launchOrigin, m_select)) addRow(row);
+  for (QWidget* row : origin(m_detail->launchOrigin, m_select, m_openLaunchItem)) addRow(row);
   if (const std::optional<BundleInfo>& bundle = m_detail->bundle) {
     const QString name = bundle->name.value_or(QFileInfo(bundle->path).fileName());
     addRow(new InspectorRow(QStringLiteral("App Bundle"), new InspectorValue(name, Theme::textPrimary(), false)));

@@ -15,9 +15,13 @@ class LaunchOriginSection : public InspectorSection {
                       QWidget* parent = nullptr);
 
   void setProcessDetail(const std::optional<ProcessDetail>& detail);
+  // What the link to a listed unit's Launch item does, with the item's definition path.
+  void setOpenLaunchItem(std::function<void(const QString&)> open);
 
-  // The rows for one origin; a parent link calls `select` with the parent's pid.
-  static QList<QWidget*> origin(const LaunchOrigin& origin, const std::function<void(qint32)>& select);
+  // The rows for one origin; a parent link calls `select` with the parent's pid, a unit's link
+  // `openLaunchItem` with its definition path.
+  static QList<QWidget*> origin(const LaunchOrigin& origin, const std::function<void(qint32)>& select,
+                                const std::function<void(const QString&)>& openLaunchItem = {});
   // The sentence of the origins told in one sentence; empty for a parent.
   static QString sentence(const LaunchOrigin& origin);
 
@@ -26,6 +30,7 @@ class LaunchOriginSection : public InspectorSection {
 
   std::optional<ProcessDetail> m_detail;
   std::function<void(qint32)> m_select;
+  std::function<void(const QString&)> m_openLaunchItem;
   bool m_built = false;
 };
 

@@ -271,6 +271,10 @@ void ProcessInspectorView::build(const ProcessEntry& entry) {
   m_signature = new SignatureSection(std::nullopt);
   m_executable = new InspectorSection(QStringLiteral("Executable"));
   m_launchOrigin = new LaunchOriginSection(std::nullopt, selectPid);
+  m_launchOrigin->setOpenLaunchItem([this](const QString& path) {
+    m_store.setMode(AppMode::launchAgents);
+    m_store.setLaunchSelection(path);
+  });
   for (QWidget* card : QList<QWidget*>{m_parentChain, m_commandLine, m_network, m_openFiles, m_signature,
                                        m_executable, m_launchOrigin}) {
     column->addWidget(card);

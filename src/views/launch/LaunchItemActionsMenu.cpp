@@ -31,8 +31,8 @@ LaunchItemActionsMenu::LaunchItemActionsMenu(ProcessListViewModel& model, const 
   const QString path = item.plistPath;
   QAction* copyLabel = addAction(symbol(QStringLiteral("tag")), QStringLiteral("Copy Label"));
   connect(copyLabel, &QAction::triggered, this, [label] { Pasteboard::copy(label); });
-  QAction* copyPath = addAction(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy Plist Path"));
+  QAction* copyPath = addAction(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy File Path"));
   connect(copyPath, &QAction::triggered, this, [path] { Pasteboard::copy(path); });
-  QAction* reveal = addAction(symbol(QStringLiteral("folder")), QStringLiteral("Reveal Plist in File Manager"));
+  QAction* reveal = addAction(symbol(QStringLiteral("folder")), QStringLiteral("Reveal File in File Manager"));
   connect(reveal, &QAction::triggered, this, [native = item.nativePlistPath()] { ProcessActionsMenu::reveal(native); });
 }

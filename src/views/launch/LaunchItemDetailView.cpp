@@ -31,7 +31,7 @@
 namespace {
 
 const QString kAppleHelp =
-    QStringLiteral("Apple's jobs live on the SIP-protected system volume; launchd refuses to unload most of them.");
+    QStringLiteral("The distribution's own units come with its packages; change them there, or override them in /etc.");
 
 QString dash() { return QStringLiteral("—"); }
 
@@ -300,7 +300,7 @@ void LaunchItemDetailView::buildActions(QVBoxLayout* top) {
           [this, item, firstAction] { m_store.requestLaunchAction(firstAction, item); });
 
   auto* reveal = new InspectorActionLabel(QStringLiteral("Reveal"), QStringLiteral("folder"), neutral);
-  reveal->setToolTip(QStringLiteral("Reveal the plist in File Manager"));
+  reveal->setToolTip(QStringLiteral("Reveal the file in the file manager"));
   connect(reveal, &QAbstractButton::clicked, this, [native = item.nativePlistPath()] { ProcessActionsMenu::reveal(native); });
 
   auto* copy = new InspectorActionLabel(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), neutral);
@@ -309,7 +309,7 @@ void LaunchItemDetailView::buildActions(QVBoxLayout* top) {
 
   auto* remove = new InspectorActionLabel(QStringLiteral("Remove"), QStringLiteral("trash"), destructive);
   remove->setEnabled(actionable);
-  remove->setToolTip(apple ? kAppleHelp : QStringLiteral("Unload and move the plist to the Trash"));
+  remove->setToolTip(apple ? kAppleHelp : QStringLiteral("Stop, disable and move the file to the Trash"));
   connect(remove, &QAbstractButton::clicked, &m_store,
           [this, item] { m_store.requestLaunchAction(LaunchItemAction::remove, item); });
 
@@ -335,19 +335,19 @@ void LaunchItemDetailView::buildSections() {
   InspectorSection* job = add(QStringLiteral("Job"));
   job->addRow(new InspectorRow(QStringLiteral("Label"), new InspectorValue(item.label, Theme::textPrimary(), true)));
   job->addRow(new InspectorRow(QStringLiteral("Kind"), new InspectorValue(toRaw(item.kind))));
-  job->addRow(new InspectorRow(QStringLiteral("Domain"),
+  job->addRow(new InspectorRow(QStringLiteral("Manager"),
                                new InspectorValue(item.domain(m_store.myUID()), Theme::textPrimary(), true)));
   job->addRow(new InspectorRow(QStringLiteral("Status"), new InspectorValue(LaunchStatusLabel::word(item.status()))));
   job->addRow(new InspectorRow(
       QStringLiteral("PID"),
       valueOrDash(item.pid ? std::optional<QString>(QString::number(*item.pid)) : std::nullopt, Theme::textPrimary(), true)));
   job->addRow(new InspectorRow(QStringLiteral("Last Exit Status"), valueOrDash(item.lastExitStatus, Theme::textPrimary(), true)));
-  job->addRow(new InspectorRow(QStringLiteral("Run at Load"), new InspectorValue(yesNo(item.runAtLoad), Theme::textPrimary(), true)));
-  job->addRow(new InspectorRow(QStringLiteral("Keep Alive"), new InspectorValue(item.keepAlive.value_or(QStringLiteral("No")))));
+  job->addRow(new InspectorRow(QStringLiteral("Enabled"), new InspectorValue(yesNo(item.runAtLoad), Theme::textPrimary(), true)));
+  job->addRow(new InspectorRow(QStringLiteral("Restart"), new InspectorValue(item.keepAlive.value_or(QStringLiteral("No")))));
   job->addRow(new InspectorRow(QStringLiteral("Schedule"), new InspectorValue(item.schedule.value_or(dash()))));
   job->addRow(new InspectorRow(QStringLiteral("Disabled"),
                                new InspectorValue(yesNo(item.isDisabled), item.isDisabled ? Theme::warn() : Theme::textPrimary(), true)));
-  job->addRow(new PathRow(QStringLiteral("Property List"), item.plistPath, dash()));
+  job->addRow(new PathRow(definitionFileTitle(item.plistPath), item.plistPath, dash()));
 
   InspectorSection* program = add(QStringLiteral("Program"));
   program->addRow(new PathRow(QStringLiteral("Executable"), item.program, QStringLiteral("Not set")));
@@ -398,7 +398,7 @@ void LaunchItemDetailView::buildSections() {
       signature->addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*info.error, Theme::danger())));
   }
 
-  InspectorSection* raw = add(QStringLiteral("Raw Plist"));
+  InspectorSection* raw = add(QStringLiteral("Raw File"));
   m_rawBody = new QWidget;
   block(m_rawBody, 8);
   raw->addRow(m_rawBody);

@@ -9,7 +9,7 @@ QString LaunchItemRow::tooLargeText() { return QStringLiteral("Too large to read
 
 QString LaunchItemRow::kindWord(const LaunchItem& item) { return toRaw(item.kind); }
 
-QString LaunchItemRow::scopeWord(const LaunchItem& item) { return toRaw(item.scope); }
+QString LaunchItemRow::scopeWord(const LaunchItem& item) { return ::scopeWord(item.scope); }
 
 const QColor& LaunchItemRow::scopeColor(const LaunchItem& item) {
   return item.scope == LaunchItemScope::apple ? Theme::textTertiary() : Theme::textSecondary();

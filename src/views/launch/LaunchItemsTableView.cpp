@@ -74,14 +74,21 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
 
   // Filter bar.
   auto* bar = new FilterBar(this);
-  m_chip = new ToggleChip(QStringLiteral("Show Apple items"), bar);
+  m_chip = new ToggleChip(QStringLiteral("Show System items"), bar);
   m_chip->setSymbols(QStringLiteral("checkmark"), QStringLiteral("apple.logo"));
-  m_chip->setToolTip(QStringLiteral("Include Apple's own jobs from /System/Library"));
+  m_chip->setToolTip(QStringLiteral("Include the distribution's own units from /usr/lib/systemd"));
   m_summary = new QLabel(bar);
   m_summary->setTextFormat(Qt::PlainText);
   m_summary->setFont(Fonts::system(11));
   setColour(m_summary, QPalette::WindowText, Theme::textTertiary());
+  m_managerNote = new QLabel(noManagerText(), bar);
+  m_managerNote->setTextFormat(Qt::PlainText);
+  m_managerNote->setFont(Fonts::system(11));
+  setColour(m_managerNote, QPalette::WindowText, Theme::warn());
+  m_managerNote->setVisible(!m_store.launchManagerAnswered());
   bar->row()->addWidget(m_chip);
+  bar->row()->addSpacing(10);
+  bar->row()->addWidget(m_managerNote);
   bar->row()->addStretch(1);
   bar->row()->addWidget(m_summary);
   connect(m_chip, &ToggleChip::clicked, this, [this] {
@@ -154,6 +161,8 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
 
   const auto stale = [this] { invalidate(); };
   connect(&m_store, &ProcessListViewModel::launchItemsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::launchManagerAnsweredChanged, this,
+          [this] { m_managerNote->setVisible(!m_store.launchManagerAnswered()); });
   connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::launchSortOrderChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::launchSortOrderChanged, m_header, qOverload<>(&QWidget::update));
@@ -197,7 +206,7 @@ void LaunchItemsTableView::ensureCurrent() {
 
 void LaunchItemsTableView::updateEmptyState() {
   m_empty->setContent(QStringLiteral("gearshape.2"), QStringLiteral("No Launch Items"),
-                      m_store.showAppleLaunchItems() ? QString() : QStringLiteral("Apple's own jobs are hidden."));
+                      m_store.showAppleLaunchItems() ? QString() : QStringLiteral("The distribution's own units are hidden."));
 }
 
 void LaunchItemsTableView::syncSelection() {
@@ -229,6 +238,10 @@ const QList<LaunchItem>& LaunchItemsTableView::rows() {
 }
 
 QString LaunchItemsTableView::summary() { return summary(rows()); }
+
+QString LaunchItemsTableView::noManagerText() {
+  return QStringLiteral("No service manager answered, so every item reads Unloaded.");
+}
 
 QString LaunchItemsTableView::summary(const QList<LaunchItem>& rows) {
   qsizetype running = 0;

@@ -51,6 +51,9 @@ class LaunchItemsTableView : public QWidget {
   // The parts, for the window and for tests.
   ToggleChip* appleChip() const { return m_chip; }
   QLabel* summaryLabel() const { return m_summary; }
+  // Shown while no service manager answers the store's launch refreshes.
+  QLabel* managerNote() const { return m_managerNote; }
+  static QString noManagerText();
   SortableHeader* header() const { return m_header; }
   QTableView* tableView() const;
   LaunchItemsModel* tableModel() const { return m_model; }
@@ -81,6 +84,7 @@ class LaunchItemsTableView : public QWidget {
   Grid* m_grid = nullptr;
   ToggleChip* m_chip = nullptr;
   QLabel* m_summary = nullptr;
+  QLabel* m_managerNote = nullptr;
   SortableHeader* m_header = nullptr;
   QStackedWidget* m_stack = nullptr;
   ContentUnavailableView* m_empty = nullptr;

@@ -224,23 +224,25 @@ QString ContentView::launchActionTitle(const std::optional<LaunchActionRequest>&
 QString ContentView::launchActionMessage(const LaunchActionRequest& request, quint32 myUID) {
   if (request.action == LaunchItemAction::remove) return launchRemovalMessage(request.item, myUID);
   const LaunchItem& item = request.item;
-  QString text = QStringLiteral("launchd will stop ") + item.label;
+  QString text = QStringLiteral("systemd will stop ") + item.label;
   if (item.pid) text += QStringLiteral(" (PID ") + QString::number(*item.pid) + QStringLiteral(")");
-  text += QStringLiteral(
-      " and unload the job. The plist stays on disk, so it can come back at the next login or restart.");
+  text += item.isAutostart()
+              ? QStringLiteral(". The entry stays on disk, so it comes back at the next login.")
+              : QStringLiteral(" and disable the unit. The file stays on disk, so it can be enabled again.");
   if (item.kind == LaunchItemKind::daemon && myUID != 0)
     text += QStringLiteral(" This is a system daemon, so Linux will ask for an administrator password.");
   return text;
 }
 
 QString ContentView::launchRemovalMessage(const LaunchItem& item, quint32 myUID) {
-  QString text = item.isLoaded ? item.label + QStringLiteral(" will be unloaded and its") : QStringLiteral("The");
-  text += QStringLiteral(" property list will be moved to the Trash:\n") + item.plistPath + QStringLiteral("\n\n");
+  QString text = item.isLoaded ? item.label + QStringLiteral(" will be stopped and its") : QStringLiteral("The");
+  text += (item.isAutostart() ? QStringLiteral(" desktop entry") : QStringLiteral(" unit file")) +
+          QStringLiteral(" will be moved to the Trash:\n") + item.plistPath + QStringLiteral("\n\n");
   text += QStringLiteral("The program itself");
   if (item.program) text += QStringLiteral(" (") + *item.program + QStringLiteral(")");
   text += QStringLiteral(" is left in place.");
   if (item.scope != LaunchItemScope::user && myUID != 0)
-    text += QStringLiteral(" The plist is in /Library, so Linux will ask for an administrator password.");
+    text += QStringLiteral(" The file is outside your home folder, so Linux will ask for an administrator password.");
   return text;
 }
 

@@ -122,7 +122,7 @@ QString TitleSearchField::placeholder(AppMode mode) {
     case AppMode::ports: return QStringLiteral("Search port, process, or remote address");
     case AppMode::triage: return QStringLiteral("Search findings, process, or path");
     case AppMode::ask: return QStringLiteral("Search is not used in Ask");
-    case AppMode::launchAgents: return QStringLiteral("Search label, program, or plist path");
+    case AppMode::launchAgents: return QStringLiteral("Search label, program, or file path");
   }
   return {};
 }

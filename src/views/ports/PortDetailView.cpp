@@ -284,6 +284,10 @@ void PortDetailView::build(const PortEntry& port, const std::optional<ProcessEnt
   m_processCard = new InspectorSection(QStringLiteral("Process"));
   column->addWidget(m_processCard);
   m_launchOrigin = new LaunchOriginSection(detail, openProcess);
+  m_launchOrigin->setOpenLaunchItem([this](const QString& path) {
+    m_store.setMode(AppMode::launchAgents);
+    m_store.setLaunchSelection(path);
+  });
   column->addWidget(m_launchOrigin);
   m_pane->showColumn();
   if (scroll > 0) QTimer::singleShot(0, bar, [bar, scroll] { bar->setValue(scroll); });

@@ -110,8 +110,8 @@ NotificationSettings::NotificationSettings(ProcessListViewModel& model, QString 
   }
   connect(&m_model, &ProcessListViewModel::severityFilterChanged, this, &NotificationSettings::updateChips);
   auto* appleRow = new SettingsRow(
-      QStringLiteral("Show Apple launch items"),
-      QStringLiteral("Include com.apple.* jobs in Launch. They are signed by Apple and rarely interesting."));
+      QStringLiteral("Show System launch items"),
+      QStringLiteral("Include the distribution's own units in Launch. They come with its packages and are rarely interesting."));
   auto* apple = new SettingsSwitch(appleRow);
   appleRow->addControl(apple);
   bindSwitch(apple, &m_model, &ProcessListViewModel::showAppleLaunchItems, &ProcessListViewModel::setShowAppleLaunchItems,

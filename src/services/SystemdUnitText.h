@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A unit file read by systemd's own rules: sections, "\" continuations, "#" and ";" comments,
+// every assignment kept in order so repeated keys and resets ("Key=" with nothing) work as in
+// systemd. Drop-ins are applied by appending their assignments after the unit's.
+class SystemdUnitText {
+ public:
+  static SystemdUnitText parse(const QString& text);
+  // Adds a drop-in's assignments after the ones already read.
+  void apply(const QString& dropIn);
+
+  // The last assignment of a single-valued setting; absent when never set or reset to empty.
+  std::optional<QString> value(const QString& section, const QString& key) const;
+  // Every value of a list setting since its last empty assignment.
+  QStringList values(const QString& section, const QString& key) const;
+  bool hasSection(const QString& section) const { return m_sections.contains(section); }
+
+  // Words of a command line by systemd's quoting: blanks separate, '…' and "…" group, C escapes.
+  static QStringList splitCommand(const QString& line);
+  // "-@:+!|" prefixes of ExecStart= and friends taken off the first word; with "@" the second
+  // word is argv[0] and is dropped from the arguments.
+  static QStringList commandWords(const QString& line);
+
+ private:
+  void read(const QString& text);
+  QHash<QString, QList<std::pair<QString, QString>>> m_sections;
+};

@@ -1,0 +1,71 @@
+// quorvane-probe launch [--json]: the units and autostart entries with the service managers'
+// live state, as the Launch view shows them. Honours XDG_CONFIG_HOME and HOME like the app.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "ProbeCommand.h"
+#include "platform/CodeSignatureReader.h"
+#include "services/LaunchItemScanner.h"
+
+namespace {
+
+template <typename T>
+QJsonValue optionalJson(const std::optional<T>& value) {
+  if (!value) return QJsonValue::Null;
+  return QJsonValue(*value);
+}
+
+QJsonObject itemJson(const LaunchItem& item) {
+  return {{QStringLiteral("label"), item.label},
+          {QStringLiteral("kind"), toRaw(item.kind)},
+          {QStringLiteral("scope"), scopeWord(item.scope)},
+          {QStringLiteral("plistPath"), item.plistPath},
+          {QStringLiteral("program"), optionalJson(item.program)},
+          {QStringLiteral("arguments"), QJsonArray::fromStringList(item.arguments)},
+          {QStringLiteral("runAtLoad"), item.runAtLoad},
+          {QStringLiteral("keepAlive"), optionalJson(item.keepAlive)},
+          {QStringLiteral("schedule"), optionalJson(item.schedule)},
+          {QStringLiteral("disabledInPlist"), item.disabledInPlist},
+          {QStringLiteral("isDisabled"), item.isDisabled},
+          {QStringLiteral("isLoaded"), item.isLoaded},
+          {QStringLiteral("pid"), item.pid ? QJsonValue(*item.pid) : QJsonValue::Null},
+          {QStringLiteral("lastExitStatus"), optionalJson(item.lastExitStatus)},
+          {QStringLiteral("signature"), item.signature ? QJsonValue(signingLabel(*item.signature)) : QJsonValue::Null},
+          {QStringLiteral("status"), toRaw(item.status())}};
+}
+
+int run(const QStringList& args) {
+  const ProbeOptions options = parseProbeOptions(args);
+  if (!options.error.isEmpty() || !options.positional.isEmpty()) {
+    probeErr((options.error.isEmpty() ? QStringLiteral("usage: launch [--json]") : options.error) + QLatin1Char('\n'));
+    return 2;
+  }
+  const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
+  const LaunchItemScanner::LiveState live = LaunchItemScanner::liveState(definitions);
+  QList<LaunchItem> items = LaunchItemScanner::merge(definitions, live);
+  for (LaunchItem& item : items)
+    if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = CodeSignatureReader::read(*item.program);
+
+  if (options.json) {
+    QJsonArray array;
+    for (const LaunchItem& item : items) array.append(itemJson(item));
+    probeOut(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    return 0;
+  }
+  QString text;
+  if (!live.anyAnswered()) text += QStringLiteral("No service manager answered; every item reads Unloaded.\n");
+  for (const LaunchItem& item : items) {
+    text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                .arg(terminalSafe(item.label), toRaw(item.kind), scopeWord(item.scope), toRaw(item.status()),
+                     item.pid ? QString::number(*item.pid) : QStringLiteral("-"),
+                     terminalSafe(item.program.value_or(QStringLiteral("-"))));
+  }
+  text += QStringLiteral("%1 items\n").arg(items.size());
+  probeOut(text.toUtf8());
+  return 0;
+}
+
+const ProbeRegistration registration({QStringLiteral("launch"), QStringLiteral("[--json]"), run});
+
+}  // namespace
