@@ -189,8 +189,8 @@ QList<ChatMessage> longChat(int salt, const QString& snapshot) {
 
 // Opening a chat of 20 long answers in the Ask window's transcript (1000 x 900): the GUI thread
 // from the selection to the first frame, then scrolling from the foot to the top in wheel steps
-// of 60 px, each step with its frame. Counters: the slowest scroll step in ms and the answers made
-// on opening. Arg 1: every text is new (parsed); arg 0: the texts were seen before.
+// of 60 px, each step with its frame. Counter: the slowest scroll step in ms. Arg 1: every text is
+// new (parsed); arg 0: the texts were seen before.
 static void BM_AskTranscriptOpen(benchmark::State& state) {
   benchApplication();
   Bench bench(2000);
@@ -202,7 +202,6 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
   QCoreApplication::processEvents();
   int salt = 0;
   double worstStep = 0;
-  int builtOnOpen = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QUuid id = QUuid::createUuid();
@@ -213,7 +212,6 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
     QCoreApplication::processEvents();
     transcript.viewport()->repaint();
     state.PauseTiming();
-    builtOnOpen = transcript.builtAnswers();
     QScrollBar* bar = transcript.verticalScrollBar();
     while (bar->value() > 0) {
       QElapsedTimer step;
@@ -228,7 +226,6 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["answers"] = kAnswers;
-  state.counters["built_on_open"] = builtOnOpen;
   state.counters["worst_scroll_step_ms"] = worstStep;
 }
 BENCHMARK(BM_AskTranscriptOpen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -35,7 +35,7 @@ QString build(const ExplainSubject& s) {
           "Explain what this Linux software is and what this network port is typically used for.");
       break;
     case Type::launchItem:
-      lines << QStringLiteral("Explain what this launchd job is and what it typically does.");
+      lines << QStringLiteral("Explain what this systemd unit or autostart entry is and what it typically does.");
       break;
     case Type::finding:
     case Type::process: lines << QStringLiteral("Explain what this Linux software is and what it typically does."); break;
@@ -52,8 +52,8 @@ QString build(const ExplainSubject& s) {
                    QLatin1Char(')');
       break;
     case Type::launchItem:
-      lines << QStringLiteral("Launchd job type: ") +
-                   (s.kind.isDaemon ? QStringLiteral("daemon (system-wide)") : QStringLiteral("agent (per-user)"));
+      lines << QStringLiteral("Service type: ") +
+                   (s.kind.isDaemon ? QStringLiteral("system service (system-wide)") : QStringLiteral("user service (per-user)"));
       break;
     case Type::finding:
       lines << QString();

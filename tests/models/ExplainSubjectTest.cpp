@@ -121,7 +121,7 @@ TEST(ExplainSubjectTest, PromptLines) {
   daemon.program = QString();  // an empty path stays empty
   const QString launch = ExplainPrompt::build(ExplainSubject::launchItem(daemon, "/root"));
   EXPECT_TRUE(launch.contains(QStringLiteral("\nExecutable: \n")));
-  EXPECT_TRUE(launch.endsWith(QStringLiteral("\nLaunchd job type: daemon (system-wide)")));
+  EXPECT_TRUE(launch.endsWith(QStringLiteral("\nService type: system service (system-wide)")));
 }
 
 TEST(ExplainSubjectTest, ANameCannotForgePromptLines) {

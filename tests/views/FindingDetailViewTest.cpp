@@ -254,8 +254,12 @@ TEST(FindingPane, DurationsMoveOnlyWithRefreshesAndKeepTheContent) {
   h.clock->advance(60);
   h.settle(20);
   EXPECT_EQ(h.values(QStringLiteral("Timeline")).value("Reported for"), QStringLiteral("30s"));  // no refresh yet
+  // The fake machine raises no finding, so the refresh drops the canned one until it is set again;
+  // hidden meanwhile, the pane meets only the state after it.
+  h.pane->hide();
   ASSERT_TRUE(h.refreshNow());
-  h.store->setFindings({f});  // the rebuild dropped the canned finding
+  h.store->setFindings({f});
+  h.pane->show();
   h.settle(5);
   EXPECT_EQ(h.content(), before);  // same facts: only the times moved
   EXPECT_EQ(h.values(QStringLiteral("Timeline")).value("Reported for"), QStringLiteral("1m 30s"));

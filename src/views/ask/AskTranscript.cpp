@@ -1,17 +1,14 @@
 #include "views/ask/AskTranscript.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "viewmodels/AskStore.h"
 #include "views/ask/AskAnswerView.h"
-#include "views/ask/AskLazyRow.h"
 #include "views/ask/AskThinkingView.h"
 #include "views/ask/AskViewParts.h"
 #include "views/ask/AskViewTexts.h"
@@ -55,9 +52,6 @@ AskTranscript::AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks
     if (m_glide->state() == QAbstractAnimation::Running) m_glide->setEndValue(max);
     else verticalScrollBar()->setValue(max);
   });
-  // Made before the frame that shows them is painted.
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &AskTranscript::buildNearViewport);
-  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &AskTranscript::scheduleBuild);
   for (auto signal : {&AskStore::transcriptsChanged, &AskStore::flightsChanged, &AskStore::selectedIDChanged,
                       &AskStore::loadingIDChanged, &AskStore::sectionsChanged})
     connect(&m_store, signal, this, &AskTranscript::sync);
@@ -87,71 +81,11 @@ QWidget* AskTranscript::userPill(const QString& text) {
 
 QWidget* AskTranscript::makeRow(const ChatMessage& message, bool canRetry) {
   if (message.role == ChatMessage::Role::user) return userPill(message.text);
-  return new AskLazyRow(AskLazyRow::estimate(message.text, contentWidth()), [this, message, canRetry] {
-    const QUuid id = message.id;
-    AskAnswerView::Options options;
-    options.external = m_hooks.openLink;
-    return new AskAnswerView(
-        message, m_model, canRetry, [this, id] { m_store.retry(id, m_hooks.snapshot); }, std::move(options));
-  });
-}
-
-int AskTranscript::contentWidth() const { return qBound(400, viewport()->width() - 48, kMaxWidth); }
-
-void AskTranscript::buildFoot() {
-  int room = 2 * qMax(400, viewport()->height());
-  for (qsizetype i = m_rows.size() - 1; i >= 0 && room > 0; --i) {
-    QWidget* widget = m_rows.at(i).widget;
-    if (!widget) continue;
-    room -= widget->sizeHint().height();
-    if (auto* lazy = qobject_cast<AskLazyRow*>(widget)) lazy->build();
-  }
-}
-
-void AskTranscript::scheduleBuild() {
-  if (m_buildScheduled) return;
-  m_buildScheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    m_buildScheduled = false;
-    buildNearViewport();
-  });
-}
-
-void AskTranscript::buildNearViewport() {
-  if (m_building || !isVisible()) return;
-  QScopedValueRollback guard(m_building, true);
-  // Rows placed where the layout has them now, not where it had them before the last change; until
-  // the scroll area has given the page its height, the places are not known yet.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  QWidget* page = widget();
-  if (page->height() < page->minimumSizeHint().height()) {
-    scheduleBuild();
-    return;
-  }
-  QScrollBar* bar = verticalScrollBar();
-  const int height = viewport()->height();
-  const int top = bar->value() - height;
-  const int bottom = bar->value() + 2 * height;
-  QList<AskLazyRow*> wanted;
-  QWidget* anchor = nullptr;
-  int anchorAt = 0;
-  for (const Row& row : std::as_const(m_rows)) {
-    if (!row.widget) continue;
-    const int y = row.widget->mapTo(page, QPoint()).y();
-    const int end = y + row.widget->height();
-    if (!anchor && end > bar->value()) {
-      anchor = row.widget;
-      anchorAt = y - bar->value();
-    }
-    auto* lazy = qobject_cast<AskLazyRow*>(row.widget.data());
-    if (lazy && !lazy->isBuilt() && end >= top && y <= bottom) wanted.append(lazy);
-  }
-  if (wanted.isEmpty()) return;
-  for (AskLazyRow* lazy : std::as_const(wanted)) lazy->build();
-  if (m_followFoot || !anchor) return;
-  // Answers made above the top row change its place by their estimates' error: it is put back.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  bar->setValue(anchor->mapTo(page, QPoint()).y() - anchorAt);
+  const QUuid id = message.id;
+  AskAnswerView::Options options;
+  options.external = m_hooks.openLink;
+  return new AskAnswerView(
+      message, m_model, canRetry, [this, id] { m_store.retry(id, m_hooks.snapshot); }, std::move(options));
 }
 
 void AskTranscript::sync() {
@@ -176,7 +110,6 @@ void AskTranscript::sync() {
   for (const Row& row : old) drop(row.widget);
   for (qsizetype i = 0; i < rows.size(); ++i) m_column->insertWidget(int(i), rows.at(i).widget);
   m_rows = rows;
-  buildFoot();
 
   // The card stands under a question whose answer has not begun.
   const auto flight = m_store.flights().constFind(m_store.selectedID());
@@ -200,7 +133,6 @@ void AskTranscript::sync() {
                        sending != m_wasSending;
   m_wasSending = sending;
   if (changed) scrollToFoot(true);
-  scheduleBuild();  // after the glide to the foot has its start
 }
 
 void AskTranscript::drop(QWidget* widget) {
@@ -230,18 +162,8 @@ void AskTranscript::scrollToFoot(bool animated) {
 
 QList<QWidget*> AskTranscript::rows() const {
   QList<QWidget*> out;
-  for (const Row& row : m_rows) {
-    auto* lazy = qobject_cast<AskLazyRow*>(row.widget.data());
-    out.append(lazy ? lazy->build() : row.widget.data());
-  }
+  for (const Row& row : m_rows) out.append(row.widget);
   return out;
-}
-
-int AskTranscript::builtAnswers() const {
-  int built = 0;
-  for (const Row& row : m_rows)
-    if (auto* lazy = qobject_cast<AskLazyRow*>(row.widget.data()); lazy && lazy->isBuilt()) ++built;
-  return built;
 }
 
 bool AskTranscript::isAtFoot() const { return verticalScrollBar()->value() == verticalScrollBar()->maximum(); }
@@ -249,10 +171,4 @@ bool AskTranscript::isAtFoot() const { return verticalScrollBar()->value() == ve
 void AskTranscript::showEvent(QShowEvent* event) {
   QScrollArea::showEvent(event);
   scrollToFoot(false);
-  scheduleBuild();
-}
-
-void AskTranscript::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
-  scheduleBuild();
 }

@@ -17,8 +17,7 @@ class QVBoxLayout;
 
 // The selected chat's conversation: questions as bubbles at the trailing side, answers and
 // failures as answer views, the progress card while a question is out, kept scrolled to the foot
-// as the conversation grows. An answer's view is made when it comes near the viewport; until then
-// a stand-in of its estimated height holds its place.
+// as the conversation grows.
 class AskTranscript : public QScrollArea {
   Q_OBJECT
  public:
@@ -36,15 +35,12 @@ class AskTranscript : public QScrollArea {
 
   void sync();
   AskThinkingView* thinkingView() const { return m_thinking; }
-  // The row widgets in order, every one made.
+  // The row widgets in order.
   QList<QWidget*> rows() const;
-  // Answer views made so far.
-  int builtAnswers() const;
   bool isAtFoot() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Row {
@@ -57,13 +53,6 @@ class AskTranscript : public QScrollArea {
   // At once when the transcript appears; with a short ease-out after a change.
   void scrollToFoot(bool animated);
   void drop(QWidget* widget);
-  int contentWidth() const;
-  // Makes the answers at the foot that fill the viewport, by their estimates (before any layout).
-  void buildFoot();
-  // Makes the answers in or within a viewport's height of the viewport, keeping the top row in
-  // place when those above it change height.
-  void buildNearViewport();
-  void scheduleBuild();
 
   AskStore& m_store;
   ProcessListViewModel& m_model;
@@ -75,6 +64,4 @@ class AskTranscript : public QScrollArea {
   AskInFlight m_thinkingFlight;
   bool m_followFoot = false;
   bool m_wasSending = false;
-  bool m_building = false;
-  bool m_buildScheduled = false;
 };
