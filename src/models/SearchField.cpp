@@ -18,7 +18,7 @@ constexpr std::array<FieldText, 13> kFields{{
     {SearchField::name, "name", "Process name contains", "name:\"Code Helper\""},
     {SearchField::path, "path", "Executable path contains, ~ expands", "path:~/Downloads"},
     {SearchField::port, "port", "Listening port", "port:3000"},
-    {SearchField::sig, "sig", "Signature kind, or signed", "sig:unsigned"},
+    {SearchField::sig, "sig", "Signature kind (apple: a distribution package), or signed", "sig:unsigned"},
     {SearchField::proto, "proto", "Protocol", "proto:udp"},
     {SearchField::state, "state", "Socket or job state", "state:listen"},
     {SearchField::rule, "rule", "Finding rule", "rule:exposedListener"},
