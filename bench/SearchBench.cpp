@@ -14,6 +14,7 @@ struct Machine {
 const Machine& machine() {
   static const Machine m = [] {
     Machine m;
+    m.context.home = QStringLiteral("/home/alice");
     const QStringList names{QStringLiteral("Code Helper"), QStringLiteral("node"), QStringLiteral("postgres"),
                             QStringLiteral("python3"), QStringLiteral("zsh")};
     for (qint32 i = 0; i < 5000; ++i) {

@@ -1,7 +1,6 @@
 #include "models/SearchQuery.h"
 
 #include "models/Loopback.h"
-#include "platform/HomeFolder.h"
 
 #include <limits>
 
@@ -45,10 +44,8 @@ bool anyPortEquals(const QList<ListeningPort>& ports, const QString& value) {
   return false;
 }
 
-// The home folder is read once: it does not change while the application runs.
-QString expandedPath(const QString& value) {
-  if (!value.startsWith(QLatin1Char('~'))) return value;
-  static const QString home = realHomeDirectory();
+QString expandedPath(const QString& value, const QString& home) {
+  if (home.isEmpty() || !value.startsWith(QLatin1Char('~'))) return value;
   return home + value.mid(1);
 }
 
@@ -169,7 +166,7 @@ bool SearchQuery::matches(const SearchTerm& term, const ProcessEntry& process, c
     case SearchField::pid: return pidEquals(process.pid, v);
     case SearchField::user: return contains(process.user, v);
     case SearchField::name: return contains(process.name, v);
-    case SearchField::path: return contains(process.path, expandedPath(v));
+    case SearchField::path: return contains(process.path, expandedPath(v, context.home));
     case SearchField::port: return anyPortEquals(process.listeningPorts, v);
     case SearchField::sig: return signature(process.signature, v);
     case SearchField::exposed: return yesNo(term, context.exposedPids.contains(process.pid));
@@ -193,7 +190,7 @@ bool SearchQuery::matches(const SearchTerm& term, const PortEntry& port, const S
     case SearchField::pid: return pidEquals(port.pid, v);
     case SearchField::user: return contains(port.user, v);
     case SearchField::name: return contains(port.processName, v);
-    case SearchField::path: return owner && contains(owner->path, expandedPath(v));
+    case SearchField::path: return owner && contains(owner->path, expandedPath(v, context.home));
     case SearchField::port: return portEquals(port.localPort, v) || portEquals(port.remotePort, v);
     case SearchField::sig: return owner && signature(owner->signature, v);
     case SearchField::proto: return beginsWith(port.proto, v);
@@ -222,7 +219,7 @@ bool SearchQuery::matches(const SearchTerm& term, const Finding& finding, const 
     case SearchField::user:
       return anyOwner(finding.pids, context, [&](const ProcessEntry& p) { return contains(p.user, v); });
     case SearchField::name: return contains(finding.processName, v);
-    case SearchField::path: return contains(finding.path, expandedPath(v));
+    case SearchField::path: return contains(finding.path, expandedPath(v, context.home));
     case SearchField::sig:
       return anyOwner(finding.pids, context, [&](const ProcessEntry& p) { return signature(p.signature, v); });
     case SearchField::rule: return beginsWith(toRaw(finding.rule), v);
@@ -249,7 +246,7 @@ bool SearchQuery::matches(const SearchTerm& term, const LaunchItem& item, const 
     case SearchField::user: return owner && contains(owner->user, v);
     case SearchField::name: return contains(item.label, v);
     case SearchField::path: {
-      const QString expanded = expandedPath(v);
+      const QString expanded = expandedPath(v, context.home);
       return contains(item.program, expanded) || contains(item.plistPath, expanded);
     }
     case SearchField::port: return owner && anyPortEquals(owner->listeningPorts, v);

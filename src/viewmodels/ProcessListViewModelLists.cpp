@@ -9,6 +9,7 @@
 
 #include "models/GroupKey.h"
 #include "models/Loopback.h"
+#include "platform/HomeFolder.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ int compareLocalizedCaseInsensitive(const QString& a, const QString& b) {
 SearchContext ProcessListViewModel::searchContext(const SearchQuery& query) const {
   SearchContext context;
   context.byPid = m_byPid;
+  // Read once: the home folder does not change while the application runs.
+  static const QString home = realHomeDirectory();
+  context.home = home;
   if (query.needsExposure()) {
     for (const PortEntry& row : m_ports)
       if (row.isListening && !isLoopback(row.localAddress)) context.exposedPids.insert(row.pid);

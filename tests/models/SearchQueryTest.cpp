@@ -217,6 +217,7 @@ const Fixture& fixture() {
   static const Fixture f = [] {
     Fixture f;
     const QString home = realHomeDirectory();
+    f.context.home = home;
     const ProcessEntry launchd = process(1, 0, "root", "launchd", s("/sbin/launchd"), {}, SigningKind::apple);
     const ProcessEntry cupsd =
         process(812, 0, "root", "cupsd", s("/usr/sbin/cupsd"), {{s("TCP"), 631}}, SigningKind::apple);
