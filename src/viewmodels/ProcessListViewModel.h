@@ -368,12 +368,14 @@ class ProcessListViewModel : public QObject {
   JobCache m_jobCache;
   DefinitionDates m_plistDates;
   std::optional<qint64> m_jobCacheAt;  // steady milliseconds
+  quint64 m_jobCacheGeneration = 0;    // counts the changes of m_jobCache
   std::shared_ptr<const PortTable> m_portTable;  // the last scan's
   // What the last evaluation of the rules read and found; an equal reading finds the same.
   struct FindingInputs {
     QList<ProcessEntry> processes;
     QList<PortEntry> ports;
     QHash<qint32, LaunchJobInfo> jobs;
+    quint64 jobGeneration = 0;  // of the job cache the jobs were read from
     QHash<qint32, std::optional<qint64>> jobAges;
     QHash<QString, std::optional<QDateTime>> executableDates;
     QStringList prefixes;
@@ -384,7 +386,6 @@ class ProcessListViewModel : public QObject {
   // given back on the next refresh's background task rather than on the GUI thread.
   struct Retired {
     QList<ProcessEntry> processes;
-    QHash<qint32, ProcessEntry> byPid;
     QList<PortEntry> ports;
     std::shared_ptr<const PortTable> table;
   };

@@ -19,14 +19,24 @@ bool isAppleOwn(const ProcessEntry& process) {
 void ProcessListViewModel::rebuildFindings() {
   const QDateTime now = m_services.now();
 
+  // The rules read the lists, the jobs, a few files' dates and the clock through the jobs' ages
+  // alone. When all of that reads as before they find what they found before, so they are not
+  // run again; CPU and memory figures, which change on every refresh, are read by none.
+  const bool sameProcesses = m_findingInputs && TriageRules::readSame(m_processes, m_findingInputs->processes);
   QHash<qint32, LaunchJobInfo> jobs;
-  for (const ProcessEntry& entry : std::as_const(m_processes)) {
-    // A process's unit comes from its control group, so the cache is by process identity. A
-    // refresh resolves its processes with its scan; others (a list set directly) are read here.
-    auto cached = m_jobCache.constFind(entry.identity());
-    if (cached == m_jobCache.cend())
-      cached = m_jobCache.insert(entry.identity(), RefreshPreparation::resolveJob(entry, m_plistDates, m_services));
-    if (*cached) jobs.insert(entry.pid, **cached);
+  if (sameProcesses && m_findingInputs->jobGeneration == m_jobCacheGeneration) {
+    jobs = m_findingInputs->jobs;
+  } else {
+    for (const ProcessEntry& entry : std::as_const(m_processes)) {
+      // A process's unit comes from its control group, so the cache is by process identity. A
+      // refresh resolves its processes with its scan; others (a list set directly) are read here.
+      auto cached = m_jobCache.constFind(entry.identity());
+      if (cached == m_jobCache.cend()) {
+        cached = m_jobCache.insert(entry.identity(), RefreshPreparation::resolveJob(entry, m_plistDates, m_services));
+        ++m_jobCacheGeneration;
+      }
+      if (*cached) jobs.insert(entry.pid, **cached);
+    }
   }
 
   int jobCount = 0;
@@ -37,18 +47,17 @@ void ProcessListViewModel::rebuildFindings() {
   }
   assign(m_launchJobCount, jobCount, &ProcessListViewModel::launchJobCountChanged);
 
-  // The rules read the lists, the jobs, a few files' dates and the clock through the jobs' ages
-  // alone. When all of that reads as before they find what they found before, so they are not
-  // run again; CPU and memory figures, which change on every refresh, are read by none.
-  FindingInputs inputs{{}, m_ports, jobs, {}, TriageRules::executableDates(m_processes), TriageRules::volatilePrefixes(), {}};
+  FindingInputs inputs{{}, m_ports, jobs, m_jobCacheGeneration, {}, TriageRules::executableDates(m_processes),
+                       TriageRules::volatilePrefixes(), {}};
   for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
     if (it->modified) inputs.jobAges.insert(it.key(), TriageRules::jobAgeDays(*it, now));
-  const bool same = m_findingInputs && TriageRules::readSame(m_processes, m_findingInputs->processes) &&
-                    inputs.ports == m_findingInputs->ports && inputs.jobs == m_findingInputs->jobs &&
+  const bool same = sameProcesses && inputs.ports == m_findingInputs->ports && inputs.jobs == m_findingInputs->jobs &&
                     inputs.jobAges == m_findingInputs->jobAges &&
                     inputs.executableDates == m_findingInputs->executableDates &&
                     inputs.prefixes == m_findingInputs->prefixes;
-  if (!same) {
+  if (same) {
+    m_findingInputs->jobGeneration = m_jobCacheGeneration;
+  } else {
     inputs.found = TriageRules::evaluate(m_processes, m_ports, jobs, now, m_myPID, inputs.executableDates);
     inputs.processes = m_processes;
     m_findingInputs = std::move(inputs);

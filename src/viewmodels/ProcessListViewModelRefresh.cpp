@@ -80,7 +80,10 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
                       out.prepared = RefreshPreparation::prepare(out.sample.scan, std::move(basis), *services);
                       return out;
                     })
-      .then(QCoreApplication::instance(), guarded(this, [this, done = std::move(done)](Refreshed refreshed) {
+      .then(QCoreApplication::instance(), guarded(this, [this, done = std::move(done)](QFuture<Refreshed> future) {
+        // Taken rather than copied: a copy left in the future would make the store's first write
+        // to the list copy it, and the future would then free the whole scan on this thread.
+        Refreshed refreshed = future.takeResult();
         apply(std::move(refreshed.sample), std::move(refreshed.prepared));
         auto finish = [this, done] {
           m_isRefreshing = false;
@@ -129,6 +132,7 @@ void ProcessListViewModel::apply(RefreshSample sample, RefreshPrepared prepared)
 }
 
 void ProcessListViewModel::storeJobs(const RefreshPrepared& prepared) {
+  if (prepared.jobsRestart || !prepared.jobs.isEmpty()) ++m_jobCacheGeneration;
   if (prepared.jobsRestart) {
     m_jobCache = prepared.jobs;
     m_plistDates = prepared.dates;
@@ -143,16 +147,31 @@ void ProcessListViewModel::storeJobs(const RefreshPrepared& prepared) {
 ProcessSamples ProcessListViewModel::samples(qint32 pid) const { return m_processSamples.samples.value(pid); }
 
 void ProcessListViewModel::setProcesses(const QList<ProcessEntry>& list) {
-  QHash<qint32, ProcessEntry> byPid;
-  byPid.reserve(list.size());
-  for (const ProcessEntry& entry : list)
-    if (!byPid.contains(entry.pid)) byPid.insert(entry.pid, entry);
   // Every field is in place before anyone is told, so a reader of one sees the others new too.
   ++m_processGeneration;
   const bool processesDiffer = m_processes != list;
-  const bool byPidDiffers = m_byPid != byPid;
+  // The first entry of each pid, written over the last scan's in place: most are equal.
+  bool byPidDiffers = false;
+  QSet<qint32> listed;
+  listed.reserve(list.size());
+  for (const ProcessEntry& entry : list) {
+    const qsizetype before = listed.size();
+    listed.insert(entry.pid);
+    if (listed.size() == before) continue;
+    const auto it = m_byPid.find(entry.pid);
+    if (it == m_byPid.end()) {
+      m_byPid.insert(entry.pid, entry);
+      byPidDiffers = true;
+    } else if (!(*it == entry)) {
+      *it = entry;
+      byPidDiffers = true;
+    }
+  }
+  if (m_byPid.size() != listed.size()) {
+    m_byPid.removeIf([&listed](const auto& it) { return !listed.contains(it.key()); });
+    byPidDiffers = true;
+  }
   m_retired->processes = std::exchange(m_processes, list);
-  m_retired->byPid = std::exchange(m_byPid, std::move(byPid));
   if (processesDiffer) Q_EMIT processesChanged();
   if (byPidDiffers) Q_EMIT byPidChanged();
 }
