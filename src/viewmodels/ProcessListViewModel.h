@@ -360,9 +360,8 @@ class ProcessListViewModel : public QObject {
   quint64 m_detailGeneration = 0;
   bool m_signatureTaskRunning = false;
   bool m_isRefreshing = false;
-  // By path; an entry also remembers the file it was read from, so a replaced executable is
-  // read again.
-  QHash<QString, CachedSignature> m_signatureCache;
+  SignatureCache m_signatureCache;
+  quint64 m_signatureGeneration = 0;  // counts the changes of m_signatureCache
   QSet<qint32> m_replacedExecutables;  // of the last scan
   QList<double> m_diskThroughput;
   JobCache m_jobCache;

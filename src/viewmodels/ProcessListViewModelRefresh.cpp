@@ -98,6 +98,9 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
 
 RefreshBasis ProcessListViewModel::takeBasis() {
   RefreshBasis basis;
+  basis.processes = m_processes;
+  basis.signatures = m_signatureCache;
+  basis.signatureGeneration = m_signatureGeneration;
   basis.ports = m_portTable;
   const qint64 nowMs = m_services.steadyMs();
   basis.jobsRestart = !m_jobCacheAt || nowMs - *m_jobCacheAt > kJobCacheMs;
@@ -119,7 +122,9 @@ void ProcessListViewModel::apply(RefreshSample sample, RefreshPrepared prepared)
   ScanResult& result = sample.scan;
   // No source of running-application names on Linux: names stay as scanned.
   m_replacedExecutables = result.replacedExecutables;
-  for (ProcessEntry& entry : result.processes) entry.signature = processSignature(entry);
+  // Set with the scan from the cache as it was then; a batch of signatures read since sets them anew.
+  if (prepared.signatureGeneration != m_signatureGeneration)
+    for (ProcessEntry& entry : result.processes) entry.signature = processSignature(entry);
   setProcesses(result.processes);
   setPorts(std::move(prepared.ports));
   storeJobs(prepared);
@@ -239,11 +244,7 @@ std::optional<SignatureInfo> ProcessListViewModel::cachedSignature(const QString
 }
 
 std::optional<SignatureInfo> ProcessListViewModel::processSignature(const ProcessEntry& entry) const {
-  if (m_replacedExecutables.contains(entry.pid)) return CodeSignatureReader::replacedImage();
-  // No readable executable (pid 1 to anyone but root): nothing will be read, so it is unknown now
-  // rather than awaited for good.
-  if (!entry.path) return SignatureInfo::unknown();
-  return cachedSignature(*entry.path);
+  return RefreshPreparation::signatureOf(entry, m_signatureCache, m_replacedExecutables);
 }
 
 void ProcessListViewModel::resolveSignatures(const QHash<QString, std::optional<FileIdentity>>& identities) {
@@ -305,6 +306,7 @@ void ProcessListViewModel::readSignatures(const QStringList& paths, std::functio
         const qint64 nowMs = m_services.steadyMs();
         for (const auto& [path, signature, identity] : read)
           m_signatureCache.insert(path, CachedSignature{signature, identity, nowMs});
+        ++m_signatureGeneration;
         done();
       }));
 }
