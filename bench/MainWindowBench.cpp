@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BenchApplication.h"
+#include "BenchStore.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -64,29 +65,12 @@ QList<ScanResult> churningScans(int count) {
 
 ProcessListServices services(const QList<ScanResult>& scans, std::shared_ptr<std::atomic<int>> round,
                              UserDefaults& defaults) {
-  ProcessListServices s = ProcessListServices::inert(&defaults);
+  ProcessListServices s = benchstore::desktop(defaults);
   s.scan = [scans, round] { return scans[round->load() % scans.size()]; };
-  s.sampleMemory = [] {
-    MemorySnapshot m;
-    m.physical = 16ull << 30;
-    m.wired = 4ull << 30;
-    return m;
-  };
-  s.isApplicationActive = [] { return true; };
-  s.uid = 1000;
-  s.pid = 99;
   return s;
 }
 
-void refreshAndWait(ProcessListViewModel& store) {
-  QEventLoop loop;
-  bool finished = false;
-  store.refresh([&] {
-    finished = true;
-    loop.quit();
-  });
-  if (!finished) loop.exec();
-}
+using benchstore::refreshAndWait;
 
 }  // namespace
 

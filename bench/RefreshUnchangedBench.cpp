@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "BenchApplication.h"
+#include "BenchStore.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/MainWindow.h"
@@ -71,7 +72,7 @@ ScanResult quietMachine(int extra, int sockets, int round) {
 
 ProcessListServices quietServices(UserDefaults& defaults, int extra, int sockets,
                                   std::shared_ptr<std::atomic<int>> round) {
-  ProcessListServices s = ProcessListServices::inert(&defaults);
+  ProcessListServices s = benchstore::desktop(defaults);
   s.scan = [extra, sockets, round] { return quietMachine(extra, sockets, round->load()); };
   s.readSignature = [](const QString& path) {
     SignatureInfo info = SignatureInfo::unknown();
@@ -85,27 +86,10 @@ ProcessListServices quietServices(UserDefaults& defaults, int extra, int sockets
     job.plistPath = QStringLiteral("/usr/lib/systemd/system/") + job.label;
     return job;
   };
-  s.sampleMemory = [] {
-    MemorySnapshot m;
-    m.physical = 16ull << 30;
-    m.wired = 4ull << 30;
-    return m;
-  };
-  s.isApplicationActive = [] { return true; };
-  s.uid = 1000;
-  s.pid = 99;
   return s;
 }
 
-void refreshAndWait(ProcessListViewModel& store) {
-  QEventLoop loop;
-  bool finished = false;
-  store.refresh([&] {
-    finished = true;
-    loop.quit();
-  });
-  if (!finished) loop.exec();
-}
+using benchstore::refreshAndWait;
 
 }  // namespace
 

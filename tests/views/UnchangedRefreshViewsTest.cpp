@@ -37,16 +37,24 @@ void machine(StoreHarness& h) {
             {{11, {listener(3, 9000)}}, {12, {listener(3, 80, QStringLiteral("127.0.0.1")), connection(4, 80, 50000)}}});
 }
 
-// The three tables over one store, shown so they follow it.
+// The three tables over the store of `h`, made now, shown so they follow it.
 struct Tables {
   ProcessTableView processes;
   PortsTableView ports;
   TriageView triage;
-  explicit Tables(ProcessListViewModel& store) : processes(store), ports(store), triage(store) {
+  Tables(StoreHarness& h, GroupMode grouping)
+      : processes(made(h, grouping)), ports(*h.store), triage(*h.store) {
     for (QWidget* w : {static_cast<QWidget*>(&processes), static_cast<QWidget*>(&ports), static_cast<QWidget*>(&triage)}) {
       w->resize(900, 500);
       w->show();
     }
+  }
+  static ProcessListViewModel& made(StoreHarness& h, GroupMode grouping) {
+    h.make();
+    h.store->setInterval(RefreshInterval::paused);
+    h.store->setGroupMode(grouping);
+    h.store->setPortFilter(PortFilter::all);
+    return *h.store;
   }
 };
 
@@ -99,11 +107,7 @@ TEST(UnchangedRefreshViews, EachChangeReachesTheTablesShown) {
       const std::string name = c.name + std::string(grouping == GroupMode::none ? "" : ", grouped by ancestor");
       StoreHarness seen;
       machine(seen);
-      seen.make();
-      seen.store->setInterval(RefreshInterval::paused);
-      seen.store->setGroupMode(grouping);
-      seen.store->setPortFilter(PortFilter::all);
-      Tables seenTables(*seen.store);
+      Tables seenTables(seen, grouping);
       ASSERT_TRUE(seen.refreshNow()) << name;
       ASSERT_FALSE(seenTables.triage.rows().isEmpty()) << name;
       const QList<ProcessTableItem> itemsBefore = seenTables.processes.items();
@@ -118,11 +122,7 @@ TEST(UnchangedRefreshViews, EachChangeReachesTheTablesShown) {
       StoreHarness fresh;
       machine(fresh);
       c.change(fresh.machine->next);
-      fresh.make();
-      fresh.store->setInterval(RefreshInterval::paused);
-      fresh.store->setGroupMode(grouping);
-      fresh.store->setPortFilter(PortFilter::all);
-      Tables freshTables(*fresh.store);
+      Tables freshTables(fresh, grouping);
       ASSERT_TRUE(fresh.refreshNow()) << name;
 
       EXPECT_EQ(ids(seenTables.processes.items()), ids(freshTables.processes.items())) << name;
