@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "services/TriageRules.h"
 #include "support/TestSupport.h"
@@ -74,6 +75,13 @@ QStringList ids(const QList<PortEntry>& ports) {
   return out;
 }
 
+// A file of its own for the executable that could not be verified, where the volatile-location
+// rule does not look; other suites (and other checkouts) use the same folder at once.
+struct CheckedBinary {
+  QTemporaryDir dir{testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/unchanged-XXXXXX")};
+  QString path = dir.filePath(QStringLiteral("checked-binary"));
+};
+
 void setModified(const QString& path, const QDateTime& when) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -88,9 +96,9 @@ struct ChangeCase {
 }  // namespace
 
 TEST(StoreUnchangedRefreshTest, EveryChangeOfWhatTheRulesAndRowsReadReachesTheStore) {
-  const QString folder = testsupport::folderOutsideTemporaryLocations();
-  ASSERT_FALSE(folder.isEmpty());
-  const QString checked = folder + QStringLiteral("/checked-binary");
+  const CheckedBinary binary;
+  ASSERT_TRUE(binary.dir.isValid());
+  const QString& checked = binary.path;
   const QDateTime beforeStart = QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC);
   const auto scan = [](StoreHarness& h) -> ScanResult& { return h.machine->next; };
   const ChangeCase cases[] = {
@@ -187,14 +195,14 @@ TEST(StoreUnchangedRefreshTest, EveryChangeOfWhatTheRulesAndRowsReadReachesTheSt
                             TriageRules::readSame(before.processes, after.processes))
         << c.name;
   }
-  QFile::remove(checked);
 }
 
 // With nothing but CPU figures changed, the port rows are the last ones (no rebuild, no
 // portsChanged) and the findings are not announced again; the figures themselves reach the list.
 TEST(StoreUnchangedRefreshTest, ACpuOnlyRefreshKeepsRowsAndFindingsAndMovesTheFigures) {
-  const QString folder = testsupport::folderOutsideTemporaryLocations();
-  const QString checked = folder + QStringLiteral("/checked-binary");
+  const CheckedBinary binary;
+  ASSERT_TRUE(binary.dir.isValid());
+  const QString& checked = binary.path;
   setModified(checked, QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC));
   StoreHarness h;
   quietMachine(h, checked);
@@ -224,7 +232,6 @@ TEST(StoreUnchangedRefreshTest, ACpuOnlyRefreshKeepsRowsAndFindingsAndMovesTheFi
   ASSERT_TRUE(h.refreshNow());
   EXPECT_NE(h.store->byPidShapeGeneration(), shape);
   EXPECT_EQ(portsChanged, 1);  // the rows carry the process's name
-  QFile::remove(checked);
 }
 
 // A batch of signatures that lands while a scan runs is not undone by that scan: the scan's
