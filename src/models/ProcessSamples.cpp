@@ -33,13 +33,7 @@ QList<double> ProcessSamples::paddedRSS() const {
 
 void ProcessSampleHistory::record(qint32 pid, const QDateTime& startTime, double cpu, double rss) {
   auto& entry = samples[pid];
-  if (entry.startTime != startTime) {
-    entry = ProcessSamples{{}, {}, startTime};
-    // Room for twice the length: dropping the oldest value and appending then moves the values
-    // once every kLength samples rather than reallocating the list on most of them.
-    entry.cpu.reserve(2 * ProcessSamples::kLength);
-    entry.rss.reserve(2 * ProcessSamples::kLength);
-  }
+  if (entry.startTime != startTime) entry = ProcessSamples{{}, {}, startTime};
   SampleBuffer::append(entry.cpu, cpu, ProcessSamples::kLength);
   SampleBuffer::append(entry.rss, rss, ProcessSamples::kLength);
 }
