@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/QuorvaneApp.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
@@ -11,6 +12,8 @@
 #include "views/main/MainWindow.h"
 
 int main(int argc, char** argv) {
+  // Before any thread starts: the scan keeps a file of every process open.
+  DescriptorLimit::raise();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationVersion(AppBuild::version());

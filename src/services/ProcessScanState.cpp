@@ -84,7 +84,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     std::optional<ProcStat> stat;
     std::optional<quint32> owner;
     if (before != state.m_known.cend()) {
-      stat = proc.stat(pid);
+      // A canned tree's files are replaced between scans; only the kernel's may be kept open.
+      stat = root.live ? state.m_statHandles.read(proc, pid, inode) : proc.stat(pid);
       if (!stat) continue;  // exited
     }
     auto settled = [&] {
@@ -92,8 +93,14 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       return stat && before->startTicks == stat->startTicks && before->cpuTicks == stat->utime + stat->stime &&
              before->comm == stat->comm && before->statRss == stat->rssPages && before->walked;
     };
+    // A process that did not run can still have been handed a descriptor, which moves the count.
+    auto sameTable = [&] {
+      if (!root.live || !before->accessible || !before->table || before->table->count <= 0) return false;
+      const auto table = proc.descriptorTable(pid);
+      return table && table->count == before->table->count && table->owner == before->table->owner;
+    };
     std::optional<ProcessDir> dir;
-    if (!stat || stat->isKernelThread() || !settled() || full) {
+    if (!stat || stat->isKernelThread() || !settled() || (full && !sameTable())) {
       // Through the folder, so every file read from here on is this one process's.
       dir.emplace(proc.fd(), pid);
       if (!dir->isOpen()) continue;
@@ -150,6 +157,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
                         (full || !seen || execed || !before->walked || (ran && unplacedUsers.contains(*uid)));
       if (walk) {
         ++walks;
+        // Counted before the listing, so a descriptor opened meanwhile makes the next full walk look.
+        next.table = root.live ? proc.descriptorTable(pid) : std::nullopt;
         const auto fds = dir->fileDescriptors();
         next.accessible = fds.has_value();
         next.walked = true;
@@ -163,6 +172,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         next.accessible = before->accessible;
         next.walked = before->walked;
         next.socketFds = before->socketFds;
+        next.table = before->table;
       }
     }
 
@@ -198,6 +208,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   for (auto it = socketTable.cbegin(); it != socketTable.cend(); ++it)
     if (!held.contains(it.key())) unplaced.insert(it.key());
   state.m_unplaced = std::move(unplaced);
+  state.m_statHandles.retain([&known](qint32 pid) { return known.contains(pid); });
   state.m_known = std::move(known);
   state.m_kernelThreads = std::move(kernelThreads);
   state.m_walks = walks;

@@ -133,4 +133,48 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   }
 }
 
+// A full walk reads the descriptor table of a process that did not run only when the kernel's
+// count of its descriptors or their owner moved: a descriptor handed to it is found all the same.
+TEST(ProcessScanStateTest, AFullWalkPassesOverIdleProcessesYetFindsAHandedSocket) {
+  SocketHolder holder;
+  ASSERT_TRUE(holder.ok());
+  testsupport::NarrowedProc narrowed;
+  ASSERT_TRUE(narrowed.ok());
+  const KernelRoot root = narrowed.root();
+  narrowed.follow(holder.pids());
+  for (qint32 pid : holder.pids()) {
+    const auto table = ProcFolder(root).descriptorTable(pid);
+    ASSERT_TRUE(table.has_value());
+    if (table->count == 0) GTEST_SKIP() << "this kernel does not count descriptors (Linux 6.2 and later do)";
+  }
+  qint64 clockMs = 0;
+  ProcessScanner::State kept([&clockMs] { return clockMs; });
+  PSSampler::History history;
+  ProcessScanner::scan(root, history, kept);
+  EXPECT_EQ(kept.lastWalks(), 2);
+  // Both come to wait on a read once they have settled after starting; from then on a full walk
+  // finds nothing to read.
+  bool idleWalk = false;
+  for (int round = 0; round < 50 && !idleWalk; ++round) {
+    clockMs += ProcessScanner::State::kFullWalkMs;
+    ProcessScanner::scan(root, history, kept);
+    ASSERT_TRUE(kept.lastWasFull());
+    idleWalk = kept.lastWalks() == 0;
+  }
+  EXPECT_TRUE(idleWalk);
+
+  ASSERT_TRUE(holder.command("listen"));
+  ASSERT_TRUE(holder.command("pass"));
+  clockMs += ProcessScanner::State::kFullWalkMs;
+  const ProcessScanner::Result result = ProcessScanner::scan(root, history, kept);
+  ASSERT_TRUE(kept.lastWasFull());
+  PSSampler::History fullHistory;
+  const QSet<qint32> pids = holder.pids();
+  const View cheap = viewOf(result, pids), full = viewOf(ProcessScanner::scan(root, fullHistory), pids);
+  EXPECT_EQ(cheap, full) << "cheap:\n" << describe(cheap) << "full:\n" << describe(full);
+  qsizetype sockets = 0;
+  for (const auto& list : cheap.sockets) sockets += list.size();
+  EXPECT_EQ(sockets, 1);
+}
+
 }  // namespace
