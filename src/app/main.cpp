@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "app/QuorvaneApp.h"
+#include "models/SignatureInfo.h"
 #include "platform/DescriptorLimit.h"
+#include "platform/OSRelease.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
   // Before any thread starts: the scan keeps a file of every process open.
   DescriptorLimit::raise();
   QApplication app(argc, argv);
+  setDistributionName(OSRelease::distributionName());
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationVersion(AppBuild::version());
   QApplication::setOrganizationDomain(QStringLiteral("velkaris.com"));
