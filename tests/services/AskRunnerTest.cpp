@@ -69,7 +69,7 @@ int livingMembers(qint64 pgid) {
 
 // SIGKILL takes effect asynchronously; the members must be gone once it has.
 bool groupGone(qint64 pgid) {
-  return testsupport::waitUntil([pgid] { return livingMembers(pgid) == 0; }, 5000);
+  return testsupport::waitUntil([pgid] { return livingMembers(pgid) == 0; });
 }
 
 struct FakeRun {

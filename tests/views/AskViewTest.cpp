@@ -45,7 +45,7 @@ void activate(QWidget* window) {
 void answered(ViewHarness& h, const QString& question, const QString& answer = QStringLiteral("All calm.")) {
   const qsizetype call = h.ask.runner->callCount();
   h.store().send(question, [] { return asktest::snapshotText(); }, h.store().selectedID());
-  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == call + 1; }, 5000));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == call + 1; }));
   h.ask.runner->answer(call, answer);
   h.waitIdle();
 }
