@@ -60,12 +60,11 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   QHash<qint32, quint64> kernelThreads;
   QList<PSSampler::Reading> readings;
   readings.reserve(entries.size());
-  struct Pending {
-    ProcessEntry entry;
-    QString comm;
-  };
-  QList<Pending> pending;
-  pending.reserve(entries.size());
+  // The entries are built in place and finished once the CPU history has advanced; the kernel's
+  // names wait beside them for the display name.
+  result.processes.reserve(entries.size());
+  QList<QString> comms;
+  comms.reserve(entries.size());
   qsizetype walks = 0;
 
   for (const auto& [pid, inode] : entries) {
@@ -176,8 +175,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       }
     }
 
-    Pending item;
-    ProcessEntry& entry = item.entry;
+    ProcessEntry& entry = result.processes.emplace_back();
     entry.pid = pid;
     entry.ppid = stat->ppid;
     entry.uid = *uid;
@@ -193,10 +191,10 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       if (!kept.isEmpty()) result.sockets.insert(pid, kept);
     }
     entry.user = UserNames::name(*uid);
-    item.comm = stat->comm;
+    comms.append(stat->comm);
     readings.append(
         {pid, stat->startTicks, cpuTicks, next.resident * LibProc::pageSize(), next.argv0.value_or(QString())});
-    pending.append(std::move(item));
+
     known.insert(pid, std::move(next));
   }
 
@@ -216,9 +214,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   if (full) state.m_lastFullMs = now;
 
   const QHash<qint32, PSSampler::Sample> samples = history.advance(readings, uptime, LibProc::machTimeToSeconds());
-  result.processes.reserve(pending.size());
-  for (Pending& item : pending) {
-    ProcessEntry& entry = item.entry;
+  for (qsizetype i = 0; i < result.processes.size(); ++i) {
+    ProcessEntry& entry = result.processes[i];
     const auto sample = samples.constFind(entry.pid);
     std::optional<QString> command;
     if (sample != samples.constEnd()) {
@@ -226,8 +223,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       entry.rss = sample->rssBytes;
       command = sample->command;
     }
-    entry.name = displayName(entry.path, item.comm, command, entry.pid);
-    result.processes.append(std::move(entry));
+    entry.name = displayName(entry.path, comms.at(i), command, entry.pid);
   }
   return result;
 }
