@@ -25,6 +25,26 @@ static void BM_WarmScan(benchmark::State& state) {
 }
 BENCHMARK(BM_WarmScan)->Unit(benchmark::kMillisecond);
 
+// The scan every ten seconds that looks at every descriptor table again; those of processes that
+// did not run and whose descriptor count held are passed over.
+static void BM_FullWalkScan(benchmark::State& state) {
+  PSSampler::History history;
+  qint64 clockMs = 0;
+  ProcessScanner::State kept([&clockMs] { return clockMs; });
+  ProcessScanner::scan(KernelRoot{}, history, kept);
+  qsizetype processes = 0, walks = 0;
+  for (auto _ : state) {
+    clockMs += ProcessScanner::State::kFullWalkMs;
+    const auto result = ProcessScanner::scan(KernelRoot{}, history, kept);
+    processes = result.processes.size();
+    walks = kept.lastWalks();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["processes"] = double(processes);
+  state.counters["walks"] = double(walks);
+}
+BENCHMARK(BM_FullWalkScan)->Unit(benchmark::kMillisecond);
+
 // A scan that keeps nothing: every file of every process read (the first refresh).
 static void BM_FullScan(benchmark::State& state) {
   PSSampler::History history;
