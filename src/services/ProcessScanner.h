@@ -47,12 +47,15 @@ struct Result {
 // lived to the scan after the one that found it (most processes of a build are gone by then),
 // when it is exec'd, when it ran (or appeared) while a socket of its uid belongs to no known
 // process, and in every scan at least kFullWalkMs after the previous full walk (a descriptor
-// passed between processes shows up by then). A full walk passes over a process that did not run
-// and whose descriptor count and owner are what they were at its last walk. TCP connections are
-// dumped again only when the kernel's counters say they changed, and in every full walk.
+// passed between processes shows up by then). A full walk passes over a process that did not run,
+// whose descriptor count and owner are what they were at its last walk and whose user holds no
+// socket newly left without a process; every kCompleteWalkMs a walk passes over nothing. TCP
+// connections are dumped again only when the kernel's counters say they changed, and in every
+// full walk.
 class State {
  public:
   static constexpr qint64 kFullWalkMs = 10'000;
+  static constexpr qint64 kCompleteWalkMs = 60'000;
 
   // `steadyMs` is the clock of the full walks; a monotonic clock when not given.
   explicit State(std::function<qint64()> steadyMs = {});
@@ -60,6 +63,7 @@ class State {
   // Descriptor tables the last scan walked, and whether it walked all of them.
   qsizetype lastWalks() const { return m_walks; }
   bool lastWasFull() const { return m_lastFull; }
+  bool lastWasComplete() const { return m_lastComplete; }
   // Whether the last scan read the process list afresh instead of keeping the previous one.
   bool lastListed() const { return m_listed; }
 
@@ -91,11 +95,14 @@ class State {
   QList<ProcFolder::Entry> m_entries;
   SocketReader::Connections m_connections;
   QSet<quint64> m_unplaced;  // sockets no process held at the last look; left to the next full walk
+  QSet<quint64> m_unplacedAtFull;  // the same at the last full walk; left to the next complete walk
   std::optional<qint64> m_boot;  // fixed until the machine restarts
   std::optional<qint64> m_lastFullMs;
+  std::optional<qint64> m_lastCompleteMs;
   std::function<qint64()> m_clock;
   qsizetype m_walks = 0;
   bool m_lastFull = false;
+  bool m_lastComplete = false;
   bool m_listed = false;
 };
 

@@ -80,9 +80,10 @@ class SocketHolder {
   qint32 m_third = 0;
 };
 
-// The kept-state scan against a scan that reads everything, while sockets come and go and one is
-// passed between processes: equal at once where no descriptor walk is skipped, and within the
-// full-walk period everywhere.
+// The kept-state scan against a scan that reads everything, while sockets come and go and some
+// are passed between processes: equal at once where no descriptor walk is skipped, within the
+// full-walk period where a count or an unplaced socket shows the change, and within the
+// complete-walk period everywhere.
 TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   SocketHolder holder;
   ASSERT_TRUE(holder.ok());
@@ -93,7 +94,7 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   ProcessScanner::State kept([&clockMs] { return clockMs; });
   PSSampler::History cheapHistory, fullHistory;
 
-  auto compare = [&](bool atOnce, const char* step) {
+  auto compare = [&](bool atOnce, const char* step, qint64 periodMs = ProcessScanner::State::kFullWalkMs) {
     SCOPED_TRACE(step);
     const QSet<qint32> pids = holder.pids();
     narrowed.follow(pids);
@@ -103,7 +104,7 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
       EXPECT_EQ(cheap, full) << "cheap:\n" << describe(cheap) << "full:\n" << describe(full);
     }
     // However the walks were skipped, the view is whole once the period has passed.
-    clockMs += ProcessScanner::State::kFullWalkMs;
+    clockMs += periodMs;
     cheap = viewOf(ProcessScanner::scan(root, cheapHistory, kept), pids);
     EXPECT_TRUE(kept.lastWasFull());
     full = viewOf(ProcessScanner::scan(root, fullHistory), pids);
@@ -119,22 +120,27 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   ProcessScanner::scan(root, cheapHistory, kept);
   EXPECT_FALSE(kept.lastWasFull());
 
+  constexpr qint64 kComplete = ProcessScanner::State::kCompleteWalkMs;
   struct Step {
     const char* command;
     bool atOnce;  // no skipped walk can hide this change
+    qint64 periodMs = ProcessScanner::State::kFullWalkMs;
   };
   const Step steps[] = {
-      {"listen", false}, {"udp", false},   {"listen", false}, {"pass", false},  {"connect", false},
-      {"spawn", true},   {"hangup", true}, {"reap", true},    {"close", false},
+      {"listen", false}, {"udp", false},  {"listen", false}, {"pass", false},  {"listen", false},
+      {"share", false, kComplete},        {"listen", false},  {"handover", false},
+      {"connect", false}, {"spawn", true}, {"hangup", true},
+      {"reap", true},    {"close", false},
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(holder.command(step.command)) << step.command;
-    compare(step.atOnce, step.command);
+    compare(step.atOnce, step.command, step.periodMs);
   }
 }
 
-// A full walk reads the descriptor table of a process that did not run only when the kernel's
-// count of its descriptors or their owner moved: a descriptor handed to it is found all the same.
+// Between complete walks, a full walk reads the descriptor table of a process that did not run
+// only when the kernel's count of its descriptors or their owner moved, or a socket of its user
+// was left without a process: a socket handed to it is found all the same.
 TEST(ProcessScanStateTest, AFullWalkPassesOverIdleProcessesYetFindsAHandedSocket) {
   SocketHolder holder;
   ASSERT_TRUE(holder.ok());
@@ -154,12 +160,14 @@ TEST(ProcessScanStateTest, AFullWalkPassesOverIdleProcessesYetFindsAHandedSocket
   EXPECT_EQ(kept.lastWalks(), 2);
   // Both come to wait on a read once they have settled after starting; from then on a full walk
   // finds nothing to read.
+  // (A socket that another process on the machine opens meanwhile makes its user's processes
+  // looked at once, so the round is tried again.)
   bool idleWalk = false;
-  for (int round = 0; round < 50 && !idleWalk; ++round) {
+  for (int round = 0; round < 200 && !idleWalk; ++round) {
     clockMs += ProcessScanner::State::kFullWalkMs;
     ProcessScanner::scan(root, history, kept);
     ASSERT_TRUE(kept.lastWasFull());
-    idleWalk = kept.lastWalks() == 0;
+    idleWalk = !kept.lastWasComplete() && kept.lastWalks() == 0;
   }
   EXPECT_TRUE(idleWalk);
 
