@@ -185,6 +185,18 @@ QList<ChatMessage> longChat(int salt, const QString& snapshot) {
   return messages;
 }
 
+// Turns of the event loop until the transcript stands at its foot and its range stays: a layout
+// settles over several turns, each posting the next. Bounded, so a transcript that never gets
+// there ends the benchmark with an error rather than a hang.
+void standAtFoot(AskTranscript& transcript) {
+  QScrollBar* bar = transcript.verticalScrollBar();
+  for (int turn = 0; turn < 200; ++turn) {
+    const int range = bar->maximum();
+    QCoreApplication::processEvents();
+    if (range > 0 && bar->maximum() == range && transcript.isAtFoot()) return;
+  }
+}
+
 }  // namespace
 
 // Opening a chat of 20 long answers in the Ask window's transcript (1000 x 900): the GUI thread
@@ -209,10 +221,14 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
     store.update(id, false, [&messages](QList<ChatMessage>& into) { into = messages; });
     state.ResumeTiming();
     store.select(id);
-    QCoreApplication::processEvents();
+    standAtFoot(transcript);
     transcript.viewport()->repaint();
     state.PauseTiming();
     QScrollBar* bar = transcript.verticalScrollBar();
+    if (bar->maximum() <= 0) {
+      state.SkipWithError("the transcript did not reach its foot");
+      break;
+    }
     while (bar->value() > 0) {
       QElapsedTimer step;
       step.start();
