@@ -34,19 +34,26 @@ AskMarkdownView::AskMarkdownView(const QString& text, ProcessListViewModel& stor
 }
 
 bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
+  // A block is made in one step and shown in the next, each about half of its cost, so that a
+  // large one (a table) shares a turn with nothing else.
   QElapsedTimer clock;
   while (!isComplete()) {
     clock.start();
-    QWidget* v = view(m_blocks.at(m_views.size()));
-    m_views.append(v);
-    layout()->addWidget(v);
-    // Shown now rather than a turn of the event loop later, when the answer already is; at the
-    // answer's width, so that its text is laid out once.
-    if (isVisible()) {
-      v->resize(width(), v->height());
-      v->show();
+    if (!m_next) {
+      m_next = view(m_blocks.at(m_views.size()));
+      m_next->setParent(this);  // owned, and hidden until shown
+    } else {
+      QWidget* v = std::exchange(m_next, nullptr);
+      m_views.append(v);
+      layout()->addWidget(v);
+      // Shown now rather than a turn of the event loop later, when the answer already is; at the
+      // answer's width, so that its text is laid out once.
+      if (isVisible()) {
+        v->resize(width(), v->height());
+        v->show();
+      }
     }
-    // The next block is taken as costly as this one: it is left for later unless it fits.
+    // The next step is taken as costly as this one: it is left for later unless it fits.
     if (deadline.hasExpired() || (!deadline.isForever() && deadline.remainingTimeNSecs() < clock.nsecsElapsed()))
       break;
   }

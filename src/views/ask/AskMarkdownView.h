@@ -55,6 +55,7 @@ class AskMarkdownView : public QWidget {
   AskLiveContext m_context;
   QList<AskBlock> m_blocks;
   QList<QWidget*> m_views;
+  QWidget* m_next = nullptr;  // the next block's view, made and not yet shown
   QList<AskLivePart*> m_live;
   DeferredRefresh m_deferred;
   bool m_dirty = false;  // the store changed since the live parts were last updated
