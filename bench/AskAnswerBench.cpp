@@ -207,8 +207,8 @@ double threadMs() {
 // Opening a chat of 20 long answers in the Ask window's transcript (1000 x 900): the GUI thread
 // from the selection to the first frame, then scrolling from the foot to the top in wheel steps
 // of 60 px, each step with its frame (the step's events, then a repaint). Counters: the slowest
-// scroll step in ms of wall clock and of the GUI thread's time, the opening in the GUI thread's
-// time, and the rows (of 40) built for the first frame. Arg 1: every text is new (parsed); arg 0:
+// scroll step in ms of wall clock and of the GUI thread's time, the steps per scroll and those
+// over 16 ms, the opening in the GUI thread's time, and the rows (of 40) built for the first frame. Arg 1: every text is new (parsed); arg 0:
 // the texts were seen before.
 static void BM_AskTranscriptOpen(benchmark::State& state) {
   benchApplication();
@@ -224,6 +224,8 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
   double worstStep = 0;
   double worstStepThread = 0;
   double openThread = 0;
+  double steps = 0;
+  double longSteps = 0;
   qsizetype builtOnOpen = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -250,6 +252,8 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
       QCoreApplication::processEvents();
       transcript.viewport()->repaint();
       worstStep = std::max(worstStep, step.nsecsElapsed() / 1e6);
+      ++steps;
+      if (step.nsecsElapsed() > 16'000'000) ++longSteps;
       worstStepThread = std::max(worstStepThread, threadMs() - stepStart);
     }
     // An empty chat, settled, so that the next opening starts from nothing.
@@ -261,6 +265,8 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
   state.counters["answers"] = kAnswers;
   state.counters["rows_built_on_open"] = double(builtOnOpen);
   state.counters["open_thread_ms"] = benchmark::Counter(openThread, benchmark::Counter::kAvgIterations);
+  state.counters["scroll_steps"] = benchmark::Counter(steps, benchmark::Counter::kAvgIterations);
+  state.counters["scroll_steps_over_16ms"] = benchmark::Counter(longSteps, benchmark::Counter::kAvgIterations);
   state.counters["worst_scroll_step_ms"] = worstStep;
   state.counters["worst_scroll_step_thread_ms"] = worstStepThread;
 }
