@@ -441,7 +441,7 @@ TEST(AskView, retryFromAnAnswerReplacesTheExchangeAtTheEnd) {
   AskView& view = h.show();
   answered(h, QStringLiteral("First"), QStringLiteral("One."));
   answered(h, QStringLiteral("Second"), QStringLiteral("Two."));
-  auto* first = qobject_cast<AskAnswerView*>(view.transcript()->rows().at(1));
+  auto* first = qobject_cast<AskAnswerView*>(view.transcript()->realise(1));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->retryButton(), nullptr);
   // The click rebuilds the rows from inside the row that was clicked.
