@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QtGlobal>
 
 // One process over time: a pid alone names whichever process holds it now, so every view that
@@ -11,3 +12,7 @@ struct ProcessIdentity {
 
   bool operator==(const ProcessIdentity&) const = default;
 };
+
+inline size_t qHash(const ProcessIdentity& process, size_t seed = 0) {
+  return qHashMulti(seed, process.pid, process.startTime.toMSecsSinceEpoch());
+}

@@ -91,7 +91,8 @@ class Builder {
 };
 
 void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, const QHash<qint32, LaunchJobInfo>& jobs,
-                     const QDateTime& now, const QStringList& prefixes, QList<Finding>& out) {
+                     const QDateTime& now, const QStringList& prefixes,
+                     const QHash<QString, std::optional<QDateTime>>& executableDates, QList<Finding>& out) {
   QList<PortEntry> offHost;
   QList<PortEntry> exposed;
   for (const auto& row : listening) {
@@ -124,7 +125,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
   // 2. A signature that could not be read; a file written after the start means it was replaced.
   if (sig && sig->error) {
     std::optional<QDateTime> replaced;
-    const std::optional<QDateTime> modified = executableModified(p.path);
+    const std::optional<QDateTime> modified = p.path ? executableDates.value(*p.path) : std::nullopt;
     if (modified && *modified > p.startTime) replaced = modified;
     QList<Evidence> evidence{{QStringLiteral("Reported"), *sig->error}};
     if (replaced) evidence << Evidence{QStringLiteral("Executable Written"), Format::dateTime(*replaced)};
@@ -162,9 +163,8 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
   if (job != jobs.constEnd() && job->modified && sig && isThirdParty(*sig) && !job->plistPath.isEmpty() &&
       !job->plistPath.startsWith(QLatin1String("/usr/lib/systemd/")) &&
       !job->plistPath.startsWith(QLatin1String("/lib/systemd/"))) {
-    const double age = job->modified->msecsTo(now) / 1000.0;
-    if (age < kNewJobWindowSeconds) {
-      const auto days = static_cast<qint64>(std::trunc(age / kSecondsPerDay));
+    if (const std::optional<qint64> age = jobAgeDays(*job, now)) {
+      const qint64 days = *age;
       const QString noun = job->plistPath.contains(QLatin1String("/systemd/system/")) ? QStringLiteral("Launch daemon")
                                                                                       : QStringLiteral("Launch agent");
       const QString when = days < 1 ? QStringLiteral("today")
@@ -288,8 +288,43 @@ std::optional<QDateTime> executableModified(const std::optional<QString>& path) 
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
+QHash<QString, std::optional<QDateTime>> executableDates(const QList<ProcessEntry>& processes) {
+  QHash<QString, std::optional<QDateTime>> dates;
+  for (const auto& process : processes)
+    if (process.path && process.signature && process.signature->error && !dates.contains(*process.path))
+      dates.insert(*process.path, executableModified(process.path));
+  return dates;
+}
+
+std::optional<qint64> jobAgeDays(const LaunchJobInfo& job, const QDateTime& now) {
+  if (!job.modified) return std::nullopt;
+  const double age = job.modified->msecsTo(now) / 1000.0;
+  if (!(age < kNewJobWindowSeconds)) return std::nullopt;
+  return static_cast<qint64>(std::trunc(age / kSecondsPerDay));
+}
+
+bool readSame(const QList<ProcessEntry>& a, const QList<ProcessEntry>& b) {
+  if (a.size() != b.size()) return false;
+  if (a.constData() == b.constData()) return true;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    const ProcessEntry& x = a[i];
+    const ProcessEntry& y = b[i];
+    if (x.pid != y.pid || x.ppid != y.ppid || x.uid != y.uid || x.isAccessible != y.isAccessible ||
+        x.startTime != y.startTime || x.name != y.name || x.user != y.user || x.path != y.path ||
+        x.listeningPorts != y.listeningPorts || x.signature != y.signature)
+      return false;
+  }
+  return true;
+}
+
 QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,
                         const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping) {
+  return evaluate(processes, ports, jobs, now, skipping, executableDates(processes));
+}
+
+QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,
+                        const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping,
+                        const QHash<QString, std::optional<QDateTime>>& executableDates) {
   QHash<qint32, QList<PortEntry>> listeningByPid;
   for (const auto& row : ports)
     if (row.isListening) listeningByPid[row.pid] << row;
@@ -300,7 +335,8 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
   for (const auto& process : processes) {
     if (process.pid == skipping) continue;
     const auto rows = listeningByPid.constFind(process.pid);
-    evaluateProcess(process, rows == listeningByPid.constEnd() ? none : *rows, jobs, now, prefixes, raised);
+    evaluateProcess(process, rows == listeningByPid.constEnd() ? none : *rows, jobs, now, prefixes, executableDates,
+                    raised);
   }
   return sorted(collapse(raised));
 }

@@ -31,6 +31,20 @@ void setHomeDirectory(const std::optional<QString>& home);
 // The findings of every process but `skipping`, collapsed and in display order.
 QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,
                         const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping);
+// The same with the executables' dates read beforehand (executableDates): pure.
+QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,
+                        const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping,
+                        const QHash<QString, std::optional<QDateTime>>& executableDates);
+
+// What evaluate() reads besides its lists, so a caller can tell that it would find the same:
+// the modification dates of the executables whose signature could not be read, by path...
+QHash<QString, std::optional<QDateTime>> executableDates(const QList<ProcessEntry>& processes);
+// ...and the clock, only through each job's age: whole days since its definition was written,
+// absent when that is not within the new-job window (or the job has no date).
+std::optional<qint64> jobAgeDays(const LaunchJobInfo& job, const QDateTime& now);
+// True when the rules read the same from both lists: they differ at most in CPU and memory
+// figures, which no rule reads.
+bool readSame(const QList<ProcessEntry>& a, const QList<ProcessEntry>& b);
 
 // True when the path contains one of toolchainMarkers() (case-sensitive); false without a path.
 bool isToolchain(const std::optional<QString>& path);

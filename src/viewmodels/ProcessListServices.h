@@ -51,12 +51,6 @@ struct RefreshSample {
 };
 
 
-struct CachedSignature {
-  SignatureInfo signature;
-  std::optional<FileIdentity> identity;
-  qint64 readAtMs = 0;  // steady clock
-};
-
 // Everything the store asks of the machine, so tests drive it with canned scans, fake runners
 // and an injected clock. `live()` gives the real services.
 struct ProcessListServices {

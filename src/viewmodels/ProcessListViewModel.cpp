@@ -25,6 +25,7 @@ const QString kModeKey = QStringLiteral("AppMode");
 ProcessListViewModel::ProcessListViewModel(ProcessListServices services, QObject* parent)
     : QObject(parent),
       m_services(std::move(services)),
+      m_sharedServices(std::make_shared<const ProcessListServices>(m_services)),
       m_defaults(m_services.defaults ? *m_services.defaults : UserDefaults::standard()) {
   // 1. Initial values.
   m_lastRefresh = m_services.now();

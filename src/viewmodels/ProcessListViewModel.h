@@ -28,6 +28,7 @@
 #include "models/SearchQuery.h"
 #include "models/Severity.h"
 #include "viewmodels/ProcessListServices.h"
+#include "viewmodels/RefreshPreparation.h"
 #include "viewmodels/SortOrders.h"
 #include "viewmodels/StoreTypes.h"
 
@@ -155,7 +156,8 @@ class ProcessListViewModel : public QObject {
   ProcessSamples samples(qint32 pid) const;
   bool isRefreshing() const { return m_isRefreshing; }
   // The GUI-thread half of a refresh: stores a finished scan and load sample (steps after the
-  // background scan). Public for the benchmark.
+  // background scan), working out here what a refresh works out beside its scan. Public for the
+  // benchmark.
   void applySample(RefreshSample sample);
 
   // --- Visible lists and search ---
@@ -271,11 +273,16 @@ class ProcessListViewModel : public QObject {
 
   void startLoop();
   void loopIteration(quint64 generation);
+  // What a refresh's background task starts from; takes what the store let go of with it.
+  RefreshBasis takeBasis();
+  void apply(RefreshSample sample, RefreshPrepared prepared);
   void setProcesses(const QList<ProcessEntry>& list);
-  void setPorts(const QHash<qint32, QList<SocketInfo>>& socketsByPid);
+  void setPorts(std::shared_ptr<const PortTable> table);
+  void storeJobs(const RefreshPrepared& prepared);
   void sampleStats(const MemorySnapshot& memory, const CPUSnapshot& cpu, const DiskSnapshot& disk);
   void sampleProcessHistory();
-  void resolveSignatures();
+  // `identities`: of the listed executables, read with the scan; absent ones are read here.
+  void resolveSignatures(const QHash<QString, std::optional<FileIdentity>>& identities = {});
   // Reads the signatures of these files on the utility pool, caches them, then calls `done`.
   void readSignatures(const QStringList& paths, std::function<void()> done);
   void applySignatures(const QList<QPair<QString, SignatureInfo>>& read);
@@ -283,7 +290,6 @@ class ProcessListViewModel : public QObject {
   // The cached signature of the process's file, or the replaced-image verdict for its pid.
   std::optional<SignatureInfo> processSignature(const ProcessEntry& entry) const;
   void rebuildFindings();
-  std::optional<QDateTime> modified(const QString& plistPath);
   void requestNotificationAuthorization();
   void writeMuted();
   void scheduleAfter(int ms, std::function<void()> work);
@@ -294,6 +300,8 @@ class ProcessListViewModel : public QObject {
   QList<Row> searched(const QList<Row>& rows) const;
 
   ProcessListServices m_services;
+  // The same services for the refresh's background task, which may outlive the store.
+  std::shared_ptr<const ProcessListServices> m_sharedServices;
   UserDefaults& m_defaults;
 
   // Observed.
@@ -352,14 +360,35 @@ class ProcessListViewModel : public QObject {
   quint64 m_detailGeneration = 0;
   bool m_signatureTaskRunning = false;
   bool m_isRefreshing = false;
-  // By path; an entry also remembers the file it was read from, so a replaced executable is
-  // read again.
-  QHash<QString, CachedSignature> m_signatureCache;
+  SignatureCache m_signatureCache;
+  quint64 m_signatureGeneration = 0;  // counts the changes of m_signatureCache
   QSet<qint32> m_replacedExecutables;  // of the last scan
   QList<double> m_diskThroughput;
-  QHash<QString, std::optional<LaunchJobInfo>> m_jobCache;
-  QHash<QString, std::optional<QDateTime>> m_plistDates;
+  JobCache m_jobCache;
+  DefinitionDates m_plistDates;
   std::optional<qint64> m_jobCacheAt;  // steady milliseconds
+  quint64 m_jobCacheGeneration = 0;    // counts the changes of m_jobCache
+  std::shared_ptr<const PortTable> m_portTable;  // the last scan's
+  // What the last evaluation of the rules read and found; an equal reading finds the same.
+  struct FindingInputs {
+    QList<ProcessEntry> processes;
+    QList<PortEntry> ports;
+    QHash<qint32, LaunchJobInfo> jobs;
+    quint64 jobGeneration = 0;  // of the job cache the jobs were read from
+    QHash<qint32, std::optional<qint64>> jobAges;
+    QHash<QString, std::optional<QDateTime>> executableDates;
+    QStringList prefixes;
+    QList<Finding> found;
+  };
+  std::optional<FindingInputs> m_findingInputs;
+  // What the store let go of since the last refresh started (old lists), so their memory is
+  // given back on the next refresh's background task rather than on the GUI thread.
+  struct Retired {
+    QList<ProcessEntry> processes;
+    QList<PortEntry> ports;
+    std::shared_ptr<const PortTable> table;
+  };
+  std::shared_ptr<Retired> m_retired = std::make_shared<Retired>();
   FindingHistory m_history;
   ProcessSampleHistory m_processSamples;
   quint64 m_processGeneration = 0;

@@ -10,45 +10,33 @@
 
 namespace {
 
-constexpr qint64 kJobCacheMs = 60'000;
-
 bool isAppleOwn(const ProcessEntry& process) {
   return process.signature && (process.signature->isPlatformBinary || process.signature->kind == SigningKind::apple);
 }
 
 }  // namespace
 
-std::optional<QDateTime> ProcessListViewModel::modified(const QString& plistPath) {
-  const auto it = m_plistDates.constFind(plistPath);
-  if (it != m_plistDates.cend()) return *it;
-  std::optional<QDateTime> date = m_services.modificationDate ? m_services.modificationDate(plistPath) : std::nullopt;
-  m_plistDates.insert(plistPath, date);
-  return date;
-}
-
 void ProcessListViewModel::rebuildFindings() {
   const QDateTime now = m_services.now();
-  const qint64 nowMs = m_services.steadyMs();
-  if (!m_jobCacheAt || nowMs - *m_jobCacheAt > kJobCacheMs) {
-    m_jobCache.clear();
-    m_plistDates.clear();
-    m_jobCacheAt = nowMs;
-  }
 
+  // The rules read the lists, the jobs, a few files' dates and the clock through the jobs' ages
+  // alone. When all of that reads as before they find what they found before, so they are not
+  // run again; CPU and memory figures, which change on every refresh, are read by none.
+  const bool sameProcesses = m_findingInputs && TriageRules::readSame(m_processes, m_findingInputs->processes);
   QHash<qint32, LaunchJobInfo> jobs;
-  for (const ProcessEntry& entry : std::as_const(m_processes)) {
-    // A process's unit comes from its control group, so the cache is by process identity.
-    const QString key = QString::number(entry.pid) + QLatin1Char('@') + QString::number(entry.startTime.toMSecsSinceEpoch());
-    std::optional<LaunchJobInfo> job;
-    const auto cached = m_jobCache.constFind(key);
-    if (cached != m_jobCache.cend()) {
-      job = *cached;
-    } else {
-      if (m_services.jobForProcess) job = m_services.jobForProcess(entry);
-      if (job && !job->plistPath.isEmpty()) job->modified = modified(job->plistPath);
-      m_jobCache.insert(key, job);
+  if (sameProcesses && m_findingInputs->jobGeneration == m_jobCacheGeneration) {
+    jobs = m_findingInputs->jobs;
+  } else {
+    for (const ProcessEntry& entry : std::as_const(m_processes)) {
+      // A process's unit comes from its control group, so the cache is by process identity. A
+      // refresh resolves its processes with its scan; others (a list set directly) are read here.
+      auto cached = m_jobCache.constFind(entry.identity());
+      if (cached == m_jobCache.cend()) {
+        cached = m_jobCache.insert(entry.identity(), RefreshPreparation::resolveJob(entry, m_plistDates, m_services));
+        ++m_jobCacheGeneration;
+      }
+      if (*cached) jobs.insert(entry.pid, **cached);
     }
-    if (job) jobs.insert(entry.pid, *job);
   }
 
   int jobCount = 0;
@@ -59,7 +47,22 @@ void ProcessListViewModel::rebuildFindings() {
   }
   assign(m_launchJobCount, jobCount, &ProcessListViewModel::launchJobCountChanged);
 
-  QList<Finding> found = TriageRules::evaluate(m_processes, m_ports, jobs, now, m_myPID);
+  FindingInputs inputs{{}, m_ports, jobs, m_jobCacheGeneration, {}, TriageRules::executableDates(m_processes),
+                       TriageRules::volatilePrefixes(), {}};
+  for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
+    if (it->modified) inputs.jobAges.insert(it.key(), TriageRules::jobAgeDays(*it, now));
+  const bool same = sameProcesses && inputs.ports == m_findingInputs->ports && inputs.jobs == m_findingInputs->jobs &&
+                    inputs.jobAges == m_findingInputs->jobAges &&
+                    inputs.executableDates == m_findingInputs->executableDates &&
+                    inputs.prefixes == m_findingInputs->prefixes;
+  if (same) {
+    m_findingInputs->jobGeneration = m_jobCacheGeneration;
+  } else {
+    inputs.found = TriageRules::evaluate(m_processes, m_ports, jobs, now, m_myPID, inputs.executableDates);
+    inputs.processes = m_processes;
+    m_findingInputs = std::move(inputs);
+  }
+  QList<Finding> found = m_findingInputs->found;
   QStringList ids;
   ids.reserve(found.size());
   for (const Finding& f : std::as_const(found)) ids.append(f.id());

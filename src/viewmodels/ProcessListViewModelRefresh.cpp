@@ -14,6 +14,14 @@ namespace {
 
 // A signature read that failed is tried again after this long rather than kept for good.
 constexpr qint64 kFailedSignatureRetryMs = 5 * 60'000;
+// Launch jobs are resolved again after this long: a unit may have been added or changed.
+constexpr qint64 kJobCacheMs = 60'000;
+
+// A refresh's result: the sample and what was worked out from it beside the scan.
+struct Refreshed {
+  RefreshSample sample;
+  RefreshPrepared prepared;
+};
 
 int periodMs(RefreshInterval interval) { return static_cast<int>(toRaw(interval) * 1000); }
 
@@ -60,19 +68,23 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
   }
   m_isRefreshing = true;
   // The load samplers read a file per process too, so they run with the scan, off the GUI
-  // thread; their results are applied in the pipeline's order.
-  const ProcessListServices& s = m_services;
+  // thread; their results are applied in the pipeline's order. So does whatever follows from
+  // the scan alone: the port rows, the files' identities, the launch jobs.
   QtConcurrent::run(QThreadPool::globalInstance(),
-                    [scan = s.scan, memory = s.sampleMemory, cpu = s.sampleCPU, disk = s.sampleDisk] {
-                      RefreshSample out;
-                      out.scan = scan();
-                      out.memory = memory();
-                      out.cpu = cpu(out.scan.threads);
-                      out.disk = disk();
+                    [services = m_sharedServices, basis = takeBasis()]() mutable {
+                      Refreshed out;
+                      out.sample.scan = services->scan();
+                      out.sample.memory = services->sampleMemory();
+                      out.sample.cpu = services->sampleCPU(out.sample.scan.threads);
+                      out.sample.disk = services->sampleDisk();
+                      out.prepared = RefreshPreparation::prepare(out.sample.scan, std::move(basis), *services);
                       return out;
                     })
-      .then(QCoreApplication::instance(), guarded(this, [this, done = std::move(done)](RefreshSample sample) {
-        applySample(std::move(sample));
+      .then(QCoreApplication::instance(), guarded(this, [this, done = std::move(done)](QFuture<Refreshed> future) {
+        // Taken rather than copied: a copy left in the future would make the store's first write
+        // to the list copy it, and the future would then free the whole scan on this thread.
+        Refreshed refreshed = future.takeResult();
+        apply(std::move(refreshed.sample), std::move(refreshed.prepared));
         auto finish = [this, done] {
           m_isRefreshing = false;
           if (done) done();
@@ -84,55 +96,98 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
       }));
 }
 
+RefreshBasis ProcessListViewModel::takeBasis() {
+  RefreshBasis basis;
+  basis.processes = m_processes;
+  basis.signatures = m_signatureCache;
+  basis.signatureGeneration = m_signatureGeneration;
+  basis.ports = m_portTable;
+  const qint64 nowMs = m_services.steadyMs();
+  basis.jobsRestart = !m_jobCacheAt || nowMs - *m_jobCacheAt > kJobCacheMs;
+  basis.jobsAt = nowMs;
+  if (!basis.jobsRestart) {
+    basis.jobs = m_jobCache;
+    basis.dates = m_plistDates;
+  }
+  basis.retired = std::exchange(m_retired, std::make_shared<Retired>());
+  return basis;
+}
+
 void ProcessListViewModel::applySample(RefreshSample sample) {
+  RefreshPrepared prepared = RefreshPreparation::prepare(sample.scan, takeBasis(), m_services);
+  apply(std::move(sample), std::move(prepared));
+}
+
+void ProcessListViewModel::apply(RefreshSample sample, RefreshPrepared prepared) {
   ScanResult& result = sample.scan;
   // No source of running-application names on Linux: names stay as scanned.
   m_replacedExecutables = result.replacedExecutables;
-  for (ProcessEntry& entry : result.processes) entry.signature = processSignature(entry);
+  // Set with the scan from the cache as it was then; a batch of signatures read since sets them anew.
+  if (prepared.signatureGeneration != m_signatureGeneration)
+    for (ProcessEntry& entry : result.processes) entry.signature = processSignature(entry);
   setProcesses(result.processes);
-  setPorts(result.sockets);
+  setPorts(std::move(prepared.ports));
+  storeJobs(prepared);
   m_firstScanDone = true;
   rebuildFindings();
   assign(m_lastRefresh, m_services.now(), &ProcessListViewModel::lastRefreshChanged);
   sampleStats(sample.memory, sample.cpu, sample.disk);
-  resolveSignatures();
+  resolveSignatures(prepared.identities);
   Q_EMIT refreshed();
+}
+
+void ProcessListViewModel::storeJobs(const RefreshPrepared& prepared) {
+  if (prepared.jobsRestart || !prepared.jobs.isEmpty()) ++m_jobCacheGeneration;
+  if (prepared.jobsRestart) {
+    m_jobCache = prepared.jobs;
+    m_plistDates = prepared.dates;
+    m_jobCacheAt = prepared.jobsAt;
+    return;
+  }
+  for (auto it = prepared.jobs.cbegin(); it != prepared.jobs.cend(); ++it) m_jobCache.insert(it.key(), it.value());
+  for (auto it = prepared.dates.cbegin(); it != prepared.dates.cend(); ++it)
+    if (!m_plistDates.contains(it.key())) m_plistDates.insert(it.key(), it.value());
 }
 
 ProcessSamples ProcessListViewModel::samples(qint32 pid) const { return m_processSamples.samples.value(pid); }
 
 void ProcessListViewModel::setProcesses(const QList<ProcessEntry>& list) {
-  QHash<qint32, ProcessEntry> byPid;
-  byPid.reserve(list.size());
-  for (const ProcessEntry& entry : list)
-    if (!byPid.contains(entry.pid)) byPid.insert(entry.pid, entry);
   // Every field is in place before anyone is told, so a reader of one sees the others new too.
   ++m_processGeneration;
   const bool processesDiffer = m_processes != list;
-  const bool byPidDiffers = m_byPid != byPid;
-  m_processes = list;
-  m_byPid = std::move(byPid);
+  // The first entry of each pid, written over the last scan's in place: most are equal.
+  bool byPidDiffers = false;
+  QSet<qint32> listed;
+  listed.reserve(list.size());
+  for (const ProcessEntry& entry : list) {
+    const qsizetype before = listed.size();
+    listed.insert(entry.pid);
+    if (listed.size() == before) continue;
+    const auto it = m_byPid.find(entry.pid);
+    if (it == m_byPid.end()) {
+      m_byPid.insert(entry.pid, entry);
+      byPidDiffers = true;
+    } else if (!(*it == entry)) {
+      *it = entry;
+      byPidDiffers = true;
+    }
+  }
+  if (m_byPid.size() != listed.size()) {
+    m_byPid.removeIf([&listed](const auto& it) { return !listed.contains(it.key()); });
+    byPidDiffers = true;
+  }
+  m_retired->processes = std::exchange(m_processes, list);
   if (processesDiffer) Q_EMIT processesChanged();
   if (byPidDiffers) Q_EMIT byPidChanged();
 }
 
-void ProcessListViewModel::setPorts(const QHash<qint32, QList<SocketInfo>>& socketsByPid) {
-  QList<PortEntry> rows;
-  QStringList ids;
-  for (auto it = socketsByPid.cbegin(); it != socketsByPid.cend(); ++it) {
-    const auto process = m_byPid.constFind(it.key());
-    if (process == m_byPid.cend()) continue;
-    rows.append(PortEntry::rows(*process, it.value(), &ids));
+void ProcessListViewModel::setPorts(std::shared_ptr<const PortTable> table) {
+  // A table with the last scan's sockets and owners shares its rows, so this compares nothing.
+  if (m_ports != table->rows) {
+    m_retired->ports = std::exchange(m_ports, table->rows);
+    Q_EMIT portsChanged();
   }
-  // By id as plain text: pid 10 before pid 9.
-  std::vector<std::pair<QString, qsizetype>> keyed;
-  keyed.reserve(rows.size());
-  for (qsizetype i = 0; i < rows.size(); ++i) keyed.emplace_back(ids[i], i);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  QList<PortEntry> sorted;
-  sorted.reserve(rows.size());
-  for (const auto& k : keyed) sorted.append(rows[k.second]);
-  assign(m_ports, sorted, &ProcessListViewModel::portsChanged);
+  if (table != m_portTable) m_retired->table = std::exchange(m_portTable, std::move(table));
 
   int inaccessible = 0;
   for (const ProcessEntry& entry : std::as_const(m_processes))
@@ -189,14 +244,10 @@ std::optional<SignatureInfo> ProcessListViewModel::cachedSignature(const QString
 }
 
 std::optional<SignatureInfo> ProcessListViewModel::processSignature(const ProcessEntry& entry) const {
-  if (m_replacedExecutables.contains(entry.pid)) return CodeSignatureReader::replacedImage();
-  // No readable executable (pid 1 to anyone but root): nothing will be read, so it is unknown now
-  // rather than awaited for good.
-  if (!entry.path) return SignatureInfo::unknown();
-  return cachedSignature(*entry.path);
+  return RefreshPreparation::signatureOf(entry, m_signatureCache, m_replacedExecutables);
 }
 
-void ProcessListViewModel::resolveSignatures() {
+void ProcessListViewModel::resolveSignatures(const QHash<QString, std::optional<FileIdentity>>& identities) {
   if (m_signatureTaskRunning) return;
   const qint64 nowMs = m_services.steadyMs();
   QStringList missing;
@@ -217,7 +268,8 @@ void ProcessListViewModel::resolveSignatures() {
     for (const QString& path : std::as_const(seen)) {
       const auto it = m_signatureCache.constFind(path);
       if (it == m_signatureCache.cend() || missing.contains(path)) continue;
-      if (it->identity != m_services.fileIdentity(path)) missing.append(path);
+      const auto read = identities.constFind(path);
+      if (it->identity != (read != identities.cend() ? *read : m_services.fileIdentity(path))) missing.append(path);
     }
   }
   if (missing.isEmpty()) {
@@ -254,6 +306,7 @@ void ProcessListViewModel::readSignatures(const QStringList& paths, std::functio
         const qint64 nowMs = m_services.steadyMs();
         for (const auto& [path, signature, identity] : read)
           m_signatureCache.insert(path, CachedSignature{signature, identity, nowMs});
+        ++m_signatureGeneration;
         done();
       }));
 }

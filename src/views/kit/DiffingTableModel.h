@@ -17,55 +17,14 @@ class DiffingTableModel : public QAbstractTableModel {
 
   // True when rows came, went or moved; false when at most some rows changed in place.
   bool apply(const QList<Row>& rows) {
+    // Each row's id is worked out once per apply; the ids of the rows held are kept.
     QStringList newIds;
     newIds.reserve(rows.size());
-    QHash<QString, int> newRows;
-    newRows.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-      newIds.append(rows[i].id());
-      newRows.insert(newIds.last(), i);
-    }
-
-    QList<int> gone;
-    for (int i = 0; i < m_rows.size(); ++i)
-      if (!newRows.contains(m_rows[i].id())) gone.append(i);
-    if (!gone.isEmpty()) {
-      runsBackwards(gone, [this](int first, int last) {
-        this->beginRemoveRows({}, first, last);
-        m_rows.remove(first, last - first + 1);
-        this->endRemoveRows();
-      });
-      reindex();
-    }
-
-    QList<Row> added;
-    for (int i = 0; i < rows.size(); ++i)
-      if (!m_index.contains(newIds[i])) added.append(rows[i]);
-    if (!added.isEmpty()) {
-      const int first = int(m_rows.size());
-      this->beginInsertRows({}, first, first + int(added.size()) - 1);
-      m_rows.append(added);
-      this->endInsertRows();
-      reindex();
-    }
-
-    bool sameOrder = true;
-    for (int i = 0; i < rows.size() && sameOrder; ++i) sameOrder = m_rows[i].id() == newIds[i];
-    if (!sameOrder) {
-      Q_EMIT this->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-      const QModelIndexList from = this->persistentIndexList();
-      QModelIndexList to;
-      to.reserve(from.size());
-      for (const QModelIndex& index : from) {
-        const int row = newRows.value(m_rows[index.row()].id(), -1);
-        to.append(row < 0 ? QModelIndex() : this->createIndex(row, index.column()));
-      }
-      m_rows = rows;
-      reindex();
-      this->changePersistentIndexList(from, to);
-      Q_EMIT this->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-      return true;
-    }
+    for (const Row& row : rows) newIds.append(row.id());
+    // Most applies bring the same rows in the same order: then only rows that changed in place
+    // are looked at, with no id looked up.
+    const bool reshaped = newIds != m_ids;
+    if (reshaped && reshape(rows, newIds)) return true;
 
     QList<int> changed;
     for (int i = 0; i < rows.size(); ++i) {
@@ -77,13 +36,21 @@ class DiffingTableModel : public QAbstractTableModel {
     runsBackwards(changed, [this](int first, int last) {
       Q_EMIT this->dataChanged(this->index(first, 0), this->index(last, this->columnCount() - 1));
     });
-    return !gone.isEmpty() || !added.isEmpty();
+    return reshaped;
   }
 
   const QList<Row>& rows() const { return m_rows; }
   const Row& rowAt(int row) const { return m_rows.at(row); }
   // The row of an id, or -1.
-  int row(const QString& id) const { return m_index.value(id, -1); }
+  int row(const QString& id) const {
+    if (m_indexStale) {
+      m_index.clear();
+      m_index.reserve(m_ids.size());
+      for (int i = 0; i < m_ids.size(); ++i) m_index.insert(m_ids[i], i);
+      m_indexStale = false;
+    }
+    return m_index.value(id, -1);
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
@@ -92,10 +59,64 @@ class DiffingTableModel : public QAbstractTableModel {
   }
 
  private:
-  void reindex() {
-    m_index.clear();
-    m_index.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i) m_index.insert(m_rows[i].id(), i);
+  // Rows came or went: removals, insertions at the end, then one reordering when the order is
+  // not yet the new one (true: the rows are the new ones). False leaves the rows in the new order
+  // for the caller to compare in place.
+  bool reshape(const QList<Row>& rows, const QStringList& newIds) {
+    QHash<QString, int> newRows;
+    newRows.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) newRows.insert(newIds[i], i);
+
+    QList<int> gone;
+    QList<bool> kept(rows.size(), false);  // by new row: it was there before
+    for (int i = 0; i < m_ids.size(); ++i) {
+      const auto it = newRows.constFind(m_ids[i]);
+      if (it == newRows.cend())
+        gone.append(i);
+      else
+        kept[*it] = true;
+    }
+    if (!gone.isEmpty()) {
+      runsBackwards(gone, [this](int first, int last) {
+        this->beginRemoveRows({}, first, last);
+        m_rows.remove(first, last - first + 1);
+        m_ids.remove(first, last - first + 1);
+        m_indexStale = true;
+        this->endRemoveRows();
+      });
+    }
+
+    QList<Row> added;
+    QStringList addedIds;
+    for (int i = 0; i < rows.size(); ++i) {
+      if (kept[i]) continue;
+      added.append(rows[i]);
+      addedIds.append(newIds[i]);
+    }
+    if (!added.isEmpty()) {
+      const int first = int(m_rows.size());
+      this->beginInsertRows({}, first, first + int(added.size()) - 1);
+      m_rows.append(added);
+      m_ids.append(addedIds);
+      m_indexStale = true;
+      this->endInsertRows();
+    }
+
+    if (m_ids == newIds) return false;
+    Q_EMIT this->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = this->persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+      const int row = newRows.value(m_ids[index.row()], -1);
+      to.append(row < 0 ? QModelIndex() : this->createIndex(row, index.column()));
+    }
+    m_rows = rows;
+    m_ids = newIds;
+    m_indexStale = true;
+    this->changePersistentIndexList(from, to);
+    Q_EMIT this->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
   }
 
   // Calls `f(first, last)` for each run of consecutive rows in `rows` (ascending), last run first.
@@ -111,5 +132,8 @@ class DiffingTableModel : public QAbstractTableModel {
   }
 
   QList<Row> m_rows;
-  QHash<QString, int> m_index;
+  QStringList m_ids;  // of m_rows, in order
+  // By id; built when first asked for after the rows changed shape.
+  mutable QHash<QString, int> m_index;
+  mutable bool m_indexStale = false;
 };

@@ -151,10 +151,10 @@ QList<qsizetype> shape(const QList<StatsFooterView::Column>& columns) {
 
 }  // namespace
 
-const StatsFooterView::Layout& StatsFooterView::places(const QList<Column>& all) {
-  QList<qsizetype> rows = shape(all);
-  for (int w : columnWidths(all)) rows.append(w);  // a wider figure widens its column
-  if (!m_places || m_places->first != rows) m_places = std::pair{std::move(rows), layout(all)};
+const StatsFooterView::Layout& StatsFooterView::places(const Shown& shown) {
+  QList<qsizetype> rows = shape(shown.columns);
+  for (int w : shown.widths) rows.append(w);  // a wider figure widens its column
+  if (!m_places || m_places->first != rows) m_places = std::pair{std::move(rows), layout(shown.columns, shown.widths)};
   return m_places->second;
 }
 
@@ -166,12 +166,11 @@ void StatsFooterView::updateFigures() {
   }
   Shown now = shown();
   // Rows that come or go, or a column that widens, move the others.
-  if (!m_shown || shape(m_shown->columns) != shape(now.columns) ||
-      columnWidths(m_shown->columns) != columnWidths(now.columns)) {
+  if (!m_shown || shape(m_shown->columns) != shape(now.columns) || m_shown->widths != now.widths) {
     update();
   } else if (!(*m_shown == now)) {
     // Each figure stays where it is until a resize or another tab: only those that moved repaint.
-    const Layout& places = this->places(now.columns);
+    const Layout& places = this->places(now);
     QRegion moved;
     const auto add = [&moved, this](const QRectF& area) {
       // A glyph's antialiased edge may stray a pixel out of its line.
@@ -187,7 +186,11 @@ void StatsFooterView::updateFigures() {
   m_shown = std::move(now);
 }
 
-StatsFooterView::Shown StatsFooterView::shown() const { return {meter(), columns(), chart(), windowLabel()}; }
+StatsFooterView::Shown StatsFooterView::shown() const {
+  QList<Column> all = columns();
+  QList<int> widths = columnWidths(all);
+  return {meter(), std::move(all), chart(), windowLabel(), std::move(widths)};
+}
 
 QAbstractButton* StatsFooterView::tabButton(StatsTab tab) const { return m_buttons.value(int(allStatsTabs().indexOf(tab))); }
 
@@ -357,12 +360,11 @@ void StatsFooterView::placeControl() {
   m_places.reset();
 }
 
-StatsFooterView::Layout StatsFooterView::layout(const QList<Column>& all) const {
+StatsFooterView::Layout StatsFooterView::layout(const QList<Column>& all, const QList<int>& widths) const {
   Layout out;
   const qreal meterTop = m_control->geometry().bottom() + 1 + 10;
   out.meter = QRectF(kPadding, meterTop, kMetersWidth, QFontMetricsF(caps()).height() + 10 + 7);
 
-  const QList<int> widths = columnWidths(all);
   const int count = std::min(shownColumnCount(width(), widths), int(all.size()));
   const qreal line =
       std::max(QFontMetricsF(Fonts::system(11.5)).height(), QFontMetricsF(Fonts::monospaced(11.5)).height());
@@ -393,7 +395,7 @@ void StatsFooterView::paintEvent(QPaintEvent* event) {
   // what the last one saw is what the store holds.
   const bool compared = m_shown && !m_figuresPending;
   const Shown now = compared ? *m_shown : shown();
-  const Layout& places = this->places(now.columns);
+  const Layout& places = this->places(now);
   const QRegion& dirty = event->region();
   const auto touched = [&dirty](const QRectF& area) {
     return dirty.intersects(area.toAlignedRect().adjusted(-2, -2, 2, 2));

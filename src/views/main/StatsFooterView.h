@@ -83,17 +83,18 @@ class StatsFooterView : public QWidget {
     QList<QList<QRectF>> rows;
     QRectF chart;
   };
-  Layout layout(const QList<Column>& all) const;
-  // The layout of the current size and column shape, worked out once.
-  const Layout& places(const QList<Column>& all);
+  Layout layout(const QList<Column>& all, const QList<int>& widths) const;
   // What the figures show; a refresh repaints only the places whose part of it moved.
   struct Shown {
     Meter meter;
     QList<Column> columns;
     Chart chart;
     QString window;
+    QList<int> widths;  // of the columns, measured once
     bool operator==(const Shown&) const = default;
   };
+  // The layout of the current size and column shape, worked out once.
+  const Layout& places(const Shown& shown);
   Shown shown() const;
   void scheduleFigures();
   void updateFigures();

@@ -1,0 +1,81 @@
+#include "viewmodels/RefreshPreparation.h"
+
+#include "platform/CodeSignatureReader.h"
+
+namespace RefreshPreparation {
+
+std::optional<SignatureInfo> signatureOf(const ProcessEntry& entry, const SignatureCache& cache,
+                                         const QSet<qint32>& replacedExecutables) {
+  if (replacedExecutables.contains(entry.pid)) return CodeSignatureReader::replacedImage();
+  // No readable executable (pid 1 to anyone but root): nothing will be read, so it is unknown now
+  // rather than awaited for good.
+  if (!entry.path) return SignatureInfo::unknown();
+  const auto it = cache.constFind(*entry.path);
+  if (it == cache.cend()) return std::nullopt;
+  return it->signature;
+}
+
+void shareTexts(QList<ProcessEntry>& processes, const QList<ProcessEntry>& last) {
+  // Both lists are in the scanner's order, so the same process is mostly the next one.
+  QHash<qint32, qsizetype> index;
+  qsizetype next = 0;
+  for (ProcessEntry& entry : processes) {
+    qsizetype at = next < last.size() && last[next].pid == entry.pid ? next : -1;
+    if (at < 0) {
+      if (index.isEmpty()) {
+        index.reserve(last.size());
+        for (qsizetype i = last.size() - 1; i >= 0; --i) index.insert(last[i].pid, i);
+      }
+      at = index.value(entry.pid, -1);
+      if (at < 0) continue;
+    }
+    next = at + 1;
+    const ProcessEntry& before = last[at];
+    if (before.startTime != entry.startTime) continue;  // another process on the pid
+    if (entry.user == before.user) entry.user = before.user;
+    if (entry.name == before.name) entry.name = before.name;
+    if (entry.path == before.path) entry.path = before.path;
+    if (entry.listeningPorts == before.listeningPorts) entry.listeningPorts = before.listeningPorts;
+    if (entry.signature == before.signature) entry.signature = before.signature;
+  }
+}
+
+std::optional<LaunchJobInfo> resolveJob(const ProcessEntry& entry, DefinitionDates& dates,
+                                        const ProcessListServices& services) {
+  if (!services.jobForProcess) return std::nullopt;
+  std::optional<LaunchJobInfo> job = services.jobForProcess(entry);
+  if (!job || job->plistPath.isEmpty()) return job;
+  auto date = dates.constFind(job->plistPath);
+  if (date == dates.cend())
+    date = dates.insert(job->plistPath, services.modificationDate ? services.modificationDate(job->plistPath)
+                                                                  : std::nullopt);
+  job->modified = *date;
+  return job;
+}
+
+RefreshPrepared prepare(ScanResult& scan, RefreshBasis basis, const ProcessListServices& services) {
+  RefreshPrepared out;
+  out.signatureGeneration = basis.signatureGeneration;
+  for (ProcessEntry& entry : scan.processes)
+    entry.signature = signatureOf(entry, basis.signatures, scan.replacedExecutables);
+  shareTexts(scan.processes, basis.processes);
+  out.ports = PortTable::of(scan.processes, std::exchange(scan.sockets, {}), basis.ports);
+
+  if (services.fileIdentity) {
+    for (const ProcessEntry& entry : std::as_const(scan.processes))
+      if (entry.path && !out.identities.contains(*entry.path))
+        out.identities.insert(*entry.path, services.fileIdentity(*entry.path));
+  }
+
+  out.jobsRestart = basis.jobsRestart;
+  out.jobsAt = basis.jobsAt;
+  out.dates = std::move(basis.dates);
+  for (const ProcessEntry& entry : std::as_const(scan.processes)) {
+    const ProcessIdentity key = entry.identity();
+    if (basis.jobs.contains(key) || out.jobs.contains(key)) continue;
+    out.jobs.insert(key, resolveJob(entry, out.dates, services));
+  }
+  return out;
+}
+
+}  // namespace RefreshPreparation
