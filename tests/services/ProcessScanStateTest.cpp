@@ -30,6 +30,11 @@ View viewOf(const ProcessScanner::Result& result, const QSet<qint32>& pids) {
 
 std::string describe(const View& view) {
   std::string out;
+  for (auto it = view.names.cbegin(); it != view.names.cend(); ++it) {
+    out += std::to_string(it.key()) + " " + it.value().toStdString() + " listening:";
+    for (const ListeningPort& port : view.listening.value(it.key())) out += " " + port.proto.toStdString() + "/" + std::to_string(port.port);
+    out += "\n";
+  }
   for (auto it = view.sockets.cbegin(); it != view.sockets.cend(); ++it) {
     out += std::to_string(it.key()) + ":";
     for (const SocketInfo& s : it.value())
@@ -56,6 +61,8 @@ class SocketHolder {
     m_process.waitForFinished();
   }
   bool ok() const { return m_ok && m_pids.size() == 2; }
+  // A reaped third process's pid is free for any process the machine starts next.
+  void forgetThird() { m_third = 0; }
   QSet<qint32> pids() const {
     QSet<qint32> all{m_pids.begin(), m_pids.end()};
     if (m_third) all.insert(m_third);
@@ -135,6 +142,7 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   for (const Step& step : steps) {
     ASSERT_TRUE(holder.command(step.command)) << step.command;
     compare(step.atOnce, step.command, step.periodMs);
+    if (QByteArrayView(step.command) == "reap") holder.forgetThird();
   }
 }
 
