@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BenchApplication.h"
+#include "BenchMachine.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -66,26 +67,8 @@ ProcessListServices services(const QList<ScanResult>& scans, std::shared_ptr<std
                              UserDefaults& defaults) {
   ProcessListServices s = ProcessListServices::inert(&defaults);
   s.scan = [scans, round] { return scans[round->load() % scans.size()]; };
-  s.sampleMemory = [] {
-    MemorySnapshot m;
-    m.physical = 16ull << 30;
-    m.wired = 4ull << 30;
-    return m;
-  };
-  s.isApplicationActive = [] { return true; };
-  s.uid = 1000;
-  s.pid = 99;
+  benchmachine::asADesktop(s);
   return s;
-}
-
-void refreshAndWait(ProcessListViewModel& store) {
-  QEventLoop loop;
-  bool finished = false;
-  store.refresh([&] {
-    finished = true;
-    loop.quit();
-  });
-  if (!finished) loop.exec();
 }
 
 }  // namespace
@@ -108,14 +91,14 @@ static void BM_MainWindowRefresh(benchmark::State& state) {
   QCoreApplication::processEvents();
   for (int i = 0; i < 3; ++i) {  // signatures cached, table filled
     ++*round;
-    refreshAndWait(store);
+    benchmachine::refreshAndWait(store);
     QCoreApplication::processEvents();
   }
   store.setSelection(scans[0].processes[state.range(0) / 2].pid);
 
   for (auto _ : state) {
     ++*round;
-    refreshAndWait(store);
+    benchmachine::refreshAndWait(store);
     QCoreApplication::processEvents();  // the table's coalesced update
     window.repaint();
   }
@@ -137,7 +120,7 @@ static void BM_ProcessTableApply(benchmark::State& state) {
   ProcessTableView table(store);
   table.resize(800, 600);
   table.show();
-  refreshAndWait(store);
+  benchmachine::refreshAndWait(store);
   QCoreApplication::processEvents();
   bool flip = false;
   for (auto _ : state) {

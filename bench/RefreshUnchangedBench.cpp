@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "BenchApplication.h"
+#include "BenchMachine.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/MainWindow.h"
@@ -85,26 +86,8 @@ ProcessListServices quietServices(UserDefaults& defaults, int extra, int sockets
     job.plistPath = QStringLiteral("/usr/lib/systemd/system/") + job.label;
     return job;
   };
-  s.sampleMemory = [] {
-    MemorySnapshot m;
-    m.physical = 16ull << 30;
-    m.wired = 4ull << 30;
-    return m;
-  };
-  s.isApplicationActive = [] { return true; };
-  s.uid = 1000;
-  s.pid = 99;
+  benchmachine::asADesktop(s);
   return s;
-}
-
-void refreshAndWait(ProcessListViewModel& store) {
-  QEventLoop loop;
-  bool finished = false;
-  store.refresh([&] {
-    finished = true;
-    loop.quit();
-  });
-  if (!finished) loop.exec();
 }
 
 }  // namespace
@@ -128,12 +111,12 @@ static void BM_RefreshUnchanged(benchmark::State& state) {
   QCoreApplication::processEvents();
   for (int i = 0; i < 3; ++i) {  // signatures cached, tables filled
     ++*round;
-    refreshAndWait(store);
+    benchmachine::refreshAndWait(store);
     for (int k = 0; k < 20; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   for (auto _ : state) {
     ++*round;
-    refreshAndWait(store);
+    benchmachine::refreshAndWait(store);
     // The coalesced view updates, then the repaints they asked for.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
