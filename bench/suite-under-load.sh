@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 B=$(cd "${BUILD_DIR:-build}" && pwd)
 n=${1:-10}
 out=$(mktemp -d /tmp/suite-under-load.XXXXXX)
+# Under root, the tests that run a tool as nobody need to reach their folders in TMPDIR.
+chmod 755 "$out"
 mkdir -p "$out/h1" "$out/t1" "$out/h2" "$out/t2"
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TZ=UTC
 pids=()
