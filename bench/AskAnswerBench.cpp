@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <ctime>
 #include <memory>
 
 #include "BenchApplication.h"
@@ -185,12 +186,30 @@ QList<ChatMessage> longChat(int salt, const QString& snapshot) {
   return messages;
 }
 
+// Turns of the event loop until the transcript stands at its foot: a layout settles over several
+// turns, each posting the next. Bounded, so a transcript that never gets there ends the
+// benchmark with an error rather than a hang.
+void standAtFoot(AskTranscript& transcript) {
+  QScrollBar* bar = transcript.verticalScrollBar();
+  for (int turn = 0; turn < 200 && !(bar->maximum() > 0 && transcript.isAtFoot()); ++turn)
+    QCoreApplication::processEvents();
+}
+
+// The GUI thread's own time, which a busy machine does not stretch as it does the wall clock.
+double threadMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 }  // namespace
 
 // Opening a chat of 20 long answers in the Ask window's transcript (1000 x 900): the GUI thread
 // from the selection to the first frame, then scrolling from the foot to the top in wheel steps
-// of 60 px, each step with its frame. Counter: the slowest scroll step in ms. Arg 1: every text is
-// new (parsed); arg 0: the texts were seen before.
+// of 60 px, each step with its frame (the step's events, then a repaint). Counters: the slowest
+// scroll step in ms of wall clock and of the GUI thread's time, the steps per scroll and those
+// over 16 ms, the opening in the GUI thread's time, and the rows (of 40) built for the first frame. Arg 1: every text is new (parsed); arg 0:
+// the texts were seen before.
 static void BM_AskTranscriptOpen(benchmark::State& state) {
   benchApplication();
   Bench bench(2000);
@@ -200,32 +219,55 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
   transcript.resize(1000, 900);
   transcript.show();
   QCoreApplication::processEvents();
+  QScrollBar* bar = transcript.verticalScrollBar();
   int salt = 0;
   double worstStep = 0;
+  double worstStepThread = 0;
+  double openThread = 0;
+  double steps = 0;
+  double longSteps = 0;
+  qsizetype builtOnOpen = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QUuid id = QUuid::createUuid();
     const QList<ChatMessage> messages = longChat(fresh ? ++salt : 0, bench.snapshot);
     store.update(id, false, [&messages](QList<ChatMessage>& into) { into = messages; });
+    const double openStart = threadMs();
     state.ResumeTiming();
     store.select(id);
-    QCoreApplication::processEvents();
+    standAtFoot(transcript);
     transcript.viewport()->repaint();
     state.PauseTiming();
-    QScrollBar* bar = transcript.verticalScrollBar();
+    openThread += threadMs() - openStart;
+    builtOnOpen = transcript.builtRows();
+    if (bar->maximum() <= 0) {
+      state.SkipWithError("the transcript did not reach its foot");
+      break;
+    }
     while (bar->value() > 0) {
       QElapsedTimer step;
       step.start();
+      const double stepStart = threadMs();
       bar->setValue(bar->value() - 60);
       QCoreApplication::processEvents();
       transcript.viewport()->repaint();
       worstStep = std::max(worstStep, step.nsecsElapsed() / 1e6);
+      ++steps;
+      if (step.nsecsElapsed() > 16'000'000) ++longSteps;
+      worstStepThread = std::max(worstStepThread, threadMs() - stepStart);
     }
+    // An empty chat, settled, so that the next opening starts from nothing.
     store.select(QUuid::createUuid());
-    QCoreApplication::processEvents();
+    for (int turn = 0; turn < 200 && bar->maximum() > 0; ++turn) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
   state.counters["answers"] = kAnswers;
+  state.counters["rows_built_on_open"] = double(builtOnOpen);
+  state.counters["open_thread_ms"] = benchmark::Counter(openThread, benchmark::Counter::kAvgIterations);
+  state.counters["scroll_steps"] = benchmark::Counter(steps, benchmark::Counter::kAvgIterations);
+  state.counters["scroll_steps_over_16ms"] = benchmark::Counter(longSteps, benchmark::Counter::kAvgIterations);
   state.counters["worst_scroll_step_ms"] = worstStep;
+  state.counters["worst_scroll_step_thread_ms"] = worstStepThread;
 }
 BENCHMARK(BM_AskTranscriptOpen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "models/SignatureInfo.h"
+#include "platform/OSRelease.h"
 #include "views/kit/AppStyle.h"
 
 QApplication& benchApplication() {
@@ -12,6 +14,7 @@ QApplication& benchApplication() {
     static char name[] = "quorvane_bench";
     static char* argv[] = {name, nullptr};
     auto* made = new QApplication(argc, argv);
+    setDistributionName(OSRelease::distributionName());
     AppStyle::apply(*made);
     return made;
   }();

@@ -1,8 +1,35 @@
 #pragma once
 
+#include <QEventLoop>
+
 #include "viewmodels/ProcessListServices.h"
+#include "viewmodels/ProcessListViewModel.h"
 
 namespace benchmachine {
+
+// The figures of a 16 GB desktop whose window is active, for the application (uid 1000, pid 99).
+inline void asADesktop(ProcessListServices& s) {
+  s.sampleMemory = [] {
+    MemorySnapshot m;
+    m.physical = 16ull << 30;
+    m.wired = 4ull << 30;
+    return m;
+  };
+  s.isApplicationActive = [] { return true; };
+  s.uid = 1000;
+  s.pid = 99;
+}
+
+// One refresh, waited for on the event loop.
+inline void refreshAndWait(ProcessListViewModel& store) {
+  QEventLoop loop;
+  bool finished = false;
+  store.refresh([&] {
+    finished = true;
+    loop.quit();
+  });
+  if (!finished) loop.exec();
+}
 
 // A machine of `processes` processes and `portRows` socket rows, some of them churning.
 inline RefreshSample sampleOf(int processes, int portRows, int generation) {

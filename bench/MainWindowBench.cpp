@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "BenchApplication.h"
-#include "BenchStore.h"
+#include "BenchMachine.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -65,12 +65,11 @@ QList<ScanResult> churningScans(int count) {
 
 ProcessListServices services(const QList<ScanResult>& scans, std::shared_ptr<std::atomic<int>> round,
                              UserDefaults& defaults) {
-  ProcessListServices s = benchstore::desktop(defaults);
+  ProcessListServices s = ProcessListServices::inert(&defaults);
   s.scan = [scans, round] { return scans[round->load() % scans.size()]; };
+  benchmachine::asADesktop(s);
   return s;
 }
-
-using benchstore::refreshAndWait;
 
 }  // namespace
 
@@ -92,14 +91,14 @@ static void BM_MainWindowRefresh(benchmark::State& state) {
   QCoreApplication::processEvents();
   for (int i = 0; i < 3; ++i) {  // signatures cached, table filled
     ++*round;
-    refreshAndWait(store);
+    benchmachine::refreshAndWait(store);
     QCoreApplication::processEvents();
   }
   store.setSelection(scans[0].processes[state.range(0) / 2].pid);
 
   for (auto _ : state) {
     ++*round;
-    refreshAndWait(store);
+    benchmachine::refreshAndWait(store);
     QCoreApplication::processEvents();  // the table's coalesced update
     window.repaint();
   }
@@ -121,7 +120,7 @@ static void BM_ProcessTableApply(benchmark::State& state) {
   ProcessTableView table(store);
   table.resize(800, 600);
   table.show();
-  refreshAndWait(store);
+  benchmachine::refreshAndWait(store);
   QCoreApplication::processEvents();
   bool flip = false;
   for (auto _ : state) {

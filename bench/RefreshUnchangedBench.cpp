@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "BenchApplication.h"
-#include "BenchStore.h"
+#include "BenchMachine.h"
 #include "platform/UserDefaults.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/main/MainWindow.h"
@@ -72,7 +72,7 @@ ScanResult quietMachine(int extra, int sockets, int round) {
 
 ProcessListServices quietServices(UserDefaults& defaults, int extra, int sockets,
                                   std::shared_ptr<std::atomic<int>> round) {
-  ProcessListServices s = benchstore::desktop(defaults);
+  ProcessListServices s = ProcessListServices::inert(&defaults);
   s.scan = [extra, sockets, round] { return quietMachine(extra, sockets, round->load()); };
   s.readSignature = [](const QString& path) {
     SignatureInfo info = SignatureInfo::unknown();
@@ -86,10 +86,9 @@ ProcessListServices quietServices(UserDefaults& defaults, int extra, int sockets
     job.plistPath = QStringLiteral("/usr/lib/systemd/system/") + job.label;
     return job;
   };
+  benchmachine::asADesktop(s);
   return s;
 }
-
-using benchstore::refreshAndWait;
 
 }  // namespace
 
@@ -114,12 +113,12 @@ static void BM_RefreshUnchanged(benchmark::State& state) {
   QCoreApplication::processEvents();
   for (int i = 0; i < 3; ++i) {  // signatures cached, tables filled
     ++*round;
-    refreshAndWait(store);
+    benchmachine::refreshAndWait(store);
     for (int k = 0; k < 20; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   for (auto _ : state) {
     ++*round;
-    refreshAndWait(store);
+    benchmachine::refreshAndWait(store);
     // The coalesced view updates, then the repaints they asked for.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

@@ -8,13 +8,18 @@
 #include "services/ProcessScanner.h"
 
 // The first step of every refresh, on this machine, with the user names already cached and the
-// previous scan's per-process state kept (what a refresh every second does).
+// previous scan's per-process state kept (what a refresh every second does). Arg 1: every scan is
+// the full walk of every ten seconds, which passes over the descriptor tables of processes that
+// did not run and whose descriptor count held.
 static void BM_WarmScan(benchmark::State& state) {
   PSSampler::History history;
-  ProcessScanner::State kept;
+  qint64 clockMs = 0;
+  ProcessScanner::State kept([&clockMs] { return clockMs; });
   ProcessScanner::scan(KernelRoot{}, history, kept);
+  const qint64 step = state.range(0) == 1 ? ProcessScanner::State::kFullWalkMs : 1000;
   qsizetype processes = 0, walks = 0;
   for (auto _ : state) {
+    clockMs += step;
     const auto result = ProcessScanner::scan(KernelRoot{}, history, kept);
     processes = result.processes.size();
     walks = kept.lastWalks();
@@ -23,7 +28,7 @@ static void BM_WarmScan(benchmark::State& state) {
   state.counters["processes"] = double(processes);
   state.counters["walks"] = double(walks);
 }
-BENCHMARK(BM_WarmScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A scan that keeps nothing: every file of every process read (the first refresh).
 static void BM_FullScan(benchmark::State& state) {

@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "app/QuorvaneApp.h"
+#include "models/SignatureInfo.h"
+#include "platform/DescriptorLimit.h"
+#include "platform/OSRelease.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
@@ -11,7 +14,10 @@
 #include "views/main/MainWindow.h"
 
 int main(int argc, char** argv) {
+  // Before any thread starts: the scan keeps a file of every process open.
+  DescriptorLimit::raise();
   QApplication app(argc, argv);
+  setDistributionName(OSRelease::distributionName());
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationVersion(AppBuild::version());
   QApplication::setOrganizationDomain(QStringLiteral("velkaris.com"));

@@ -3,9 +3,13 @@
 #include <QHashFunctions>
 #include <array>
 
-#include "platform/OSRelease.h"
 
 namespace {
+QString& distribution() {
+  static QString name = QStringLiteral("System");
+  return name;
+}
+
 struct KindName {
   SigningKind kind;
   const char* raw;
@@ -42,9 +46,13 @@ size_t qHash(const SignatureInfo& info, size_t seed) {
                     info.packageVersion.has_value());
 }
 
+const QString& distributionName() { return distribution(); }
+
+void setDistributionName(const QString& name) { distribution() = name; }
+
 QString signingLabel(const SignatureInfo& signature) {
   switch (signature.kind) {
-    case SigningKind::apple: return OSRelease::distributionName();  // the system vendor here
+    case SigningKind::apple: return distributionName();  // the system vendor here
     case SigningKind::appStore: return QStringLiteral("App Store");
     case SigningKind::developerID: return signature.teamID.value_or(QStringLiteral("Developer ID"));
     case SigningKind::development: return QStringLiteral("Development");
@@ -57,7 +65,7 @@ QString signingLabel(const SignatureInfo& signature) {
 
 QString signingLongName(SigningKind kind) {
   switch (kind) {
-    case SigningKind::apple: return OSRelease::distributionName() + QStringLiteral(" package");
+    case SigningKind::apple: return distributionName() + QStringLiteral(" package");
     case SigningKind::appStore: return QStringLiteral("App Store");
     case SigningKind::developerID: return QStringLiteral("Developer ID");
     case SigningKind::development: return QStringLiteral("Development");

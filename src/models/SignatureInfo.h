@@ -29,6 +29,11 @@ struct SignatureInfo {
 
 size_t qHash(const SignatureInfo& info, size_t seed = 0);
 
+// The distribution whose packages the package verdicts name ("Debian"); "System" until the
+// program sets it, once at start before any thread reads it.
+const QString& distributionName();
+void setDistributionName(const QString& name);
+
 // The short word of a signature: the distribution ("Debian"), "App Store", the team id (or "Developer ID"),
 // "Development", "Ad-hoc", "Unsigned", "Unknown". Badges, sort keys and finding evidence share it.
 QString signingLabel(const SignatureInfo& signature);

@@ -62,6 +62,16 @@ class ProcFolder {
   // since the last look needs. Files read later through a ProcessDir of the pid may belong to a
   // process that took the pid since.
   std::optional<ProcStat> stat(qint32 pid) const;
+  // "<pid>/stat" opened for reading again with readStat; -1 when the pid is free.
+  int openStat(qint32 pid) const;
+  // The stat line of an open "<pid>/stat" of `pid`, read from its start; none once its process is gone.
+  std::optional<ProcStat> readStat(int statFd, qint32 pid) const;
+  struct DescriptorTable {
+    quint32 owner = 0;
+    qint64 count = 0;  // 0 where the kernel does not count (before Linux 6.2)
+  };
+  // The owner of "<pid>/fd" and how many descriptors the kernel says are open, without listing them.
+  std::optional<DescriptorTable> descriptorTable(qint32 pid) const;
   // Numeric entries, ascending.
   QList<qint32> pids() const;
   QList<Entry> entries() const;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/DescriptorLimit.h"
 #include "platform/HomeFolder.h"
 #include "services/DefinitionFiles.h"
 #include "services/DesktopEntryText.h"
@@ -224,6 +225,7 @@ RunResult run(const QList<QByteArray>& arguments) {
 
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setChildProcessModifier(DescriptorLimit::restoreInChild);
   process.setStandardInputFile(QProcess::nullDevice());
   // QProcess passes text arguments; a path that is not UTF-8 must reach systemctl as its bytes,
   // so the child executes the byte list itself (prepared here: nothing is allocated after fork).

@@ -24,7 +24,8 @@ State::State(std::function<qint64()> steadyMs) : m_clock(steadyMs ? std::move(st
 
 Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   const qint64 now = state.m_clock();
-  const bool full = !state.m_lastFullMs || now - *state.m_lastFullMs >= State::kFullWalkMs;
+  const bool complete = !state.m_lastCompleteMs || now - *state.m_lastCompleteMs >= State::kCompleteWalkMs;
+  const bool full = complete || !state.m_lastFullMs || now - *state.m_lastFullMs >= State::kFullWalkMs;
   const double uptime = root.uptime();
   const ProcFolder proc(root);
   // Listing <proc> costs a lookup per process in the kernel; an idle machine creates no task for
@@ -43,15 +44,17 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   SocketOwners socketOwners;
   const SocketTable socketTable = SocketReader::table(root, &socketOwners, &state.m_connections, full);
 
-  // The users whose processes may hold a socket that no known process holds.
+  // The users whose processes may hold a socket that no known process holds and that was not
+  // already left so: since the last scan, or in a full walk since the last full walk. A socket no
+  // process here can be found holding (the kernel's own, another namespace's) costs no walk twice.
   QSet<quint32> unplacedUsers;
-  if (!full) {
+  if (!complete) {
+    const QSet<quint64>& left = full ? state.m_unplacedAtFull : state.m_unplaced;
     QSet<quint64> held;
     for (const State::Known& known : std::as_const(state.m_known))
       for (const FdInfo& fd : known.socketFds) held.insert(fd.inode);
     for (auto it = socketTable.cbegin(); it != socketTable.cend(); ++it)
-      if (!held.contains(it.key()) && !state.m_unplaced.contains(it.key()))
-        unplacedUsers.insert(socketOwners.value(it.key()));
+      if (!held.contains(it.key()) && !left.contains(it.key())) unplacedUsers.insert(socketOwners.value(it.key()));
   }
 
   Result result;
@@ -60,13 +63,24 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   QHash<qint32, quint64> kernelThreads;
   QList<PSSampler::Reading> readings;
   readings.reserve(entries.size());
-  struct Pending {
-    ProcessEntry entry;
-    QString comm;
-  };
-  QList<Pending> pending;
-  pending.reserve(entries.size());
+  // The entries are built in place and finished once the CPU history has advanced; the kernel's
+  // names wait beside them for the display name.
+  result.processes.reserve(entries.size());
+  QList<QString> comms;
+  comms.reserve(entries.size());
   qsizetype walks = 0;
+  QList<qsizetype> passed;  // entries of the processes a full walk passed over
+  auto place = [&](ProcessEntry& entry, const State::Known& k) {
+    entry.isAccessible = k.accessible;
+    entry.listeningPorts.clear();
+    result.sockets.remove(entry.pid);
+    if (!k.accessible) return;
+    QList<SocketInfo> kept;
+    for (const SocketInfo& socket : SocketReader::sockets(entry.pid, k.socketFds, socketTable))
+      if (socket.localPort != 0 || socket.remotePort != 0) kept.append(socket);
+    entry.listeningPorts = SocketReader::listeningPorts(kept);
+    if (!kept.isEmpty()) result.sockets.insert(entry.pid, kept);
+  };
 
   for (const auto& [pid, inode] : entries) {
     // A kernel thread is shown nowhere and has one thread; it stays what it is while its folder
@@ -84,7 +98,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     std::optional<ProcStat> stat;
     std::optional<quint32> owner;
     if (before != state.m_known.cend()) {
-      stat = proc.stat(pid);
+      // A canned tree's files are replaced between scans; only the kernel's may be kept open.
+      stat = root.live ? state.m_statHandles.read(proc, pid, inode) : proc.stat(pid);
       if (!stat) continue;  // exited
     }
     auto settled = [&] {
@@ -92,8 +107,19 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       return stat && before->startTicks == stat->startTicks && before->cpuTicks == stat->utime + stat->stime &&
              before->comm == stat->comm && before->statRss == stat->rssPages && before->walked;
     };
+    // Between complete walks, a full walk passes over a process that did not run, whose user holds
+    // no socket newly unplaced and whose descriptor count and owner held: a descriptor handed to
+    // it moves the count. One that a close and a receipt leave where it was is found through the
+    // socket its sender no longer holds (below), or else by the complete walk.
+    auto passedOver = [&] {
+      if (complete || !root.live || !before->accessible || !before->table || before->table->count <= 0 ||
+          unplacedUsers.contains(before->uid))
+        return false;
+      const auto table = proc.descriptorTable(pid);
+      return table && table->count == before->table->count && table->owner == before->table->owner;
+    };
     std::optional<ProcessDir> dir;
-    if (!stat || stat->isKernelThread() || !settled() || full) {
+    if (!stat || stat->isKernelThread() || !settled() || (full && !passedOver())) {
       // Through the folder, so every file read from here on is this one process's.
       dir.emplace(proc.fd(), pid);
       if (!dir->isOpen()) continue;
@@ -150,6 +176,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
                         (full || !seen || execed || !before->walked || (ran && unplacedUsers.contains(*uid)));
       if (walk) {
         ++walks;
+        // Counted before the listing, so a descriptor opened meanwhile makes the next full walk look.
+        next.table = root.live ? proc.descriptorTable(pid) : std::nullopt;
         const auto fds = dir->fileDescriptors();
         next.accessible = fds.has_value();
         next.walked = true;
@@ -163,51 +191,78 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         next.accessible = before->accessible;
         next.walked = before->walked;
         next.socketFds = before->socketFds;
+        next.table = before->table;
       }
     }
 
-    Pending item;
-    ProcessEntry& entry = item.entry;
+    ProcessEntry& entry = result.processes.emplace_back();
     entry.pid = pid;
     entry.ppid = stat->ppid;
     entry.uid = *uid;
     entry.startTime = startTimeOf(stat->startTicks, boot);
     entry.path = next.path;
     if (next.deleted) result.deletedExecutables.insert(pid);
-    entry.isAccessible = next.accessible;
-    if (next.accessible) {
-      QList<SocketInfo> kept;
-      for (const SocketInfo& socket : SocketReader::sockets(pid, next.socketFds, socketTable))
-        if (socket.localPort != 0 || socket.remotePort != 0) kept.append(socket);
-      entry.listeningPorts = SocketReader::listeningPorts(kept);
-      if (!kept.isEmpty()) result.sockets.insert(pid, kept);
-    }
+    place(entry, next);
+    if (full && !dir) passed.append(result.processes.size() - 1);
     entry.user = UserNames::name(*uid);
-    item.comm = stat->comm;
+    comms.append(stat->comm);
     readings.append(
         {pid, stat->startTicks, cpuTicks, next.resident * LibProc::pageSize(), next.argv0.value_or(QString())});
-    pending.append(std::move(item));
+
     known.insert(pid, std::move(next));
   }
 
   // Sockets still held by no process wait for the next full walk instead of a walk per scan.
-  QSet<quint64> held;
-  for (const State::Known& k : std::as_const(known))
-    for (const FdInfo& fd : k.socketFds) held.insert(fd.inode);
-  QSet<quint64> unplaced;
-  for (auto it = socketTable.cbegin(); it != socketTable.cend(); ++it)
-    if (!held.contains(it.key())) unplaced.insert(it.key());
+  auto unplacedNow = [&] {
+    QSet<quint64> held;
+    for (const State::Known& k : std::as_const(known))
+      for (const FdInfo& fd : k.socketFds) held.insert(fd.inode);
+    QSet<quint64> unplaced;
+    for (auto it = socketTable.cbegin(); it != socketTable.cend(); ++it)
+      if (!held.contains(it.key())) unplaced.insert(it.key());
+    return unplaced;
+  };
+  QSet<quint64> unplaced = unplacedNow();
+  // A socket that the walk of its sender left without a process went to a process passed over:
+  // the passed-over processes of its user are walked after all.
+  QSet<quint32> leftUsers;
+  if (!passed.isEmpty())
+    for (quint64 inode : std::as_const(unplaced))
+      if (!state.m_unplacedAtFull.contains(inode)) leftUsers.insert(socketOwners.value(inode));
+  bool walkedLate = false;
+  for (qsizetype index : std::as_const(passed)) {
+    ProcessEntry& entry = result.processes[index];
+    if (!leftUsers.contains(entry.uid)) continue;
+    State::Known& k = known[entry.pid];
+    ProcessDir late(proc.fd(), entry.pid);
+    const auto lateStat = late.stat();
+    if (!lateStat || lateStat->startTicks != k.startTicks) continue;  // gone since
+    ++walks;
+    walkedLate = true;
+    k.table = proc.descriptorTable(entry.pid);
+    const auto fds = late.fileDescriptors();
+    k.accessible = fds.has_value();
+    k.socketFds.clear();
+    if (fds)
+      for (const FdInfo& fd : *fds)
+        if (fd.kind == FdKind::socket) k.socketFds.append(fd);
+    place(entry, k);
+  }
+  if (walkedLate) unplaced = unplacedNow();
+  if (full) state.m_unplacedAtFull = unplaced;
   state.m_unplaced = std::move(unplaced);
+  state.m_statHandles.retain([&known](qint32 pid) { return known.contains(pid); });
   state.m_known = std::move(known);
   state.m_kernelThreads = std::move(kernelThreads);
   state.m_walks = walks;
   state.m_lastFull = full;
+  state.m_lastComplete = complete;
   if (full) state.m_lastFullMs = now;
+  if (complete) state.m_lastCompleteMs = now;
 
   const QHash<qint32, PSSampler::Sample> samples = history.advance(readings, uptime, LibProc::machTimeToSeconds());
-  result.processes.reserve(pending.size());
-  for (Pending& item : pending) {
-    ProcessEntry& entry = item.entry;
+  for (qsizetype i = 0; i < result.processes.size(); ++i) {
+    ProcessEntry& entry = result.processes[i];
     const auto sample = samples.constFind(entry.pid);
     std::optional<QString> command;
     if (sample != samples.constEnd()) {
@@ -215,8 +270,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       entry.rss = sample->rssBytes;
       command = sample->command;
     }
-    entry.name = displayName(entry.path, item.comm, command, entry.pid);
-    result.processes.append(std::move(entry));
+    entry.name = displayName(entry.path, comms.at(i), command, entry.pid);
   }
   return result;
 }

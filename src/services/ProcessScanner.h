@@ -15,6 +15,7 @@
 #include "platform/PSSampler.h"
 #include "platform/ProcessDir.h"
 #include "platform/SocketReader.h"
+#include "platform/StatHandles.h"
 
 // One process of the kernel's table (/proc/<pid>/stat and the effective uid of status).
 struct KinfoProc {
@@ -41,16 +42,20 @@ struct Result {
 
 // What one scan keeps for the next, so that work is done only where something can have changed:
 // per process (pid and start time) its path, first argument, effective uid, resident memory and
-// socket descriptors. A process that neither ran nor changed its memory since costs its stat line
-// alone. A process's descriptors are walked when it has lived to the scan after the one that
-// found it (most processes of a build are gone by then), when it is exec'd, when it ran (or
-// appeared) while a socket of its uid belongs to no known process, and in every scan at least
-// kFullWalkMs after the previous full walk (a descriptor passed between processes shows up by
-// then). TCP connections are dumped again only when the kernel's counters say they changed, and
-// in every full walk.
+// socket descriptors, and its stat file kept open. A process that neither ran nor changed its
+// memory since costs one read of its stat line. A process's descriptors are walked when it has
+// lived to the scan after the one that found it (most processes of a build are gone by then),
+// when it is exec'd, when it ran (or appeared) while a socket of its uid belongs to no known
+// process, and in every scan at least kFullWalkMs after the previous full walk (a descriptor
+// passed between processes shows up by then). A full walk passes over a process that did not run,
+// whose descriptor count and owner are what they were at its last walk and whose user holds no
+// socket newly left without a process; every kCompleteWalkMs a walk passes over nothing. TCP
+// connections are dumped again only when the kernel's counters say they changed, and in every
+// full walk.
 class State {
  public:
   static constexpr qint64 kFullWalkMs = 10'000;
+  static constexpr qint64 kCompleteWalkMs = 60'000;
 
   // `steadyMs` is the clock of the full walks; a monotonic clock when not given.
   explicit State(std::function<qint64()> steadyMs = {});
@@ -58,6 +63,7 @@ class State {
   // Descriptor tables the last scan walked, and whether it walked all of them.
   qsizetype lastWalks() const { return m_walks; }
   bool lastWasFull() const { return m_lastFull; }
+  bool lastWasComplete() const { return m_lastComplete; }
   // Whether the last scan read the process list afresh instead of keeping the previous one.
   bool lastListed() const { return m_listed; }
 
@@ -77,8 +83,11 @@ class State {
     bool walked = false;  // socketFds are the descriptors' own, not yet to be read
     bool accessible = false;
     QList<FdInfo> socketFds;
+    // The owner of the descriptor folder and the kernel's count of descriptors at the last walk.
+    std::optional<ProcFolder::DescriptorTable> table;
   };
   QHash<qint32, Known> m_known;
+  StatHandles m_statHandles;
   QHash<qint32, quint64> m_kernelThreads;  // pid to the inode of its /proc folder
   // The last pid handed out and the number of tasks, as <proc>/loadavg gave them at the last
   // listing: while neither moves, no task was created or reaped, so the listing still holds.
@@ -86,11 +95,14 @@ class State {
   QList<ProcFolder::Entry> m_entries;
   SocketReader::Connections m_connections;
   QSet<quint64> m_unplaced;  // sockets no process held at the last look; left to the next full walk
+  QSet<quint64> m_unplacedAtFull;  // the same at the last full walk; left to the next complete walk
   std::optional<qint64> m_boot;  // fixed until the machine restarts
   std::optional<qint64> m_lastFullMs;
+  std::optional<qint64> m_lastCompleteMs;
   std::function<qint64()> m_clock;
   qsizetype m_walks = 0;
   bool m_lastFull = false;
+  bool m_lastComplete = false;
   bool m_listed = false;
 };
 

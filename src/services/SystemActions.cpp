@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/DescriptorLimit.h"
+
 namespace SystemActions {
 
 namespace {
@@ -109,6 +111,7 @@ AdministratorRun runLineAsAdministrator(const QString& line) {
 
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setChildProcessModifier(DescriptorLimit::restoreInChild);
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(env.pkexec, {QStringLiteral("/bin/sh"), QStringLiteral("-c"), kWrapper, QStringLiteral("sh"), line},
                 QIODevice::ReadOnly);

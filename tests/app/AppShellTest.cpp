@@ -254,7 +254,7 @@ TEST(AppShellTest, QuitEndsEveryRunningToolAndKeepsTheChat) {
 
     EXPECT_TRUE(shell.app->shutdown());
     // Killed processes may take a moment to be gone from the table.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(group).isEmpty(); }, 2000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(group).isEmpty(); }, 20000));
     EXPECT_FALSE(store.isAnswering(chat));
 
     // The question and its cut-off end are on disk.

@@ -282,7 +282,7 @@ TEST_F(LiveSockets, KeptConnectionsLookedUpAgreeWithADump) {
   compare("the peer hung up");
   ::close(client6);  // to LAST_ACK as an orphan, then gone
   std::erase(fds_, client6);
-  testsupport::waitUntil([&] { return ours(SocketReader::table()).size() == 3; }, 2000);
+  testsupport::waitUntil([&] { return ours(SocketReader::table()).size() == 3; });
   compare("closed in close wait");
   EXPECT_EQ(ours(SocketReader::table()).size(), 3);
 

@@ -69,7 +69,7 @@ int livingMembers(qint64 pgid) {
 
 // SIGKILL takes effect asynchronously; the members must be gone once it has.
 bool groupGone(qint64 pgid) {
-  return testsupport::waitUntil([pgid] { return livingMembers(pgid) == 0; }, 5000);
+  return testsupport::waitUntil([pgid] { return livingMembers(pgid) == 0; });
 }
 
 struct FakeRun {
@@ -157,7 +157,9 @@ TEST(AskRunnerTest, HelpersLeftInTheGroupEndWithTheAnswer) {
 TEST(AskRunnerTest, TimeLimitEndsTheWholeGroupEvenWhenTermIsIgnored) {
   SignalAudit audit;
   FakeToolRun fake("ignore-term");
-  const FakeRun run = runFake(fake, "question", 1.0, false, ProcessRunner::Limits{});
+  ProcessRunner::Limits limits;
+  limits.killGraceMs = 300;  // what is measured is the order of the signals, not the grace
+  const FakeRun run = runFake(fake, "question", 1.0, false, limits);
   EXPECT_EQ(run.result.error, AskRunnerError::timedOut());
   EXPECT_EQ(AskErrorText::describe(*run.result.error),
             QStringLiteral("No answer within the response timeout. It can be raised in Settings \u203A Ask & AI."));

@@ -96,7 +96,10 @@ TEST(AskToolsTest, LoginShellLookupAcceptsOnlyAnExecutableFileItNamesInTime) {
   };
   for (const Case& c : cases) {
     const QString shell = world.shell(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')), c.body);
-    const AskTools::Context context = world.context(shell);
+    AskTools::Context context = world.context(shell);
+    // A shell that answers gets all the time a busy machine may need; the one that hangs is cut
+    // off soon, since only the cut-off is under test.
+    context.timeoutMs = QByteArrayView(c.name) == "hangs" ? 250 : 10000;
     EXPECT_EQ(AskTools::loginShellLookup(QStringLiteral("claude"), context), c.lookup) << c.name;
     EXPECT_EQ(AskTools::locate(AskBackend::claude, std::nullopt, true, context).has_value(), c.located) << c.name;
   }

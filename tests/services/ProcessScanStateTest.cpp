@@ -30,6 +30,11 @@ View viewOf(const ProcessScanner::Result& result, const QSet<qint32>& pids) {
 
 std::string describe(const View& view) {
   std::string out;
+  for (auto it = view.names.cbegin(); it != view.names.cend(); ++it) {
+    out += std::to_string(it.key()) + " " + it.value().toStdString() + " listening:";
+    for (const ListeningPort& port : view.listening.value(it.key())) out += " " + port.proto.toStdString() + "/" + std::to_string(port.port);
+    out += "\n";
+  }
   for (auto it = view.sockets.cbegin(); it != view.sockets.cend(); ++it) {
     out += std::to_string(it.key()) + ":";
     for (const SocketInfo& s : it.value())
@@ -56,6 +61,8 @@ class SocketHolder {
     m_process.waitForFinished();
   }
   bool ok() const { return m_ok && m_pids.size() == 2; }
+  // A reaped third process's pid is free for any process the machine starts next.
+  void forgetThird() { m_third = 0; }
   QSet<qint32> pids() const {
     QSet<qint32> all{m_pids.begin(), m_pids.end()};
     if (m_third) all.insert(m_third);
@@ -80,9 +87,10 @@ class SocketHolder {
   qint32 m_third = 0;
 };
 
-// The kept-state scan against a scan that reads everything, while sockets come and go and one is
-// passed between processes: equal at once where no descriptor walk is skipped, and within the
-// full-walk period everywhere.
+// The kept-state scan against a scan that reads everything, while sockets come and go and some
+// are passed between processes: equal at once where no descriptor walk is skipped, within the
+// full-walk period where a count or an unplaced socket shows the change, and within the
+// complete-walk period everywhere.
 TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   SocketHolder holder;
   ASSERT_TRUE(holder.ok());
@@ -93,7 +101,7 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   ProcessScanner::State kept([&clockMs] { return clockMs; });
   PSSampler::History cheapHistory, fullHistory;
 
-  auto compare = [&](bool atOnce, const char* step) {
+  auto compare = [&](bool atOnce, const char* step, qint64 periodMs = ProcessScanner::State::kFullWalkMs) {
     SCOPED_TRACE(step);
     const QSet<qint32> pids = holder.pids();
     narrowed.follow(pids);
@@ -103,7 +111,7 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
       EXPECT_EQ(cheap, full) << "cheap:\n" << describe(cheap) << "full:\n" << describe(full);
     }
     // However the walks were skipped, the view is whole once the period has passed.
-    clockMs += ProcessScanner::State::kFullWalkMs;
+    clockMs += periodMs;
     cheap = viewOf(ProcessScanner::scan(root, cheapHistory, kept), pids);
     EXPECT_TRUE(kept.lastWasFull());
     full = viewOf(ProcessScanner::scan(root, fullHistory), pids);
@@ -119,18 +127,70 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
   ProcessScanner::scan(root, cheapHistory, kept);
   EXPECT_FALSE(kept.lastWasFull());
 
+  constexpr qint64 kComplete = ProcessScanner::State::kCompleteWalkMs;
   struct Step {
     const char* command;
     bool atOnce;  // no skipped walk can hide this change
+    qint64 periodMs = ProcessScanner::State::kFullWalkMs;
   };
   const Step steps[] = {
-      {"listen", false}, {"udp", false},   {"listen", false}, {"pass", false},  {"connect", false},
-      {"spawn", true},   {"hangup", true}, {"reap", true},    {"close", false},
+      {"listen", false}, {"udp", false},  {"listen", false}, {"pass", false},  {"listen", false},
+      {"share", false, kComplete},        {"listen", false},  {"handover", false},
+      {"connect", false}, {"spawn", true}, {"hangup", true},
+      {"reap", true},    {"close", false},
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(holder.command(step.command)) << step.command;
-    compare(step.atOnce, step.command);
+    compare(step.atOnce, step.command, step.periodMs);
+    if (QByteArrayView(step.command) == "reap") holder.forgetThird();
   }
+}
+
+// Between complete walks, a full walk reads the descriptor table of a process that did not run
+// only when the kernel's count of its descriptors or their owner moved, or a socket of its user
+// was left without a process: a socket handed to it is found all the same.
+TEST(ProcessScanStateTest, AFullWalkPassesOverIdleProcessesYetFindsAHandedSocket) {
+  SocketHolder holder;
+  ASSERT_TRUE(holder.ok());
+  testsupport::NarrowedProc narrowed;
+  ASSERT_TRUE(narrowed.ok());
+  const KernelRoot root = narrowed.root();
+  narrowed.follow(holder.pids());
+  for (qint32 pid : holder.pids()) {
+    const auto table = ProcFolder(root).descriptorTable(pid);
+    ASSERT_TRUE(table.has_value());
+    if (table->count == 0) GTEST_SKIP() << "this kernel does not count descriptors (Linux 6.2 and later do)";
+  }
+  qint64 clockMs = 0;
+  ProcessScanner::State kept([&clockMs] { return clockMs; });
+  PSSampler::History history;
+  ProcessScanner::scan(root, history, kept);
+  EXPECT_EQ(kept.lastWalks(), 2);
+  // Both come to wait on a read once they have settled after starting; from then on a full walk
+  // finds nothing to read.
+  // (A socket that another process on the machine opens meanwhile makes its user's processes
+  // looked at once, so the round is tried again.)
+  bool idleWalk = false;
+  for (int round = 0; round < 200 && !idleWalk; ++round) {
+    clockMs += ProcessScanner::State::kFullWalkMs;
+    ProcessScanner::scan(root, history, kept);
+    ASSERT_TRUE(kept.lastWasFull());
+    idleWalk = !kept.lastWasComplete() && kept.lastWalks() == 0;
+  }
+  EXPECT_TRUE(idleWalk);
+
+  ASSERT_TRUE(holder.command("listen"));
+  ASSERT_TRUE(holder.command("pass"));
+  clockMs += ProcessScanner::State::kFullWalkMs;
+  const ProcessScanner::Result result = ProcessScanner::scan(root, history, kept);
+  ASSERT_TRUE(kept.lastWasFull());
+  PSSampler::History fullHistory;
+  const QSet<qint32> pids = holder.pids();
+  const View cheap = viewOf(result, pids), full = viewOf(ProcessScanner::scan(root, fullHistory), pids);
+  EXPECT_EQ(cheap, full) << "cheap:\n" << describe(cheap) << "full:\n" << describe(full);
+  qsizetype sockets = 0;
+  for (const auto& list : cheap.sockets) sockets += list.size();
+  EXPECT_EQ(sockets, 1);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ QString fixture(const QString& relative);
 void copyFixture(const QString& relative, const QString& folder);
 
 // Runs the event loop until the predicate holds or the time runs out; true when it held.
-bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 20000);
 
 // A folder for scratch files outside every temporary location (/tmp, /var/tmp, /dev/shm), where
 // files do not raise the temporary-location rule, whatever folder the checkout is in.

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 
+#include "models/SignatureInfo.h"
+#include "platform/OSRelease.h"
 #include "support/TestSupport.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   testsupport::pinEnvironment();
   QApplication app(argc, argv);
+  setDistributionName(OSRelease::distributionName());
   ::testing::InitGoogleTest(&argc, argv);
   const int status = RUN_ALL_TESTS();
   // Work a test left running must end before static objects go; a background read that outlives

@@ -47,7 +47,7 @@ struct ViewHarness {
 
   // Sends a question as the composer would, and lets the tool's turn arrive.
   void waitIdle() {
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !ask.store->isSending(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !ask.store->isSending(); }));
   }
 };
 

@@ -45,7 +45,7 @@ void activate(QWidget* window) {
 void answered(ViewHarness& h, const QString& question, const QString& answer = QStringLiteral("All calm.")) {
   const qsizetype call = h.ask.runner->callCount();
   h.store().send(question, [] { return asktest::snapshotText(); }, h.store().selectedID());
-  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == call + 1; }, 5000));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.ask.runner->callCount() == call + 1; }));
   h.ask.runner->answer(call, answer);
   h.waitIdle();
 }
@@ -441,7 +441,7 @@ TEST(AskView, retryFromAnAnswerReplacesTheExchangeAtTheEnd) {
   AskView& view = h.show();
   answered(h, QStringLiteral("First"), QStringLiteral("One."));
   answered(h, QStringLiteral("Second"), QStringLiteral("Two."));
-  auto* first = qobject_cast<AskAnswerView*>(view.transcript()->rows().at(1));
+  auto* first = qobject_cast<AskAnswerView*>(view.transcript()->realise(1));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->retryButton(), nullptr);
   // The click rebuilds the rows from inside the row that was clicked.

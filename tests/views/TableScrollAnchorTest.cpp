@@ -1,6 +1,9 @@
 #include <QScrollBar>
 #include <QTableView>
+#include <cctype>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "viewmodels/StoreFixture.h"
 #include "views/ports/PortColumn.h"
@@ -69,9 +72,25 @@ struct ProcessScene : StoreHarness {
   int y(const QString& id) { return table->tableModel()->row(id) * ProcessColumn::kRowHeight - bar()->value(); }
 };
 
-TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
+// A case's description as a test name.
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* c = info.param.name; *c; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+std::vector<ProcessCase> processCases() {
   const auto noChange = [](Machine&) {};
-  const ProcessCase cases[] = {
+  return {
       {"at the top, ten rows become busier than the first", GroupMode::none, 0, {},
        [](Machine& m) { rise(m, 1050, 1059); }, {}, "p1050", true},
       {"at the top, the first row falls below", GroupMode::none, 0, {}, [](Machine& m) { pid(m, 1000).cpu = 0; }, {},
@@ -130,7 +149,13 @@ TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
       {"grouped, scrolled, a selected member in view rises", GroupMode::app, 85, 1065,
        [](Machine& m) { pid(m, 1065).cpu = 50.5; }, {}, {}, false, true},
   };
-  for (const ProcessCase& c : cases) {
+}
+
+class ProcessTableAnchor : public testing::TestWithParam<ProcessCase> {};
+
+TEST_P(ProcessTableAnchor, KeepsWhatTheUserLooksAt) {
+  const ProcessCase& c = GetParam();
+  {
     SCOPED_TRACE(c.name);
     ProcessScene h;
     Machine machine = hundred();
@@ -183,6 +208,8 @@ TEST(TableScrollAnchor, ProcessTableKeepsWhatTheUserLooksAt) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(TableScrollAnchor, ProcessTableAnchor, testing::ValuesIn(processCases()), caseName<ProcessCase>);
+
 // Ports: web servers listening on 2000…2059, sorted by port. Lines differ in height (the section
 // header), so the anchor follows each line's real position.
 struct PortScene : StoreHarness {
@@ -222,7 +249,7 @@ struct PortCase {
   Expect expect = Expect::top;
 };
 
-TEST(TableScrollAnchor, PortsTableKeepsWhatTheUserLooksAt) {
+std::vector<PortCase> portCases() {
   const int row = PortColumn::kRowHeight;
   const auto lowerPortsOpen = [](PortScene& s, qint32) {
     s.add(900, 1000);
@@ -230,7 +257,7 @@ TEST(TableScrollAnchor, PortsTableKeepsWhatTheUserLooksAt) {
     s.add(902, 1002);
   };
   const PortSortOrder reversed{{PortSortKey::localPort, SortOrder::reverse}};
-  const PortCase cases[] = {
+  return {
       {"at the top, lower ports open", 0, {}, lowerPortsOpen, {}, Expect::top},
       {"at the top, the first port closes", 0, {}, [](PortScene& s, qint32) { s.drop(100); }, {}, Expect::top},
       {"scrolled, lower ports open above", 20 * row, {}, lowerPortsOpen, {}, Expect::sameTop},
@@ -241,7 +268,13 @@ TEST(TableScrollAnchor, PortsTableKeepsWhatTheUserLooksAt) {
       {"a new sort keeps the selected port in view in its place", 20 * row, 130, {}, reversed, Expect::selectedStays},
       {"a new sort with the selected port out of view starts at the top", 20 * row, 159, {}, reversed, Expect::top},
   };
-  for (const PortCase& c : cases) {
+}
+
+class PortsTableAnchor : public testing::TestWithParam<PortCase> {};
+
+TEST_P(PortsTableAnchor, KeepsWhatTheUserLooksAt) {
+  const PortCase& c = GetParam();
+  {
     SCOPED_TRACE(c.name);
     PortScene h;
     h.setScan(h.processes, h.sockets);
@@ -297,5 +330,7 @@ TEST(TableScrollAnchor, PortsTableKeepsWhatTheUserLooksAt) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TableScrollAnchor, PortsTableAnchor, testing::ValuesIn(portCases()), caseName<PortCase>);
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "ProbeCommand.h"
 
+#include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
+#include "platform/OSRelease.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ void probeErr(const QString& text) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  setDistributionName(OSRelease::distributionName());
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
     return usage(args.isEmpty() ? 2 : 0);

@@ -1,5 +1,5 @@
 // The Ask mode over a canned machine: the empty state per back-end, the set-up pane, a
-// conversation, an answer in progress and the consent sheet.
+// conversation, a long chat, an answer in progress and the consent sheet.
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -156,6 +156,34 @@ QWidget* conversationShot(bool answers) {
   return view;
 }
 
+// A chat of twelve exchanges opened from the history: the transcript stands at its foot with only
+// the rows near it built.
+QWidget* longChatShot() {
+  Options o;
+  o.sidebarVisible = true;
+  Scene* scene = makeScene(o);
+  AskView* view = makeView(scene);
+  const QUuid id = QUuid::createUuid();
+  scene->store->update(id, false, [](QList<ChatMessage>& messages) {
+    for (int n = 1; n <= 12; ++n) {
+      ChatMessage question;
+      question.id = QUuid::createUuid();
+      question.role = ChatMessage::Role::user;
+      question.text = QStringLiteral("Question %1: what is busy now?").arg(n);
+      ChatMessage answer;
+      answer.id = QUuid::createUuid();
+      answer.role = ChatMessage::Role::assistant;
+      answer.text = QString::fromUtf8(kAnswer) +
+                    QStringLiteral("\n\n```\nps -eo pid,pcpu,comm --sort=-pcpu | head -%1\n```\n\n[[top-cpu]]").arg(n + 4);
+      answer.provider = QStringLiteral("claude CLI");
+      answer.duration = 3.5 + n;
+      messages << question << answer;
+    }
+  });
+  scene->store->select(id);
+  return view;
+}
+
 QWidget* consentShot() {
   Options o;
   o.consent = false;
@@ -184,6 +212,9 @@ QWidget* consentShot() {
                      [] { return conversationShot(true); }});
   ShotRegistry::add({QStringLiteral("ask-progress"), QStringLiteral("Ask: a question whose answer is awaited"),
                      [] { return conversationShot(false); }});
+  ShotRegistry::add({QStringLiteral("ask-long-chat"),
+                     QStringLiteral("Ask: a chat of twelve exchanges opened at its foot, rows built near it only"),
+                     [] { return longChatShot(); }});
   ShotRegistry::add({QStringLiteral("ask-consent"), QStringLiteral("Ask: the consent sheet with the preview open"),
                      [] { return consentShot(); }});
   return true;

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "ShotRegistry.h"
+#include "models/SignatureInfo.h"
+#include "platform/OSRelease.h"
 #include "views/kit/AppStyle.h"
 
 namespace {
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   // Offscreen unless the caller chose a platform, so it runs without a display.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  setDistributionName(OSRelease::distributionName());
   QApplication::setApplicationName(QStringLiteral("quorvane-shot"));
   AppStyle::apply(app);
 

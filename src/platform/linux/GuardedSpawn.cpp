@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/DescriptorLimit.h"
+
 namespace GuardedSpawn {
 
 namespace {
@@ -122,6 +124,7 @@ bool reaped(pid_t program, int* status) {
 [[noreturn]] void guard(const Spec& spec, pid_t caller) {
   // Signals are all blocked here (the caller blocked them around fork) and taken with sigwait.
   if (::setsid() < 0) report(errno);
+  DescriptorLimit::restoreInChild();
   if (::prctl(PR_SET_PDEATHSIG, kCallerGone) != 0) report(errno);
   if (::getppid() != caller) ::_exit(127);  // the caller is already gone
   if (!placeOn(spec.input, 0, O_RDONLY) || !placeOn(spec.output, 1, O_WRONLY) || !placeOn(spec.errors, 2, O_WRONLY))

@@ -163,24 +163,41 @@ ProcFolder::~ProcFolder() {
 }
 
 std::optional<ProcStat> ProcFolder::stat(qint32 pid) const {
-  if (m_fd < 0) return std::nullopt;
+  const int fd = openStat(pid);
+  if (fd < 0) return std::nullopt;
+  auto result = readStat(fd, pid);
+  ::close(fd);
+  return result;
+}
+
+int ProcFolder::openStat(qint32 pid) const {
+  if (m_fd < 0) return -1;
   std::array<char, 24> name{};
   const auto end = std::to_chars(name.data(), name.data() + 16, pid).ptr;
   std::memcpy(end, "/stat", 6);
-  const int fd = ::openat(m_fd, name.data(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  return ::openat(m_fd, name.data(), O_RDONLY | O_CLOEXEC);
+}
+
+std::optional<ProcStat> ProcFolder::readStat(int statFd, qint32 pid) const {
   // The kernel hands over a stat line whole: a read that leaves room in the buffer was all of it,
   // so the read that would say so is saved.
   std::array<char, 1024> line;
   ssize_t n;
-  do n = ::read(fd, line.data(), line.size());
+  do n = ::pread(statFd, line.data(), line.size(), 0);
   while (n < 0 && errno == EINTR);
-  if (n < 0 || size_t(n) == line.size()) {
-    ::close(fd);
-    return n < 0 ? std::nullopt : ProcessDir(m_fd, pid).stat();
-  }
-  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  if (size_t(n) == line.size()) return ProcessDir(m_fd, pid).stat();
   return LibProc::parseStat(QByteArrayView(line.data(), n));
+}
+
+std::optional<ProcFolder::DescriptorTable> ProcFolder::descriptorTable(qint32 pid) const {
+  if (m_fd < 0) return std::nullopt;
+  std::array<char, 24> name{};
+  const auto end = std::to_chars(name.data(), name.data() + 16, pid).ptr;
+  std::memcpy(end, "/fd", 4);
+  struct stat info{};
+  if (::fstatat(m_fd, name.data(), &info, 0) != 0) return std::nullopt;
+  return DescriptorTable{quint32(info.st_uid), qint64(info.st_size)};
 }
 
 QList<qint32> ProcFolder::pids() const {

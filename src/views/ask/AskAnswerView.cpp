@@ -70,6 +70,10 @@ void defaultLater(int ms, QObject* context, std::function<void()> work) {
 }  // namespace
 
 AskAnswerView::AskAnswerView(const ChatMessage& message, ProcessListViewModel& store, bool canRetry,
+                             std::function<void()> onRetry)
+    : AskAnswerView(message, store, canRetry, std::move(onRetry), Options()) {}
+
+AskAnswerView::AskAnswerView(const ChatMessage& message, ProcessListViewModel& store, bool canRetry,
                              std::function<void()> onRetry, Options options, QWidget* parent)
     : QWidget(parent),
       m_message(message),
@@ -81,11 +85,18 @@ AskAnswerView::AskAnswerView(const ChatMessage& message, ProcessListViewModel& s
   if (message.role == ChatMessage::Role::failure) {
     layout->addWidget(failureCard(canRetry));
   } else {
-    m_markdown = new AskMarkdownView(message.text, store, message.snapshot, std::move(options.external));
+    m_markdown = new AskMarkdownView(message.text, store, message.snapshot, std::move(options.external),
+                                     options.inTurns ? AskMarkdownView::Making::inTurns : AskMarkdownView::Making::atOnce);
     layout->addWidget(m_markdown);
   }
   layout->addWidget(metaRow(canRetry));
+  // Given more room than a partly made answer needs, the room stays below it.
+  if (options.inTurns) layout->addStretch(1);
 }
+
+bool AskAnswerView::isComplete() const { return !m_markdown || m_markdown->isComplete(); }
+
+bool AskAnswerView::makeMore(QDeadlineTimer deadline) { return !m_markdown || m_markdown->makeMore(deadline); }
 
 QString AskAnswerView::provenance(const ChatMessage& message) {
   QStringList parts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -23,16 +24,22 @@ class AskAnswerView : public QWidget {
   struct Options {
     std::function<void(const QUrl&)> external;  // where https links go; the desktop by default
     Later later;
+    bool inTurns = false;  // the answer's blocks are made by makeMore
   };
 
+  AskAnswerView(const ChatMessage& message, ProcessListViewModel& store, bool canRetry, std::function<void()> onRetry);
   AskAnswerView(const ChatMessage& message, ProcessListViewModel& store, bool canRetry, std::function<void()> onRetry,
-                Options options = {}, QWidget* parent = nullptr);
+                Options options, QWidget* parent = nullptr);
 
   // "Snapshot 14:03:27  ·  claude  ·  12.4s": the parts the turn has.
   static QString provenance(const ChatMessage& message);
 
   // Puts the answer's plain text on the clipboard and shows "Copied" for 1.5 seconds.
   void copy();
+
+  // Made in turns: whether every block is made, and making more of them until `deadline`.
+  bool isComplete() const;
+  bool makeMore(QDeadlineTimer deadline);
 
   const ChatMessage& message() const { return m_message; }
   bool isCopied() const { return m_copied; }

@@ -1,5 +1,6 @@
 #include "views/ask/AskMarkdownView.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -18,7 +19,7 @@
 
 AskMarkdownView::AskMarkdownView(const QString& text, ProcessListViewModel& store,
                                  const std::optional<QString>& snapshot, std::function<void(const QUrl&)> external,
-                                 QWidget* parent)
+                                 Making making, QWidget* parent)
     : QWidget(parent),
       m_context{&store, snapshot, AskLinkOpener(store, std::move(external))},
       m_blocks(AskParsedAnswers::blocks(text)),
@@ -29,20 +30,48 @@ AskMarkdownView::AskMarkdownView(const QString& text, ProcessListViewModel& stor
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
-  for (const AskBlock& block : std::as_const(m_blocks)) {
-    QWidget* v = view(block);
-    m_views.append(v);
-    layout->addWidget(v);
+  if (making == Making::atOnce) makeMore(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
+  // A block is made in one step and shown in the next, each about half of its cost, so that a
+  // large one (a table) shares a turn with nothing else.
+  QElapsedTimer clock;
+  while (!isComplete()) {
+    clock.start();
+    if (!m_next) {
+      m_next = view(m_blocks.at(m_views.size()));
+      m_next->setParent(this);  // owned, and hidden until shown
+    } else {
+      QWidget* v = std::exchange(m_next, nullptr);
+      m_views.append(v);
+      layout()->addWidget(v);
+      // Shown now rather than a turn of the event loop later, when the answer already is; at the
+      // answer's width, so that its text is laid out once.
+      if (isVisible()) {
+        v->resize(width(), v->height());
+        v->show();
+      }
+    }
+    // The next step is taken as costly as this one: it is left for later unless it fits.
+    if (deadline.hasExpired() || (!deadline.isForever() && deadline.remainingTimeNSecs() < clock.nsecsElapsed()))
+      break;
   }
-  if (!m_live.isEmpty()) {
-    const auto changed = [this] {
-      m_dirty = true;
-      m_deferred.schedule();
-    };
-    connect(&store, &ProcessListViewModel::byPidChanged, this, changed);
-    connect(&store, &ProcessListViewModel::portsChanged, this, changed);
-    connect(&store, &ProcessListViewModel::processesChanged, this, changed);
-  }
+  follow();
+  return isComplete();
+}
+
+void AskMarkdownView::follow() {
+  if (m_following || m_live.isEmpty()) return;
+  ProcessListViewModel& store = *m_context.store;
+  m_following = true;
+  const auto changed = [this] {
+    m_dirty = true;
+    m_deferred.schedule();
+  };
+  connect(&store, &ProcessListViewModel::byPidChanged, this, changed);
+  connect(&store, &ProcessListViewModel::portsChanged, this, changed);
+  connect(&store, &ProcessListViewModel::processesChanged, this, changed);
 }
 
 void AskMarkdownView::refreshLive() {

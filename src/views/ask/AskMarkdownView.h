@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -21,12 +22,20 @@ class QVBoxLayout;
 class AskMarkdownView : public QWidget {
   Q_OBJECT
  public:
+  // In turns: the blocks' views are made by `makeMore`, a few at a time, so that a long answer
+  // need not hold the GUI thread for a whole frame.
+  enum class Making { atOnce, inTurns };
+
   AskMarkdownView(const QString& text, ProcessListViewModel& store, const std::optional<QString>& snapshot,
-                  std::function<void(const QUrl&)> external = {}, QWidget* parent = nullptr);
+                  std::function<void(const QUrl&)> external = {}, Making making = Making::atOnce,
+                  QWidget* parent = nullptr);
 
   const QList<AskBlock>& blocks() const { return m_blocks; }
-  // The view of each block, in order.
+  // The view of each block made so far, in order.
   const QList<QWidget*>& blockViews() const { return m_views; }
+  bool isComplete() const { return m_views.size() == m_blocks.size(); }
+  // Makes the views of the next blocks in order, at least one, until `deadline`; true once all are made.
+  bool makeMore(QDeadlineTimer deadline);
   const AskLiveContext& context() const { return m_context; }
 
   // Updates every live part now.
@@ -40,11 +49,16 @@ class AskMarkdownView : public QWidget {
   QWidget* view(const AskBlock& block);
   AskProseText* prose(const QString& text, const QFont& font);
 
+  // Live parts follow the store from the first one made.
+  void follow();
+
   AskLiveContext m_context;
   QList<AskBlock> m_blocks;
   QList<QWidget*> m_views;
+  QWidget* m_next = nullptr;  // the next block's view, made and not yet shown
   QList<AskLivePart*> m_live;
   DeferredRefresh m_deferred;
   bool m_dirty = false;  // the store changed since the live parts were last updated
   bool m_catchUp = false;
+  bool m_following = false;
 };

@@ -1,9 +1,11 @@
 #include "views/ask/AskTranscript.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,14 +28,14 @@ AskTranscript::AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks
   auto* page = new QWidget;
   auto* outer = new QHBoxLayout(page);
   outer->setContentsMargins(24, 20, 24, 8);
-  auto* content = new QWidget;
-  content->setMaximumWidth(kMaxWidth);
-  m_column = new QVBoxLayout(content);
+  m_content = new QWidget;
+  m_content->setMaximumWidth(kMaxWidth);
+  m_column = new QVBoxLayout(m_content);
   m_column->setContentsMargins(0, 0, 0, 0);
   m_column->setSpacing(22);
   m_column->addStretch(1);  // the foot: rows go above it
   outer->addStretch(0);
-  outer->addWidget(content, 1);
+  outer->addWidget(m_content, 1);
   outer->addStretch(0);
   setWidget(page);
 
@@ -51,6 +53,13 @@ AskTranscript::AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks
     if (!m_followFoot) return;
     if (m_glide->state() == QAbstractAnimation::Running) m_glide->setEndValue(max);
     else verticalScrollBar()->setValue(max);
+  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    // Moved off the foot by something other than the glide (a focus made visible): not followed.
+    if (m_followFoot && m_glide->state() != QAbstractAnimation::Running && value != verticalScrollBar()->maximum())
+      m_followFoot = false;
+    // Rows come in before the frame that shows them is painted.
+    realiseNearViewport();
   });
   for (auto signal : {&AskStore::transcriptsChanged, &AskStore::flightsChanged, &AskStore::selectedIDChanged,
                       &AskStore::loadingIDChanged, &AskStore::sectionsChanged})
@@ -84,6 +93,7 @@ QWidget* AskTranscript::makeRow(const ChatMessage& message, bool canRetry) {
   const QUuid id = message.id;
   AskAnswerView::Options options;
   options.external = m_hooks.openLink;
+  options.inTurns = true;
   return new AskAnswerView(
       message, m_model, canRetry, [this, id] { m_store.retry(id, m_hooks.snapshot); }, std::move(options));
 }
@@ -91,25 +101,44 @@ QWidget* AskTranscript::makeRow(const ChatMessage& message, bool canRetry) {
 void AskTranscript::sync() {
   const QList<ChatMessage> messages = m_store.messages();
   const bool canRetry = !m_store.isSending();
+  const bool switched = m_store.selectedID() != m_chat;
+  m_chat = m_store.selectedID();
   const qsizetype before = m_rows.size();
   const QString lastBefore = m_rows.isEmpty() ? QString() : m_rows.last().message.text;
+  const std::optional<Anchor> anchor = switched || m_followFoot ? std::nullopt : topRow();
 
-  // Rows kept by id; a changed turn (a growing answer) or a changed retry offer is rebuilt.
+  // The column is laid anew: built rows keep their widgets, the others their places.
+  while (m_column->count() > 1) delete m_column->takeAt(0);
   QHash<QUuid, Row> old;
-  for (const Row& row : m_rows) old.insert(row.message.id, row);
+  for (Row& row : m_rows) {
+    row.stand = nullptr;
+    if (switched) drop(row.widget);
+    else old.insert(row.message.id, row);
+  }
+  // Rows kept by id; a changed turn (a growing answer) or a changed retry offer is made again.
   QList<Row> rows;
   for (const ChatMessage& message : messages) {
     const bool retry = message.role != ChatMessage::Role::user && canRetry;
     Row row = old.take(message.id);
-    if (!row.widget || !(row.message == message) || row.canRetry != retry) {
+    if (!(row.message == message) || row.canRetry != retry) {
       drop(row.widget);
-      row = Row{message, retry, makeRow(message, retry)};
+      row = Row();
+      row.message = message;
+      row.canRetry = retry;
     }
     rows.append(row);
   }
-  for (const Row& row : old) drop(row.widget);
-  for (qsizetype i = 0; i < rows.size(); ++i) m_column->insertWidget(int(i), rows.at(i).widget);
+  for (const Row& row : std::as_const(old)) drop(row.widget);
   m_rows = rows;
+  for (qsizetype i = 0; i < m_rows.size(); ++i) {
+    Row& row = m_rows[i];
+    if (row.widget) {
+      m_column->insertWidget(int(i), row.widget);
+    } else {
+      row.stand = new QSpacerItem(0, estimate(row), QSizePolicy::Minimum, QSizePolicy::Fixed);
+      m_column->insertItem(int(i), row.stand);
+    }
+  }
 
   // The card stands under a question whose answer has not begun.
   const auto flight = m_store.flights().constFind(m_store.selectedID());
@@ -128,11 +157,15 @@ void AskTranscript::sync() {
   if (m_thinking) m_column->insertWidget(int(m_rows.size()), m_thinking);
 
   const bool sending = m_store.isSending();
-  const bool changed = m_rows.size() != before ||
+  const bool changed = switched || m_rows.size() != before ||
                        (m_rows.isEmpty() ? QString() : m_rows.last().message.text) != lastBefore ||
                        sending != m_wasSending;
   m_wasSending = sending;
-  if (changed) scrollToFoot(true);
+  // Set before the rows are made, so that those made are the ones at the foot.
+  if (changed) m_followFoot = true;
+  realiseNearViewport(anchor);
+  // Another chat stands at its foot at once, as a transcript that appears does.
+  if (changed) scrollToFoot(!switched);
 }
 
 void AskTranscript::drop(QWidget* widget) {
@@ -149,21 +182,18 @@ void AskTranscript::scrollToFoot(bool animated) {
   if (!animated) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   // Once the layout has had a turn: glide to the foot, or stand there.
   QTimer::singleShot(0, this, [this, animated] {
+    // The user scrolled meanwhile: the view stays where it was taken.
+    if (!m_followFoot) return;
     QScrollBar* bar = verticalScrollBar();
     if (!animated || bar->value() == bar->maximum()) {
       bar->setValue(bar->maximum());
       return;
     }
-    m_glide->setStartValue(bar->value());
+    // From at most a viewport above the foot: the rows further up may not be built.
+    m_glide->setStartValue(std::max(bar->value(), bar->maximum() - viewport()->height()));
     m_glide->setEndValue(bar->maximum());
     m_glide->start();
   });
-}
-
-QList<QWidget*> AskTranscript::rows() const {
-  QList<QWidget*> out;
-  for (const Row& row : m_rows) out.append(row.widget);
-  return out;
 }
 
 bool AskTranscript::isAtFoot() const { return verticalScrollBar()->value() == verticalScrollBar()->maximum(); }
@@ -171,4 +201,35 @@ bool AskTranscript::isAtFoot() const { return verticalScrollBar()->value() == ve
 void AskTranscript::showEvent(QShowEvent* event) {
   QScrollArea::showEvent(event);
   scrollToFoot(false);
+  realiseNearViewport();
+}
+
+void AskTranscript::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  // The places of rows not built follow the column's width.
+  bool moved = false;
+  for (qsizetype i = 0; i < m_rows.size(); ++i) {
+    Row& row = m_rows[i];
+    if (row.estimateWidth == columnWidth() || (row.widget && isComplete(i))) continue;
+    if (row.widget) row.widget->setMinimumHeight(estimate(row));
+    else row.stand->changeSize(0, estimate(row), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    moved = true;
+  }
+  if (moved) m_column->invalidate();
+  realiseNearViewport();
+}
+
+bool AskTranscript::focusNextPrevChild(bool next) {
+  // Tab leaving a row goes on into the next row that takes the focus, built for it when it was not.
+  QWidget* focus = QApplication::focusWidget();
+  const qsizetype at = rowOf(focus);
+  if (at >= 0) {
+    const QList<QPointer<QWidget>>& stops = m_rows.at(at).tabStops;
+    const bool leaving = stops.isEmpty() || (next ? stops.last() : stops.first()) == focus || !stops.contains(focus);
+    for (qsizetype i = at + (next ? 1 : -1); leaving && i >= 0 && i < m_rows.size(); i += next ? 1 : -1) {
+      realise(i);
+      if (!m_rows.at(i).tabStops.isEmpty()) break;
+    }
+  }
+  return QScrollArea::focusNextPrevChild(next);
 }

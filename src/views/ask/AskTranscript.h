@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QUrl>
+#include <QUuid>
 #include <functional>
+#include <optional>
 
 #include "models/ChatMessage.h"
 #include "viewmodels/AskStore.h"
@@ -13,11 +15,14 @@ class AskStore;
 class AskThinkingView;
 class ProcessListViewModel;
 class QPropertyAnimation;
+class QSpacerItem;
 class QVBoxLayout;
 
 // The selected chat's conversation: questions as bubbles at the trailing side, answers and
 // failures as answer views, the progress card while a question is out, kept scrolled to the foot
-// as the conversation grows.
+// as the conversation grows. A row is built only when it comes within a viewport's height of the
+// viewport; until then a space of its estimated height holds its place, and what the user sees
+// does not move when a row above it is built at its true height. A built row stays built.
 class AskTranscript : public QScrollArea {
   Q_OBJECT
  public:
@@ -30,23 +35,39 @@ class AskTranscript : public QScrollArea {
   static constexpr int kLeadingRoom = 120;
   static constexpr int kPillMinWidth = 420;
   static constexpr int kGlideMs = 200;
+  // A turn of the event loop's share for making the blocks of answers near the viewport.
+  static constexpr int kTurnMs = 5;
 
   AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks hooks, QWidget* parent = nullptr);
 
   void sync();
   AskThinkingView* thinkingView() const { return m_thinking; }
-  // The row widgets in order.
+  // The row widgets in order; a row not built yet is null.
   QList<QWidget*> rows() const;
+  // The row at `index`, built now when it was not.
+  QWidget* realise(qsizetype index);
+  qsizetype builtRows() const;
   bool isAtFoot() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Row {
     ChatMessage message;
     bool canRetry = false;
     QPointer<QWidget> widget;
+    QSpacerItem* stand = nullptr;  // the place of a row not built, owned by the layout
+    int estimateWidth = -1;
+    int estimate = 0;
+    QList<QPointer<QWidget>> tabStops;
+  };
+  // A row in sight and how far its top is from the viewport's.
+  struct Anchor {
+    QUuid id;
+    int offset = 0;
   };
   QWidget* makeRow(const ChatMessage& message, bool canRetry);
   QWidget* userPill(const QString& text);
@@ -54,14 +75,38 @@ class AskTranscript : public QScrollArea {
   void scrollToFoot(bool animated);
   void drop(QWidget* widget);
 
+  int columnWidth() const;
+  int estimate(Row& row);
+  // Builds the rows in or near the viewport (at the foot while it is followed), keeping what is
+  // in sight where it is.
+  void realiseNearViewport(std::optional<Anchor> anchor = std::nullopt);
+  std::optional<Anchor> topRow() const;
+  // Scrolls so that the anchor's row is where it was.
+  void keep(const Anchor& anchor);
+  // Makes the row; a long answer is begun and made whole in later turns unless `whole`.
+  void build(qsizetype index, bool whole);
+  bool isComplete(qsizetype index) const;
+  void finish(qsizetype index);
+  void scheduleTurn();
+  void makeInTurn();
+  // Lays the rows out and gives the scroll bar its range now, not a few turns of the event loop later.
+  void settle();
+  QRect rowRect(qsizetype index) const;
+  void placeInTabOrder(qsizetype index);
+  qsizetype rowOf(const QWidget* widget) const;
+
   AskStore& m_store;
   ProcessListViewModel& m_model;
   Hooks m_hooks;
+  QWidget* m_content = nullptr;
   QVBoxLayout* m_column = nullptr;
   QList<Row> m_rows;
+  QUuid m_chat;
   AskThinkingView* m_thinking = nullptr;
   QPropertyAnimation* m_glide = nullptr;
   AskInFlight m_thinkingFlight;
   bool m_followFoot = false;
   bool m_wasSending = false;
+  bool m_realising = false;
+  bool m_turnScheduled = false;
 };

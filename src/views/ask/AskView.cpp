@@ -149,14 +149,21 @@ void AskView::setSidebar(QWidget* sidebar) {
 void AskView::rebuildTranscript() {
   // A new transcript per chat: its scroll position starts at the foot of that chat.
   auto* layout = static_cast<QVBoxLayout*>(m_conversation->layout());
+  QRect place;
   if (m_transcript) {
-    // Later: a click inside the old transcript may have changed the selection.
+    // Later: a click inside the old transcript may have changed the selection. It no longer
+    // follows the store, or it would build the new chat's rows too.
+    place = m_transcript->geometry();
+    disconnect(&m_store, nullptr, m_transcript, nullptr);
     layout->removeWidget(m_transcript);
     m_transcript->hide();
     m_transcript->deleteLater();
   }
-  m_transcript = new AskTranscript(m_store, m_model, {[this] { return snapshot(); }, [this] { return snapshotCounts(); },
-                                                       m_hooks.openLink});
+  m_transcript = new AskTranscript(m_store, m_model,
+                                   {[this] { return snapshot(); }, [this] { return snapshotCounts(); }, m_hooks.openLink},
+                                   m_conversation);
+  // The old one's place at once: the rows built when it appears are those its viewport shows.
+  if (place.isValid()) m_transcript->setGeometry(place);
   layout->addWidget(m_transcript, 1);
 }
 

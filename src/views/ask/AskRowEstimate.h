@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include "models/ChatMessage.h"
+
+// The height a transcript row will take at a column width, read from its text alone (lines,
+// their lengths, code fences, tables, markers) with font metrics: no text layout, no parsing
+// into blocks. It stands in for a row that is not built yet, so it should be close but need not
+// be exact. GUI thread only.
+namespace AskRowEstimate {
+
+int row(const ChatMessage& message, int width);
+// An answer's markup drawn by the answer view, without the row under it.
+int answer(const QString& text, int width);
+int failure(const QString& text, int width);
+int question(const QString& text, int width);
+
+}  // namespace AskRowEstimate

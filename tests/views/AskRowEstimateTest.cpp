@@ -1,0 +1,61 @@
+#include <QTest>
+
+#include "viewmodels/AskFixture.h"
+#include "viewmodels/StoreFixture.h"
+#include "views/ask/AskAnswerView.h"
+#include "views/ask/AskRowEstimate.h"
+
+namespace {
+
+QString repeated(int count, const QString& line, const QString& head = {}, const QString& tail = {}) {
+  QStringList lines;
+  for (int i = 0; i < count; ++i) lines << line.arg(i);
+  return head + lines.join(QLatin1Char('\n')) + tail;
+}
+
+}  // namespace
+
+// The estimate that holds a row's place stays close to the row once built, for each kind of
+// block it reads from the text (a place far off makes the scroll bar jump as rows are built).
+TEST(AskRowEstimate, staysCloseToTheBuiltAnswer) {
+  storetest::StoreHarness machine;
+  QList<ProcessEntry> processes;
+  for (qint32 pid = 10; pid < 20; ++pid) {
+    ProcessEntry e = storetest::process(pid, QStringLiteral("proc%1").arg(pid));
+    e.cpu = pid;
+    e.rss = quint64(pid) << 20;
+    processes << e;
+  }
+  machine.setScan(processes, {{10, {storetest::listener(3, 3000)}}, {11, {storetest::listener(3, 22)}}});
+  ProcessListViewModel& model = machine.make();
+  model.setInterval(RefreshInterval::paused);
+  machine.refreshNow(0);
+  struct Case {
+    const char* name;
+    ChatMessage::Role role;
+    QString text;
+  } cases[] = {
+      {"paragraphs", ChatMessage::Role::assistant, repeated(40, QStringLiteral("Line %1 of prose, with **some** markup.\n"))},
+      {"long paragraph", ChatMessage::Role::assistant,
+       repeated(40, QStringLiteral("A sentence about process %1 that runs on."), {}, {}).replace(QLatin1Char('\n'), QLatin1Char(' '))},
+      {"code", ChatMessage::Role::assistant, repeated(30, QStringLiteral("echo line %1"), QStringLiteral("```\n"), QStringLiteral("\n```"))},
+      {"table", ChatMessage::Role::assistant,
+       repeated(12, QStringLiteral("| cell %1 | a longer text in the middle %1 | x |"), QStringLiteral("| A | B | C |\n|---|---|---|\n"))},
+      {"list", ChatMessage::Role::assistant, repeated(12, QStringLiteral("- item %1 with a few words in it"))},
+      {"live widgets", ChatMessage::Role::assistant, QStringLiteral("[[top-cpu]]\n[[processes:10,11,12]]\n[[ports:3000,22]]\n[[port-states]]")},
+      {"one pid, a card", ChatMessage::Role::assistant, QStringLiteral("See [[pid:10]].")},
+      {"pids as chips, a table", ChatMessage::Role::assistant, QStringLiteral("See [[pid:10]], [[pid:11]] and [[pid:12]].")},
+      {"failure", ChatMessage::Role::failure, QStringLiteral("claude failed: the tool ended with status 1")},
+  };
+  for (const int width : {420, 712}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+      AskAnswerView view(asktest::turn(c.role, c.text), model, true, [] {});
+      view.resize(width, 100);
+      view.show();
+      const int built = view.hasHeightForWidth() ? view.heightForWidth(width) : view.sizeHint().height();
+      const int estimate = AskRowEstimate::row(asktest::turn(c.role, c.text), width);
+      EXPECT_NEAR(estimate, built, std::max(24, built / 5)) << "built " << built;
+    }
+  }
+}
