@@ -94,8 +94,8 @@ ProcessListServices quietServices(UserDefaults& defaults, int extra, int sockets
 
 // A refresh at 2,000 quiet processes and 3,000 loopback sockets when nothing changed but a few
 // CPU figures: the whole pipeline (scan on a pool thread, then the GUI thread's share). The CPU
-// column is the GUI thread alone; with the window (second argument 1) the process table works
-// out its rows and the window repaints what they changed, as when it is shown.
+// column is the GUI thread alone; with the window (third argument 1, 2, 3: showing Processes,
+// Ports or Triage) the view shown works out its rows and the window repaints what they changed.
 static void BM_RefreshUnchanged(benchmark::State& state) {
   benchApplication();
   QTemporaryDir dir;
@@ -105,6 +105,8 @@ static void BM_RefreshUnchanged(benchmark::State& state) {
   store.setInterval(RefreshInterval::paused);
   std::unique_ptr<MainWindow> window;
   if (state.range(2) != 0) {
+    const AppMode modes[] = {AppMode::processes, AppMode::ports, AppMode::triage};
+    store.setMode(modes[state.range(2) - 1]);
     window = std::make_unique<MainWindow>(store);
     window->show();
   }
@@ -122,4 +124,9 @@ static void BM_RefreshUnchanged(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
 }
-BENCHMARK(BM_RefreshUnchanged)->Args({2000, 3000, 0})->Args({2000, 3000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshUnchanged)
+    ->Args({2000, 3000, 0})
+    ->Args({2000, 3000, 1})
+    ->Args({2000, 3000, 2})
+    ->Args({2000, 3000, 3})
+    ->Unit(benchmark::kMillisecond);

@@ -27,6 +27,14 @@ QString ProcessEntry::signatureSortKey() const {
   return signingLabel(*signature);
 }
 
+bool ProcessEntry::sameButLoad(const ProcessEntry& other) const {
+  // Every field but cpu and rss; a field added to the entry belongs here too.
+  static_assert(sizeof(ProcessEntry) == 344, "a new field of ProcessEntry: compare it here");
+  return pid == other.pid && ppid == other.ppid && uid == other.uid && isAccessible == other.isAccessible &&
+         startTime == other.startTime && name == other.name && user == other.user && path == other.path &&
+         listeningPorts == other.listeningPorts && signature == other.signature;
+}
+
 size_t qHash(const ProcessEntry& e, size_t seed) {
   seed = qHashMulti(seed, e.pid, e.ppid, e.uid, e.user, e.name, e.path.value_or(QString()), e.path.has_value(),
                     e.startTime);

@@ -47,6 +47,8 @@ struct ProcessEntry {
   QString signatureSortKey() const;
 
   bool operator==(const ProcessEntry&) const = default;
+  // Equal but for the CPU and memory figures, which move on every refresh.
+  bool sameButLoad(const ProcessEntry& other) const;
 };
 
 size_t qHash(const ProcessEntry& entry, size_t seed = 0);

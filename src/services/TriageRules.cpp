@@ -306,14 +306,8 @@ std::optional<qint64> jobAgeDays(const LaunchJobInfo& job, const QDateTime& now)
 bool readSame(const QList<ProcessEntry>& a, const QList<ProcessEntry>& b) {
   if (a.size() != b.size()) return false;
   if (a.constData() == b.constData()) return true;
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    const ProcessEntry& x = a[i];
-    const ProcessEntry& y = b[i];
-    if (x.pid != y.pid || x.ppid != y.ppid || x.uid != y.uid || x.isAccessible != y.isAccessible ||
-        x.startTime != y.startTime || x.name != y.name || x.user != y.user || x.path != y.path ||
-        x.listeningPorts != y.listeningPorts || x.signature != y.signature)
-      return false;
-  }
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (!a[i].sameButLoad(b[i])) return false;
   return true;
 }
 

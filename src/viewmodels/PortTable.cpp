@@ -15,8 +15,12 @@ std::shared_ptr<const PortTable> PortTable::of(const QList<ProcessEntry>& proces
   if (previous && previous->owners == owners && previous->sockets == sockets) return previous;
 
   auto table = std::make_shared<PortTable>();
+  qsizetype count = 0;
+  for (const QList<SocketInfo>& held : std::as_const(sockets)) count += held.size();
   QList<PortEntry> rows;
+  rows.reserve(count);
   QStringList ids;
+  ids.reserve(count);
   for (auto it = sockets.cbegin(); it != sockets.cend(); ++it) {
     const auto owner = owners.constFind(it.key());
     if (owner == owners.cend()) continue;

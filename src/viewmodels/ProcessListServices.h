@@ -74,10 +74,13 @@ struct ProcessListServices {
   std::function<CPUSnapshot(qint64 threads)> sampleCPU;
   std::function<DiskSnapshot()> sampleDisk;
 
-  // Run on the GUI thread; cheap.
-  // The service unit a process belongs to (from its control group), when a manager started it.
+  // Run with the scan on its background thread, and on the GUI thread for a process a refresh
+  // did not bring. The service unit a process belongs to (from its control group), when a
+  // manager started it; the date of a unit's definition file.
   std::function<std::optional<LaunchJobInfo>(const ProcessEntry& entry)> jobForProcess;
   std::function<std::optional<QDateTime>(const QString& path)> modificationDate;
+
+  // Run on the GUI thread; cheap.
   // 0 on success, else the error number. The start time, when given, must still match.
   std::function<int(qint32 pid, int signal, const QDateTime& startTime)> sendSignal;
   std::function<bool()> isApplicationActive;

@@ -53,6 +53,9 @@ class ProcessListViewModel : public QObject {
   // --- Observed fields ---
   const QList<ProcessEntry>& processes() const { return m_processes; }
   const QHash<qint32, ProcessEntry>& byPid() const { return m_byPid; }
+  // Counts the changes of byPid() in anything but CPU and memory figures: a view that shows
+  // neither need not work anything out again on a byPidChanged() that leaves it alone.
+  quint64 byPidShapeGeneration() const { return m_byPidShapeGeneration; }
   const QList<PortEntry>& ports() const { return m_ports; }
   int inaccessibleCount() const { return m_inaccessibleCount; }
   const QList<Finding>& findings() const { return m_findings; }
@@ -392,6 +395,7 @@ class ProcessListViewModel : public QObject {
   FindingHistory m_history;
   ProcessSampleHistory m_processSamples;
   quint64 m_processGeneration = 0;
+  quint64 m_byPidShapeGeneration = 0;
   struct DiagnosisKey {
     quint64 generation = 0;
     QString text;

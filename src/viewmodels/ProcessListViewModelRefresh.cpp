@@ -157,6 +157,7 @@ void ProcessListViewModel::setProcesses(const QList<ProcessEntry>& list) {
   const bool processesDiffer = m_processes != list;
   // The first entry of each pid, written over the last scan's in place: most are equal.
   bool byPidDiffers = false;
+  bool shapeDiffers = false;
   QSet<qint32> listed;
   listed.reserve(list.size());
   for (const ProcessEntry& entry : list) {
@@ -166,16 +167,18 @@ void ProcessListViewModel::setProcesses(const QList<ProcessEntry>& list) {
     const auto it = m_byPid.find(entry.pid);
     if (it == m_byPid.end()) {
       m_byPid.insert(entry.pid, entry);
-      byPidDiffers = true;
+      byPidDiffers = shapeDiffers = true;
     } else if (!(*it == entry)) {
+      shapeDiffers = shapeDiffers || !it->sameButLoad(entry);
       *it = entry;
       byPidDiffers = true;
     }
   }
   if (m_byPid.size() != listed.size()) {
     m_byPid.removeIf([&listed](const auto& it) { return !listed.contains(it.key()); });
-    byPidDiffers = true;
+    byPidDiffers = shapeDiffers = true;
   }
+  if (shapeDiffers) ++m_byPidShapeGeneration;
   m_retired->processes = std::exchange(m_processes, list);
   if (processesDiffer) Q_EMIT processesChanged();
   if (byPidDiffers) Q_EMIT byPidChanged();
@@ -228,12 +231,14 @@ void ProcessListViewModel::sampleStats(const MemorySnapshot& memory, const CPUSn
 }
 
 void ProcessListViewModel::sampleProcessHistory() {
-  QSet<qint32> pids;
-  pids.reserve(m_processes.size());
-  for (const ProcessEntry& entry : std::as_const(m_processes)) {
-    pids.insert(entry.pid);
+  for (const ProcessEntry& entry : std::as_const(m_processes))
     m_processSamples.record(entry.pid, entry.startTime, entry.cpu.value_or(0.0) / 100.0, static_cast<double>(entry.rss.value_or(0)));
-  }
+  // Every listed pid was just recorded and the pid index holds exactly those: only a history
+  // that holds more has pids that are gone.
+  if (m_processSamples.samples.size() <= m_byPid.size()) return;
+  QSet<qint32> pids;
+  pids.reserve(m_byPid.size());
+  for (auto it = m_byPid.cbegin(); it != m_byPid.cend(); ++it) pids.insert(it.key());
   m_processSamples.prune(pids);
 }
 

@@ -51,6 +51,9 @@ struct FakeMachine {
   int terminated = 0;
   bool active = false;
   QHash<qint32, LaunchJobInfo> jobs;  // by pid
+  QHash<QString, QDateTime> definitionDates;  // by definition file
+  std::atomic<bool> scanHeld{false};        // scans wait while set, however busy the machine
+  std::atomic<bool> signaturesHeld{false};  // so do signature reads
   LaunchItemScanner::LiveState live;
   std::function<ProcessDetail(const ProcessEntry&)> detail = [](const ProcessEntry& e) {
     ProcessDetail d;
@@ -110,11 +113,13 @@ struct StoreHarness {
     auto c = clock;
     s.scan = [m] {
       if (int d = m->scanDelayMs.load()) QThread::msleep(d);
+      while (m->scanHeld.load()) QThread::msleep(1);
       ++m->scans;
       std::lock_guard lock(m->mutex);
       return m->next;
     };
     s.readSignature = [m](const QString& path) {
+      while (m->signaturesHeld.load()) QThread::msleep(1);
       ++m->signatureReads;
       std::lock_guard lock(m->mutex);
       return m->signatures.value(path, SignatureInfo::unknown());
@@ -153,11 +158,17 @@ struct StoreHarness {
     s.sampleMemory = [m] { return m->memory; };
     s.sampleCPU = [m](qint64) { return m->cpu; };
     s.sampleDisk = [m] { return m->disk; };
+    // Asked on the refresh's background task.
     s.jobForProcess = [m](const ProcessEntry& e) -> std::optional<LaunchJobInfo> {
+      std::lock_guard lock(m->mutex);
       if (m->jobs.contains(e.pid)) return m->jobs.value(e.pid);
       return std::nullopt;
     };
-    s.modificationDate = [](const QString&) { return std::optional<QDateTime>(); };
+    s.modificationDate = [m](const QString& path) -> std::optional<QDateTime> {
+      std::lock_guard lock(m->mutex);
+      if (m->definitionDates.contains(path)) return m->definitionDates.value(path);
+      return std::nullopt;
+    };
     s.sendSignal = [m](qint32 pid, int signal, const QDateTime&) {
       m->signals_.append({pid, signal});
       return m->signalError;

@@ -118,7 +118,10 @@ PortsTableView::PortsTableView(ProcessListViewModel& model, QWidget* parent) : Q
           [this](int value) { m_header->setOffset(-value); });
   const auto stale = [this] { invalidate(); };
   connect(&m_store, &ProcessListViewModel::portsChanged, this, stale);
-  connect(&m_store, &ProcessListViewModel::byPidChanged, this, stale);
+  // The lines show no CPU or memory figure, which most refreshes change and nothing else.
+  connect(&m_store, &ProcessListViewModel::byPidChanged, this, [this] {
+    if (m_store.byPidShapeGeneration() != m_byPidShape) invalidate();
+  });
   connect(&m_store, &ProcessListViewModel::inaccessibleCountChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::portFilterChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::portSortOrderChanged, this, stale);
@@ -256,6 +259,7 @@ QList<PortsTableView::Line> PortsTableView::buildLines(const QList<PortEntry>& r
 void PortsTableView::ensureCurrent() {
   if (!m_dirty) return;
   m_dirty = false;
+  m_byPidShape = m_store.byPidShapeGeneration();
   m_rows = m_store.visiblePorts();
   const QList<Line> fresh = buildLines(m_rows);
   m_groupKeys.clear();

@@ -113,6 +113,7 @@ class PortsTableView : public QWidget {
   QList<PortEntry> m_rows;
   QStringList m_groupKeys;
   bool m_dirty = true;
+  quint64 m_byPidShape = 0;  // the store's byPidShapeGeneration() the lines were worked out for
   // The order the lines were last laid out in: a new one is a new list, not a refresh.
   using ScrollOrder = std::tuple<PortSortOrder, GroupMode, PortFilter>;
   std::optional<ScrollOrder> m_order;

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+
+#include "views/kit/DiffingTableModel.h"
+
+namespace {
+
+struct Row {
+  QString key;
+  int value = 0;
+  QString id() const { return key; }
+  bool operator==(const Row&) const = default;
+};
+
+// The model's data is its views' business; the diff is what is tested.
+class Model : public DiffingTableModel<Row> {
+ public:
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    return rowAt(index.row()).value;
+  }
+};
+
+QList<Row> rows(const QString& keys, int value = 0) {
+  QList<Row> out;
+  for (const QChar key : keys) out.append({QString(key), value});
+  return out;
+}
+
+QString keys(const DiffingTableModel<Row>& model) {
+  QString out;
+  for (const Row& row : model.rows()) out += row.key;
+  return out;
+}
+
+// What the model told its views during one apply.
+struct Told {
+  QStringList events;
+  explicit Told(DiffingTableModel<Row>& model) {
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int first, int last) {
+      events << QStringLiteral("removed %1-%2").arg(first).arg(last);
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int first, int last) {
+      events << QStringLiteral("inserted %1-%2").arg(first).arg(last);
+    });
+    QObject::connect(&model, &QAbstractItemModel::layoutChanged, [this] { events << QStringLiteral("layout"); });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [this](const QModelIndex& a, const QModelIndex& b) {
+      events << QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row());
+    });
+  }
+};
+
+struct DiffCase {
+  const char* name;
+  QString before;
+  QList<Row> after;
+  bool reshaped;
+  QStringList told;
+};
+
+}  // namespace
+
+// Each apply ends with the new rows in the new order, a lookup by id that agrees with them, a
+// selected row that follows its id, and only the signals the change needs; the model stays
+// consistent for its views throughout (checked by Qt's model tester).
+TEST(DiffingTableModel, AppliesEachKindOfChangeAsTheLeastDiff) {
+  QList<Row> changedInPlace = rows(QStringLiteral("abcde"));
+  changedInPlace[1].value = 7;
+  changedInPlace[2].value = 7;
+  changedInPlace[4].value = 7;
+  QList<Row> movedAndChanged = rows(QStringLiteral("eabcd"));
+  movedAndChanged[0].value = 3;
+  const DiffCase cases[] = {
+      {"nothing changed", QStringLiteral("abcde"), rows(QStringLiteral("abcde")), false, {}},
+      {"some rows changed in place", QStringLiteral("abcde"), changedInPlace, false,
+       {QStringLiteral("changed 4-4"), QStringLiteral("changed 1-2")}},
+      {"rows moved", QStringLiteral("abcde"), rows(QStringLiteral("eabcd")), true, {QStringLiteral("layout")}},
+      {"a row moved and changed", QStringLiteral("abcde"), movedAndChanged, true, {QStringLiteral("layout")}},
+      {"rows went", QStringLiteral("abcde"), rows(QStringLiteral("ace")), true,
+       {QStringLiteral("removed 3-3"), QStringLiteral("removed 1-1")}},
+      {"rows came at the end", QStringLiteral("abc"), rows(QStringLiteral("abcxy")), true,
+       {QStringLiteral("inserted 3-4")}},
+      {"rows came in between", QStringLiteral("abc"), rows(QStringLiteral("axbc")), true,
+       {QStringLiteral("inserted 3-3"), QStringLiteral("layout")}},
+      {"rows came, went and moved", QStringLiteral("abcde"), rows(QStringLiteral("dxbe")), true,
+       {QStringLiteral("removed 2-2"), QStringLiteral("removed 0-0"), QStringLiteral("inserted 3-3"),
+        QStringLiteral("layout")}},
+      {"every row replaced", QStringLiteral("abc"), rows(QStringLiteral("xyz")), true,
+       {QStringLiteral("removed 0-2"), QStringLiteral("inserted 0-2")}},
+      {"to none", QStringLiteral("abc"), {}, true, {QStringLiteral("removed 0-2")}},
+  };
+  for (const DiffCase& c : cases) {
+    Model model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.apply(rows(c.before));
+    // What a view keeps: its current row, and a lookup made before the change.
+    const QPersistentModelIndex current = model.index(model.row(QStringLiteral("b")), 0);
+    ASSERT_EQ(model.row(QStringLiteral("b")), 1) << c.name;
+    Told told(model);
+    EXPECT_EQ(model.apply(c.after), c.reshaped) << c.name;
+    EXPECT_EQ(model.rows(), c.after) << c.name;
+    EXPECT_EQ(told.events, c.told) << c.name;
+    for (int i = 0; i < c.after.size(); ++i) EXPECT_EQ(model.row(c.after[i].key), i) << c.name;
+    int b = -1;
+    for (int i = 0; i < c.after.size(); ++i)
+      if (c.after[i].key == QLatin1String("b")) b = i;
+    EXPECT_EQ(model.row(QStringLiteral("b")), b) << c.name;
+    EXPECT_EQ(current.isValid() ? current.row() : -1, b < 0 ? -1 : b) << c.name;
+    EXPECT_EQ(model.row(QStringLiteral("q")), -1) << c.name;
+  }
+}
+
+// A lookup by id asked for between applies of different shapes always answers for the rows held.
+TEST(DiffingTableModel, LookupsFollowEveryApply) {
+  Model model;
+  const QString shapes[] = {QStringLiteral("abc"), QStringLiteral("cab"), QStringLiteral("cab"), QStringLiteral("cb"),
+                            QStringLiteral("dcbx"), QStringLiteral(""), QStringLiteral("z")};
+  for (const QString& shape : shapes) {
+    model.apply(rows(shape, int(shape.size())));
+    EXPECT_EQ(keys(model), shape);
+    for (int i = 0; i < shape.size(); ++i) EXPECT_EQ(model.row(QString(shape[i])), i) << shape.toStdString();
+    EXPECT_EQ(model.rowCount(), shape.size());
+  }
+}
