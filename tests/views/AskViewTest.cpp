@@ -284,10 +284,12 @@ TEST(AskEmptyState, explainerWarningAndBadgesPerBackend) {
     EXPECT_EQ(empty->middleBadgeTitle(), QString::fromUtf8(c.badge));
     EXPECT_EQ(empty->middleBadgeToolTip().isEmpty(), !c.warning);
     EXPECT_EQ(empty->providerText(), toRaw(*commandLineBackend(c.choice)) + QStringLiteral(" CLI"));
-    // The tool's path gets its natural width (up to 320), not the sliver an expanding cell gets.
+    // The tool's path gets its natural width (up to 320, less when a long path fills the badge
+    // row), never the sliver an expanding cell gets. The fake tool lives under TMPDIR, which may
+    // be long.
     QWidget* detail = empty->providerDetailCell();
     EXPECT_TRUE(empty->providerDetailText().startsWith(QLatin1Char('/')));
-    EXPECT_GE(detail->width(), std::min(320, QFontMetrics(detail->font()).horizontalAdvance(empty->providerDetailText())));
+    EXPECT_GE(detail->width(), std::min(240, QFontMetrics(detail->font()).horizontalAdvance(empty->providerDetailText())));
     EXPECT_TRUE(empty->explainerText().contains(QStringLiteral("processes, ports and findings")));
     // A change of sections rewrites it in place.
     h.store().setSections({false, false, false, false});
