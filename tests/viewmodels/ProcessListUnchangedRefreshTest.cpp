@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "services/TriageRules.h"
+#include "support/CaseName.h"
 #include "support/TestSupport.h"
 #include "viewmodels/StoreFixture.h"
 
@@ -93,109 +94,116 @@ struct ChangeCase {
   std::function<void(StoreHarness&, const QString& checked)> change;
 };
 
-}  // namespace
-
-TEST(StoreUnchangedRefreshTest, EveryChangeOfWhatTheRulesAndRowsReadReachesTheStore) {
-  const CheckedBinary binary;
-  ASSERT_TRUE(binary.dir.isValid());
-  const QString& checked = binary.path;
-  const QDateTime beforeStart = QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC);
+std::vector<ChangeCase> changeCases() {
   const auto scan = [](StoreHarness& h) -> ScanResult& { return h.machine->next; };
-  const ChangeCase cases[] = {
-      {"only CPU figures", [&](StoreHarness& h, const QString&) {
+  return {
+      {"only CPU figures", [scan](StoreHarness& h, const QString&) {
          for (ProcessEntry& e : scan(h).processes) e.cpu = e.cpu.value_or(0) + 7.5;
        }},
-      {"a process's CPU and memory figures alone", [&](StoreHarness& h, const QString&) {
+      {"a process's CPU and memory figures alone", [scan](StoreHarness& h, const QString&) {
          scan(h).processes[1].cpu = 250.0;
          scan(h).processes[1].rss = 8'000'000'000;
        }},
-      {"a socket appears", [&](StoreHarness& h, const QString&) { scan(h).sockets[10].append(listener(4, 9100)); }},
-      {"a socket changes state", [&](StoreHarness& h, const QString&) {
+      {"a socket appears", [scan](StoreHarness& h, const QString&) { scan(h).sockets[10].append(listener(4, 9100)); }},
+      {"a socket changes state", [scan](StoreHarness& h, const QString&) {
          scan(h).sockets[11][1].state = QStringLiteral("CLOSE_WAIT");
        }},
-      {"a listener leaves loopback", [&](StoreHarness& h, const QString&) {
+      {"a listener leaves loopback", [scan](StoreHarness& h, const QString&) {
          scan(h).sockets[10][0].localAddress = QStringLiteral("*");
        }},
-      {"a socket closes", [&](StoreHarness& h, const QString&) { scan(h).sockets[11].removeLast(); }},
-      {"a new process", [&](StoreHarness& h, const QString&) {
+      {"a socket closes", [scan](StoreHarness& h, const QString&) { scan(h).sockets[11].removeLast(); }},
+      {"a new process", [scan](StoreHarness& h, const QString&) {
          scan(h).processes.append(process(15, QStringLiteral("newcomer"), 501, QStringLiteral("/tmp/newcomer")));
          scan(h).sockets[15] = {listener(3, 7000)};
          h.machine->signatures.insert(QStringLiteral("/tmp/newcomer"), signature(SigningKind::unsigned_));
        }},
-      {"a process ends", [&](StoreHarness& h, const QString&) {
+      {"a process ends", [scan](StoreHarness& h, const QString&) {
          scan(h).processes.removeAt(0);
          scan(h).sockets.remove(10);
        }},
-      {"another process takes a pid", [&](StoreHarness& h, const QString&) {
+      {"another process takes a pid", [scan](StoreHarness& h, const QString&) {
          ProcessEntry& e = scan(h).processes[1];
          e.name = QStringLiteral("other");
          e.startTime = e.startTime.addSecs(600);
        }},
-      {"a process is renamed, its sockets the same", [&](StoreHarness& h, const QString&) {
+      {"a process is renamed, its sockets the same", [scan](StoreHarness& h, const QString&) {
          scan(h).processes[1].name = QStringLiteral("web2");
        }},
-      {"a process changes user", [&](StoreHarness& h, const QString&) {
+      {"a process changes user", [scan](StoreHarness& h, const QString&) {
          scan(h).processes[0].uid = 0;
          scan(h).processes[0].user = QStringLiteral("root");
        }},
-      {"a process becomes unreadable", [&](StoreHarness& h, const QString&) {
+      {"a process becomes unreadable", [scan](StoreHarness& h, const QString&) {
          scan(h).processes[3].isAccessible = false;
        }},
-      {"an executable is replaced while it runs", [&](StoreHarness& h, const QString&) {
+      {"an executable is replaced while it runs", [scan](StoreHarness& h, const QString&) {
          std::lock_guard lock(h.machine->mutex);
          h.machine->next.replacedExecutables = {11};
        }},
-      {"a day passes for a new unit", [&](StoreHarness& h, const QString&) { h.clock->advance(86'400); }},
-      {"a new unit leaves the two weeks", [&](StoreHarness& h, const QString&) { h.clock->advance(12 * 86'400); }},
-      {"a unit starts a process, seen once the job cache is a minute old", [&](StoreHarness& h, const QString&) {
+      {"a day passes for a new unit", [](StoreHarness& h, const QString&) { h.clock->advance(86'400); }},
+      {"a new unit leaves the two weeks", [](StoreHarness& h, const QString&) { h.clock->advance(12 * 86'400); }},
+      {"a unit starts a process, seen once the job cache is a minute old", [scan](StoreHarness& h, const QString&) {
          std::lock_guard lock(h.machine->mutex);
          h.machine->jobs.insert(13, LaunchJobInfo{QStringLiteral("idle.service"), kAgentUnit, std::nullopt});
          h.clock->advance(61);
        }},
-      {"an unverified executable is written after its process started", [&](StoreHarness&, const QString& path) {
+      {"an unverified executable is written after its process started", [](StoreHarness&, const QString& path) {
          setModified(path, QDateTime::fromSecsSinceEpoch(1'750'000'000, Qt::UTC));
        }},
   };
-  for (const ChangeCase& c : cases) {
-    setModified(checked, beforeStart);
-    StoreHarness seen;
-    quietMachine(seen, checked);
-    seen.make();
-    seen.store->setInterval(RefreshInterval::paused);
-    ASSERT_TRUE(seen.refreshNow()) << c.name;
-    const Shown before = Shown::of(*seen.store);
-    c.change(seen, checked);
-    ASSERT_TRUE(seen.refreshNow()) << c.name;
-
-    setModified(checked, beforeStart);
-    StoreHarness fresh;
-    quietMachine(fresh, checked);
-    c.change(fresh, checked);
-    fresh.make();
-    fresh.store->setInterval(RefreshInterval::paused);
-    ASSERT_TRUE(fresh.refreshNow()) << c.name;
-
-    const Shown after = Shown::of(*seen.store);
-    const Shown expected = Shown::of(*fresh.store);
-    EXPECT_EQ(after.processes, expected.processes) << c.name;
-    EXPECT_EQ(after.byPid, expected.byPid) << c.name;
-    EXPECT_EQ(ids(after.ports), ids(expected.ports)) << c.name;
-    EXPECT_EQ(after.ports, expected.ports) << c.name;
-    EXPECT_EQ(ids(after.findings), ids(expected.findings)) << c.name;
-    EXPECT_EQ(after.findings, expected.findings) << c.name;
-    EXPECT_EQ(after.launchJobCount, expected.launchJobCount) << c.name;
-    EXPECT_EQ(after.inaccessibleCount, expected.inaccessibleCount) << c.name;
-    // The machine is one where the rules find something, and each change but the first two
-    // changes what is shown.
-    EXPECT_FALSE(before.findings.isEmpty()) << c.name;
-    const bool loadOnly = QByteArray(c.name).contains("CPU");
-    EXPECT_EQ(loadOnly, ids(before.findings) == ids(after.findings) && before.ports == after.ports &&
-                            before.byPid.keys() == after.byPid.keys() && before.launchJobCount == after.launchJobCount &&
-                            before.inaccessibleCount == after.inaccessibleCount &&
-                            TriageRules::readSame(before.processes, after.processes))
-        << c.name;
-  }
 }
+
+class StoreUnchangedRefresh : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(StoreUnchangedRefresh, TheChangeReachesTheStoreAsAFreshStoreSeesIt) {
+  const ChangeCase& c = GetParam();
+  const CheckedBinary binary;
+  ASSERT_TRUE(binary.dir.isValid());
+  const QString& checked = binary.path;
+  const QDateTime beforeStart = QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC);
+  setModified(checked, beforeStart);
+  StoreHarness seen;
+  quietMachine(seen, checked);
+  seen.make();
+  seen.store->setInterval(RefreshInterval::paused);
+  ASSERT_TRUE(seen.refreshNow()) << c.name;
+  const Shown before = Shown::of(*seen.store);
+  c.change(seen, checked);
+  ASSERT_TRUE(seen.refreshNow()) << c.name;
+
+  setModified(checked, beforeStart);
+  StoreHarness fresh;
+  quietMachine(fresh, checked);
+  c.change(fresh, checked);
+  fresh.make();
+  fresh.store->setInterval(RefreshInterval::paused);
+  ASSERT_TRUE(fresh.refreshNow()) << c.name;
+
+  const Shown after = Shown::of(*seen.store);
+  const Shown expected = Shown::of(*fresh.store);
+  EXPECT_EQ(after.processes, expected.processes) << c.name;
+  EXPECT_EQ(after.byPid, expected.byPid) << c.name;
+  EXPECT_EQ(ids(after.ports), ids(expected.ports)) << c.name;
+  EXPECT_EQ(after.ports, expected.ports) << c.name;
+  EXPECT_EQ(ids(after.findings), ids(expected.findings)) << c.name;
+  EXPECT_EQ(after.findings, expected.findings) << c.name;
+  EXPECT_EQ(after.launchJobCount, expected.launchJobCount) << c.name;
+  EXPECT_EQ(after.inaccessibleCount, expected.inaccessibleCount) << c.name;
+  // The machine is one where the rules find something, and each change but the first two
+  // changes what is shown.
+  EXPECT_FALSE(before.findings.isEmpty()) << c.name;
+  const bool loadOnly = QByteArray(c.name).contains("CPU");
+  EXPECT_EQ(loadOnly, ids(before.findings) == ids(after.findings) && before.ports == after.ports &&
+                          before.byPid.keys() == after.byPid.keys() && before.launchJobCount == after.launchJobCount &&
+                          before.inaccessibleCount == after.inaccessibleCount &&
+                          TriageRules::readSame(before.processes, after.processes))
+      << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChangeOfWhatTheRulesAndRowsRead, StoreUnchangedRefresh, testing::ValuesIn(changeCases()),
+                         testsupport::caseName<ChangeCase>);
+
+}  // namespace
 
 // With nothing but CPU figures changed, the port rows are the last ones (no rebuild, no
 // portsChanged) and the findings are not announced again; the figures themselves reach the list.

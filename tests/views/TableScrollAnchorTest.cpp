@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/ports/PortColumn.h"
 #include "views/ports/PortsTableModel.h"
@@ -72,21 +73,7 @@ struct ProcessScene : StoreHarness {
   int y(const QString& id) { return table->tableModel()->row(id) * ProcessColumn::kRowHeight - bar()->value(); }
 };
 
-// A case's description as a test name.
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool upper = true;
-  for (const char* c = info.param.name; *c; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
+using testsupport::caseName;
 
 std::vector<ProcessCase> processCases() {
   const auto noChange = [](Machine&) {};

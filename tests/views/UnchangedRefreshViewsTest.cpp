@@ -2,6 +2,7 @@
 // they show what tables built over the new machine alone show.
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/ports/PortsTableView.h"
 #include "views/processes/ProcessTableView.h"
@@ -87,10 +88,8 @@ struct ViewCase {
   std::function<void(ScanResult&)> change;
 };
 
-}  // namespace
-
-TEST(UnchangedRefreshViews, EachChangeReachesTheTablesShown) {
-  const ViewCase cases[] = {
+std::vector<ViewCase> viewCases() {
+  return {
       {"a process's CPU rises above the others'", [](ScanResult& s) { s.processes[3].cpu = 90.0; }},
       {"a socket appears", [](ScanResult& s) { s.sockets[12].append(listener(5, 443)); }},
       {"a socket changes state", [](ScanResult& s) { s.sockets[12][1].state = QStringLiteral("CLOSE_WAIT"); }},
@@ -102,44 +101,60 @@ TEST(UnchangedRefreshViews, EachChangeReachesTheTablesShown) {
       {"a parent is renamed", [](ScanResult& s) { s.processes[1].name = QStringLiteral("zsh"); }},
       {"an executable moves", [](ScanResult& s) { s.processes[3].path = QStringLiteral("/opt/web/bin/web"); }},
   };
-  for (GroupMode grouping : {GroupMode::none, GroupMode::ancestor}) {
-    for (const ViewCase& c : cases) {
-      const std::string name = c.name + std::string(grouping == GroupMode::none ? "" : ", grouped by ancestor");
-      StoreHarness seen;
-      machine(seen);
-      Tables seenTables(seen, grouping);
-      ASSERT_TRUE(seen.refreshNow()) << name;
-      ASSERT_FALSE(seenTables.triage.rows().isEmpty()) << name;
-      const QList<ProcessTableItem> itemsBefore = seenTables.processes.items();
-      const QList<PortsTableLine> linesBefore = shownLines(seenTables.ports.lines());
-      const QList<Finding> findingsBefore = seenTables.triage.rows();
-      {
-        std::lock_guard lock(seen.machine->mutex);
-        c.change(seen.machine->next);
-      }
-      ASSERT_TRUE(seen.refreshNow()) << name;
+}
 
-      StoreHarness fresh;
-      machine(fresh);
-      c.change(fresh.machine->next);
-      Tables freshTables(fresh, grouping);
-      ASSERT_TRUE(fresh.refreshNow()) << name;
+using ViewRun = std::tuple<ViewCase, GroupMode>;
 
-      EXPECT_EQ(ids(seenTables.processes.items()), ids(freshTables.processes.items())) << name;
-      EXPECT_EQ(seenTables.processes.items(), freshTables.processes.items()) << name;
-      EXPECT_EQ(ids(seenTables.ports.lines()), ids(freshTables.ports.lines())) << name;
-      EXPECT_EQ(shownLines(seenTables.ports.lines()), shownLines(freshTables.ports.lines())) << name;
-      EXPECT_EQ(seenTables.triage.rows(), freshTables.triage.rows()) << name;
-      // Every case changes what one of the tables shows; a CPU figure changes none but the
-      // process table.
-      const bool processesMoved = seenTables.processes.items() != itemsBefore;
-      const bool portsMoved = shownLines(seenTables.ports.lines()) != linesBefore;
-      const bool findingsMoved = seenTables.triage.rows() != findingsBefore;
-      EXPECT_TRUE(processesMoved || portsMoved || findingsMoved) << name;
-      if (QByteArray(c.name).contains("CPU")) {
-        EXPECT_TRUE(processesMoved) << name;
-        EXPECT_FALSE(portsMoved || findingsMoved) << name;
-      }
-    }
+class UnchangedRefreshViews : public testing::TestWithParam<ViewRun> {};
+
+std::string runName(const testing::TestParamInfo<ViewRun>& info) {
+  const auto& [c, grouping] = info.param;
+  return testsupport::caseName(testing::TestParamInfo<ViewCase>(c, info.index)) +
+         (grouping == GroupMode::none ? "" : "GroupedByAncestor");
+}
+
+TEST_P(UnchangedRefreshViews, EachChangeReachesTheTablesShown) {
+  const auto& [c, grouping] = GetParam();
+  const std::string name = c.name;
+  StoreHarness seen;
+  machine(seen);
+  Tables seenTables(seen, grouping);
+  ASSERT_TRUE(seen.refreshNow()) << name;
+  ASSERT_FALSE(seenTables.triage.rows().isEmpty()) << name;
+  const QList<ProcessTableItem> itemsBefore = seenTables.processes.items();
+  const QList<PortsTableLine> linesBefore = shownLines(seenTables.ports.lines());
+  const QList<Finding> findingsBefore = seenTables.triage.rows();
+  {
+    std::lock_guard lock(seen.machine->mutex);
+    c.change(seen.machine->next);
+  }
+  ASSERT_TRUE(seen.refreshNow()) << name;
+
+  StoreHarness fresh;
+  machine(fresh);
+  c.change(fresh.machine->next);
+  Tables freshTables(fresh, grouping);
+  ASSERT_TRUE(fresh.refreshNow()) << name;
+
+  EXPECT_EQ(ids(seenTables.processes.items()), ids(freshTables.processes.items())) << name;
+  EXPECT_EQ(seenTables.processes.items(), freshTables.processes.items()) << name;
+  EXPECT_EQ(ids(seenTables.ports.lines()), ids(freshTables.ports.lines())) << name;
+  EXPECT_EQ(shownLines(seenTables.ports.lines()), shownLines(freshTables.ports.lines())) << name;
+  EXPECT_EQ(seenTables.triage.rows(), freshTables.triage.rows()) << name;
+  // Every case changes what one of the tables shows; a CPU figure changes none but the
+  // process table.
+  const bool processesMoved = seenTables.processes.items() != itemsBefore;
+  const bool portsMoved = shownLines(seenTables.ports.lines()) != linesBefore;
+  const bool findingsMoved = seenTables.triage.rows() != findingsBefore;
+  EXPECT_TRUE(processesMoved || portsMoved || findingsMoved) << name;
+  if (QByteArray(c.name).contains("CPU")) {
+    EXPECT_TRUE(processesMoved) << name;
+    EXPECT_FALSE(portsMoved || findingsMoved) << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(UnchangedRefresh, UnchangedRefreshViews,
+                         testing::Combine(testing::ValuesIn(viewCases()), testing::Values(GroupMode::none, GroupMode::ancestor)),
+                         runName);
+
+}  // namespace
