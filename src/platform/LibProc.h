@@ -58,6 +58,8 @@ std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root = {});
 // approximation that can be far off.
 std::optional<quint64> residentPages(qint32 pid, const KernelRoot& root = {});
 std::optional<quint64> parseResidentPages(QByteArrayView statm);
+// Resident pages from status's VmRSS, which the kernel counts as it counts statm's.
+std::optional<quint64> parseStatusResidentPages(QByteArrayView status);
 // The link's " (deleted)" suffix is stripped only when the file at the full link text is not the
 // running image, so a file really named "x (deleted)" keeps its name.
 std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root = {});

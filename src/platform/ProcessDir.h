@@ -22,7 +22,7 @@ class ProcessDir {
   qint32 pid() const { return m_pid; }
 
   std::optional<ProcStat> stat();
-  // From "statm".
+  // From "statm", or from "status" when effectiveUid() read it already.
   std::optional<quint64> residentPages();
   // From "status".
   std::optional<quint32> effectiveUid();
@@ -41,6 +41,7 @@ class ProcessDir {
 
   int m_fd = -1;
   qint32 m_pid = 0;
+  std::optional<quint64> m_statusResident;
 };
 
 // The <proc> folder, open for one scan.

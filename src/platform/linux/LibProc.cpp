@@ -117,6 +117,20 @@ std::optional<quint64> parseResidentPages(QByteArrayView statm) {
   return pages;
 }
 
+std::optional<quint64> parseStatusResidentPages(QByteArrayView status) {
+  // "VmRSS:\t    1234 kB"; absent for a kernel thread or a zombie.
+  const qsizetype at = status.indexOf("\nVmRSS:");
+  if (at < 0) return std::nullopt;
+  QByteArrayView line = status.sliced(at + 7);
+  const qsizetype end = line.indexOf('\n');
+  if (end >= 0) line = line.first(end);
+  line = line.trimmed();
+  if (!line.endsWith(" kB")) return std::nullopt;
+  quint64 kilobytes = 0;
+  if (!parseNumber(line.chopped(3).trimmed(), kilobytes)) return std::nullopt;
+  return kilobytes * 1024 / pageSize();
+}
+
 std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root) {
   return ProcessDir(ProcFolder(root).fd(), pid).effectiveUid();
 }

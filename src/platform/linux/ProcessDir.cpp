@@ -41,6 +41,9 @@ std::optional<QByteArrayView> readAll(int fd) {
     }
     if (n == 0) break;
     used += size_t(n);
+    // A short read is the end: /proc's files give all they have to one read that has room,
+    // as regular files do; the read that would return 0 is one system call per file saved.
+    if (used < data.size()) break;
   }
   ::close(fd);
   return QByteArrayView(data.data(), qsizetype(used));
@@ -72,6 +75,7 @@ std::optional<ProcStat> ProcessDir::stat() {
 }
 
 std::optional<quint64> ProcessDir::residentPages() {
+  if (m_statusResident) return m_statusResident;
   const auto text = read("statm");
   if (!text) return std::nullopt;
   return LibProc::parseResidentPages(*text);
@@ -80,6 +84,7 @@ std::optional<quint64> ProcessDir::residentPages() {
 std::optional<quint32> ProcessDir::effectiveUid() {
   const auto text = read("status");
   if (!text) return std::nullopt;
+  m_statusResident = LibProc::parseStatusResidentPages(*text);
   return LibProc::parseEffectiveUid(*text);
 }
 
@@ -148,11 +153,9 @@ std::optional<QList<FdInfo>> ProcessDir::fileDescriptors() {
 }
 
 bool ProcessDir::descriptorsReadable() {
-  if (m_fd < 0) return false;
-  const int dirFd = ::openat(m_fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return false;
-  ::close(dirFd);
-  return true;
+  // The kernel's own check for opening it (the folder's owner and mode, or the process itself),
+  // against our effective ids, without a file to open and close.
+  return m_fd >= 0 && ::faccessat(m_fd, "fd", R_OK, AT_EACCESS) == 0;
 }
 
 ProcFolder::ProcFolder(const KernelRoot& root)
