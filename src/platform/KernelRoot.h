@@ -19,8 +19,9 @@ struct KernelRoot {
   QByteArray procPath(const QByteArray& relative) const;
   QByteArray sysPath(const QByteArray& relative) const;
 
-  // The whole of a (small, size-less) kernel file; absent when it cannot be read.
-  static std::optional<QByteArray> readFile(const QByteArray& path);
+  // The whole of a (small, size-less) kernel file, or its first `maxBytes` when that is not
+  // negative; absent when it cannot be read.
+  static std::optional<QByteArray> readFile(const QByteArray& path, qsizetype maxBytes = -1);
   std::optional<QByteArray> readProc(const QByteArray& relative) const { return readFile(procPath(relative)); }
 
   // Seconds since boot, the clock that process start times count from.

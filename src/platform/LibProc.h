@@ -22,6 +22,7 @@ struct FdInfo {
 struct ProcStat {
   qint32 pid = 0;
   QString comm;
+  char state = 0;  // R, S, D, Z (exited, not yet reaped), ...
   qint32 ppid = 0;
   quint32 flags = 0;  // the kernel's PF_* flags
   quint64 utime = 0;  // clock ticks
@@ -33,6 +34,8 @@ struct ProcStat {
 
   // A kernel thread (PF_KTHREAD, or kthreadd and its children): no executable, not a process.
   bool isKernelThread() const;
+  // Exited and not yet reaped: its memory, executable, arguments and descriptors are gone.
+  bool isZombie() const { return state == 'Z' || state == 'X'; }
 };
 
 struct ExecutablePath {
@@ -58,8 +61,6 @@ std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root = {});
 // approximation that can be far off.
 std::optional<quint64> residentPages(qint32 pid, const KernelRoot& root = {});
 std::optional<quint64> parseResidentPages(QByteArrayView statm);
-// Resident pages from status's VmRSS, which the kernel counts as it counts statm's.
-std::optional<quint64> parseStatusResidentPages(QByteArrayView status);
 // The link's " (deleted)" suffix is stripped only when the file at the full link text is not the
 // running image, so a file really named "x (deleted)" keeps its name.
 std::optional<ExecutablePath> executablePath(qint32 pid, const KernelRoot& root = {});

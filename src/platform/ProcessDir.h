@@ -22,12 +22,12 @@ class ProcessDir {
   qint32 pid() const { return m_pid; }
 
   std::optional<ProcStat> stat();
-  // From "statm", or from "status" when effectiveUid() read it already.
+  // From "statm".
   std::optional<quint64> residentPages();
   // From "status".
   std::optional<quint32> effectiveUid();
-  // The owner of the folder: the effective uid, except that the kernel shows root for a process
-  // that is not dumpable; so only a non-zero owner is an exact answer.
+  // The owner of the folder: the effective uid. The kernel shows root as the owner of the files
+  // in it for a process that is not dumpable, but never of the folder itself.
   std::optional<quint32> owner();
   std::optional<ExecutablePath> executablePath();
   std::optional<QString> firstArgument();
@@ -41,7 +41,6 @@ class ProcessDir {
 
   int m_fd = -1;
   qint32 m_pid = 0;
-  std::optional<quint64> m_statusResident;
 };
 
 // The <proc> folder, open for one scan.

@@ -7,6 +7,7 @@
 
 #include "models/LaunchItem.h"
 #include "platform/HomeFolder.h"
+#include "platform/KernelRoot.h"
 
 namespace {
 
@@ -86,11 +87,10 @@ std::optional<LaunchOriginResolver::ControlGroup> LaunchOriginResolver::parseCon
 std::optional<LaunchOriginResolver::ControlGroup> LaunchOriginResolver::controlGroup(qint32 pid) const {
   if (pid <= 0) return std::nullopt;
   const QByteArray path = QFile::encodeName(m_procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/cgroup"));
-  // /proc files report a size of 0: read up to the limit without trusting the size.
-  QFile file(QFile::decodeName(path));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
-  const QByteArray bytes = file.read(kMaxCgroupBytes);
-  return parseControlGroup(QString::fromUtf8(bytes));
+  // Read for every new process: plain reads up to the limit, without a file object's checks.
+  const auto bytes = KernelRoot::readFile(path, kMaxCgroupBytes);
+  if (!bytes) return std::nullopt;
+  return parseControlGroup(QString::fromUtf8(*bytes));
 }
 
 std::optional<LaunchOriginResolver::JobRef> LaunchOriginResolver::job(qint32 pid) {

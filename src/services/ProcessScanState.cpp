@@ -139,8 +139,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     const bool execed = seen && before->comm != stat->comm;
 
     std::optional<quint32> uid;
-    // The folder's owner is the effective uid unless the kernel hides it behind root.
-    if (root.live && owner && *owner != 0) uid = owner;
+    // The folder's owner is the effective uid; a canned tree's folders are owned by whoever wrote them.
+    if (root.live && owner) uid = owner;
     if (!uid) uid = seen && !ran ? std::optional<quint32>(before->uid) : dir ? dir->effectiveUid() : std::nullopt;
     if (!uid) continue;  // exited
 
@@ -153,7 +153,9 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       next.cpuTicks = cpuTicks;
       next.comm = stat->comm;
       next.uid = *uid;
-      if (!seen || ran || execed) {
+      if (stat->isZombie()) {
+        // Nothing of it is left to read: no executable, no arguments, no memory.
+      } else if (!seen || ran || execed) {
         if (const auto executable = dir->executablePath()) {
           next.path = executable->path;
           next.deleted = executable->deleted;
@@ -166,8 +168,9 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       }
       // Resident memory moves only with stat's own count, or while the process runs.
       next.statRss = stat->rssPages;
-      next.resident = seen && !ran && before->statRss == stat->rssPages ? before->resident
-                                                                        : dir->residentPages().value_or(stat->rssPages);
+      next.resident = stat->isZombie()                                    ? 0
+                      : seen && !ran && before->statRss == stat->rssPages ? before->resident
+                                                                          : dir->residentPages().value_or(stat->rssPages);
 
       // A process new to this scan waits for the next one: most of those a build starts are gone
       // by then. An unplaced socket of its user is looked for at once.

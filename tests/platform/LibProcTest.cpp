@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
 #include "platform/LibProc.h"
 #include "support/TestSupport.h"
 
@@ -90,4 +95,21 @@ TEST(LibProc, ReadsACannedProcessTree) {
   EXPECT_FALSE(LibProc::stat(5000, root).has_value());
   EXPECT_TRUE(LibProc::exists(5000, root));
   EXPECT_FALSE(LibProc::exists(5002, root));
+}
+
+// A file longer than the first read's room is read to its end, not cut where a read came back
+// full; a short read ends it.
+TEST(LibProc, FilesLongerThanOneReadAreReadWhole) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path folder = dir.path().toStdString() + "/proc/9";
+  std::filesystem::create_directories(folder);
+  const KernelRoot root = KernelRoot::canned(dir.path());
+  for (const size_t length : {size_t(10), size_t(4095), size_t(4096), size_t(4097), size_t(70000)}) {
+    const std::string argument(length, 'a');
+    std::ofstream(folder / "cmdline", std::ios::trunc | std::ios::binary) << argument << '\0' << "--flag" << '\0';
+    std::ofstream(folder / "status", std::ios::trunc) << "Name:\tx\n" << std::string(length, '#') << "\nUid:\t1\t2\t3\t4\n";
+    EXPECT_EQ(LibProc::firstArgument(9, root), QString::fromStdString(argument)) << length;
+    EXPECT_EQ(LibProc::effectiveUid(9, root), 2u) << length;
+  }
 }

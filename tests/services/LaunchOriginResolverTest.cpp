@@ -84,6 +84,17 @@ TEST(LaunchOriginResolverTest, ReadsTheCgroupFileOfAProcess) {
   EXPECT_FALSE(resolver.job(813).has_value());  // gone
   EXPECT_FALSE(resolver.controlGroup(0).has_value());
   EXPECT_FALSE(resolver.controlGroup(-1).has_value());
+
+  // Only the first 64 KB are read: a unit named past them is not seen; one before them is.
+  const QByteArray filler = QByteArray(70 << 10, '#') + '\n';
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(filler + "0::/system.slice/nginx.service\n");
+  file.close();
+  EXPECT_FALSE(resolver.job(812).has_value());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("0::/system.slice/nginx.service\n" + filler);
+  file.close();
+  EXPECT_EQ(resolver.job(812), (JobRef{"nginx.service", fixturePath("root/etc/systemd/system/nginx.service")}));
 }
 
 TEST(LaunchOriginResolverTest, ReloadsOnlyAfterAMinute) {

@@ -2,6 +2,14 @@
 
 #include <QProcess>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "platform/LibProc.h"
 #include "services/ProcessScanner.h"
 #include "support/NarrowedProc.h"
 #include "support/TestSupport.h"
@@ -194,3 +202,71 @@ TEST(ProcessScanStateTest, AFullWalkPassesOverIdleProcessesYetFindsAHandedSocket
 }
 
 }  // namespace
+
+namespace {
+
+// A child of this test, killed and reaped when the test ends. `body` runs in the child and
+// must not return.
+struct Child {
+  pid_t pid = -1;
+  explicit Child(void (*body)()) {
+    pid = ::fork();
+    if (pid == 0) body();
+  }
+  ~Child() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+const ProcessEntry* entryOf(const ProcessScanner::Result& result, qint32 pid) {
+  for (const ProcessEntry& entry : result.processes)
+    if (entry.pid == pid) return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+// An exited child not yet reaped has nothing left to read but its stat line: it is listed under
+// its name and user with no executable and no memory. A process that is not dumpable and runs as
+// another user reads as that user: the kernel hides the owner of its files, not of its folder.
+TEST(ProcessScanStateTest, AnUnreapedChildAndAHiddenOneOfAnotherUserReadAsTheyAre) {
+  Child exited([] { ::_exit(0); });
+  ASSERT_GT(exited.pid, 0);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    const auto stat = LibProc::stat(exited.pid);
+    return stat && stat->isZombie();
+  }));
+  std::optional<Child> hidden;
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    hidden.emplace([] {
+      if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(1);
+      ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+      for (;;) ::pause();
+    });
+    ASSERT_GT(hidden->pid, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return LibProc::effectiveUid(hidden->pid) == 65534u; }));
+  }
+
+  testsupport::NarrowedProc narrowed;
+  ASSERT_TRUE(narrowed.ok());
+  QSet<qint32> pids{exited.pid};
+  if (hidden) pids.insert(hidden->pid);
+  narrowed.follow(pids);
+  PSSampler::History history;
+  ProcessScanner::State state;
+  const ProcessScanner::Result result = ProcessScanner::scan(narrowed.root(), history, state);
+
+  const ProcessEntry* zombie = entryOf(result, exited.pid);
+  ASSERT_TRUE(zombie);
+  EXPECT_EQ(zombie->uid, ::geteuid());
+  EXPECT_FALSE(zombie->path.has_value());
+  EXPECT_EQ(zombie->rss.value_or(0), 0u);
+  EXPECT_FALSE(zombie->name.isEmpty());
+  if (!hidden) GTEST_SKIP() << "a process of another user needs root to start";
+  const ProcessEntry* other = entryOf(result, hidden->pid);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->uid, 65534u);
+}

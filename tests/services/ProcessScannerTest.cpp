@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "platform/LibProc.h"
-#include "platform/ProcessDir.h"
 #include "services/ProcessScanner.h"
 #include "support/TestSupport.h"
 
@@ -133,29 +132,6 @@ TEST(ProcessScanner, ResidentMemoryComesFromStatm) {
     EXPECT_EQ(LibProc::residentPages(77, KernelRoot::canned(dir.path())), c.pages) << c.text.toStdString();
   }
   EXPECT_EQ(LibProc::residentPages(78, KernelRoot::canned(dir.path())), std::nullopt);  // gone
-
-  // Where status was read for the uid, its VmRSS stands in for statm, which is then not read; a
-  // status without one (a zombie's) or with an odd one leaves statm to answer. A status longer
-  // than the first read's room is read whole.
-  std::ofstream(folder / "statm", std::ios::trunc) << "100 42 7 1 0 20 0\n";
-  const quint64 page = LibProc::pageSize();
-  struct StatusCase {
-    std::string vmRss;
-    std::optional<quint64> pages;
-  };
-  const StatusCase statusCases[] = {
-      {"VmRSS:\t    " + std::to_string(page * 3 / 1024) + " kB\n", 3},
-      {"", 42},
-      {"VmRSS:\t  12 MB\n", 42},
-      {"VmRSS:\t  kB\n", 42},
-      {std::string(20000, '#') + "\nVmRSS:\t" + std::to_string(page * 5 / 1024) + " kB\n", 5},
-  };
-  for (const StatusCase& c : statusCases) {
-    std::ofstream(folder / "status", std::ios::trunc) << "Name:\tx\nUid:\t1000\t1000\t1000\t1000\n" << c.vmRss;
-    ProcessDir process(ProcFolder(KernelRoot::canned(dir.path())).fd(), 77);
-    EXPECT_EQ(process.effectiveUid(), 1000u) << c.vmRss.substr(0, 40);
-    EXPECT_EQ(process.residentPages(), c.pages) << c.vmRss.substr(0, 40);
-  }
 }
 
 // A writable copy of the canned tree, and a writer of its files.

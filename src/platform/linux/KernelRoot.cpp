@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -21,14 +22,15 @@ QByteArray KernelRoot::sysPath(const QByteArray& relative) const {
   return QFile::encodeName(sys) + '/' + relative;
 }
 
-std::optional<QByteArray> KernelRoot::readFile(const QByteArray& path) {
+std::optional<QByteArray> KernelRoot::readFile(const QByteArray& path, qsizetype maxBytes) {
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   // Files under /proc report size 0: read until the end, growing as needed.
-  QByteArray data(4096, Qt::Uninitialized);
+  QByteArray data(maxBytes >= 0 ? std::min<qsizetype>(maxBytes, 4096) : 4096, Qt::Uninitialized);
   qsizetype used = 0;
   for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
+    if (used == maxBytes) break;
+    if (used == data.size()) data.resize(maxBytes >= 0 ? std::min(data.size() * 2, maxBytes) : data.size() * 2);
     const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
     if (n < 0) {
       if (errno == EINTR) continue;

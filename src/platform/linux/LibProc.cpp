@@ -72,6 +72,7 @@ std::optional<ProcStat> parseStat(QByteArrayView text) {
       !parseNumber(fields[21], rss))
     return std::nullopt;
   stat.rssPages = rss > 0 ? quint64(rss) : 0;
+  if (fields[0].size() == 1) stat.state = fields[0][0];
   return stat;
 }
 
@@ -115,20 +116,6 @@ std::optional<quint64> parseResidentPages(QByteArrayView statm) {
   quint64 pages = 0;
   if (!parseNumber(end < 0 ? rest : rest.first(end), pages)) return std::nullopt;
   return pages;
-}
-
-std::optional<quint64> parseStatusResidentPages(QByteArrayView status) {
-  // "VmRSS:\t    1234 kB"; absent for a kernel thread or a zombie.
-  const qsizetype at = status.indexOf("\nVmRSS:");
-  if (at < 0) return std::nullopt;
-  QByteArrayView line = status.sliced(at + 7);
-  const qsizetype end = line.indexOf('\n');
-  if (end >= 0) line = line.first(end);
-  line = line.trimmed();
-  if (!line.endsWith(" kB")) return std::nullopt;
-  quint64 kilobytes = 0;
-  if (!parseNumber(line.chopped(3).trimmed(), kilobytes)) return std::nullopt;
-  return kilobytes * 1024 / pageSize();
 }
 
 std::optional<quint32> effectiveUid(qint32 pid, const KernelRoot& root) {

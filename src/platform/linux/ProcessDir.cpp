@@ -75,7 +75,6 @@ std::optional<ProcStat> ProcessDir::stat() {
 }
 
 std::optional<quint64> ProcessDir::residentPages() {
-  if (m_statusResident) return m_statusResident;
   const auto text = read("statm");
   if (!text) return std::nullopt;
   return LibProc::parseResidentPages(*text);
@@ -84,7 +83,6 @@ std::optional<quint64> ProcessDir::residentPages() {
 std::optional<quint32> ProcessDir::effectiveUid() {
   const auto text = read("status");
   if (!text) return std::nullopt;
-  m_statusResident = LibProc::parseStatusResidentPages(*text);
   return LibProc::parseEffectiveUid(*text);
 }
 
