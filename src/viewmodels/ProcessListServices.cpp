@@ -10,6 +10,7 @@
 #include "platform/CPUStats.h"
 #include "platform/CodeSignatureReader.h"
 #include "platform/DiskStats.h"
+#include "platform/HeapRelease.h"
 #include "platform/MemoryStats.h"
 #include "platform/Notifications.h"
 #include "platform/SteadyClock.h"
@@ -59,6 +60,7 @@ ProcessListServices ProcessListServices::live() {
   s.removeUnprivileged = [](const LaunchItem& item) { return LaunchItemActions::removeUnprivileged(item); };
   s.removePrivileged = [](const LaunchItem& item) { return LaunchItemActions::removePrivileged(item); };
   s.relaunchAsRoot = [] { return SystemActions::relaunchAsRoot(); };
+  s.releaseFreedMemory = [] { HeapRelease::releaseFree(); };
   s.sampleMemory = [] { return MemoryStats::sample(); };
   s.sampleCPU = [](qint64 threads) { return CPUStats::sampleLoad(threads); };
   s.sampleDisk = [] { return DiskStats::sample(); };

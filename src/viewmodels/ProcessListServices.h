@@ -69,6 +69,9 @@ struct ProcessListServices {
   std::function<PrivilegedResult(const LaunchItem& item)> removePrivileged;
   std::function<ElevationResult()> relaunchAsRoot;
 
+  // Run on the refresh's background task once the lists of a burst of processes are freed.
+  std::function<void()> releaseFreedMemory;
+
   // Run right after the scan, on the same background thread.
   std::function<MemorySnapshot()> sampleMemory;
   std::function<CPUSnapshot(qint64 threads)> sampleCPU;

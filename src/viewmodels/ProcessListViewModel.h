@@ -392,6 +392,10 @@ class ProcessListViewModel : public QObject {
     std::shared_ptr<const PortTable> table;
   };
   std::shared_ptr<Retired> m_retired = std::make_shared<Retired>();
+  // The most processes listed since memory was last handed back, and whether the next refresh does.
+  static constexpr qsizetype kReleaseAfterPeak = 1000;
+  qsizetype m_processPeak = 0;
+  bool m_releaseMemory = false;
   FindingHistory m_history;
   ProcessSampleHistory m_processSamples;
   quint64 m_processGeneration = 0;

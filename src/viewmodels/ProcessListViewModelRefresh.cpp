@@ -77,7 +77,9 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
                       out.sample.memory = services->sampleMemory();
                       out.sample.cpu = services->sampleCPU(out.sample.scan.threads);
                       out.sample.disk = services->sampleDisk();
+                      const bool release = basis.releaseMemory;
                       out.prepared = RefreshPreparation::prepare(out.sample.scan, std::move(basis), *services);
+                      if (release && services->releaseFreedMemory) services->releaseFreedMemory();
                       return out;
                     })
       .then(QCoreApplication::instance(), guarded(this, [this, done = std::move(done)](QFuture<Refreshed> future) {
@@ -110,6 +112,7 @@ RefreshBasis ProcessListViewModel::takeBasis() {
     basis.dates = m_plistDates;
   }
   basis.retired = std::exchange(m_retired, std::make_shared<Retired>());
+  basis.releaseMemory = std::exchange(m_releaseMemory, false);
   return basis;
 }
 
@@ -179,6 +182,12 @@ void ProcessListViewModel::setProcesses(const QList<ProcessEntry>& list) {
     byPidDiffers = shapeDiffers = true;
   }
   if (shapeDiffers) ++m_byPidShapeGeneration;
+  // A burst of thousands of processes leaves its memory with the allocator once it is over.
+  m_processPeak = std::max(m_processPeak, list.size());
+  if (m_processPeak >= kReleaseAfterPeak && list.size() * 2 < m_processPeak) {
+    m_releaseMemory = true;
+    m_processPeak = list.size();
+  }
   m_retired->processes = std::exchange(m_processes, list);
   if (processesDiffer) Q_EMIT processesChanged();
   if (byPidDiffers) Q_EMIT byPidChanged();

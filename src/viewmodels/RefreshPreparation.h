@@ -40,6 +40,9 @@ struct RefreshBasis {
   qint64 jobsAt = 0;         // steady milliseconds of that restart
   // What the store let go of since the last refresh, freed on the background task.
   std::shared_ptr<void> retired;
+  // The processes have shrunk to less than half of their peak: once what the store let go of is
+  // freed, the memory of that peak goes back to the system.
+  bool releaseMemory = false;
 };
 
 // What a refresh works out from its scan off the GUI thread, for the store to take as it is.

@@ -162,6 +162,34 @@ TEST(StorePipelineTest, MachineHistoriesScaleAndStayBounded) {
   EXPECT_EQ(h.store->diskHistory().size(), 120);
 }
 
+// Once a burst of processes is over (the list shrinks to less than half a peak of a thousand or
+// more), the refresh after it hands the freed memory back, once; smaller swings never do.
+TEST(StorePipelineTest, MemoryIsHandedBackOnceAfterABurstOfProcesses) {
+  struct Case {
+    const char* what;
+    QList<int> counts;  // processes listed by each refresh in turn
+    QList<int> releasesAfter;
+  } cases[] = {
+      {"a burst ends", {1200, 1200, 500, 500, 500}, {0, 0, 0, 1, 1}},
+      {"a small machine shrinks", {900, 300, 300}, {0, 0, 0}},
+      {"a large machine shrinks by less than half", {1200, 700, 700}, {0, 0, 0}},
+      {"the peak starts again after a release", {2000, 900, 900, 400, 400}, {0, 0, 1, 1, 1}},
+      {"a second burst", {1500, 600, 600, 3000, 1000, 1000}, {0, 0, 1, 1, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    StoreHarness h;
+    h.make();
+    h.store->setInterval(RefreshInterval::paused);
+    for (qsizetype i = 0; i < c.counts.size(); ++i) {
+      QList<ProcessEntry> processes;
+      for (int pid = 1; pid <= c.counts[i]; ++pid) processes.append(process(pid, QStringLiteral("p")));
+      h.setScan(processes);
+      ASSERT_TRUE(h.refreshNow(0)) << c.what;
+      EXPECT_EQ(h.machine->memoryReleases.load(), c.releasesAfter[i]) << c.what << " refresh " << i;
+    }
+  }
+}
+
 TEST(StorePipelineTest, ProcessHistoriesFillAndPrune) {
   StoreHarness h;
   ProcessEntry a = process(10, "a");

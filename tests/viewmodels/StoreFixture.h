@@ -40,6 +40,7 @@ struct FakeMachine {
   std::atomic<int> definitionScans{0};
   std::atomic<int> liveReads{0};
   std::atomic<int> scanDelayMs{0};
+  std::atomic<int> memoryReleases{0};
   QHash<QString, SignatureInfo> signatures;
   QList<LaunchItem> definitions;
   QList<std::tuple<qint32, int>> signals_;
@@ -155,6 +156,7 @@ struct StoreHarness {
     };
     s.relaunchAsRoot = [m] { return m->elevation; };
     s.terminateApplication = [m] { ++m->terminated; };
+    s.releaseFreedMemory = [m] { ++m->memoryReleases; };
     s.sampleMemory = [m] { return m->memory; };
     s.sampleCPU = [m](qint64) { return m->cpu; };
     s.sampleDisk = [m] { return m->disk; };
