@@ -33,8 +33,11 @@ struct Reading {
 class History {
  public:
   // Samples of these readings taken at `uptime` (seconds since boot), then remembers them
-  // in place of the previous ones.
-  QHash<qint32, Sample> advance(const QList<Reading>& readings, double uptime, double secondsPerTick);
+  // in place of the previous ones. `readsEnd`, when later than `uptime`, is when the last reading
+  // was taken: a process seen for the first time is measured over its life up to then, since
+  // its counters were read after `uptime` and may hold time it used after it.
+  QHash<qint32, Sample> advance(const QList<Reading>& readings, double uptime, double secondsPerTick,
+                                double readsEnd = 0);
 
  private:
   struct Previous {

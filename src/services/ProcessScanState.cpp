@@ -263,7 +263,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   if (full) state.m_lastFullMs = now;
   if (complete) state.m_lastCompleteMs = now;
 
-  const QHash<qint32, PSSampler::Sample> samples = history.advance(readings, uptime, LibProc::machTimeToSeconds());
+  const QHash<qint32, PSSampler::Sample> samples =
+      history.advance(readings, uptime, LibProc::machTimeToSeconds(), root.uptime());
   for (qsizetype i = 0; i < result.processes.size(); ++i) {
     ProcessEntry& entry = result.processes[i];
     const auto sample = samples.constFind(entry.pid);

@@ -36,3 +36,24 @@ TEST(PSSampler, FirstSampleIsTheLifetimeAverageThenTheRecentShare) {
   const auto backwards = history.advance({{100, 1000, 5100, 4096, {}}}, 116.0, kTick);
   EXPECT_EQ(backwards.value(100).cpu, 0.0);
 }
+
+// A process first seen after the scan's clock was read is measured over its life up to the last
+// reading: one a few milliseconds old when the scan began, read half a second later with 0.3 s of
+// CPU, used 50 %, not 300 %. A single reading time earlier than the scan's changes nothing.
+TEST(PSSampler, AFirstSightIsMeasuredUpToTheLastReading) {
+  struct Case {
+    const char* what;
+    double readsEnd;
+    double cpu;
+  } cases[] = {
+      {"read after the scan's clock", 110.5, 50.0},
+      {"no reading time", 0.0, 300.0},
+      {"a reading time before the scan's clock", 109.0, 300.0},
+  };
+  for (const Case& c : cases) {
+    PSSampler::History history;
+    // Started at 109.9 s (10990 ticks), 0.3 s of CPU by the time it was read.
+    const auto first = history.advance({{100, 10990, 30, 0, {}}}, 110.0, kTick, c.readsEnd);
+    EXPECT_NEAR(first.value(100).cpu, c.cpu, 1e-6) << c.what;
+  }
+}

@@ -8,7 +8,11 @@
 
 namespace PSSampler {
 
-QHash<qint32, Sample> History::advance(const QList<Reading>& readings, double uptime, double secondsPerTick) {
+QHash<qint32, Sample> History::advance(const QList<Reading>& readings, double uptime, double secondsPerTick,
+                                      double readsEnd) {
+  // A process a few milliseconds old read tens of milliseconds into a scan would otherwise use
+  // several cores' worth of its short life.
+  const double lifeEnd = std::max(uptime, readsEnd);
   QHash<qint32, Sample> samples;
   samples.reserve(readings.size());
   QHash<qint32, Previous> next;
@@ -22,7 +26,7 @@ QHash<qint32, Sample> History::advance(const QList<Reading>& readings, double up
       const qint64 used = std::max<qint64>(0, qint64(reading.cpuTicks) - qint64(before->cpuTicks));
       sample.cpu = double(used) * secondsPerTick / interval * 100.0;
     } else {
-      const double alive = uptime - double(reading.startTicks) * secondsPerTick;
+      const double alive = lifeEnd - double(reading.startTicks) * secondsPerTick;
       if (alive > 0) sample.cpu = double(reading.cpuTicks) * secondsPerTick / alive * 100.0;
     }
     samples.insert(reading.pid, sample);
@@ -50,7 +54,7 @@ QHash<qint32, Sample> sample(const KernelRoot& root, History& history) {
     readings.append({pid, stat->startTicks, stat->utime + stat->stime, resident * LibProc::pageSize(),
                      LibProc::firstArgument(pid, root).value_or(QString())});
   }
-  return history.advance(readings, uptime, LibProc::machTimeToSeconds());
+  return history.advance(readings, uptime, LibProc::machTimeToSeconds(), root.uptime());
 }
 
 }  // namespace PSSampler
