@@ -392,9 +392,14 @@ class ProcessListViewModel : public QObject {
     std::shared_ptr<const PortTable> table;
   };
   std::shared_ptr<Retired> m_retired = std::make_shared<Retired>();
-  // The most processes listed since memory was last handed back, and whether the next refresh does.
+  // The most processes listed since memory was last handed back, the refreshes since the list
+  // fell under half of that, and whether the next refresh hands it back.
   static constexpr qsizetype kReleaseAfterPeak = 1000;
+  static constexpr int kQuietRefreshes = 10;
+  static constexpr qint64 kReleaseGapMs = 60'000;
   qsizetype m_processPeak = 0;
+  int m_quietRefreshes = 0;
+  std::optional<qint64> m_releasedAtMs;  // steady milliseconds of the last hand-back
   bool m_releaseMemory = false;
   FindingHistory m_history;
   ProcessSampleHistory m_processSamples;

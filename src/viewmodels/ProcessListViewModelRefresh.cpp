@@ -182,11 +182,20 @@ void ProcessListViewModel::setProcesses(const QList<ProcessEntry>& list) {
     byPidDiffers = shapeDiffers = true;
   }
   if (shapeDiffers) ++m_byPidShapeGeneration;
-  // A burst of thousands of processes leaves its memory with the allocator once it is over.
+  // A burst of thousands of processes leaves its memory with the allocator once it is over:
+  // when the list has stayed under half its peak for a while. While bursts keep coming, the
+  // memory is handed back at most once a minute, rather than faulted in again at each one.
   m_processPeak = std::max(m_processPeak, list.size());
   if (m_processPeak >= kReleaseAfterPeak && list.size() * 2 < m_processPeak) {
-    m_releaseMemory = true;
-    m_processPeak = list.size();
+    const qint64 nowMs = m_services.steadyMs();
+    if (++m_quietRefreshes >= kQuietRefreshes && (!m_releasedAtMs || nowMs - *m_releasedAtMs >= kReleaseGapMs)) {
+      m_releaseMemory = true;
+      m_releasedAtMs = nowMs;
+      m_processPeak = list.size();
+      m_quietRefreshes = 0;
+    }
+  } else {
+    m_quietRefreshes = 0;
   }
   m_retired->processes = std::exchange(m_processes, list);
   if (processesDiffer) Q_EMIT processesChanged();

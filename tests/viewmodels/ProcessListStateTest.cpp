@@ -162,30 +162,42 @@ TEST(StorePipelineTest, MachineHistoriesScaleAndStayBounded) {
   EXPECT_EQ(h.store->diskHistory().size(), 120);
 }
 
-// Once a burst of processes is over (the list shrinks to less than half a peak of a thousand or
-// more), the refresh after it hands the freed memory back, once; smaller swings never do.
+// Once a burst of processes is over (the list has stayed under half a peak of a thousand or
+// more for ten refreshes), the refresh after it hands the freed memory back, once, and at most
+// once a minute; smaller swings, and bursts that keep coming, never do.
 TEST(StorePipelineTest, MemoryIsHandedBackOnceAfterABurstOfProcesses) {
+  struct Run {
+    int processes;
+    int refreshes;
+    int releasesAfter;  // counted once the run's refreshes are done
+    int secondsApart = 1;  // between its refreshes
+  };
   struct Case {
     const char* what;
-    QList<int> counts;  // processes listed by each refresh in turn
-    QList<int> releasesAfter;
+    QList<Run> runs;
   } cases[] = {
-      {"a burst ends", {1200, 1200, 500, 500, 500}, {0, 0, 0, 1, 1}},
-      {"a small machine shrinks", {900, 300, 300}, {0, 0, 0}},
-      {"a large machine shrinks by less than half", {1200, 700, 700}, {0, 0, 0}},
-      {"the peak starts again after a release", {2000, 900, 900, 400, 400}, {0, 0, 1, 1, 1}},
-      {"a second burst", {1500, 600, 600, 3000, 1000, 1000}, {0, 0, 1, 1, 1, 2}},
+      {"a burst ends", {{1200, 2, 0}, {500, 10, 0}, {500, 1, 1}, {500, 5, 1}}},
+      {"a small machine shrinks", {{900, 1, 0}, {300, 14, 0}}},
+      {"a large machine shrinks by less than half", {{1200, 1, 0}, {700, 14, 0}}},
+      {"bursts keep coming", {{2000, 1, 0}, {500, 6, 0}, {1800, 1, 0}, {500, 6, 0}, {1500, 1, 0}, {500, 9, 0}}},
+      {"the peak starts again after a release", {{2000, 1, 0}, {900, 11, 1}, {400, 14, 1}}},
+      {"a second burst a minute later", {{1500, 1, 0}, {600, 11, 1}, {3000, 1, 1, 60}, {1000, 11, 2}}},
+      {"a second burst within the minute waits for it",
+       {{1500, 1, 0}, {600, 11, 1}, {3000, 1, 1}, {1000, 30, 1}, {1000, 11, 1, 2}, {1000, 1, 1, 6}, {1000, 1, 2}}},
   };
   for (const Case& c : cases) {
     StoreHarness h;
     h.make();
     h.store->setInterval(RefreshInterval::paused);
-    for (qsizetype i = 0; i < c.counts.size(); ++i) {
+    for (const Run& run : c.runs) {
       QList<ProcessEntry> processes;
-      for (int pid = 1; pid <= c.counts[i]; ++pid) processes.append(process(pid, QStringLiteral("p")));
+      for (int pid = 1; pid <= run.processes; ++pid) processes.append(process(pid, QStringLiteral("p")));
       h.setScan(processes);
-      ASSERT_TRUE(h.refreshNow(0)) << c.what;
-      EXPECT_EQ(h.machine->memoryReleases.load(), c.releasesAfter[i]) << c.what << " refresh " << i;
+      for (int i = 0; i < run.refreshes; ++i) {
+        h.clock->advance(run.secondsApart);
+        ASSERT_TRUE(h.refreshNow(0)) << c.what;
+      }
+      EXPECT_EQ(h.machine->memoryReleases.load(), run.releasesAfter) << c.what << ", after " << run.processes;
     }
   }
 }
