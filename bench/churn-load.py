@@ -20,6 +20,10 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
+    # The kernel reaps the children as they end, as a build's make does at once: reaped by this
+    # loop, a busy machine left thousands of exited children waiting at moments, a machine the
+    # tools compared would each see differently.
+    signal.signal(signal.SIGCHLD, signal.SIG_IGN)
     # Starts on a fixed schedule, so a late start is caught up instead of lowering the rate.
     due = time.monotonic()
     announced = False
