@@ -36,7 +36,7 @@ class AskTranscript : public QScrollArea {
   static constexpr int kPillMinWidth = 420;
   static constexpr int kGlideMs = 200;
   // A turn of the event loop's share for making the blocks of answers near the viewport.
-  static constexpr int kTurnMs = 5;
+  static constexpr int kTurnMs = 3;
 
   AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks hooks, QWidget* parent = nullptr);
 
