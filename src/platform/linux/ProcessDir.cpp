@@ -27,7 +27,8 @@ std::vector<char>& buffer() {
   return data;
 }
 
-// The whole of an open file into the buffer reused by this thread; closes `fd`.
+// The whole of an open file of one record (see below) into the buffer reused by this thread;
+// closes `fd`.
 std::optional<QByteArrayView> readAll(int fd) {
   std::vector<char>& data = buffer();
   size_t used = 0;
@@ -41,8 +42,10 @@ std::optional<QByteArrayView> readAll(int fd) {
     }
     if (n == 0) break;
     used += size_t(n);
-    // A short read is the end: /proc's files give all they have to one read that has room,
-    // as regular files do; the read that would return 0 is one system call per file saved.
+    // A short read is the end, for the files read here as for regular files: stat, statm and
+    // status are one record each and cmdline is copied to its end, so a read with room gets all
+    // of them. (Not so for /proc files of many records, which fill a read only up to the last
+    // whole record.) The read that would return 0 is one system call per file saved.
     if (used < data.size()) break;
   }
   ::close(fd);
