@@ -319,19 +319,52 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
 QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,
                         const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping,
                         const QHash<QString, std::optional<QDateTime>>& executableDates) {
+  Memo fresh;
+  return evaluate(processes, ports, jobs, now, skipping, executableDates, fresh);
+}
+
+QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,
+                        const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping,
+                        const QHash<QString, std::optional<QDateTime>>& executableDates, Memo& memo) {
   QHash<qint32, QList<PortEntry>> listeningByPid;
   for (const auto& row : ports)
     if (row.isListening) listeningByPid[row.pid] << row;
 
   const QStringList prefixes = volatilePrefixes();
-  const QList<PortEntry> none;
+  if (prefixes != memo.m_prefixes) {
+    memo.m_byPid.clear();
+    memo.m_prefixes = prefixes;
+  }
+  QHash<qint32, Memo::Read> next;
+  next.reserve(processes.size());
+  memo.m_evaluated = 0;
   QList<Finding> raised;
   for (const auto& process : processes) {
     if (process.pid == skipping) continue;
-    const auto rows = listeningByPid.constFind(process.pid);
-    evaluateProcess(process, rows == listeningByPid.constEnd() ? none : *rows, jobs, now, prefixes, executableDates,
-                    raised);
+    Memo::Read read;
+    read.listening = listeningByPid.value(process.pid);
+    if (next.contains(process.pid)) {  // a pid listed twice is read as it is, and kept once
+      evaluateProcess(process, read.listening, jobs, now, prefixes, executableDates, raised);
+      continue;
+    }
+    if (const auto job = jobs.constFind(process.pid); job != jobs.cend()) {
+      read.job = *job;
+      read.jobAge = jobAgeDays(*job, now);
+    }
+    if (process.path) read.executableDate = executableDates.value(*process.path);
+    const auto before = memo.m_byPid.constFind(process.pid);
+    if (before != memo.m_byPid.cend() && before->process.sameButLoad(process) && before->listening == read.listening &&
+        before->job == read.job && before->jobAge == read.jobAge && before->executableDate == read.executableDate) {
+      read.raised = before->raised;
+    } else {
+      ++memo.m_evaluated;
+      evaluateProcess(process, read.listening, jobs, now, prefixes, executableDates, read.raised);
+    }
+    raised << read.raised;
+    read.process = process;
+    next.insert(process.pid, std::move(read));
   }
+  memo.m_byPid = std::move(next);
   return sorted(collapse(raised));
 }
 

@@ -36,6 +36,34 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
                         const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping,
                         const QHash<QString, std::optional<QDateTime>>& executableDates);
 
+// What the rules raised for each process, beside what they read of it. evaluate() with a memo
+// runs the rules again only for a process of which something they read changed: a refresh
+// while processes come and go leaves most of them as they were.
+class Memo {
+ public:
+  qsizetype evaluatedLast() const { return m_evaluated; }  // processes the last call ran the rules for
+
+ private:
+  friend QList<Finding> evaluate(const QList<ProcessEntry>&, const QList<PortEntry>&,
+                                 const QHash<qint32, LaunchJobInfo>&, const QDateTime&, qint32,
+                                 const QHash<QString, std::optional<QDateTime>>&, Memo&);
+  struct Read {
+    ProcessEntry process;
+    QList<PortEntry> listening;
+    std::optional<LaunchJobInfo> job;
+    std::optional<qint64> jobAge;
+    std::optional<QDateTime> executableDate;
+    QList<Finding> raised;
+  };
+  QHash<qint32, Read> m_byPid;
+  QStringList m_prefixes;
+  qsizetype m_evaluated = 0;
+};
+// The same as evaluate() above, through `memo`.
+QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,
+                        const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping,
+                        const QHash<QString, std::optional<QDateTime>>& executableDates, Memo& memo);
+
 // What evaluate() reads besides its lists, so a caller can tell that it would find the same:
 // the modification dates of the executables whose signature could not be read, by path...
 QHash<QString, std::optional<QDateTime>> executableDates(const QList<ProcessEntry>& processes);

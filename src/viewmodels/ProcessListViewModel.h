@@ -27,6 +27,7 @@
 #include "models/ProcessSearchDiagnosis.h"
 #include "models/SearchQuery.h"
 #include "models/Severity.h"
+#include "services/TriageRules.h"
 #include "viewmodels/ProcessListServices.h"
 #include "viewmodels/RefreshPreparation.h"
 #include "viewmodels/SortOrders.h"
@@ -384,6 +385,7 @@ class ProcessListViewModel : public QObject {
     QList<Finding> found;
   };
   std::optional<FindingInputs> m_findingInputs;
+  TriageRules::Memo m_findingMemo;
   // What the store let go of since the last refresh started (old lists), so their memory is
   // given back on the next refresh's background task rather than on the GUI thread.
   struct Retired {

@@ -58,7 +58,8 @@ void ProcessListViewModel::rebuildFindings() {
   if (same) {
     m_findingInputs->jobGeneration = m_jobCacheGeneration;
   } else {
-    inputs.found = TriageRules::evaluate(m_processes, m_ports, jobs, now, m_myPID, inputs.executableDates);
+    inputs.found =
+        TriageRules::evaluate(m_processes, m_ports, jobs, now, m_myPID, inputs.executableDates, m_findingMemo);
     inputs.processes = m_processes;
     m_findingInputs = std::move(inputs);
   }

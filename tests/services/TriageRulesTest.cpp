@@ -461,3 +461,75 @@ TEST_F(TriageRulesTest, SkippedPidAndHelpers) {
 }
 
 }  // namespace
+
+// Step by step, a memo finds exactly what a fresh evaluation finds, and runs the rules again only
+// for the processes of which something the rules read changed.
+TEST_F(TriageRulesTest, MemoRunsTheRulesOnlyForWhatChanged) {
+  TriageWorld w;
+  w.process(1, "svcd", kSvc, kUnsigned);
+  w.listen(1, "TCP", "0.0.0.0", 8080);
+  w.process(2, "tool", QStringLiteral("/opt/tool/bin/tool"), SigningKind::adhoc);
+  w.process(3, "daemon", QStringLiteral("/usr/sbin/daemon"), SigningKind::apple, 0);
+  w.process(4, "agent", kSvc, kDevID);
+  w.job(4, QStringLiteral("/etc/systemd/user/a.service"), w.now.addDays(-3));
+  QHash<QString, std::optional<QDateTime>> dates;
+
+  struct Step {
+    const char* what;
+    std::function<void(TriageWorld&, QHash<QString, std::optional<QDateTime>>&)> change;
+    qsizetype evaluated;
+  };
+  const Step steps[] = {
+      {"first look", [](TriageWorld&, auto&) {}, 4},
+      {"only CPU and memory move",
+       [](TriageWorld& w, auto&) {
+         for (ProcessEntry& p : w.processes) p.cpu = p.cpu.value_or(0) + 1.5, p.rss = p.rss.value_or(0) + 4096;
+       },
+       0},
+      {"one process comes, one goes",
+       [](TriageWorld& w, auto&) {
+         w.processes.removeAt(2);
+         w.process(5, "payload", QStringLiteral("/tmp/payload"), kUnsigned);
+       },
+       1},
+      {"a listener closes", [](TriageWorld& w, auto&) { w.ports.clear(); }, 1},
+      {"a job's file is written again",
+       [](TriageWorld& w, auto&) { w.job(4, QStringLiteral("/etc/systemd/user/a.service"), w.now.addDays(-1)); }, 1},
+      {"a day passes for the job's age", [](TriageWorld& w, auto&) { w.now = w.now.addDays(1); }, 1},
+      {"an hour passes within the same day's age", [](TriageWorld& w, auto&) { w.now = w.now.addSecs(3600); }, 0},
+      {"a signature is read",
+       [](TriageWorld& w, auto&) {
+         SignatureInfo s;
+         s.kind = SigningKind::unknown;
+         s.error = QStringLiteral("The file differs from the one its package installed.");
+         w.processes[1].signature = s;
+       },
+       1},
+      {"the executable with the signature error is written",
+       [](TriageWorld& w, auto& dates) { dates.insert(QStringLiteral("/opt/tool/bin/tool"), w.now); }, 1},
+      {"a pid is reused",
+       [](TriageWorld& w, auto&) {
+         ProcessEntry& p = w.processes.last();
+         p.startTime = w.now;
+         p.path = QStringLiteral("/usr/bin/true");
+         p.name = QStringLiteral("true");
+       },
+       1},
+      {"the same pid listed twice is read as it is",
+       [](TriageWorld& w, auto&) { w.processes.append(w.processes.first()); }, 0},
+  };
+  TriageRules::Memo memo;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(w, dates);
+    const QList<Finding> fresh = TriageRules::evaluate(w.processes, w.ports, w.jobs, w.now, -1, dates);
+    const QList<Finding> remembered = TriageRules::evaluate(w.processes, w.ports, w.jobs, w.now, -1, dates, memo);
+    EXPECT_EQ(remembered, fresh);
+    EXPECT_EQ(memo.evaluatedLast(), step.evaluated);
+  }
+
+  // Another home folder moves the temporary locations every process is read against.
+  TriageRules::setHomeDirectory(QStringLiteral("/home/bob"));
+  TriageRules::evaluate(w.processes, w.ports, w.jobs, w.now, -1, dates, memo);
+  EXPECT_EQ(memo.evaluatedLast(), 4);
+}
