@@ -16,6 +16,7 @@
 #include "views/main/ModeSwitcher.h"
 #include "views/main/TitleBar.h"
 #include "views/main/TitleSearchField.h"
+#include "views/processes/ProcessSearchEmptyState.h"
 #include "views/processes/ProcessTableView.h"
 
 using namespace storetest;
@@ -73,6 +74,10 @@ TEST(MainWindow, TypingSearchesAndCountsResults) {
   h.open({process(10, "firefox"), process(11, "firefox"), process(12, "bash")});
   TitleSearchField* field = h.content().titleBar()->searchField();
   EXPECT_EQ(field->shownPlaceholder(), QStringLiteral("Search name, PID, path, or port"));
+  // The empty state shows only when the table has no rows, and works nothing out meanwhile.
+  auto* empty = h.content().processTable()->findChild<ProcessSearchEmptyState*>();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(empty->isVisible());
   QTest::keyClicks(field->lineEdit(), QStringLiteral("fire"));
   EXPECT_EQ(h.store->searchText(), QStringLiteral("fire"));
   EXPECT_TRUE(testsupport::waitUntil([&] { return field->resultCountLabel() == QStringLiteral("2 results"); }));
@@ -81,9 +86,11 @@ TEST(MainWindow, TypingSearchesAndCountsResults) {
   QTest::keyClicks(field->lineEdit(), QStringLiteral("x"));
   EXPECT_TRUE(testsupport::waitUntil([&] { return field->resultCountLabel() == QStringLiteral("0 results"); }));
   EXPECT_TRUE(h.content().processTable()->showsEmptyState());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return empty->isVisible(); }));
 
   h.store->setSearchText(QStringLiteral("bash"));
   EXPECT_TRUE(testsupport::waitUntil([&] { return field->resultCountLabel() == QStringLiteral("1 result"); }));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !empty->isVisible(); }));
   EXPECT_EQ(field->lineEdit()->text(), QStringLiteral("bash"));
 
   // Spaces alone: a clear button but no count.

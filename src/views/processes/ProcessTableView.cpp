@@ -252,8 +252,11 @@ void ProcessTableView::setQueryWarning(QWidget* widget) { setSlot(m_warningHost,
 
 void ProcessTableView::setSearchEmptyState(QWidget* widget) {
   setSlot(m_emptyHost, m_searchEmptyState, widget);
-  // The empty page stays a page of the stack even when its slot is empty.
-  m_emptyHost->parentWidget()->setVisible(true);
+  // The empty page stays a page of the stack even when its slot is empty, shown while it is the
+  // stack's page and only then: shown beneath the table, it would work out its diagnosis on
+  // every refresh for no one.
+  QWidget* page = m_emptyHost->parentWidget();
+  page->setVisible(m_stack->currentWidget() == page);
 }
 
 void ProcessTableView::invalidate() {
