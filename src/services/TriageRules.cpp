@@ -331,40 +331,68 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
     if (row.isListening) listeningByPid[row.pid] << row;
 
   const QStringList prefixes = volatilePrefixes();
-  if (prefixes != memo.m_prefixes) {
-    memo.m_byPid.clear();
-    memo.m_prefixes = prefixes;
-  }
-  QHash<qint32, Memo::Read> next;
-  next.reserve(processes.size());
+  const bool samePrefixes = prefixes == memo.m_prefixes;
+  const QList<PortEntry> none;
+  const auto listening = [&none](const QHash<qint32, QList<PortEntry>>& byPid, qint32 pid) -> const QList<PortEntry>& {
+    const auto it = byPid.constFind(pid);
+    return it == byPid.cend() ? none : *it;
+  };
+  const auto dateOf = [](const QHash<QString, std::optional<QDateTime>>& dates, const ProcessEntry& p) {
+    return p.path ? dates.value(*p.path) : std::nullopt;
+  };
+  // What the rules read of a process, against what they read of the one on its pid last time.
+  const auto readsSame = [&](const ProcessEntry& process, std::optional<qint64> jobAge) {
+    const auto index = memo.m_indexOf.constFind(process.pid);
+    if (!samePrefixes || index == memo.m_indexOf.cend()) return false;
+    if (!memo.m_processes.at(*index).sameButLoad(process)) return false;
+    if (listening(memo.m_listening, process.pid) != listening(listeningByPid, process.pid)) return false;
+    const auto job = jobs.constFind(process.pid);
+    const auto before = memo.m_jobs.constFind(process.pid);
+    if ((job == jobs.cend()) != (before == memo.m_jobs.cend()) || (job != jobs.cend() && !(*job == *before)))
+      return false;
+    return jobAge == memo.m_jobAges.value(process.pid) &&
+           dateOf(executableDates, process) == dateOf(memo.m_dates, process);
+  };
+
+  QHash<qint32, qsizetype> indexOf;
+  indexOf.reserve(processes.size());
+  QHash<qint32, std::optional<qint64>> jobAges;
+  QHash<qint32, QList<Finding>> raisedBy;
   memo.m_evaluated = 0;
   QList<Finding> raised;
-  for (const auto& process : processes) {
+  for (qsizetype i = 0; i < processes.size(); ++i) {
+    const ProcessEntry& process = processes[i];
     if (process.pid == skipping) continue;
-    Memo::Read read;
-    read.listening = listeningByPid.value(process.pid);
-    if (next.contains(process.pid)) {  // a pid listed twice is read as it is, and kept once
-      evaluateProcess(process, read.listening, jobs, now, prefixes, executableDates, raised);
+    const QList<PortEntry>& rows = listening(listeningByPid, process.pid);
+    if (indexOf.contains(process.pid)) {  // a pid listed twice is read as it is, and kept once
+      evaluateProcess(process, rows, jobs, now, prefixes, executableDates, raised);
       continue;
     }
+    indexOf.insert(process.pid, i);
+    std::optional<qint64> jobAge;
     if (const auto job = jobs.constFind(process.pid); job != jobs.cend()) {
-      read.job = *job;
-      read.jobAge = jobAgeDays(*job, now);
+      jobAge = jobAgeDays(*job, now);
+      if (jobAge) jobAges.insert(process.pid, jobAge);
     }
-    if (process.path) read.executableDate = executableDates.value(*process.path);
-    const auto before = memo.m_byPid.constFind(process.pid);
-    if (before != memo.m_byPid.cend() && before->process.sameButLoad(process) && before->listening == read.listening &&
-        before->job == read.job && before->jobAge == read.jobAge && before->executableDate == read.executableDate) {
-      read.raised = before->raised;
+    QList<Finding> own;
+    if (readsSame(process, jobAge)) {
+      own = memo.m_raised.value(process.pid);
     } else {
       ++memo.m_evaluated;
-      evaluateProcess(process, read.listening, jobs, now, prefixes, executableDates, read.raised);
+      evaluateProcess(process, rows, jobs, now, prefixes, executableDates, own);
     }
-    raised << read.raised;
-    read.process = process;
-    next.insert(process.pid, std::move(read));
+    if (own.isEmpty()) continue;
+    raised << own;
+    raisedBy.insert(process.pid, std::move(own));
   }
-  memo.m_byPid = std::move(next);
+  memo.m_processes = processes;
+  memo.m_indexOf = std::move(indexOf);
+  memo.m_listening = std::move(listeningByPid);
+  memo.m_jobs = jobs;
+  memo.m_jobAges = std::move(jobAges);
+  memo.m_dates = executableDates;
+  memo.m_raised = std::move(raisedBy);
+  memo.m_prefixes = prefixes;
   return sorted(collapse(raised));
 }
 

@@ -47,15 +47,14 @@ class Memo {
   friend QList<Finding> evaluate(const QList<ProcessEntry>&, const QList<PortEntry>&,
                                  const QHash<qint32, LaunchJobInfo>&, const QDateTime&, qint32,
                                  const QHash<QString, std::optional<QDateTime>>&, Memo&);
-  struct Read {
-    ProcessEntry process;
-    QList<PortEntry> listening;
-    std::optional<LaunchJobInfo> job;
-    std::optional<qint64> jobAge;
-    std::optional<QDateTime> executableDate;
-    QList<Finding> raised;
-  };
-  QHash<qint32, Read> m_byPid;
+  // The last call's inputs, shared rather than copied, and what each process raised.
+  QList<ProcessEntry> m_processes;
+  QHash<qint32, qsizetype> m_indexOf;  // pid to its first entry in m_processes
+  QHash<qint32, QList<PortEntry>> m_listening;
+  QHash<qint32, LaunchJobInfo> m_jobs;
+  QHash<qint32, std::optional<qint64>> m_jobAges;
+  QHash<QString, std::optional<QDateTime>> m_dates;
+  QHash<qint32, QList<Finding>> m_raised;  // only processes that raised something
   QStringList m_prefixes;
   qsizetype m_evaluated = 0;
 };
