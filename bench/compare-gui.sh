@@ -33,13 +33,19 @@ start_load "$extra" "$sockets"
 # The application's settings: a refresh every second, in a private configuration folder.
 mkdir -p "$work/config/Quorvane"
 printf '{"version": 1, "values": {"RefreshInterval": {"$real": 1}}}\n' >"$work/config/Quorvane/com.velkaris.quorvane.json"
-start_app() {  # BINARY: started in folders of its own
+start_app() {  # BINARY: started in folders of its own, from a copy of its file
   local home=$work/app${#pids[@]}
   mkdir -p "$home/config/Quorvane" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
   cp "$work/config/Quorvane/com.velkaris.quorvane.json" "$home/config/Quorvane/"
+  # Run as an installed program is: from a file written whole, as the package manager writes
+  # htop's. The file the linker just wrote sits in the page cache in the small pieces of its
+  # scattered writes, and under churn that alone made the same program cost over twice the CPU;
+  # a copy (or the same file read back after the cache was dropped) does not.
+  local binary=$home/$(basename "$1")
+  cp "$1" "$binary"
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
-    QT_QPA_PLATFORM=offscreen "$1" >/dev/null 2>&1 &
+    QT_QPA_PLATFORM=offscreen "$binary" >/dev/null 2>&1 &
   pids+=($!)
 }
 start_app "$app"
