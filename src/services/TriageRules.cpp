@@ -337,6 +337,10 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
     const auto it = byPid.constFind(pid);
     return it == byPid.cend() ? none : *it;
   };
+  const auto jobAt = [](const QHash<qint32, LaunchJobInfo>& byPid, qint32 pid) -> const LaunchJobInfo* {
+    const auto it = byPid.constFind(pid);
+    return it == byPid.cend() ? nullptr : &*it;
+  };
   const auto dateOf = [](const QHash<QString, std::optional<QDateTime>>& dates, const ProcessEntry& p) {
     return p.path ? dates.value(*p.path) : std::nullopt;
   };
@@ -346,10 +350,9 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
     if (!samePrefixes || index == memo.m_indexOf.cend()) return false;
     if (!memo.m_processes.at(*index).sameButLoad(process)) return false;
     if (listening(memo.m_listening, process.pid) != listening(listeningByPid, process.pid)) return false;
-    const auto job = jobs.constFind(process.pid);
-    const auto before = memo.m_jobs.constFind(process.pid);
-    if ((job == jobs.cend()) != (before == memo.m_jobs.cend()) || (job != jobs.cend() && !(*job == *before)))
-      return false;
+    const LaunchJobInfo* job = jobAt(jobs, process.pid);
+    const LaunchJobInfo* before = jobAt(memo.m_jobs, process.pid);
+    if (job && before ? !(*job == *before) : job != before) return false;
     return jobAge == memo.m_jobAges.value(process.pid) &&
            dateOf(executableDates, process) == dateOf(memo.m_dates, process);
   };
@@ -370,7 +373,7 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
     }
     indexOf.insert(process.pid, i);
     std::optional<qint64> jobAge;
-    if (const auto job = jobs.constFind(process.pid); job != jobs.cend()) {
+    if (const LaunchJobInfo* job = jobAt(jobs, process.pid)) {
       jobAge = jobAgeDays(*job, now);
       if (jobAge) jobAges.insert(process.pid, jobAge);
     }
