@@ -8,7 +8,7 @@ struct CPUSnapshot {
   double idle = 100;
   QList<double> loadAverage{0, 0, 0};  // 1, 5 and 15 minutes
   int threads = 0;
-  bool threadsArePartial = true;  // the sum covers only the processes that could be read
+  bool threadsArePartial = false;  // the sum covers only the processes that could be read
 
   bool operator==(const CPUSnapshot&) const = default;
 };

@@ -37,7 +37,25 @@ QList<PortEntry> PortEntry::rows(const ProcessEntry& process, const QList<Socket
   return result;
 }
 
+QString PortEntry::ownerWord(PortOwner owner) {
+  switch (owner) {
+    case PortOwner::process: break;
+    case PortOwner::needsRoot: return QStringLiteral("needs root");
+    case PortOwner::noProcess: return QStringLiteral("no process");
+  }
+  return QString();
+}
+
+PortEntry PortEntry::hidden(const HiddenListener& listener, const QString& user) {
+  const SocketInfo& s = listener.socket;
+  PortEntry row{0, QString(), listener.uid, user, s.proto, s.localAddress, s.localPort, s.remoteAddress,
+                s.remotePort, s.state, s.isListening};
+  row.owner = listener.needsRoot ? PortOwner::needsRoot : PortOwner::noProcess;
+  row.processName = ownerWord(row.owner);
+  return row;
+}
+
 size_t qHash(const PortEntry& e, size_t seed) {
   return qHashMulti(seed, e.pid, e.processName, e.uid, e.user, e.proto, e.localAddress, e.localPort,
-                    e.remoteAddress, e.remotePort, e.state, e.isListening);
+                    e.remoteAddress, e.remotePort, e.state, e.isListening, int(e.owner));
 }

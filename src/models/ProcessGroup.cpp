@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "models/AppIdentity.h"
 #include "models/BundlePaths.h"
 
 namespace {
@@ -17,6 +18,8 @@ bool isOwnBundleExecutable(const ProcessEntry& entry) {
 }  // namespace
 
 QString ProcessGroup::titleForKey(const QString& key) {
+  if (key.startsWith(QLatin1String("app:"))) return key.mid(4);
+  if (key.startsWith(QLatin1String("folder:"))) return AppIdentity::folderTitle(key.mid(7));
   if (!key.startsWith(kBundlePrefix)) return key.mid(5);  // the length of "name:"
   QString rest = key.mid(kBundlePrefix.size());
   while (rest.size() > 1 && rest.endsWith(QLatin1Char('/'))) rest.chop(1);
@@ -32,8 +35,13 @@ ProcessGroup::ProcessGroup(const QString& groupKey, const QList<ProcessEntry>& g
     return;
   }
 
-  const auto own = std::find_if(members.cbegin(), members.cend(), isOwnBundleExecutable);
-  representative = own != members.cend() ? *own : members.first();
+  // Else the member that started first: an application's main process starts its helpers.
+  auto own = std::find_if(members.cbegin(), members.cend(), isOwnBundleExecutable);
+  if (own == members.cend())
+    own = std::min_element(members.cbegin(), members.cend(), [](const ProcessEntry& a, const ProcessEntry& b) {
+      return a.startTime < b.startTime;
+    });
+  representative = *own;
 
   // Absent signatures count as one more distinct value.
   QList<std::optional<SignatureInfo>> signatures;

@@ -20,7 +20,9 @@ struct ProcessGroup {
 
   QString id() const { return key; }
 
-  // "bundle:/A/Example.app" gives "Example"; "name:launchd" gives "launchd".
+  // "app:org.example.Editor" gives the id, "folder:/opt/editor" gives "editor",
+  // "bundle:/A/Example.app" gives "Example"; "name:launchd" gives "launchd". The store titles an
+  // application by its desktop entry instead where it has one.
   static QString titleForKey(const QString& key);
 
   bool operator==(const ProcessGroup&) const = default;

@@ -57,7 +57,7 @@ QString signingLabel(const SignatureInfo& signature) {
     case SigningKind::developerID: return signature.teamID.value_or(QStringLiteral("Developer ID"));
     case SigningKind::development: return QStringLiteral("Development");
     case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
-    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
+    case SigningKind::unsigned_: return QStringLiteral("No package");  // nothing here is signed
     case SigningKind::unknown: return QStringLiteral("Unknown");
   }
   return QStringLiteral("Unknown");
@@ -70,7 +70,7 @@ QString signingLongName(SigningKind kind) {
     case SigningKind::developerID: return QStringLiteral("Developer ID");
     case SigningKind::development: return QStringLiteral("Development");
     case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
-    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
+    case SigningKind::unsigned_: return QStringLiteral("No package");  // nothing here is signed
     case SigningKind::unknown: return QStringLiteral("Unknown");
   }
   return QStringLiteral("Unknown");

@@ -72,7 +72,8 @@ std::optional<PortRow> port(quint16 port, const QString& snapshot) {
   for (const QStringList& cells : rows(snapshot, QStringLiteral("LISTENING PORTS"))) {
     if (cells.size() < 6 || cells.first().isEmpty()) continue;
     if (uint16(cells.first()) != port) continue;
-    const std::optional<qint32> pid = int32(cells.at(4));
+    // "—": a listener no listed process holds.
+    const std::optional<qint32> pid = cells.at(4) == QStringLiteral("\u2014") ? std::optional<qint32>(0) : int32(cells.at(4));
     if (!pid) continue;
     return PortRow{port, cells.at(1), cells.at(2), cells.at(3), *pid, cells.mid(5).join(kSeparator)};
   }

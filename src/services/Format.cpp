@@ -15,7 +15,7 @@ constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
 QString byteText(qint64 value) {
   const QLocale locale;
   if (value < 1024) return locale.toString(value) + (value == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-  static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+  static const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
   double scaled = static_cast<double>(value) / 1024.0;
   int unit = 0;
   while (unit < 5 && scaled >= 1024.0) {

@@ -7,7 +7,7 @@
 // Byte counts, counts, rates, durations and ages as text. Every function is total.
 namespace Format {
 
-// 1024-based, memory style: "512 bytes", "12 KB", "1.2 GB", "16 GB".
+// 1024-based, in IEC units as free -h and ps say: "512 bytes", "12 KiB", "1.2 GiB", "16 GiB".
 QString bytes(quint64 bytes);
 QString count(quint64 count);
 QString bytesPerSecond(double bytesPerSecond);

@@ -134,7 +134,7 @@ class Writer {
           << QStringLiteral("port | proto | bind address | state | pid | process");
     for (const PortEntry* p : shown)
       lines << QStringList{QString::number(p->localPort), clean(p->proto), clean(p->localAddress), clean(p->state),
-                           QString::number(p->pid), clean(p->processName)}
+                           p->pidText(), clean(p->processName) + (p->hasProcess() ? QString() : QStringLiteral(" (") + clean(p->user) + QLatin1Char(')'))}
                    .join(kSeparator);
     if (listening.size() > kPortRows)
       lines << QStringLiteral("(%1 further listening ports not listed)").arg(listening.size() - kPortRows);

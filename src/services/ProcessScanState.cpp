@@ -1,5 +1,7 @@
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include "platform/ProcessDir.h"
 #include "platform/SocketReader.h"
 #include "platform/UserNames.h"
@@ -14,6 +16,25 @@ qint64 monotonicMs() {
     return t;
   }();
   return timer.elapsed();
+}
+
+// The listeners among the sockets no process was seen holding. While some process's descriptors
+// could not be read, that process may hold one; only when every one was read does none.
+QList<HiddenListener> hiddenListeners(const QSet<quint64>& unplaced, const SocketTable& table,
+                                      const SocketOwners& owners, const QList<ProcessEntry>& processes) {
+  QList<quint64> inodes;
+  for (quint64 inode : unplaced) {
+    const auto socket = table.constFind(inode);
+    if (socket != table.cend() && socket->isListening && socket->localPort != 0) inodes.append(inode);
+  }
+  if (inodes.isEmpty()) return {};
+  std::sort(inodes.begin(), inodes.end());
+  const bool someUnread =
+      std::any_of(processes.cbegin(), processes.cend(), [](const ProcessEntry& e) { return !e.isAccessible; });
+  QList<HiddenListener> out;
+  out.reserve(inodes.size());
+  for (quint64 inode : std::as_const(inodes)) out.append({table.value(inode), owners.value(inode), someUnread});
+  return out;
 }
 
 }  // namespace
@@ -88,7 +109,6 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     // full walks, which exist for what a process may have done, leave it alone.
     if (const auto kernel = state.m_kernelThreads.constFind(pid);
         root.live && kernel != state.m_kernelThreads.cend() && *kernel == inode) {
-      ++result.threads;
       kernelThreads.insert(pid, inode);
       continue;
     }
@@ -127,11 +147,11 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       if (!stat) continue;  // exited
       owner = dir->owner();
     }
-    result.threads += stat->threads;
     if (stat->isKernelThread()) {
       kernelThreads.insert(pid, inode);
       continue;
     }
+    result.threads += stat->threads;
 
     const quint64 cpuTicks = stat->utime + stat->stime;
     const bool seen = before != state.m_known.cend() && before->startTicks == stat->startTicks;
@@ -252,6 +272,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     place(entry, k);
   }
   if (walkedLate) unplaced = unplacedNow();
+  result.hiddenListeners = hiddenListeners(unplaced, socketTable, socketOwners, result.processes);
   if (full) state.m_unplacedAtFull = unplaced;
   state.m_unplaced = std::move(unplaced);
   state.m_statHandles.retain([&known](qint32 pid) { return known.contains(pid); });

@@ -1,6 +1,7 @@
 #include "services/ProcessScanner.h"
 
 #include <QMutex>
+#include <QSet>
 
 #include <charconv>
 
@@ -81,6 +82,19 @@ QString displayName(const std::optional<QString>& path, const QString& comm, con
   if (!command.isEmpty()) return command;
   if (!comm.isEmpty()) return comm;
   return QStringLiteral("pid %1").arg(pid);
+}
+
+QList<PortEntry> hiddenRows(const QList<HiddenListener>& listeners) {
+  QList<PortEntry> rows;
+  QSet<QString> ids;
+  for (const HiddenListener& listener : listeners) {
+    PortEntry row = PortEntry::hidden(listener, UserNames::name(listener.uid));
+    const QString id = row.id();
+    if (ids.contains(id)) continue;
+    ids.insert(id);
+    rows.append(std::move(row));
+  }
+  return rows;
 }
 
 Result scan() {

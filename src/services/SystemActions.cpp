@@ -167,33 +167,40 @@ QString executablePath() {
   return target;
 }
 
-bool bundleMatchesRunningCode() {
+std::optional<QString> elevationRefusal() {
   const QString executable = executablePath();
-  if (executable.isEmpty() || !executable.startsWith(QLatin1Char('/'))) return false;
+  const QString notRunning = QStringLiteral(
+      "The file Quorvane was started from is not the program that is running, so administrator mode is refused: "
+      "start Quorvane again from where it is installed.");
+  if (executable.isEmpty() || !executable.startsWith(QLatin1Char('/'))) return notRunning;
 
   struct stat file {
   }, image{};
-  if (!statOf(executable, &file, true) || !statOf(environment().runningImage, &image, true)) return false;
-  if (!S_ISREG(file.st_mode) || file.st_dev != image.st_dev || file.st_ino != image.st_ino) return false;
+  if (!statOf(executable, &file, true) || !statOf(environment().runningImage, &image, true)) return notRunning;
+  if (!S_ISREG(file.st_mode) || file.st_dev != image.st_dev || file.st_ino != image.st_ino) return notRunning;
 
   // The file and every folder up to "/", each as it is (a link anywhere is refused).
   QString path = executable;
   for (;;) {
     struct stat st {};
-    if (!statOf(path, &st, false) || !onlyRootCanChange(st)) return false;
-    if (path == QLatin1String("/")) return true;
+    if (!statOf(path, &st, false)) return notRunning;
+    if (!onlyRootCanChange(st))
+      return QStringLiteral("Quorvane (%1) can be changed by an account other than root, so administrator mode is "
+                            "refused: install it where only root can write.")
+          .arg(executable);
+    if (path == QLatin1String("/")) return std::nullopt;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     path = slash <= 0 ? QStringLiteral("/") : path.left(slash);
   }
 }
 
+bool bundleMatchesRunningCode() { return !elevationRefusal(); }
+
 ElevationResult relaunchAsRoot() {
   const QString executable = executablePath();
   if (executable.isEmpty())
     return ElevationResult::failed(QStringLiteral("Quorvane could not locate its own executable."));
-  if (!bundleMatchesRunningCode())
-    return ElevationResult::failed(
-        QStringLiteral("Quorvane's app bundle was modified on disk. Reinstall it before using administrator mode."));
+  if (const std::optional<QString> refusal = elevationRefusal()) return ElevationResult::failed(*refusal);
   if (executable.contains(QChar(u'\0')))
     return ElevationResult::failed(QStringLiteral("Quorvane could not build the elevation request."));
   const PrivilegedResult result = runAsAdministrator(elevationScript(executable));

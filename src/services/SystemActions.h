@@ -52,6 +52,8 @@ QString executablePath();
 // True when the file at the executable path is the running image (same device and inode) and
 // neither it nor any folder above it can be changed by anyone but root.
 bool bundleMatchesRunningCode();
+// Why the check above fails, in the words the refusal shows; none when it passes.
+std::optional<QString> elevationRefusal();
 // Starts a root copy of the application after the check above. Blocks like runAsAdministrator.
 ElevationResult relaunchAsRoot();
 

@@ -1,6 +1,7 @@
 #include "services/TriageRules.h"
 
 #include <QFile>
+#include <QMap>
 #include <QMutex>
 
 #include <sys/stat.h>
@@ -68,17 +69,22 @@ class Builder {
            std::optional<QString> titleOverride = std::nullopt) {
     Finding f;
     f.rule = rule;
-    f.key = process_.path ? QStringLiteral("path:") + *process_.path : QStringLiteral("name:") + process_.name;
+    const bool listed = process_.pid > 0;
+    // A listener no listed process holds is its owner's word and its user's.
+    f.key = process_.path ? QStringLiteral("path:") + *process_.path
+            : listed      ? QStringLiteral("name:") + process_.name
+                          : QStringLiteral("name:") + process_.name + QStringLiteral(" (") + process_.user +
+                           QLatin1Char(')');
     f.processName = process_.name;
     f.path = process_.path;
-    f.pids = {process_.pid};
+    if (listed) f.pids = {process_.pid};
     f.subtitle = subtitle(process_, detail);
     f.titleOverride = std::move(titleOverride);
     f.evidence = std::move(evidence);
     if (timestamp) {
       f.timestamp = std::move(timestamp);
       f.timestampLabel = std::move(timestampLabel);
-    } else {
+    } else if (process_.startTime.isValid()) {
       f.timestamp = process_.startTime;
       f.timestampLabel = QStringLiteral("Process started");
     }
@@ -261,8 +267,8 @@ QString signingEvidence(SigningKind kind) { return signingLongName(kind); }
 
 QString subtitle(const ProcessEntry& process, const std::optional<QString>& detail) {
   QStringList parts{process.name};
-  if (detail) parts << *detail;
-  parts << QStringLiteral("PID ") + QString::number(process.pid);
+  if (detail && *detail != process.name) parts << *detail;
+  parts << (process.pid > 0 ? QStringLiteral("PID ") + QString::number(process.pid) : process.user);
   return parts.join(kSeparator);
 }
 
@@ -327,8 +333,16 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
                         const QHash<qint32, LaunchJobInfo>& jobs, const QDateTime& now, qint32 skipping,
                         const QHash<QString, std::optional<QDateTime>>& executableDates, Memo& memo) {
   QHash<qint32, QList<PortEntry>> listeningByPid;
-  for (const auto& row : ports)
-    if (row.isListening) listeningByPid[row.pid] << row;
+  // Listeners no listed process holds are judged as owners of their own, one per owner word and
+  // user, of whom nothing is known: no signature, no path, no start.
+  QMap<std::pair<int, quint32>, QList<PortEntry>> hiddenByOwner;
+  for (const auto& row : ports) {
+    if (!row.isListening) continue;
+    if (row.hasProcess())
+      listeningByPid[row.pid] << row;
+    else
+      hiddenByOwner[{int(row.owner), row.uid}] << row;
+  }
 
   const QStringList prefixes = volatilePrefixes();
   const bool samePrefixes = prefixes == memo.m_prefixes;
@@ -387,6 +401,14 @@ QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEn
     if (own.isEmpty()) continue;
     raised << own;
     raisedBy.insert(process.pid, std::move(own));
+  }
+  for (auto it = hiddenByOwner.cbegin(); it != hiddenByOwner.cend(); ++it) {
+    ProcessEntry owner;
+    owner.uid = it.key().second;
+    owner.user = it->first().user;
+    owner.name = it->first().processName;
+    owner.signature = SignatureInfo::unknown();
+    evaluateProcess(owner, *it, jobs, now, prefixes, executableDates, raised);
   }
   memo.m_processes = processes;
   memo.m_indexOf = std::move(indexOf);

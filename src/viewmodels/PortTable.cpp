@@ -1,18 +1,22 @@
 #include "viewmodels/PortTable.h"
 
+#include "services/ProcessScanner.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 std::shared_ptr<const PortTable> PortTable::of(const QList<ProcessEntry>& processes,
                                                QHash<qint32, QList<SocketInfo>> sockets,
-                                               const std::shared_ptr<const PortTable>& previous) {
+                                               const std::shared_ptr<const PortTable>& previous,
+                                               QList<HiddenListener> hidden) {
   QHash<qint32, Owner> owners;
   owners.reserve(sockets.size());
   for (const ProcessEntry& entry : processes)
     if (sockets.contains(entry.pid) && !owners.contains(entry.pid))
       owners.insert(entry.pid, Owner{entry.name, entry.uid, entry.user});
-  if (previous && previous->owners == owners && previous->sockets == sockets) return previous;
+  if (previous && previous->owners == owners && previous->sockets == sockets && previous->hidden == hidden)
+    return previous;
 
   auto table = std::make_shared<PortTable>();
   qsizetype count = 0;
@@ -37,9 +41,11 @@ std::shared_ptr<const PortTable> PortTable::of(const QList<ProcessEntry>& proces
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   table->rows.reserve(rows.size());
   for (const auto& k : keyed) table->rows.append(rows[k.second]);
+  table->rows.append(ProcessScanner::hiddenRows(hidden));
   // The last rows stay shared where nothing changed, so comparing them later is cheap.
   if (previous && previous->rows == table->rows) table->rows = previous->rows;
   table->sockets = std::move(sockets);
   table->owners = std::move(owners);
+  table->hidden = std::move(hidden);
   return table;
 }

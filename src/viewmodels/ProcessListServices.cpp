@@ -22,6 +22,7 @@
 #include "services/LaunchOriginResolver.h"
 #include "services/ProcessDetailLoader.h"
 #include "services/ProcessScanner.h"
+#include "services/AppResolver.h"
 #include "services/SystemActions.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::shared_ptr<Notifier> sharedNotifier() { return std::shared_ptr<Notifier>(&N
 
 ScanResult ScanResult::of(ProcessScanner::Result&& scan) {
   return ScanResult{std::move(scan.processes), std::move(scan.sockets), std::move(scan.deletedExecutables),
-                    scan.threads};
+                    scan.threads, std::move(scan.hiddenListeners)};
 }
 
 ProcessListServices ProcessListServices::live() {
@@ -72,6 +73,7 @@ ProcessListServices ProcessListServices::live() {
     info.plistPath = job->plistPath;
     return info;
   };
+  s.applicationOf = [](const ProcessEntry& entry) { return AppResolver::shared().of(entry); };
   s.modificationDate = [](const QString& path) -> std::optional<QDateTime> {
     const QFileInfo info(path);
     if (!info.exists()) return std::nullopt;

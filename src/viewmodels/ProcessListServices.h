@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 
+#include "models/AppIdentity.h"
 #include "models/CPUSnapshot.h"
 #include "models/DiskSnapshot.h"
 #include "models/ElevationResult.h"
 #include "models/FindingHistory.h"
+#include "models/HiddenListener.h"
 #include "models/LaunchItem.h"
 #include "models/LaunchJobInfo.h"
 #include "models/MemorySnapshot.h"
@@ -36,7 +38,8 @@ struct ScanResult {
   QList<ProcessEntry> processes;
   QHash<qint32, QList<SocketInfo>> sockets;
   QSet<qint32> replacedExecutables;  // pids whose running image is no longer the file at their path
-  qint64 threads = 0;                 // every thread of the machine
+  qint64 threads = 0;                 // the threads of the listed processes
+  QList<HiddenListener> hiddenListeners;  // listeners no listed process was seen holding
 
   // What a scan of the machine found.
   static ScanResult of(ProcessScanner::Result&& scan);
@@ -81,6 +84,9 @@ struct ProcessListServices {
   // did not bring. The service unit a process belongs to (from its control group), when a
   // manager started it; the date of a unit's definition file.
   std::function<std::optional<LaunchJobInfo>(const ProcessEntry& entry)> jobForProcess;
+  // The application a process belongs to (its desktop unit, its application folder); none
+  // groups it by name. Run on the GUI thread, once per process, while grouped.
+  std::function<std::optional<AppRef>(const ProcessEntry& entry)> applicationOf;
   std::function<std::optional<QDateTime>(const QString& path)> modificationDate;
 
   // Run on the GUI thread; cheap.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/AppIdentity.h"
 #include "models/CPUSnapshot.h"
 #include "models/DiskSnapshot.h"
 #include "models/Finding.h"
@@ -178,6 +179,12 @@ class ProcessListViewModel : public QObject {
 
   // --- Groups and expansion ---
   QString groupKey(const ProcessEntry& process) const;
+  // The process's application, asked of the services once per process.
+  std::optional<AppRef> application(const ProcessEntry& process) const;
+  // The shown title of a group's key: an application's desktop name, else from the key.
+  QString groupTitle(const QString& key) const;
+  // An application's icon name from its desktop entry; empty when none.
+  QString groupIcon(const QString& key) const;
   QString portGroupKey(const PortEntry& port) const;
   QList<ProcessGroup> groups(const QList<ProcessEntry>& rows) const;
   QList<PortGroup> portGroups(const QList<PortEntry>& rows) const;
@@ -312,6 +319,9 @@ class ProcessListViewModel : public QObject {
   QList<ProcessEntry> m_processes;
   QHash<qint32, ProcessEntry> m_byPid;
   QList<PortEntry> m_ports;
+  // Applications of the processes seen, and the titles of their keys.
+  mutable QHash<ProcessIdentity, std::optional<AppRef>> m_applications;
+  mutable QHash<QString, AppRef> m_applicationRefs;
   int m_inaccessibleCount = 0;
   QList<Finding> m_findings;
   int m_launchJobCount = 0;

@@ -135,13 +135,43 @@ void ProcessListViewModel::openPorts(const ProcessSearchDiagnosis::PortStatus& s
 // ---------------------------------------------------------------------------------------------
 // Groups
 
-QString ProcessListViewModel::groupKey(const ProcessEntry& process) const {
-  if (m_groupMode == GroupMode::ancestor) return GroupKey::ancestor(process, m_byPid);
-  if (process.path) {
-    const int at = process.path->indexOf(QLatin1String(".app/"));
-    if (at >= 0) return QStringLiteral("bundle:") + process.path->left(at) + QStringLiteral(".app");
+std::optional<AppRef> ProcessListViewModel::application(const ProcessEntry& process) const {
+  if (!m_services.applicationOf) return std::nullopt;
+  const ProcessIdentity identity = process.identity();
+  auto it = m_applications.constFind(identity);
+  if (it == m_applications.cend()) {
+    // Processes come and go: what the listed ones no longer use is let go of now and then.
+    if (m_applications.size() > 2 * m_byPid.size() + 256) {
+      for (auto old = m_applications.begin(); old != m_applications.end();) {
+        const auto listed = m_byPid.constFind(old.key().pid);
+        old = listed != m_byPid.cend() && listed->startTime == old.key().startTime ? std::next(old)
+                                                                                   : m_applications.erase(old);
+      }
+    }
+    std::optional<AppRef> app = m_services.applicationOf(process);
+    if (app) m_applicationRefs.insert(app->key, *app);
+    it = m_applications.insert(identity, std::move(app));
   }
-  return QStringLiteral("name:") + process.name;
+  return *it;
+}
+
+QString ProcessListViewModel::groupTitle(const QString& key) const {
+  const auto it = m_applicationRefs.constFind(key);
+  return it != m_applicationRefs.cend() && !it->title.isEmpty() ? it->title : ProcessGroup::titleForKey(key);
+}
+
+QString ProcessListViewModel::groupIcon(const QString& key) const {
+  const auto it = m_applicationRefs.constFind(key);
+  return it != m_applicationRefs.cend() ? it->icon : QString();
+}
+
+QString ProcessListViewModel::groupKey(const ProcessEntry& process) const {
+  const GroupKey::AppKeyOf appKeyOf = [this](const ProcessEntry& p) -> std::optional<QString> {
+    const std::optional<AppRef> app = application(p);
+    return app ? std::optional(app->key) : std::nullopt;
+  };
+  if (m_groupMode == GroupMode::ancestor) return GroupKey::ancestor(process, m_byPid, appKeyOf);
+  return GroupKey::app(process, appKeyOf);
 }
 
 QString ProcessListViewModel::portGroupKey(const PortEntry& port) const {
@@ -167,18 +197,20 @@ std::pair<QStringList, QHash<QString, QList<Row>>> bucket(const QList<Row>& rows
   return {order, members};
 }
 
-bool isAggregateSortKey(ProcessSortKey key) {
-  return key == ProcessSortKey::name || key == ProcessSortKey::cpu || key == ProcessSortKey::rss ||
-         key == ProcessSortKey::startTime;
-}
 }  // namespace
 
 QList<ProcessGroup> ProcessListViewModel::groups(const QList<ProcessEntry>& rows) const {
   const auto [order, members] = bucket(rows, [this](const ProcessEntry& e) { return groupKey(e); });
   QList<ProcessGroup> result;
   result.reserve(order.size());
-  for (const QString& key : order) result.append(ProcessGroup(key, members.value(key)));
-  if (!m_sortOrder.isEmpty() && isAggregateSortKey(m_sortOrder.first().key)) {
+  for (const QString& key : order) {
+    ProcessGroup group(key, members.value(key));
+    group.title = groupTitle(key);
+    group.aggregate.name = group.title;
+    result.append(std::move(group));
+  }
+  // Groups sort by their aggregate row under every column (PID: the representative's).
+  if (!m_sortOrder.isEmpty()) {
     const auto by = m_sortOrder.first();
     std::stable_sort(result.begin(), result.end(), [&](const ProcessGroup& a, const ProcessGroup& b) {
       return compareRows(a.aggregate, b.aggregate, by) < 0;
@@ -212,13 +244,7 @@ QList<PortGroup> ProcessListViewModel::portGroups(const QList<PortEntry>& rows) 
       counted.insert(id);
       group.connections += connections.value(id);
     }
-    if (key.startsWith(QLatin1String("bundle:"))) {
-      QString name = key.mid(7).section(QLatin1Char('/'), -1);
-      if (name.endsWith(QLatin1String(".app"))) name.chop(4);
-      group.title = name;
-    } else {
-      group.title = key.mid(5);
-    }
+    group.title = groupTitle(key);
     const auto rep = m_byPid.constFind(group.members.first().pid);
     if (rep != m_byPid.cend()) group.representative = *rep;
     result.append(group);

@@ -59,7 +59,8 @@ RefreshPrepared prepare(ScanResult& scan, RefreshBasis basis, const ProcessListS
   for (ProcessEntry& entry : scan.processes)
     entry.signature = signatureOf(entry, basis.signatures, scan.replacedExecutables);
   shareTexts(scan.processes, basis.processes);
-  out.ports = PortTable::of(scan.processes, std::exchange(scan.sockets, {}), basis.ports);
+  out.ports = PortTable::of(scan.processes, std::exchange(scan.sockets, {}), basis.ports,
+                            std::exchange(scan.hiddenListeners, {}));
 
   if (services.fileIdentity) {
     for (const ProcessEntry& entry : std::as_const(scan.processes))

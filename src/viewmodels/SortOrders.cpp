@@ -60,6 +60,7 @@ Key keyOf(const PortEntry& e, PortSortKey key) {
     case PortSortKey::proto: return collatedKey(e.proto);
     case PortSortKey::localAddress: return collatedKey(e.localAddress);
     case PortSortKey::state: return collatedKey(e.state);
+    case PortSortKey::remote: return collatedKey(e.remoteText());
   }
   return {};
 }

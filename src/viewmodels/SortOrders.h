@@ -19,7 +19,7 @@ struct SortDescriptor {
 // Process table keys. Texts compare by plain code-unit order.
 enum class ProcessSortKey { name, pid, user, cpu, rss, startTime, ports, signature };
 // Port and launch-item keys. Texts compare like a file browser: case ignored, digit runs by value.
-enum class PortSortKey { localPort, process, pid, proto, localAddress, state };
+enum class PortSortKey { localPort, process, pid, proto, localAddress, state, remote };
 enum class LaunchSortKey { label, kind, scope, status, pid, program, signer };
 
 using ProcessSortOrder = QList<SortDescriptor<ProcessSortKey>>;

@@ -110,7 +110,7 @@ TEST(ExplainSubjectTest, PromptLines) {
                            "\n"
                            "Name: sshd\n"
                            "Executable: /usr/sbin/sshd\n"
-                           "Code signature: Unsigned\n"
+                           "Code signature: No package\n"
                            "Team ID: (none)\n"
                            "Signing identifier: (none)\n"
                            "Listening port: 22 (TCP)"));

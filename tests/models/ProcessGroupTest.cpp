@@ -44,46 +44,58 @@ TEST(BundlePathsTest, OutermostAndInnermost) {
   EXPECT_FALSE(innermostBundlePath(QStringLiteral("/opt/Tool.app")).has_value());  // no ".app/"
 }
 
-TEST(GroupKeyTest, AncestorWalk) {
-  const QString term = QStringLiteral("/Applications/Utilities/Example Term.app/Contents/MacOS/Example Term");
+TEST(GroupKeyTest, AppAndAncestorWalk) {
   QHash<qint32, ProcessEntry> byPid;
   for (const auto& e : {
-           proc(1, 0, "launchd", QStringLiteral("/sbin/launchd")),
-           proc(300, 1, "Example Term", term),
-           proc(301, 300, "login", QStringLiteral("/usr/bin/login")),
-           proc(302, 301, "zsh", QStringLiteral("/bin/zsh")),
-           proc(400, 1, "env", QStringLiteral("/usr/bin/env")),
-           proc(401, 400, "helper", QStringLiteral("/Applications/A.app/Contents/MacOS/helper")),
-           proc(402, 401, "tool", QStringLiteral("/usr/local/bin/tool")),
+           proc(1, 0, "systemd", QStringLiteral("/usr/lib/systemd/systemd")),
+           proc(300, 1, "gnome-terminal-server", QStringLiteral("/usr/libexec/gnome-terminal-server")),
+           proc(302, 300, "bash", QStringLiteral("/usr/bin/bash")),
+           proc(303, 302, "make", QStringLiteral("/usr/bin/make")),
+           proc(400, 1, "firefox-esr", QStringLiteral("/usr/lib/firefox-esr/firefox-esr")),
+           proc(401, 400, "Web Content", QStringLiteral("/usr/lib/firefox-esr/firefox-esr")),
+           proc(402, 401, "tool", QStringLiteral("/usr/bin/tool")),
            // A parent chain that loops: 500 -> 501 -> 500.
            proc(500, 501, "looper", QStringLiteral("/usr/bin/looper")),
            proc(501, 500, "other", QStringLiteral("/usr/bin/other")),
            proc(600, 9999, "orphan", QStringLiteral("/usr/bin/orphan")),
-           proc(0, 0, "kernel_task"),
+           proc(0, 0, "kernel"),
            proc(700, 1, "noPath"),
        })
     byPid.insert(e.pid, e);
-  // pid 1 in a bundle: its own step is skipped, so the fallback to its own path decides.
-  const ProcessEntry bundledOne = proc(1, 0, "Odd", QStringLiteral("/X/Odd.app/Contents/MacOS/Odd"));
+  // Which processes have an application of their own: the terminal's server by its unit, the
+  // browser's processes by their folder, and pid 1 (which the walk never asks).
+  const GroupKey::AppKeyOf appKeyOf = [](const ProcessEntry& p) -> std::optional<QString> {
+    if (p.pid == 300) return QStringLiteral("app:org.gnome.Terminal");
+    if (p.pid == 1) return QStringLiteral("folder:/usr/lib/systemd");
+    if (p.path && p.path->startsWith(QLatin1String("/usr/lib/firefox-esr/")))
+      return QStringLiteral("folder:/usr/lib/firefox-esr");
+    return std::nullopt;
+  };
 
   struct Case {
-    ProcessEntry process;
-    const char* key;
+    qint32 pid;
+    const char* app;
+    const char* ancestor;
   };
   const Case cases[] = {
-      {byPid[1], "name:launchd"},
-      {byPid[0], "name:kernel_task"},
-      {bundledOne, "bundle:/X/Odd.app"},
-      {byPid[302], "bundle:/Applications/Utilities/Example Term.app"},
-      {byPid[401], "bundle:/Applications/A.app"},
-      {byPid[402], "bundle:/Applications/A.app"},
-      {byPid[500], "name:looper"},
-      {byPid[501], "name:other"},
-      {byPid[600], "name:orphan"},
-      {byPid[700], "name:noPath"},
+      {1, "folder:/usr/lib/systemd", "name:systemd"},  // the walk starts below pid 2
+      {0, "name:kernel", "name:kernel"},
+      {300, "app:org.gnome.Terminal", "app:org.gnome.Terminal"},
+      {302, "name:bash", "app:org.gnome.Terminal"},
+      {303, "name:make", "app:org.gnome.Terminal"},
+      {401, "folder:/usr/lib/firefox-esr", "folder:/usr/lib/firefox-esr"},
+      {402, "name:tool", "folder:/usr/lib/firefox-esr"},
+      {500, "name:looper", "name:looper"},
+      {501, "name:other", "name:other"},
+      {600, "name:orphan", "name:orphan"},
+      {700, "name:noPath", "name:noPath"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(GroupKey::ancestor(c.process, byPid), QString::fromUtf8(c.key)) << c.process.pid;
+  for (const auto& c : cases) {
+    EXPECT_EQ(GroupKey::app(byPid[c.pid], appKeyOf), QString::fromUtf8(c.app)) << c.pid;
+    EXPECT_EQ(GroupKey::ancestor(byPid[c.pid], byPid, appKeyOf), QString::fromUtf8(c.ancestor)) << c.pid;
+  }
+  // Without an application finder every process is its name.
+  EXPECT_EQ(GroupKey::ancestor(byPid[302], byPid, {}), QStringLiteral("name:bash"));
 }
 
 TEST(ProcessGroupTest, Titles) {
@@ -91,6 +103,9 @@ TEST(ProcessGroupTest, Titles) {
       {"bundle:/Applications/Example Editor.app", "Example Editor"},
       {"bundle:/x/Tool", "Tool"},
       {"name:launchd", "launchd"},
+      {"app:org.gnome.Terminal", "org.gnome.Terminal"},
+      {"folder:/opt/zoom", "zoom"},
+      {"folder:/tmp/.mount_KritaAb12Cd", "Krita"},
       {"name:", ""},
   };
   for (const auto& [key, title] : cases)

@@ -60,7 +60,7 @@ TEST(ProcessEntryTest, SortKeys) {
       {SigningKind::developerID, {}, "Developer ID"},
       {SigningKind::development, {}, "Development"},
       {SigningKind::adhoc, {}, "Ad-hoc"},
-      {SigningKind::unsigned_, {}, "Unsigned"},
+      {SigningKind::unsigned_, {}, "No package"},
       {SigningKind::unknown, {}, "Unknown"},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "models/SearchField.h"
 
 namespace {
@@ -71,3 +73,14 @@ TEST(SearchFieldTest, ClosestTakesTheNearestAndPrefersOnlyOnTies) {
 }
 
 }  // namespace
+
+// The help describes the fields by what Linux has: packages, units.
+TEST(SearchFieldTest, DescriptionsSayNothingOfTheOtherPlatformsMachinery) {
+  static const QRegularExpression foreign(
+      QStringLiteral("signature|team id|authority|agent|daemon|\\bjob|property list|menu bar|bundle"),
+      QRegularExpression::CaseInsensitiveOption);
+  for (SearchField field : SearchFields::allCases())
+    EXPECT_FALSE(foreign.match(description(field)).hasMatch())
+        << description(field).toStdString();
+  EXPECT_EQ(description(SearchField::sig), QStringLiteral("Package origin (apple: a distribution package; unsigned: none)"));
+}

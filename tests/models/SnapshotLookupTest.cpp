@@ -15,7 +15,7 @@ const QString kSnapshot = QString::fromUtf8(
     "\n"
     "TOP PROCESSES BY CPU (2 of 9)\n"
     "pid | ppid | user | cpu% | memory | started | signature | team | path\n"
-    "501 | 1 | you | 12.5 | 1.2 GB | 2025-03-14T08:01:10Z | Developer ID | T1 | ~/a | b/Editor\n"
+    "501 | 1 | you | 12.5 | 1.2 GiB | 2025-03-14T08:01:10Z | Developer ID | T1 | ~/a | b/Editor\n"
     "+88 | 1 | root | \u2014 | \u2014 | 2025-03-14T07:59:58Z | unknown | none | unknown\n"
     "77 | 1 | root | 1.0 | 1 KB | 2025-03-14T07:59:58Z | unknown | none\n"
     "\n"
@@ -31,6 +31,7 @@ const QString kSnapshot = QString::fromUtf8(
     "22 | TCP | :: | LISTEN | 301 | sshd\n"
     "53 | UDP | 127.0.0.53 | LISTEN | 9 | resolved | extra\n"
     "80 | TCP | 0.0.0.0 | LISTEN\n"
+    "2024 | TCP | * | LISTEN | \u2014 | needs root (root)\n"
     "+443 | TCP | * | LISTEN | 12 | web");
 
 TEST(SnapshotLookupTest, ProcessRows) {
@@ -39,7 +40,7 @@ TEST(SnapshotLookupTest, ProcessRows) {
     std::optional<ProcessRow> expected;
   };
   const Case cases[] = {
-      {501, ProcessRow{501, QStringLiteral("you"), QStringLiteral("12.5"), QStringLiteral("1.2 GB"),
+      {501, ProcessRow{501, QStringLiteral("you"), QStringLiteral("12.5"), QStringLiteral("1.2 GiB"),
                        QStringLiteral("Developer ID"), QStringLiteral("~/a | b/Editor")}},
       {88, ProcessRow{88, QStringLiteral("root"), QStringLiteral("\u2014"), QStringLiteral("\u2014"),
                       QStringLiteral("unknown"), QStringLiteral("unknown")}},
@@ -66,6 +67,9 @@ TEST(SnapshotLookupTest, PortRows) {
       {443, PortRow{443, QStringLiteral("TCP"), QStringLiteral("*"), QStringLiteral("LISTEN"), 12,
                     QStringLiteral("web")}},
       {80, std::nullopt},  // five cells
+      // A listener no listed process holds.
+      {2024, PortRow{2024, QStringLiteral("TCP"), QStringLiteral("*"), QStringLiteral("LISTEN"), 0,
+                     QStringLiteral("needs root (root)")}},
       {8080, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(SnapshotLookup::port(c.port, kSnapshot), c.expected) << c.port;
@@ -77,7 +81,7 @@ TEST(SnapshotLookupTest, SectionsAndOddTexts) {
                                                   "/opt/big")
                                     .split(QStringLiteral(" | "))}));
   // The mixed-case system line is not the ports section; a section may run to the end.
-  EXPECT_EQ(SnapshotLookup::rows(kSnapshot, QStringLiteral("LISTENING PORTS")).size(), 5);
+  EXPECT_EQ(SnapshotLookup::rows(kSnapshot, QStringLiteral("LISTENING PORTS")).size(), 6);
   struct Case {
     const char* text;
     int rows;

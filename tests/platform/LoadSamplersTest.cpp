@@ -41,7 +41,7 @@ TEST(CPUStats, LoadFromTickDifferences) {
     EXPECT_EQ(state.previousTicks, now);
     EXPECT_EQ(snapshot.loadAverage, (QList<double>{0.5, 0.4, 0.3}));
     EXPECT_EQ(snapshot.threads, 1 + 3 + 8 + 1);  // 5000 has no stat
-    EXPECT_TRUE(snapshot.threadsArePartial);
+    EXPECT_FALSE(snapshot.threadsArePartial);  // stat is readable to anyone: nothing is left out
   }
 }
 

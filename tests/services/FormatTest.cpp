@@ -55,14 +55,14 @@ TEST(FormatTest, Bytes) {
       {1, "1 byte"},
       {512, "512 bytes"},
       {1023, "1,023 bytes"},
-      {1024, "1 KB"},
-      {512 * 1024, "512 KB"},
-      {1536, "2 KB"},
-      {1048575, "1 MB"},  // 1023.999 KB rounds up into the next unit
-      {1024ull * 1024 * 3 / 2, "1.5 MB"},
-      {1288490189ull, "1.2 GB"},
-      {16ull << 30, "16 GB"},
-      {std::numeric_limits<quint64>::max(), "8 EB"},
+      {1024, "1 KiB"},
+      {512 * 1024, "512 KiB"},
+      {1536, "2 KiB"},
+      {1048575, "1 MiB"},  // 1023.999 KiB rounds up into the next unit
+      {1024ull * 1024 * 3 / 2, "1.5 MiB"},
+      {1288490189ull, "1.2 GiB"},
+      {16ull << 30, "16 GiB"},
+      {std::numeric_limits<quint64>::max(), "8 EiB"},
   };
   for (const auto& c : cases) EXPECT_EQ(Format::bytes(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
   EXPECT_EQ(Format::bytes(std::numeric_limits<quint64>::max()),
@@ -71,9 +71,9 @@ TEST(FormatTest, Bytes) {
 
 TEST(FormatTest, BytesPerSecond) {
   EXPECT_EQ(Format::bytesPerSecond(-10), QStringLiteral("0 bytes/s"));
-  EXPECT_EQ(Format::bytesPerSecond(2048.9), QStringLiteral("2 KB/s"));
+  EXPECT_EQ(Format::bytesPerSecond(2048.9), QStringLiteral("2 KiB/s"));
   EXPECT_EQ(Format::bytesPerSecond(NAN), QStringLiteral("0 bytes/s"));
-  EXPECT_EQ(Format::bytesPerSecond(1e30), QStringLiteral("8 EB/s"));
+  EXPECT_EQ(Format::bytesPerSecond(1e30), QStringLiteral("8 EiB/s"));
 }
 
 }  // namespace

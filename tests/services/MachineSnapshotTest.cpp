@@ -109,23 +109,23 @@ TEST_F(MachineSnapshotTest, ExampleByteForByte) {
       "Load average: 2.15 1.98 1.87\n"
       "Threads: 2214+\n"
       "Memory pressure: Normal\n"
-      "Memory used: 11.8 GB of 16 GB\n"
-      "Swap used: 1.5 GB\n"
-      "Disk read/s: 1.2 MB/s\n"
-      "Disk write/s: 356 KB/s\n"
+      "Memory used: 11.8 GiB of 16 GiB\n"
+      "Swap used: 1.5 GiB\n"
+      "Disk read/s: 1.2 MiB/s\n"
+      "Disk write/s: 356 KiB/s\n"
       "Processes running: 2\n"
       "Listening ports: 1\n"
       "Findings: 0\n"
       "\n"
       "TOP PROCESSES BY CPU (2 of 2)\n"
       "pid | ppid | user | cpu% | memory | started | signature | team | path\n"
-      "501 | 1 | you | 12.5 | 1.5 GB | 2025-03-14T08:01:10Z | Developer ID | TEAM000001 | "
+      "501 | 1 | you | 12.5 | 1.5 GiB | 2025-03-14T08:01:10Z | Developer ID | TEAM000001 | "
       "~/Applications/Editor.app/Contents/MacOS/Editor\n"
       "88 | 1 | root | \u2014 | \u2014 | 2025-03-14T07:59:58Z | unknown | none | unknown\n"
       "\n"
       "TOP PROCESSES BY MEMORY (1 of 2, largest first; those already listed by CPU are not repeated)\n"
       "pid | ppid | user | cpu% | memory | started | signature | team | path\n"
-      "(memory ranking, largest first: pid 501 1.5 GB)\n"
+      "(memory ranking, largest first: pid 501 1.5 GiB)\n"
       "\n"
       "LISTENING PORTS (1 of 1)\n"
       "port | proto | bind address | state | pid | process\n"
@@ -252,12 +252,12 @@ TEST_F(MachineSnapshotTest, CPUOrderMemoryCellsAndOwner) {
   w.processes = {unsampled, idle, busy, same};
   const QStringList cpu = section(w.lines({true, false, false, false}), QStringLiteral("TOP PROCESSES BY CPU"));
   ASSERT_EQ(cpu.size(), 6);
-  EXPECT_TRUE(cpu.at(2).startsWith(QStringLiteral("3 | 1 | you | 2.0 | 8 KB |")));  // equal cpu: lower pid first
+  EXPECT_TRUE(cpu.at(2).startsWith(QStringLiteral("3 | 1 | you | 2.0 | 8 KiB |")));  // equal cpu: lower pid first
   EXPECT_TRUE(cpu.at(3).startsWith(QStringLiteral("9 | 1 | bob/x | 2.0 |")));
   EXPECT_TRUE(cpu.at(4).startsWith(QStringLiteral("5 | 1 | root | 0.0 | 0 bytes |")));
-  EXPECT_TRUE(cpu.at(5).startsWith(QStringLiteral("2 | 1 | root | \u2014 | 4 KB |")));
+  EXPECT_TRUE(cpu.at(5).startsWith(QStringLiteral("2 | 1 | root | \u2014 | 4 KiB |")));
   const QStringList memory = section(w.lines({true, false, false, false}), QStringLiteral("TOP PROCESSES BY MEMORY"));
-  EXPECT_EQ(memory.last(), QStringLiteral("(memory ranking, largest first: pid 3 8 KB, pid 9 8 KB, pid 2 4 KB)"));
+  EXPECT_EQ(memory.last(), QStringLiteral("(memory ranking, largest first: pid 3 8 KiB, pid 9 8 KiB, pid 2 4 KiB)"));
   // One and two decimals as printf writes them, whatever the locale: exact ties go to even.
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   w.processes = {process(1, 0.25, std::nullopt), process(2, 1234.5, std::nullopt)};
@@ -451,3 +451,23 @@ TEST_F(MachineSnapshotTest, EveryWrittenRowIsFoundAgain) {
 }
 
 }  // namespace
+
+// A listener whose owner is hidden is named by its owner word and its user, and counted.
+TEST_F(MachineSnapshotTest, HiddenListenersAreNamed) {
+  World w;
+  w.ports = {listener(22, 4),
+             PortEntry::hidden({SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("*"), 2024, QStringLiteral("*"), 0,
+                                           QStringLiteral("LISTEN"), true},
+                                0, true},
+                               QStringLiteral("root")),
+             PortEntry::hidden({SocketInfo{0, QStringLiteral("UDP"), QStringLiteral("*"), 4000, QStringLiteral("*"), 0,
+                                           QStringLiteral("BOUND"), true},
+                                1000, false},
+                               QStringLiteral("bob"))};
+  const QStringList lines = w.lines({false, true, false, false});
+  EXPECT_TRUE(lines.contains(QStringLiteral("Listening ports: 3")));
+  const QStringList ports = section(lines, QStringLiteral("LISTENING PORTS"));
+  ASSERT_EQ(ports.size(), 5);
+  EXPECT_EQ(ports.at(3), QStringLiteral("2024 | TCP | * | LISTEN | \u2014 | needs root (root)"));
+  EXPECT_EQ(ports.at(4), QStringLiteral("4000 | UDP | * | BOUND | \u2014 | no process (bob)"));
+}

@@ -54,8 +54,8 @@ TEST(ProcessScanner, ScansACannedTree) {
   QList<qint32> pids;
   for (const ProcessEntry& p : result.processes) pids.append(p.pid);
   EXPECT_EQ(pids, (QList<qint32>{1, 812, 4242, 5001}));  // 5000 exited before its stat was read
-  // Kernel threads (2, 3, 7) are no rows, but their threads count among the machine's.
-  EXPECT_EQ(result.threads, 1 + 1 + 1 + 1 + 3 + 8 + 1);
+  // Kernel threads (2, 3, 7) are no rows, and their threads are counted no more than they.
+  EXPECT_EQ(result.threads, 1 + 3 + 8 + 1);
 
   const double tick = LibProc::machTimeToSeconds();
   const ProcessEntry* init = find(result.processes, 1);
@@ -336,5 +336,47 @@ TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
   for (const ProcessEntry& p : result.processes) {
     EXPECT_NE(p.pid, 2);
     EXPECT_NE(p.ppid, 2) << p.pid << " " << p.name.toStdString();
+  }
+}
+
+// A listener of the kernel's table that no process was seen holding is still reported, with its
+// uid: "needs root" while some process's descriptors could not be read, else held by none.
+TEST(ProcessScanner, ReportsListenersNoProcessIsSeenHolding) {
+  struct Case {
+    const char* name;
+    bool removeUnreadable;  // pid 4242, whose descriptors cannot be read
+    bool needsRoot;
+  };
+  const Case cases[] = {{"some descriptors unread", false, true}, {"every descriptor read", true, false}};
+  for (const Case& c : cases) {
+    const CannedCopy canned;
+    ASSERT_TRUE(canned.dir.isValid());
+    std::ifstream in(canned.path / "proc/net/tcp");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // 0.0.0.0:2024, listening, uid 0, an inode no process holds; and a connection none holds.
+    text += "   3: 00000000:07E8 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 7001 1 "
+            "0000000000000000 100 0 0 10 0\n";
+    text += "   4: 0500000A:CB21 22D8B85D:01BB 01 00000000:00000000 00:00000000 00000000  1000        0 7002 1 "
+            "0000000000000000 20 4 30 10 -1\n";
+    canned.write("proc/net/tcp", text);
+    if (c.removeUnreadable) std::filesystem::remove_all(canned.path / "proc/4242");
+
+    PSSampler::History history;
+    const auto result = ProcessScanner::scan(canned.root, history);
+    ASSERT_EQ(result.hiddenListeners.size(), 1) << c.name;
+    const HiddenListener& hidden = result.hiddenListeners.first();
+    EXPECT_EQ(hidden.socket.localAddress, QStringLiteral("*")) << c.name;
+    EXPECT_EQ(hidden.socket.localPort, 2024) << c.name;
+    EXPECT_EQ(hidden.socket.proto, QStringLiteral("TCP")) << c.name;
+    EXPECT_TRUE(hidden.socket.isListening) << c.name;
+    EXPECT_EQ(hidden.uid, 0u) << c.name;
+    EXPECT_EQ(hidden.needsRoot, c.needsRoot) << c.name;
+
+    const QList<PortEntry> rows = ProcessScanner::hiddenRows(result.hiddenListeners);
+    ASSERT_EQ(rows.size(), 1) << c.name;
+    EXPECT_EQ(rows[0].processName, c.needsRoot ? QStringLiteral("needs root") : QStringLiteral("no process")) << c.name;
+    EXPECT_EQ(rows[0].user, QStringLiteral("root")) << c.name;
+    EXPECT_EQ(rows[0].pidText(), QStringLiteral("\u2014")) << c.name;
+    EXPECT_FALSE(rows[0].hasProcess()) << c.name;
   }
 }

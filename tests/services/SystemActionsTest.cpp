@@ -179,6 +179,9 @@ TEST_F(RelaunchTest, ChecksTheRunningImage) {
   ASSERT_TRUE(QFile::copy(image, copy));
   use(copy);
   EXPECT_FALSE(SystemActions::bundleMatchesRunningCode()) << "a different file";
+  EXPECT_EQ(SystemActions::elevationRefusal(),
+            QStringLiteral("The file Quorvane was started from is not the program that is running, so administrator "
+                           "mode is refused: start Quorvane again from where it is installed."));
 
   const QString linkedFolder = folder->filePath(QStringLiteral("linked"));
   ASSERT_TRUE(QFile::link(folder->path(), linkedFolder));
@@ -205,9 +208,10 @@ TEST_F(RelaunchTest, ChecksTheRunningImage) {
     ASSERT_EQ(change.apply(), 0) << change.name;
     EXPECT_FALSE(SystemActions::bundleMatchesRunningCode()) << change.name;
     const ElevationResult refused = SystemActions::relaunchAsRoot();
-    EXPECT_EQ(refused,
-              ElevationResult::failed(QStringLiteral(
-                  "Quorvane's app bundle was modified on disk. Reinstall it before using administrator mode.")))
+    EXPECT_EQ(refused, ElevationResult::failed(QStringLiteral("Quorvane (%1) can be changed by an account other than "
+                                                              "root, so administrator mode is refused: install it where "
+                                                              "only root can write.")
+                                                   .arg(image)))
         << change.name;
     ASSERT_EQ(change.undo(), 0) << change.name;
   }

@@ -376,7 +376,7 @@ TEST_F(TriageRulesTest, VolatileLocationEvidence) {
     ASSERT_EQ(findings.size(), 1) << c.path;
     const Finding& f = findings.first();
     EXPECT_EQ(f.rule, R::volatileLocation);
-    EXPECT_EQ(f.subtitle, QStringLiteral("tool \u00B7 tool \u00B7 PID 9"));
+    EXPECT_EQ(f.subtitle, QStringLiteral("tool \u00B7 PID 9"));  // the name once
     EXPECT_EQ(evidence(f, "Location"), QString::fromLatin1(c.location));
     EXPECT_EQ(evidence(f, "Signature"), QStringLiteral("Unknown"));
     EXPECT_EQ(evidence(f, "User"), QStringLiteral("alice"));
@@ -532,4 +532,40 @@ TEST_F(TriageRulesTest, MemoRunsTheRulesOnlyForWhatChanged) {
   TriageRules::setHomeDirectory(QStringLiteral("/home/bob"));
   TriageRules::evaluate(w.processes, w.ports, w.jobs, w.now, -1, dates, memo);
   EXPECT_EQ(memo.evaluatedLast(), 4);
+}
+
+// A listener no listed process holds is judged as an owner of which nothing is known, one per
+// owner word and user; loopback listeners stay out as they do for processes.
+TEST_F(TriageRulesTest, HiddenListenersAreJudgedAsUnknownOwners) {
+  TriageWorld w;
+  const auto hidden = [&](const char* address, quint16 port, quint32 uid, bool needsRoot) {
+    SocketInfo socket{0, QStringLiteral("TCP"), QString::fromLatin1(address), port, QStringLiteral("*"), 0,
+                      QStringLiteral("LISTEN"), true};
+    w.ports << PortEntry::hidden({socket, uid, needsRoot}, uid == 0 ? QStringLiteral("root") : QStringLiteral("bob"));
+  };
+  hidden("*", 2024, 0, true);
+  hidden("*", 9229, 0, true);
+  hidden("127.0.0.1", 631, 0, true);
+  hidden("*", 8080, 1000, false);
+  const auto findings = w.evaluate();
+
+  const Finding* root = find(findings, R::rootInbound);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->processName, QStringLiteral("needs root"));
+  EXPECT_EQ(root->key, QStringLiteral("name:needs root (root)"));
+  EXPECT_TRUE(root->pids.isEmpty());
+  EXPECT_FALSE(root->path.has_value());
+  EXPECT_FALSE(root->timestamp.has_value());
+  EXPECT_EQ(root->subtitle, QStringLiteral("needs root \u00B7 *:2024 \u00B7 root"));
+  EXPECT_EQ(evidence(*root, "Listening on"), QStringLiteral("*:2024, *:9229"));
+  EXPECT_EQ(evidence(*root, "Package"), QStringLiteral("Unknown"));
+
+  const Finding* debug = find(findings, R::debugPortExposed);
+  ASSERT_TRUE(debug);
+  EXPECT_EQ(evidence(*debug, "Bound to"), QStringLiteral("*:9229"));
+
+  QStringList exposed;
+  for (const Finding& f : findings)
+    if (f.rule == R::exposedListener) exposed << f.subtitle;
+  EXPECT_EQ(exposed, QStringList{QStringLiteral("no process \u00B7 *:8080 \u00B7 bob")});
 }

@@ -237,8 +237,12 @@ TEST(StoreGroupsTest, GroupsExpansionAndConnectionCounts) {
   s.setSortOrder({{ProcessSortKey::pid, SortOrder::reverse}});
   auto groups = s.groups(s.processes());
   ASSERT_EQ(groups.size(), 2);
-  EXPECT_EQ(groups[0].key, QStringLiteral("name:solo"));  // by title: pid is no aggregate key
+  EXPECT_EQ(groups[0].key, QStringLiteral("name:solo"));  // by the representatives' pids: 32, then 30
   EXPECT_EQ(groups[1].members.size(), 2);
+  s.setSortOrder({{ProcessSortKey::pid, SortOrder::forward}});
+  groups = s.groups(s.processes());
+  EXPECT_EQ(groups[0].key, QStringLiteral("name:web"));  // not by title
+  EXPECT_EQ(groups[0].aggregate.pid, 30);
   s.setSortOrder({{ProcessSortKey::name, SortOrder::reverse}});
   groups = s.groups(s.processes());
   EXPECT_EQ(groups[0].key, QStringLiteral("name:web"));  // by the aggregate rows, in the comparator's direction
@@ -314,3 +318,50 @@ TEST(StoreMenuBarTest, FindingPreviewKeepsThreeInTriageOrder) {
 }
 
 }  // namespace
+
+// Applications key the groups and title them; By Ancestor puts a process with the first process
+// up its chain that has one, By App with its own.
+TEST(StoreGroupsTest, ApplicationsByAppAndByAncestor) {
+  StoreHarness h;
+  ProcessEntry init = process(1, QStringLiteral("systemd"));
+  ProcessEntry terminal = process(300, QStringLiteral("gnome-terminal-server"));
+  terminal.ppid = 1;
+  ProcessEntry shell = process(302, QStringLiteral("bash"));
+  shell.ppid = 300;
+  ProcessEntry build = process(303, QStringLiteral("make"));
+  build.ppid = 302;
+  ProcessEntry browser = process(400, QStringLiteral("firefox"));
+  browser.ppid = 1;
+  ProcessEntry helper = process(401, QStringLiteral("Web Content"));
+  helper.ppid = 400;
+  h.setScan({init, terminal, shell, build, browser, helper});
+  ProcessListServices services = h.services();
+  int asked = 0;
+  services.applicationOf = [&asked](const ProcessEntry& p) -> std::optional<AppRef> {
+    ++asked;
+    if (p.pid == 300) return AppRef{QStringLiteral("app:org.gnome.Terminal"), QStringLiteral("Terminal"), {}};
+    if (p.pid == 400 || p.pid == 401) return AppRef{QStringLiteral("app:firefox"), QStringLiteral("Firefox"), {}};
+    return std::nullopt;
+  };
+  h.store = std::make_unique<ProcessListViewModel>(services);
+  ASSERT_TRUE(h.refreshNow());
+  auto& s = *h.store;
+  s.setSortOrder({{ProcessSortKey::name, SortOrder::forward}});
+  const auto shape = [&s] {
+    QStringList out;
+    for (const ProcessGroup& g : s.groups(s.processes())) {
+      QStringList pids;
+      for (const ProcessEntry& m : g.members) pids << QString::number(m.pid);
+      out << g.title + QLatin1Char('=') + pids.join(QLatin1Char(','));
+    }
+    return out.join(QLatin1Char(' '));
+  };
+  s.setGroupMode(GroupMode::app);
+  EXPECT_EQ(shape(), QStringLiteral("bash=302 Firefox=400,401 make=303 systemd=1 Terminal=300"));
+  s.setGroupMode(GroupMode::ancestor);
+  EXPECT_EQ(shape(), QStringLiteral("Firefox=400,401 systemd=1 Terminal=300,302,303"));
+  EXPECT_EQ(s.groupTitle(QStringLiteral("app:firefox")), QStringLiteral("Firefox"));
+  const int before = asked;
+  (void)shape();
+  EXPECT_EQ(asked, before);  // asked once per process
+}

@@ -72,7 +72,7 @@ TEST(AskTables, ProcessRowsLiveRememberedAndPlaceholder) {
   const AskProcessesTable::Cells live = AskProcessesTable::row(42, store, snap);
   EXPECT_TRUE(live.entry);
   EXPECT_EQ(live.cpu, QStringLiteral("3.1"));
-  EXPECT_EQ(live.memory, QStringLiteral("5 MB"));
+  EXPECT_EQ(live.memory, QStringLiteral("5 MiB"));
   EXPECT_EQ(live.signature, QStringLiteral("TEAM123"));
   EXPECT_EQ(live.status, std::nullopt);
   EXPECT_EQ(AskProcessesTable::row(44, store, snap).signature, QStringLiteral("Developer ID"));
@@ -88,7 +88,7 @@ TEST(AskTables, ProcessRowsLiveRememberedAndPlaceholder) {
   EXPECT_EQ(remembered.name, QStringLiteral("backupd"));
   EXPECT_EQ(remembered.user, QStringLiteral("you"));
   EXPECT_EQ(remembered.cpu, QStringLiteral("3.2"));
-  EXPECT_EQ(remembered.memory, QStringLiteral("48 MB"));
+  EXPECT_EQ(remembered.memory, QStringLiteral("48 MiB"));
   EXPECT_EQ(remembered.signature, QStringLiteral("Developer ID"));
   EXPECT_EQ(remembered.status, std::optional<QString>(QStringLiteral("No longer running")));
 

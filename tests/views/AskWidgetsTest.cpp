@@ -45,7 +45,7 @@ TEST(AskTopWidgets, BarsMeasureAgainstOneCoreOrTheLargestAndWarnFromHalfACore) {
        Kind::memory,
        {running(1, "big", std::nullopt, 400ull << 20), running(2, "quarter", std::nullopt, 100ull << 20),
         running(3, "zero", std::nullopt, 0), running(4, "unknown")},
-       {{1, 200, "400 MB", Theme::textSecondary()}, {2, 50, "100 MB", Theme::textSecondary()}}},
+       {{1, 200, "400 MiB", Theme::textSecondary()}, {2, 50, "100 MiB", Theme::textSecondary()}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -333,3 +333,13 @@ TEST(PortDetail, OneDateFormatForEveryPane) {
 }
 
 }  // namespace
+
+TEST(PortDetail, AConnectionIsTitledByItsPeer) {
+  EXPECT_EQ(PortDetailView::title(row("*", 80, true)), QStringLiteral("80"));
+  EXPECT_EQ(PortDetailView::title(row("10.0.0.1", 41000, false, "TCP", "10.0.0.2", 443, "ESTABLISHED")),
+            QStringLiteral("10.0.0.2:443"));
+  EXPECT_EQ(PortDetailView::title(row("::1", 5000, false, "TCP", "::1", 6000, "ESTABLISHED")),
+            QStringLiteral("[::1]:6000"));
+  // Not connected: no peer to name.
+  EXPECT_EQ(PortDetailView::title(row("::1", 5000, false, "TCP", "*", 0, "CLOSE")), QStringLiteral("5000"));
+}

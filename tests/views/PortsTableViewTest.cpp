@@ -13,6 +13,7 @@
 #include "views/ports/PortsFilterBar.h"
 #include "views/ports/PortsTableModel.h"
 #include "views/ports/PortsTableView.h"
+#include "views/triage/TriageView.h"
 
 using namespace storetest;
 
@@ -227,7 +228,7 @@ TEST(PortsTable, HeaderClicksSortThroughTheStore) {
   h.open();
   SortHeader* header = h.table->header();
   EXPECT_EQ(header->chevron(0), QStringLiteral("chevron.up"));
-  for (int i = 1; i < 7; ++i) EXPECT_TRUE(header->chevron(i).isEmpty());
+  for (int i = 1; i < 8; ++i) EXPECT_TRUE(header->chevron(i).isEmpty());
 
   const auto clickTitle = [&](int column) {
     QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, header->titleRect(column).center().toPoint());
@@ -241,14 +242,16 @@ TEST(PortsTable, HeaderClicksSortThroughTheStore) {
   EXPECT_TRUE(header->isHighlighted(1));
   clickTitle(2);  // PID, ascending after another column
   EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::pid, SortOrder::forward}}));
-  clickTitle(6);  // Traffic never sorts
+  clickTitle(7);  // Traffic never sorts
   EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::pid, SortOrder::forward}}));
+  clickTitle(6);  // Remote
+  EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::remote, SortOrder::forward}}));
 
   h.store->setPortSortOrder({});
-  for (int i = 0; i < 7; ++i) EXPECT_FALSE(header->isHighlighted(i));
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(header->isHighlighted(i));
   clickTitle(4);
   EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::localAddress, SortOrder::forward}}));
-  EXPECT_EQ(PortColumn::tableMinWidth(), 940);
+  EXPECT_EQ(PortColumn::tableMinWidth(), 1082);
 }
 
 TEST(PortsTable, KeysStepJumpAndStayWithoutWrapping) {
@@ -363,6 +366,41 @@ TEST(PortsTable, EmptyStateNamesTheRootNote) {
   EXPECT_TRUE(h.table->filterBar()->isVisible());
   EXPECT_TRUE(h.table->header()->isVisible());
   EXPECT_EQ(PortsTableView::rootCaveat(3), QStringLiteral("3 processes need root to inspect their sockets"));
+}
+
+// A listener no listed process holds is a row of its own: "needs root" (or "no process") in
+// the process column, no pid, its uid's user; the root note says whose owners it hides, and the
+// exposure count counts it.
+TEST(PortsTable, ListsListenersWhoseOwnerIsHidden) {
+  PortsHarness h;
+  h.open(GroupMode::none, PortFilter::all, true);
+  {
+    std::lock_guard lock(h.machine->mutex);
+    h.machine->next.hiddenListeners = {
+        {SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("*"), 2024, QStringLiteral("*"), 0, QStringLiteral("LISTEN"), true},
+         0, true},
+        {SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), 631, QStringLiteral("*"), 0,
+                    QStringLiteral("LISTEN"), true},
+         0, true}};
+  }
+  ASSERT_TRUE(h.refreshNow());
+  h.settle();
+  const QString hidden = QStringLiteral("0/TCP/*:2024/*:*");
+  const PortsTableLine& line = h.line(hidden);
+  EXPECT_EQ(line.entry.processName, QStringLiteral("needs root"));
+  EXPECT_EQ(line.entry.user, QStringLiteral("root"));
+  EXPECT_EQ(line.entry.pidText(), QStringLiteral("\u2014"));
+  EXPECT_TRUE(h.shape().contains(QStringLiteral("p:0/TCP/127.0.0.1:631/*:*")));
+  EXPECT_EQ(h.table->rootCaveat(),
+            QStringLiteral("1 process needs root to inspect its sockets \u00B7 the owners of 2 listeners are hidden"));
+  EXPECT_EQ(PortsTableView::rootCaveat(3, 1),
+            QStringLiteral("3 processes need root to inspect their sockets \u00B7 the owner of 1 listener is hidden"));
+  // web's *:80 and the hidden *:2024; loopback stays out.
+  EXPECT_EQ(TriageView::exposedCount(h.store->ports()), 2);
+  EXPECT_EQ(PortRow::accessibilityLabel(line.entry),
+            QStringLiteral("Port 2024, TCP, bound to *, LISTEN, reachable from your local network, needs root, root"));
+  h.click(hidden);
+  EXPECT_EQ(h.store->portSelection(), hidden);
 }
 
 }  // namespace

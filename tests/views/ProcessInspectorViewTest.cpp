@@ -162,7 +162,7 @@ TEST(ProcessInspector, OverviewRowsAndUnavailableTexts) {
         {"Parent", "bash (300)"},       {"User", "me (501)"},
         {"Started", Format::dateTime(entry.startTime)},
         {"Uptime", "1h 02m"},           {"CPU", "150.0 %"},
-        {"Memory (RSS)", "3 MB"},       {"Threads", c.unavailable},
+        {"Memory (RSS)", "3 MiB"},       {"Threads", c.unavailable},
         {"CPU Time", c.unavailable},
     };
     EXPECT_EQ(rows, expected);
@@ -258,8 +258,8 @@ TEST(ProcessInspector, ActivityCharts) {
   EXPECT_EQ(t.view->cpuChart()->value(), QStringLiteral("150.0 %"));
   EXPECT_EQ(t.view->cpuChart()->samples().size(), 40);
   EXPECT_EQ(t.view->cpuChart()->samples().last(), 1.5);
-  EXPECT_EQ(t.view->memoryChart()->label(), QStringLiteral("MEMORY · PEAK 2 MB"));
-  EXPECT_EQ(t.view->memoryChart()->value(), QStringLiteral("2 MB"));
+  EXPECT_EQ(t.view->memoryChart()->label(), QStringLiteral("MEMORY · PEAK 2 MiB"));
+  EXPECT_EQ(t.view->memoryChart()->value(), QStringLiteral("2 MiB"));
   EXPECT_EQ(t.view->memoryChart()->samples().last(), 1.0);
   t.h.store->setInterval(RefreshInterval::five);
   EXPECT_EQ(t.view->activitySection()->detail(), QStringLiteral("200s"));

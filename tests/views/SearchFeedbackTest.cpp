@@ -527,7 +527,7 @@ TEST(FieldList, RowsClosestAndFix) {
   EXPECT_EQ(shown<QWidget>(&list, QStringLiteral("closestBadge")).size(), 1);
   EXPECT_NE(rows[9]->findChild<QWidget*>(QStringLiteral("closestBadge")), nullptr);
   EXPECT_EQ(rows[4]->toolTip(), QStringLiteral("Use port: instead of PROT:"));
-  EXPECT_TRUE(texts(&list).contains(QStringLiteral("Socket or job state · Ports, Launch")));
+  EXPECT_TRUE(texts(&list).contains(QStringLiteral("Socket or unit state · Ports, Launch")));
   EXPECT_TRUE(texts(&list).contains(QStringLiteral("OTHER TABS ONLY")));
   QTest::mouseClick(rows[4], Qt::LeftButton, {}, QPoint(rows[4]->width() / 2, 13));
   EXPECT_EQ(f.store->searchText(), QStringLiteral("-port:udp name:x"));

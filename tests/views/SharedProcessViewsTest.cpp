@@ -46,7 +46,7 @@ TEST(SignatureBadge, LabelsSymbolsAndTooltips) {
       {signature(SigningKind::developerID, team), "checkmark.shield", "Q7XK2M9PLA", "Developer ID · Q7XK2M9PLA"},
       {signature(SigningKind::development, team), "checkmark.shield", "Development", "Development · Q7XK2M9PLA"},
       {signature(SigningKind::adhoc), "exclamationmark.triangle", "Ad-hoc", "Ad-hoc"},
-      {signature(SigningKind::unsigned_), "shield.slash", "Unsigned", "Unsigned"},
+      {signature(SigningKind::unsigned_), "shield.slash", "No package", "No package"},
       {signature(SigningKind::unknown), "questionmark.circle", "Unknown", "Unknown"},
       {packaged, "apple.logo", vendor, vendor + " package · coreutils 9.1-1"},
       {changed, "questionmark.circle", "Unknown", "Unknown · vim"},
@@ -80,7 +80,7 @@ TEST(SignatureBadge, TheSignatureChangesTheBadge) {
   SignatureBadge badge(std::nullopt);
   const int unreadWidth = badge.sizeHint().width();
   badge.setSignature(signature(SigningKind::unsigned_));
-  EXPECT_EQ(badge.toolTip(), QStringLiteral("Unsigned"));
+  EXPECT_EQ(badge.toolTip(), QStringLiteral("No package"));
   EXPECT_GT(badge.sizeHint().width(), unreadWidth);
 }
 

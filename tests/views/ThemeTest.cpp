@@ -52,7 +52,7 @@ TEST(Theme, SigningKindColours) {
   const std::pair<SigningKind, QColor> cases[] = {
       {SigningKind::apple, Theme::textSecondary()}, {SigningKind::appStore, Theme::info()},
       {SigningKind::developerID, Theme::accent()},  {SigningKind::development, Theme::accent()},
-      {SigningKind::adhoc, Theme::warn()},          {SigningKind::unsigned_, Theme::danger()},
+      {SigningKind::adhoc, Theme::warn()},          {SigningKind::unsigned_, Theme::info()},
       {SigningKind::unknown, Theme::textTertiary()},
   };
   for (const auto& [kind, expected] : cases) {

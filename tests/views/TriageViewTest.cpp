@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QAbstractButton>
 #include <QListView>
 #include <QMenu>
@@ -174,8 +175,10 @@ TEST(TriageTiles, ShowTheStoreFigures) {
   EXPECT_EQ(h.view->tile(1)->value(), QStringLiteral("1"));
   EXPECT_EQ(h.view->tile(1)->tint(), Theme::danger());
   EXPECT_EQ(h.view->tile(2)->value(), QStringLiteral("1"));
-  EXPECT_EQ(h.view->tile(3)->value(), QString::number(h.store->launchJobCount()));
-  EXPECT_EQ(h.view->tile(3)->sub(), QStringLiteral("third-party agents & daemons"));
+  EXPECT_EQ(h.view->tile(3)->value(), QString::number(TriageView::persistenceCount(h.store->launchItems())));
+  EXPECT_EQ(h.view->tile(3)->sub(), QStringLiteral("third-party services & autostart"));
+  EXPECT_EQ(h.view->tile(1)->label(), QStringLiteral("Unpackaged"));
+  EXPECT_EQ(h.view->tile(1)->sub(), QStringLiteral("from no package"));
 }
 
 // A hidden view does not count on every refresh; shown again, its tiles are the store's.
@@ -406,3 +409,28 @@ TEST(TriageSymbols, EverySymbolOfTheViewsIsDrawn) {
 }
 
 }  // namespace
+
+// The persistence tile counts what the Launch view lists while the system's items are hidden.
+TEST(TriageTiles, PersistenceCountsTheLaunchViewsThirdPartyItems) {
+  const auto item = [](LaunchItemScope scope) {
+    LaunchItem i;
+    i.scope = scope;
+    return i;
+  };
+  EXPECT_EQ(TriageView::persistenceCount({}), 0);
+  EXPECT_EQ(TriageView::persistenceCount({item(LaunchItemScope::user), item(LaunchItemScope::global),
+                                          item(LaunchItemScope::apple), item(LaunchItemScope::user)}),
+            3);
+}
+
+TEST(TriageTiles, SayNothingOfTheOtherPlatformsMachinery) {
+  TriageHarness h;
+  h.open({}, {process(10, "alpha")}, {});
+  static const QRegularExpression foreign(
+      QStringLiteral("signature|signed|team id|authority|agent|daemon|\\bjob|property list|menu bar|bundle"),
+      QRegularExpression::CaseInsensitiveOption);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(foreign.match(h.view->tile(i)->label()).hasMatch()) << h.view->tile(i)->label().toStdString();
+    EXPECT_FALSE(foreign.match(h.view->tile(i)->sub()).hasMatch()) << h.view->tile(i)->sub().toStdString();
+  }
+}

@@ -21,6 +21,7 @@ ProbeMachine probeMachine() {
     }
     machine.ports += PortEntry::rows(process, machine.scan.sockets.value(process.pid));
   }
+  machine.ports += ProcessScanner::hiddenRows(machine.scan.hiddenListeners);
   machine.findings = TriageRules::evaluate(machine.scan.processes, machine.ports, {},
                                            QDateTime::currentDateTimeUtc(),
                                            qint32(QCoreApplication::applicationPid()));

@@ -37,11 +37,23 @@ QWidget* footer(StatsTab tab) {
   ShotRegistry::add({QStringLiteral("main-live"), QStringLiteral("the main window, Processes view, this machine"),
                      [] { return window(ShotStore::live(nullptr)); }});
   ShotRegistry::add({QStringLiteral("main-grouped"),
-                     QStringLiteral("the main window grouped by app, firefox expanded and one of its processes selected"), [] {
+                     QStringLiteral("the main window grouped by app, Firefox and Terminal expanded, a Firefox process "
+                                    "selected: the terminal's shells are groups of their own"),
+                     [] {
                        return fixtureWindow([](ProcessListViewModel& s) {
                          s.setGroupMode(GroupMode::app);
-                         s.setExpandedGroups({QStringLiteral("name:firefox")});
+                         s.setExpandedGroups({QStringLiteral("app:firefox"), QStringLiteral("app:org.gnome.Terminal")});
                          s.setSelection(2131);
+                       });
+                     }});
+  ShotRegistry::add({QStringLiteral("main-grouped-ancestor"),
+                     QStringLiteral("the main window grouped by ancestor, Firefox and Terminal expanded: the terminal's "
+                                    "shells and what they run join the terminal"),
+                     [] {
+                       return fixtureWindow([](ProcessListViewModel& s) {
+                         s.setGroupMode(GroupMode::ancestor);
+                         s.setExpandedGroups({QStringLiteral("app:firefox"), QStringLiteral("app:org.gnome.Terminal")});
+                         s.setSelection(3260);
                        });
                      }});
   ShotRegistry::add({QStringLiteral("main-nomatch"), QStringLiteral("the main window with a search that matches nothing"),

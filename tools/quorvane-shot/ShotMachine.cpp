@@ -1,10 +1,13 @@
 #include "ShotMachine.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "platform/CodeSignatureReader.h"
+#include "services/AppResolver.h"
 #include "viewmodels/ProcessListViewModel.h"
 
 SocketInfo ShotMachine::listen(qint32 fd, const QString& proto, const QString& address, quint16 port) {
@@ -108,4 +111,36 @@ void ShotMachine::refreshOnce(ProcessListViewModel& store) {
   QEventLoop settle;
   QTimer::singleShot(150, &settle, &QEventLoop::quit);
   settle.exec();
+}
+
+std::optional<AppRef> ShotMachine::application(const ProcessEntry& process) {
+  // The desktop entries a Debian desktop installs for these applications.
+  static QTemporaryDir entries;
+  static AppResolver resolver(QStringLiteral("/nonexistent"), [] {
+    const std::pair<const char*, const char*> names[] = {
+        {"firefox", "Firefox"}, {"code", "Code"}, {"org.gnome.Terminal", "Terminal"}};
+    for (const auto& [id, name] : names) {
+      QFile file(entries.path() + QLatin1Char('/') + QLatin1String(id) + QStringLiteral(".desktop"));
+      if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nIcon=" + id + "\n");
+    }
+    return QStringList{entries.path()};
+  }());
+  const QString user = QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/");
+  QString group;
+  switch (process.pid) {
+    case 2110: case 2131: case 2150: case 2188: group = user + QStringLiteral("app.slice/app-gnome-firefox-2110.scope"); break;
+    case 3001: case 3044: case 3090: group = user + QStringLiteral("app.slice/app-gnome-code-3001.scope"); break;
+    case 3200:
+      group = user + QStringLiteral("app.slice/app-org.gnome.Terminal.slice/gnome-terminal-server.service");
+      break;
+    case 3211: case 3260: case 3301:
+      group = user + QStringLiteral("app.slice/app-org.gnome.Terminal.slice/vte-spawn-5e1d0c2a.scope");
+      break;
+    case 1390: group = user + QStringLiteral("session.slice/org.gnome.Shell@x11.service"); break;
+    case 1422: group = user + QStringLiteral("session.slice/pipewire.service"); break;
+    case 3400: group = user + QStringLiteral("app.slice/rclone.service"); break;
+    default: group = QStringLiteral("0::/system.slice/") + process.name + QStringLiteral(".service"); break;
+  }
+  return resolver.of(group, process.path);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "models/AppIdentity.h"
+#include "models/ProcessEntry.h"
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 
@@ -27,6 +29,12 @@ SignatureInfo unpackaged(bool hardened = false);
 SignatureInfo changed(const QString& package, const QString& version);
 // The package verdicts of the canned machines' executables, by path; unknown for any other.
 SignatureInfo packageVerdict(const QString& path);
+
+// The application of a canned desktop's process, found as on a live machine: from the control
+// group a desktop gives it (firefox and code in their launch scopes, the terminal's server in its
+// slice and its shells in scopes of their own, services in theirs), titled by canned desktop
+// entries, else from the executable's folder.
+std::optional<AppRef> application(const ProcessEntry& process);
 
 // Runs one refresh and lets its signature batch land.
 void refreshOnce(ProcessListViewModel& store);

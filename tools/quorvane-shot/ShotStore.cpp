@@ -133,9 +133,14 @@ ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, 
       for (const ListeningPort& port : e.listeningPorts)
         result.sockets[e.pid].append(SocketInfo{3, port.proto, listenAddress(port.port), port.port,
                                                 QStringLiteral("*"), 0, QStringLiteral("LISTEN"), true});
+    // A listener on every interface that no process holds (every process here was read).
+    result.hiddenListeners.append({SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("*"), 2024, QStringLiteral("*"), 0,
+                                              QStringLiteral("LISTEN"), true},
+                                   0, false});
     return result;
   };
   s.readSignature = [](const QString& path) { return ShotMachine::packageVerdict(path); };
+  s.applicationOf = ShotMachine::application;
   s.sampleMemory = [tick] {
     const int n = tick->load();
     MemorySnapshot m;
@@ -156,7 +161,7 @@ ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, 
     c.idle = 100 - c.user - c.system;
     c.loadAverage = {2.41, 1.87, 1.52};
     c.threads = 1834;
-    c.threadsArePartial = true;
+    c.threadsArePartial = false;
     return c;
   };
   s.sampleDisk = [tick] {

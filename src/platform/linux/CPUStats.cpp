@@ -41,7 +41,7 @@ CPUSnapshot sample(const QList<qint32>& pids) {
 CPUSnapshot sample(const QList<qint32>& pids, const KernelRoot& root, State& state) {
   qint64 threads = 0;
   for (const qint32 pid : pids)
-    if (const auto stat = LibProc::stat(pid, root)) threads += stat->threads;
+    if (const auto stat = LibProc::stat(pid, root); stat && !stat->isKernelThread()) threads += stat->threads;
   return sampleLoad(threads, root, state);
 }
 
@@ -82,7 +82,8 @@ CPUSnapshot sampleLoad(qint64 threads, const KernelRoot& root, State& state) {
   }
 
   snapshot.threads = decltype(snapshot.threads)(threads);
-  snapshot.threadsArePartial = true;
+  // Every process's stat is readable to anyone here: the sum is whole.
+  snapshot.threadsArePartial = false;
   return snapshot;
 }
 

@@ -1,5 +1,7 @@
 #include "views/kit/ProcessIcon.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -57,17 +59,38 @@ void ProcessIcon::setEntry(const ProcessEntry& entry) {
   update();
 }
 
-void ProcessIcon::paint(QPainter& painter, const QRectF& box, const ProcessEntry& entry, qreal cornerRadius) {
+namespace {
+
+void paintIcon(QPainter& painter, const QRectF& box, const QIcon& icon, qreal cornerRadius) {
   const qreal side = std::min(box.width(), box.height());
   const QRectF square(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
   const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const int pixels = std::max(1, qRound(side * ratio));
-  const QPixmap image = rounded(IconCache::shared().icon(entry), pixels, cornerRadius * ratio);
+  const QPixmap image = rounded(icon, pixels, cornerRadius * ratio);
 
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawPixmap(square, image, QRectF(image.rect()));
   painter.restore();
+}
+
+}  // namespace
+
+void ProcessIcon::paint(QPainter& painter, const QRectF& box, const ProcessEntry& entry, qreal cornerRadius) {
+  paintIcon(painter, box, IconCache::shared().icon(entry), cornerRadius);
+}
+
+void ProcessIcon::paint(QPainter& painter, const QRectF& box, const QString& iconName, const ProcessEntry& entry,
+                        qreal cornerRadius) {
+  // A desktop entry's Icon is a theme name; a path or anything odd is not looked up.
+  if (!iconName.isEmpty() && !iconName.contains(QLatin1Char('/')) && QIcon::hasThemeIcon(iconName)) {
+    static QHash<QString, QIcon> themed;  // GUI thread only
+    auto it = themed.find(iconName);
+    if (it == themed.end()) it = themed.insert(iconName, QIcon::fromTheme(iconName));
+    paintIcon(painter, box, *it, cornerRadius);
+    return;
+  }
+  paint(painter, box, entry, cornerRadius);
 }
 
 void ProcessIcon::paintEvent(QPaintEvent*) {

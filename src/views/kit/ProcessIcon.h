@@ -19,6 +19,10 @@ class ProcessIcon : public QWidget {
 
   // For item delegates: draws the icon of `entry` into the square `box`.
   static void paint(QPainter& painter, const QRectF& box, const ProcessEntry& entry, qreal cornerRadius);
+  // The same for a group: its application's themed icon where the theme has `iconName`, else
+  // the icon of `entry`.
+  static void paint(QPainter& painter, const QRectF& box, const QString& iconName, const ProcessEntry& entry,
+                    qreal cornerRadius);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -9,7 +9,8 @@ QColor color(SigningKind kind) {
     case SigningKind::developerID: return Theme::accent();
     case SigningKind::development: return Theme::accent();
     case SigningKind::adhoc: return Theme::warn();
-    case SigningKind::unsigned_: return Theme::danger();
+    // Calm: most of a user's own tools come from no package; the findings judge the risk.
+    case SigningKind::unsigned_: return Theme::info();
     case SigningKind::unknown: return Theme::textTertiary();
   }
   return Theme::textTertiary();

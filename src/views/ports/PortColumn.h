@@ -6,7 +6,7 @@
 #include "viewmodels/SortOrders.h"
 
 // One sortable column of the ports table: its title, fixed width and sort key. The Traffic
-// column follows the six and takes the width that is left.
+// column follows the seven and takes the width that is left.
 struct PortColumn {
   QString id;
   QString title;
@@ -16,7 +16,7 @@ struct PortColumn {
 
   SortDescriptor<PortSortKey> comparator(SortOrder order) const { return {keyPath, order}; }
 
-  // Port, Process, PID, Proto, Bind Address, State.
+  // Port, Process, PID, Proto, Bind Address, State, Remote.
   static const QList<PortColumn>& all();
 
   static constexpr int kGap = 12;
@@ -32,9 +32,9 @@ struct PortColumn {
   static constexpr int kChevronRoom = 14 + 8;
   static constexpr int kChildIndent = 2 * kChevronRoom;
 
-  // The six widths, the Traffic column's 80, six gaps and the header's paddings: 940.
+  // The seven widths, the Traffic column's 80, seven gaps and the header's paddings: 1082.
   static int tableMinWidth();
-  // Where column `i` (6 for Traffic) starts in a row, from the row's left edge.
+  // Where column `i` (7 for Traffic) starts in a row, from the row's left edge.
   static int left(int column);
   static QString trafficTitle();
 };

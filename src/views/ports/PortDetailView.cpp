@@ -121,6 +121,11 @@ QString PortDetailView::summary(const PortEntry& port, const std::optional<Proce
   return parts.join(QStringLiteral(" · "));
 }
 
+QString PortDetailView::title(const PortEntry& port) {
+  const QString peer = port.remoteText();
+  return peer.isEmpty() ? QString::number(port.localPort) : peer;
+}
+
 QString PortDetailView::unavailable(const std::optional<ProcessEntry>& owner) {
   return owner && !owner->isAccessible ? QStringLiteral("Requires root") : QStringLiteral("Not available");
 }
@@ -206,7 +211,7 @@ void PortDetailView::follow() {
     if (const std::optional<QString> gone = m_store.portSelection()) {
       bool isPid = false;
       const qint32 pid = gone->section(QLatin1Char('/'), 0, 0).toInt(&isPid);
-      if (isPid && !m_store.byPid().contains(pid))
+      if (isPid && pid > 0 && !m_store.byPid().contains(pid))
         m_pane->showEmpty(QStringLiteral("xmark.circle"), QStringLiteral("Process Exited"),
                           QStringLiteral("PID ") + QString::number(pid) + QStringLiteral(" is no longer running."));
       else
@@ -231,7 +236,7 @@ void PortDetailView::follow() {
 void PortDetailView::selectOwner(const PortEntry& port, const std::optional<ProcessEntry>& owner) {
   // The owner as it is listed now; a pid taken by another process names that other process.
   const ProcessIdentity target = owner ? owner->identity() : ProcessIdentity{port.pid, {}};
-  if (m_taskProcess == target) return;
+  if (m_taskProcess == target || !port.hasProcess()) return;
   m_taskProcess = target;
   QTimer::singleShot(0, this, [this, target] {
     // Dropped when the owner changed or the content went meanwhile.
@@ -346,8 +351,11 @@ QWidget* PortDetailView::header(const PortEntry& port, const std::optional<Proce
   auto* line = new QHBoxLayout;
   line->setSpacing(9);
   const bool loopback = isLoopback(port.localAddress);
-  QLabel* number = plainLabel(QString::number(port.localPort), Fonts::monospaced(32, QFont::DemiBold),
+  // A connection is known by its peer; its own port is mostly an ephemeral one.
+  const bool connection = !port.remoteText().isEmpty();
+  QLabel* number = plainLabel(title(port), Fonts::monospaced(connection ? 20 : 32, QFont::DemiBold),
                               loopback ? Theme::accent() : Theme::warn());
+  number->setTextInteractionFlags(Qt::TextSelectableByMouse);
   number->setObjectName(QStringLiteral("portNumber"));
   line->addWidget(number, 0, Qt::AlignBottom);
   auto* badge = new RoundedBox(Theme::bgElevated(), Theme::stroke(), 5);
@@ -379,7 +387,9 @@ QWidget* PortDetailView::ownerCard(const PortEntry& port, const std::optional<Pr
   auto* text = new QVBoxLayout;
   text->setSpacing(3);
   text->addWidget(plainLabel(isolatedText(port.processName), Fonts::system(13.5, QFont::DemiBold), Theme::textPrimary()));
-  text->addWidget(plainLabel(QStringLiteral("PID ") + QString::number(port.pid) + QStringLiteral(" · ") + port.user,
+  text->addWidget(plainLabel((port.hasProcess() ? QStringLiteral("PID ") + QString::number(port.pid) + QStringLiteral(" · ")
+                                                 : QString()) +
+                                 port.user,
                              Fonts::monospaced(11), Theme::textSecondary()));
   text->addSpacing(3);
   auto* signature = new SignatureBadge(owner ? owner->signature : std::nullopt);
@@ -459,7 +469,7 @@ void PortDetailView::fillProcessCard(const PortEntry& port, const std::optional<
   card->clearRows();
   card->addRow(new InspectorRow(QStringLiteral("Process"), new InspectorValue(port.processName, Theme::textPrimary())));
   card->addRow(
-      new InspectorRow(QStringLiteral("PID"), new InspectorValue(QString::number(port.pid), Theme::textPrimary(), true)));
+      new InspectorRow(QStringLiteral("PID"), new InspectorValue(port.pidText(), Theme::textPrimary(), true)));
   card->addRow(new InspectorRow(
       QStringLiteral("User"),
       new InspectorValue(port.user + QStringLiteral(" (") + QString::number(port.uid) + QStringLiteral(")"),

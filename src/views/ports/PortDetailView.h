@@ -53,6 +53,8 @@ class PortDetailView : public QWidget {
   static QString summary(const PortEntry& port, const std::optional<ProcessEntry>& owner, const QDateTime& lastRefresh);
   // What stands in for process data that could not be read.
   static QString unavailable(const std::optional<ProcessEntry>& owner);
+  // The header's title: a connection's peer, else the local port.
+  static QString title(const PortEntry& port);
   static bool canOpenInBrowser(const PortEntry& port);
   // http://<bind address>:<port>; an address of every interface is reached as localhost.
   // Invalid when the text does not parse.

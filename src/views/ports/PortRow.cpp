@@ -33,5 +33,6 @@ QString PortRow::accessibilityLabel(const PortEntry& entry) {
   QString label = QStringLiteral("Port ") + QString::number(entry.localPort) + QStringLiteral(", ") + entry.proto +
                   QStringLiteral(", bound to ") + entry.localAddress + QStringLiteral(", ") + entry.state;
   if (!isLoopback(entry.localAddress)) label += QStringLiteral(", reachable from your local network");
-  return label + QStringLiteral(", ") + entry.processName + QStringLiteral(", PID ") + QString::number(entry.pid);
+  return label + QStringLiteral(", ") + entry.processName +
+         (entry.hasProcess() ? QStringLiteral(", PID ") + QString::number(entry.pid) : QStringLiteral(", ") + entry.user);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum Column { port, process, pid, proto, bind, state, traffic };
+enum Column { port, process, pid, proto, bind, state, remote, traffic };
 
 constexpr qreal kIconSize = 15;
 constexpr qreal kIconRadius = 4;
@@ -107,7 +107,7 @@ void PortRowDelegate::paintPort(QPainter& p, const QRectF& row, const PortsTable
   m_cells.draw(p, QRectF(x, box.top(), box.right() - x, box.height()), isolatedText(e.processName), m_name,
                Theme::textPrimary());
 
-  m_cells.draw(p, cell(row, pid), QString::number(e.pid), m_mono12, Theme::textSecondary());
+  m_cells.draw(p, cell(row, pid), e.pidText(), m_mono12, Theme::textSecondary());
   m_cells.draw(p, cell(row, proto), e.proto, m_proto, Theme::textTertiary());
   m_cells.draw(p, cell(row, bind), e.localAddress, m_mono12, PortRow::bindColor(e));
 
@@ -116,6 +116,8 @@ void PortRowDelegate::paintPort(QPainter& p, const QRectF& row, const PortsTable
   p.setBrush(PortRow::stateDotColor(e));
   p.drawEllipse(QRectF(box.left(), box.center().y() - 2.5, 5, 5));
   m_cells.draw(p, box.adjusted(5 + 6, 0, 0, 0), e.state, m_state, Theme::textSecondary());
+
+  m_cells.draw(p, cell(row, remote), e.remoteText(), m_mono12, Theme::textSecondary());
 
   box = cell(row, traffic);
   const bool exposed = !isLoopback(e.localAddress);
@@ -140,8 +142,8 @@ void PortRowDelegate::paintHeader(QPainter& p, const QRectF& row, const PortsTab
                  14);
   x += PortColumn::kChevronRoom;
   if (group.representative) {
-    ProcessIcon::paint(p, QRectF(x, row.center().y() - kIconSize / 2.0, kIconSize, kIconSize), *group.representative,
-                       kIconRadius);
+    ProcessIcon::paint(p, QRectF(x, row.center().y() - kIconSize / 2.0, kIconSize, kIconSize),
+                       m_store.groupIcon(group.key), *group.representative, kIconRadius);
     x += kIconSize + 8;
   }
   const QString count = QString::number(group.members.size());

@@ -185,14 +185,23 @@ QList<PortsTableView::Item> PortsTableView::items(const QList<PortGroup>& groups
 
 QString PortsTableView::label(PortFilter filter) const { return PortsFilterBar::label(filter, m_store.portCount(filter)); }
 
-QString PortsTableView::rootCaveat(int inaccessibleCount) {
-  if (inaccessibleCount == 1) return QStringLiteral("1 process needs root to inspect its sockets");
-  return QString::number(inaccessibleCount) + QStringLiteral(" processes need root to inspect their sockets");
+QString PortsTableView::rootCaveat(int inaccessibleCount, int hiddenListeners) {
+  QString text = inaccessibleCount == 1
+                     ? QStringLiteral("1 process needs root to inspect its sockets")
+                     : QString::number(inaccessibleCount) + QStringLiteral(" processes need root to inspect their sockets");
+  if (hiddenListeners == 1) text += QStringLiteral(" \u00B7 the owner of 1 listener is hidden");
+  if (hiddenListeners > 1)
+    text += QStringLiteral(" \u00B7 the owners of ") + QString::number(hiddenListeners) +
+            QStringLiteral(" listeners are hidden");
+  return text;
 }
 
 std::optional<QString> PortsTableView::rootCaveat() const {
   if (m_store.inaccessibleCount() < 1) return std::nullopt;
-  return rootCaveat(m_store.inaccessibleCount());
+  int hidden = 0;
+  for (const PortEntry& p : m_store.ports())
+    if (p.owner == PortOwner::needsRoot) ++hidden;
+  return rootCaveat(m_store.inaccessibleCount(), hidden);
 }
 
 QList<PortsTableView::Line> PortsTableView::buildLines(const QList<PortEntry>& rows) const {

@@ -55,7 +55,8 @@ class PortsTableView : public QWidget {
   QString label(PortFilter filter) const;
   // The note on processes whose sockets could not be read; none below 1.
   std::optional<QString> rootCaveat() const;
-  static QString rootCaveat(int inaccessibleCount);
+  // `hiddenListeners`: the listeners whose owner those processes may be.
+  static QString rootCaveat(int inaccessibleCount, int hiddenListeners = 0);
 
   // Sorting through the store, one column at a time.
   void toggleSort(const PortColumn& column);

@@ -111,7 +111,8 @@ void ProcessRowDelegate::paintCell(QPainter& p, const QRectF& section, const Pro
                        expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                        Theme::textSecondary(), 14);
         x += kChevronRoom;
-        ProcessIcon::paint(p, iconBox(x, cell), item.group->representative, kIconRadius);
+        ProcessIcon::paint(p, iconBox(x, cell), m_store.groupIcon(item.group->key), item.group->representative,
+                           kIconRadius);
         x += kIconSize + kNameGap;
         const QString count = QString::number(item.group->members.size());
         const qreal countWidth = QFontMetricsF(m_small).horizontalAdvance(count);

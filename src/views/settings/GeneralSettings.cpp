@@ -75,15 +75,15 @@ GeneralSettings::GeneralSettings(ProcessListViewModel& model, LoginItemHooks log
   connect(m_loginSwitch, &QAbstractButton::clicked, this, &GeneralSettings::setLoginEnabled);
   addSection(sectionOf(QStringLiteral("Startup"), m_loginRow, content()));
 
-  auto* menuSection = new SettingsSection(QStringLiteral("Menu Bar"), content());
+  auto* menuSection = new SettingsSection(QStringLiteral("Tray"), content());
   auto* menuGroup = new SettingsGroup(menuSection);
-  auto* showRow = new SettingsRow(QStringLiteral("Show in menu bar"), QStringLiteral("Keeps monitoring while the window is closed."));
+  auto* showRow = new SettingsRow(QStringLiteral("Show in tray"), QStringLiteral("Keeps monitoring while the window is closed."));
   m_menuBarSwitch = new SettingsSwitch(showRow);
   showRow->addControl(m_menuBarSwitch);
   bindSwitch(m_menuBarSwitch, &m_model, &ProcessListViewModel::showMenuBarExtra, &ProcessListViewModel::setShowMenuBarExtra,
              &ProcessListViewModel::showMenuBarExtraChanged);
-  auto* labelRow = new SettingsRow(QStringLiteral("Menu bar label"),
-                                   QStringLiteral("Shown next to the icon. Choices: CPU, Memory, Findings count, Icon only."));
+  auto* labelRow = new SettingsRow(QStringLiteral("Tray icon shows"),
+                                   QStringLiteral("Drawn into the tray icon. Choices: CPU, Memory, Findings count, Icon only."));
   QList<SettingsPopup::Option> styles;
   for (MenuBarLabelStyle style : {MenuBarLabelStyle::cpu, MenuBarLabelStyle::memory, MenuBarLabelStyle::findings,
                                   MenuBarLabelStyle::iconOnly})
@@ -192,7 +192,7 @@ void GeneralSettings::updateInterval() {
 void GeneralSettings::updateRoot() {
   const bool isRoot = m_model.myUID() == 0;
   m_rootRow->setHelper(isRoot ? QStringLiteral("Quorvane is running as root. Quit and reopen it normally to drop the privileges.")
-                              : QStringLiteral("Read and kill every process, including other users' processes and system daemons."));
+                              : QStringLiteral("Read and kill every process, including other users' processes and system services."));
   m_relaunch->setEnabled(!isRoot);
   if (isRoot) {
     m_rootRow->setExtra(nullptr);

@@ -1,5 +1,7 @@
 #include "views/triage/TriageView.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,12 +63,12 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
   m_tiles = {
       new TriageTile(QStringLiteral("Processes"), QStringLiteral("cpu"), QString(), QStringLiteral("running now"),
                      Theme::textPrimary()),
-      new TriageTile(QStringLiteral("Unsigned"), QStringLiteral("shield.slash"), QString(),
-                     QStringLiteral("unsigned or ad-hoc"), Theme::danger()),
+      new TriageTile(QStringLiteral("Unpackaged"), QStringLiteral("shield.slash"), QString(),
+                     QStringLiteral("from no package"), Theme::danger()),
       new TriageTile(QStringLiteral("Exposed ports"), QStringLiteral("antenna.radiowaves.left.and.right"), QString(),
                      QStringLiteral("reachable from your network"), Theme::warn()),
       new TriageTile(QStringLiteral("Persistence"), QStringLiteral("gearshape.2"), QString(),
-                     QStringLiteral("third-party agents & daemons"), Theme::info()),
+                     QStringLiteral("third-party services & autostart"), Theme::info()),
   };
   for (TriageTile* tile : std::as_const(m_tiles)) tiles->addWidget(tile, 1, Qt::AlignVCenter);
 
@@ -134,7 +136,7 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
   const auto recount = [this] { m_tilesRefresh.schedule(); };
   connect(&m_store, &ProcessListViewModel::processesChanged, this, recount);
   connect(&m_store, &ProcessListViewModel::portsChanged, this, recount);
-  connect(&m_store, &ProcessListViewModel::launchJobCountChanged, this, recount);
+  connect(&m_store, &ProcessListViewModel::launchItemsChanged, this, recount);
   connect(&m_store, &ProcessListViewModel::findingsChanged, this, [this] { updateChips(); });
   connect(&m_store, &ProcessListViewModel::mutedFindingsChanged, this, [this] { updateChips(); });
   connect(&m_store, &ProcessListViewModel::severityFilterChanged, this, [this] { updateChips(); });
@@ -230,6 +232,12 @@ int TriageView::unsignedCount(const QList<ProcessEntry>& processes) {
   return count;
 }
 
+int TriageView::persistenceCount(const QList<LaunchItem>& items) {
+  // What the Launch view lists while it leaves the system's own out.
+  return int(std::count_if(items.cbegin(), items.cend(),
+                           [](const LaunchItem& item) { return item.scope != LaunchItemScope::apple; }));
+}
+
 int TriageView::exposedCount(const QList<PortEntry>& ports) {
   int count = 0;
   for (const PortEntry& row : ports)
@@ -276,7 +284,7 @@ void TriageView::updateTiles() {
   m_tiles[0]->setValue(QString::number(m_store.processes().size()));
   m_tiles[1]->setValue(QString::number(unsignedCount(m_store.processes())));
   m_tiles[2]->setValue(QString::number(exposedCount(m_store.ports())));
-  m_tiles[3]->setValue(QString::number(m_store.launchJobCount()));
+  m_tiles[3]->setValue(QString::number(persistenceCount(m_store.launchItems())));
 }
 
 void TriageView::updateChips() {

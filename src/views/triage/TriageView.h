@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "models/Finding.h"
+#include "models/LaunchItem.h"
 #include "models/PortEntry.h"
 #include "models/ProcessEntry.h"
 #include "models/Severity.h"
@@ -43,6 +44,9 @@ class TriageView : public QWidget {
   // listening sockets not on a loopback address.
   static int unsignedCount(const QList<ProcessEntry>& processes);
   static int exposedCount(const QList<PortEntry>& ports);
+  // The services and autostart entries that are not the distribution's: the Launch view's list
+  // while it hides the system's.
+  static int persistenceCount(const QList<LaunchItem>& items);
   // Unmuted findings of a severity, whatever the search and the filter.
   static qint64 chipCount(const ProcessListViewModel& store, Severity severity);
 

@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "viewmodels/StoreFixture.h"
@@ -11,6 +12,7 @@
 #include "views/settings/SettingsHelper.h"
 #include "views/settings/SettingsPopup.h"
 #include "views/settings/SettingsRow.h"
+#include "views/settings/SettingsSection.h"
 #include "views/settings/SettingsSwitch.h"
 
 using namespace storetest;
@@ -185,3 +187,21 @@ TEST(GeneralSettings, RunningAsRootDisablesTheRelaunch) {
 }
 
 }  // namespace
+
+// The page speaks of what Linux has: a tray icon with its figure drawn in, services.
+TEST(GeneralSettings, SaysNothingOfTheOtherPlatformsMachinery) {
+  StoreHarness store;
+  FakeLoginItem login;
+  GeneralSettings page(store.make(), login.hooks());
+  QStringList shown = textsIn(&page);
+  for (SettingsSection* section : page.findChildren<SettingsSection*>()) shown << section->title();
+  for (SettingsRow* row : page.findChildren<SettingsRow*>()) shown << row->title();
+  for (QWidget* widget : page.findChildren<QWidget*>()) shown << widget->toolTip();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Tray")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Show in tray")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Tray icon shows")));
+  static const QRegularExpression foreign(
+      QStringLiteral("signature|team id|authority|agent|daemon|\\bjob|property list|menu bar|bundle"),
+      QRegularExpression::CaseInsensitiveOption);
+  for (const QString& text : std::as_const(shown)) EXPECT_FALSE(foreign.match(text).hasMatch()) << text.toStdString();
+}
