@@ -21,6 +21,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/RegularFile.h"
 #include "services/ChatHistory.h"
+#include "services/ChatWrites.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const QString kSuffix = QStringLiteral(".json");
 constexpr int kVersion = 1;
 // Far above any real chat or index (a long chat with snapshots is a few megabytes); a larger
 // file is left as it is and not read, so it cannot take the memory of the application.
-constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = ChatWrites::kMaxFileBytes;
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -302,14 +303,35 @@ bool ChatArchive::write(const QByteArray& bytes, const QString& fileName) {
   if (RegularFile::isSpecial(path)) moveAside(fileName);
   QString error;
   if (!PrivateFiles::writeAtomically(path, bytes, &error)) {
-    log(QStringLiteral("Could not write %1: %2").arg(fileName, error));
+    const QString failure = QStringLiteral("Could not write %1: %2").arg(fileName, error);
+    log(failure);
+    ChatWrites::recordFailure(directory_, failure);
     return false;
   }
   return true;
 }
 
 void ChatArchive::writeChat(const ChatFile& file) {
-  if (!write(file.encode(), ChatId::text(file.summary.id) + kSuffix)) return;
+  QByteArray bytes = file.encode();
+  if (bytes.size() > kMaxFileBytes) {
+    // The reader refuses a file past the cap, so the writer never makes one: the oldest answers
+    // give up their text and snapshot, with a note, until the chat fits.
+    ChatFile smaller = file;
+    qint64 estimate = bytes.size();
+    for (qsizetype i = 0; bytes.size() > kMaxFileBytes && i < smaller.messages.size(); ++i) {
+      ChatMessage& message = smaller.messages[i];
+      if (message.role == ChatMessage::Role::user || message.text == ChatWrites::droppedNote()) continue;
+      estimate -= qint64(message.text.size()) + (message.snapshot ? message.snapshot->size() : 0);
+      message.text = ChatWrites::droppedNote();
+      message.snapshot.reset();
+      // Encoded again only once the characters taken out could have been enough.
+      if (estimate <= kMaxFileBytes || i + 1 == smaller.messages.size()) {
+        bytes = smaller.encode();
+        estimate = bytes.size();
+      }
+    }
+  }
+  if (!write(bytes, ChatId::text(file.summary.id) + kSuffix)) return;
   // Every write uses the canonical name; a lower-case copy would shadow nothing but linger.
   const QString lower = lowerCasePath(file.summary.id);
   if (RegularFile::presence(lower) == 0) ::unlink(QFile::encodeName(lower).constData());
