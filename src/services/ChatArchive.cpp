@@ -31,7 +31,6 @@ const QString kSuffix = QStringLiteral(".json");
 constexpr int kVersion = 1;
 // Far above any real chat or index (a long chat with snapshots is a few megabytes); a larger
 // file is left as it is and not read, so it cannot take the memory of the application.
-constexpr qint64 kMaxFileBytes = ChatWrites::kMaxFileBytes;
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -200,12 +199,12 @@ void ChatArchive::remove(const QList<QUuid>& ids, const QList<ChatSummary>& inde
 }
 
 QList<ChatSummary> ChatArchive::loadIndexNow() {
-  const RegularFile::Read read = RegularFile::read(directory_ + QLatin1Char('/') + kIndexName, kMaxFileBytes);
+  const RegularFile::Read read = RegularFile::read(directory_ + QLatin1Char('/') + kIndexName, ChatWrites::maxFileBytes());
   std::optional<QList<ChatSummary>> stored;
   if (read.error == 0) stored = decodeIndex(read.bytes);
   const bool indexIsBad = read.error != ENOENT && !stored;
   if (read.error == EFBIG)
-    log(QStringLiteral("index.json is larger than %1 MB; rebuilding it from the chat files").arg(kMaxFileBytes >> 20));
+    log(QStringLiteral("index.json is larger than %1 MB; rebuilding it from the chat files").arg(ChatWrites::maxFileBytes() >> 20));
   else if (indexIsBad)
     log(QStringLiteral("index.json is unreadable; rebuilding it from the chat files"));
 
@@ -245,10 +244,10 @@ QList<ChatSummary> ChatArchive::loadIndexNow() {
 ChatArchive::Read ChatArchive::readChat(const QUuid& id) {
   const QString idText = ChatId::text(id);
   QString path = chatPath(id);
-  RegularFile::Read raw = RegularFile::read(path, kMaxFileBytes);
+  RegularFile::Read raw = RegularFile::read(path, ChatWrites::maxFileBytes());
   if (raw.error == ENOENT) {
     path = lowerCasePath(id);
-    raw = RegularFile::read(path, kMaxFileBytes);
+    raw = RegularFile::read(path, ChatWrites::maxFileBytes());
   }
   std::optional<ChatFile> file;
   if (raw.error == 0) file = ChatFile::decode(raw.bytes);
@@ -256,7 +255,7 @@ ChatArchive::Read ChatArchive::readChat(const QUuid& id) {
 
   if (file) return Read{ReadStatus::loaded, std::move(file)};
   if (raw.error == EFBIG) {
-    log(QStringLiteral("Chat %1 is larger than %2 MB; it was left as it is").arg(idText).arg(kMaxFileBytes >> 20));
+    log(QStringLiteral("Chat %1 is larger than %2 MB; it was left as it is").arg(idText).arg(ChatWrites::maxFileBytes() >> 20));
     return Read{ReadStatus::unreadable, std::nullopt};
   }
   if (raw.error != 0 && !raw.notRegular) {
@@ -313,19 +312,19 @@ bool ChatArchive::write(const QByteArray& bytes, const QString& fileName) {
 
 void ChatArchive::writeChat(const ChatFile& file) {
   QByteArray bytes = file.encode();
-  if (bytes.size() > kMaxFileBytes) {
+  if (bytes.size() > ChatWrites::maxFileBytes()) {
     // The reader refuses a file past the cap, so the writer never makes one: the oldest answers
     // give up their text and snapshot, with a note, until the chat fits.
     ChatFile smaller = file;
     qint64 estimate = bytes.size();
-    for (qsizetype i = 0; bytes.size() > kMaxFileBytes && i < smaller.messages.size(); ++i) {
+    for (qsizetype i = 0; bytes.size() > ChatWrites::maxFileBytes() && i < smaller.messages.size(); ++i) {
       ChatMessage& message = smaller.messages[i];
       if (message.role == ChatMessage::Role::user || message.text == ChatWrites::droppedNote()) continue;
       estimate -= qint64(message.text.size()) + (message.snapshot ? message.snapshot->size() : 0);
       message.text = ChatWrites::droppedNote();
       message.snapshot.reset();
       // Encoded again only once the characters taken out could have been enough.
-      if (estimate <= kMaxFileBytes || i + 1 == smaller.messages.size()) {
+      if (estimate <= ChatWrites::maxFileBytes() || i + 1 == smaller.messages.size()) {
         bytes = smaller.encode();
         estimate = bytes.size();
       }

@@ -1,12 +1,14 @@
 #include "services/ChatWrites.h"
 
 #include <QHash>
+#include <atomic>
 #include <mutex>
 
 namespace ChatWrites {
 
 namespace {
 
+std::atomic<qint64> cap{kMaxFileBytes};
 std::mutex failuresMutex;
 QHash<QString, QString>& failures() {
   static QHash<QString, QString> byDirectory;
@@ -15,9 +17,12 @@ QHash<QString, QString>& failures() {
 
 }  // namespace
 
+qint64 maxFileBytes() { return cap.load(); }
+void setMaxFileBytesForTests(qint64 bytes) { cap.store(bytes); }
+
 QString droppedNote() {
   return QStringLiteral("This answer was dropped from the saved chat to keep its file under %1 MB.")
-      .arg(kMaxFileBytes >> 20);
+      .arg(maxFileBytes() >> 20);
 }
 
 std::optional<QString> firstFailure(const QString& directory) {

@@ -9,6 +9,9 @@ namespace ChatWrites {
 
 // Far above any real chat; a larger file is not read.
 inline constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+// The cap the archive reads and writes by: kMaxFileBytes, or a smaller one a test set.
+qint64 maxFileBytes();
+void setMaxFileBytesForTests(qint64 bytes);
 
 // What stands for an answer given up to keep its chat's file under the cap.
 QString droppedNote();

@@ -433,8 +433,13 @@ TEST_F(ChatArchiveTest, SearchTextsReadEveryChatOnce) {
 }  // namespace
 
 // 17 answers of 4 MB made a chat file the reader then refused; the writer keeps every file
-// within the reader's cap by giving up the oldest answers' text, with a note.
+// within the reader's cap by giving up the oldest answers' text, with a note. Shown here at a cap
+// of 1 MB with answers of 64 KB.
 TEST_F(ChatArchiveTest, TheWriterNeverMakesAFileTheReaderRefuses) {
+  struct Cap {
+    Cap() { ChatWrites::setMaxFileBytesForTests(1024 * 1024); }
+    ~Cap() { ChatWrites::setMaxFileBytesForTests(ChatWrites::kMaxFileBytes); }
+  } cap;
   const ChatSummary a = summary(kA, 10, QStringLiteral("a"));
   QList<ChatMessage> messages;
   for (int i = 0; i < 17; ++i) {
@@ -445,13 +450,13 @@ TEST_F(ChatArchiveTest, TheWriterNeverMakesAFileTheReaderRefuses) {
     ChatMessage answer;
     answer.id = QUuid::createUuid();
     answer.role = ChatMessage::Role::assistant;
-    answer.text = QString(4 * 1024 * 1024, QLatin1Char('a' + i % 26));
+    answer.text = QString(64 * 1024, QLatin1Char('a' + i % 26));
     messages << question << answer;
   }
   auto chats = archive();
   chats->save(a, messages, {a});
   chats->flush();
-  EXPECT_LE(QFileInfo(path(QLatin1String(kA) + QStringLiteral(".json"))).size(), 64LL * 1024 * 1024);
+  EXPECT_LE(QFileInfo(path(QLatin1String(kA) + QStringLiteral(".json"))).size(), ChatWrites::maxFileBytes());
   EXPECT_FALSE(ChatWrites::firstFailure(folder()).has_value());
   const auto loaded = chats->load(a.id);
   ASSERT_EQ(loaded.status, Status::loaded);

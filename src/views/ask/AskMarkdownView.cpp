@@ -113,22 +113,45 @@ bool AskMarkdownView::isProse(const AskBlock& block) const {
   return false;
 }
 
+void AskMarkdownView::add(AskSheet::Paragraph::Kind kind, const QString& source, const QString& mark, int gapAbove) {
+  if (source.size() <= kReadChars) {
+    m_pending.append({kind, source, mark, gapAbove});
+    return;
+  }
+  // Cut before each multiple at the last line break, else the last space after a link's ")",
+  // else the last space (at the multiple when there is none), so that words and most markup stay whole.
+  const auto cutBefore = [&source](qsizetype from, qsizetype to) {
+    const qsizetype floor = from + kReadChars / 2;
+    for (const int pass : {0, 1, 2})
+      for (qsizetype at = to; at > floor; --at) {
+        const QChar c = source.at(at - 1);
+        if (pass == 0 ? c == QLatin1Char('\n')
+                      : c.isSpace() && (pass == 2 || (at >= 2 && source.at(at - 2) == QLatin1Char(')'))))
+          return at;
+      }
+    return source.at(to - 1).isHighSurrogate() ? to - 1 : to;
+  };
+  for (qsizetype from = 0; from < source.size();) {
+    qsizetype to = std::min(source.size(), from + kReadChars);
+    if (to < source.size()) to = cutBefore(from, to);
+    // A piece cut at a line break goes on in a paragraph of its own, which is that break.
+    const qsizetype end = source.at(to - 1) == QLatin1Char('\n') && to - 1 > from ? to - 1 : to;
+    m_pending.append({kind, source.mid(from, end - from), from == 0 ? mark : QString(), from == 0 ? gapAbove : 0});
+    from = to;
+  }
+}
+
 void AskMarkdownView::load(const AskBlock& block) {
   m_pending.clear();
   m_pendingAt = 0;
   using Kind = AskSheet::Paragraph::Kind;
   switch (block.kind) {
-    case AskBlock::Kind::paragraph:
-      m_pending.append({Kind::text, AskFormat::inlineMarkdown(block.text), {}, 12});
-      break;
-    case AskBlock::Kind::heading:
-      m_pending.append({Kind::heading, AskFormat::inlineMarkdown(block.text), {}, 12});
-      break;
+    case AskBlock::Kind::paragraph: add(Kind::text, block.text, {}, 12); break;
+    case AskBlock::Kind::heading: add(Kind::heading, block.text, {}, 12); break;
     case AskBlock::Kind::list:
       for (qsizetype i = 0; i < block.items.size(); ++i)
-        m_pending.append({Kind::item, AskFormat::inlineMarkdown(block.items[i]),
-                          block.ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022"),
-                          i == 0 ? 12 : 6});
+        add(Kind::item, block.items[i], block.ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022"),
+            i == 0 ? 12 : 6);
       break;
     case AskBlock::Kind::marker: {
       // A marker past the cap: its processes or ports as chips, a widget by its words.
@@ -136,9 +159,11 @@ void AskMarkdownView::load(const AskBlock& block) {
       QStringList chips;
       for (const qint32 pid : marker.pids) chips.append(*AskMarker::makePid(pid).chipText());
       for (const quint16 port : marker.ports) chips.append(*AskMarker::makePort(port).chipText());
-      const InlineText text = chips.isEmpty() ? InlineText::plainText(AskMarkup::exportText(marker))
-                                              : AskFormat::inlineMarkdown(chips.join(QStringLiteral(" ")));
-      m_pending.append({Kind::text, text, {}, 12});
+      if (chips.isEmpty()) {
+        m_pending.append({Kind::text, QString(), {}, 12, InlineText::plainText(AskMarkup::exportText(marker))});
+      } else {
+        add(Kind::text, chips.join(QStringLiteral(" ")), {}, 12);
+      }
       break;
     }
     case AskBlock::Kind::code:
@@ -156,10 +181,14 @@ AskProseText* AskMarkdownView::nextSheet() {
       if (m_pending.isEmpty()) continue;
     }
     Pending& p = m_pending[m_pendingAt];
+    if (!p.text) {
+      p.text = AskFormat::inlineMarkdown(p.source);
+      p.source.clear();
+    }
     // The paragraph's runs up to the sheet's room; a long run is cut, a chip never.
     InlineText part;
-    while (p.run < p.text.runs.size() && chars < kSheetChars) {
-      const InlineRun& run = p.text.runs.at(p.run);
+    while (p.run < p.text->runs.size() && chars < kSheetChars) {
+      const InlineRun& run = p.text->runs.at(p.run);
       const qsizetype left = run.text.size() - p.at;
       InlineRun piece = run;
       if (left <= kSheetChars - chars || (!run.link.isEmpty() && run.text.size() <= 200)) {
@@ -182,7 +211,7 @@ AskProseText* AskMarkdownView::nextSheet() {
     p.gapAbove = 0;
     // A paragraph costs its layout even when empty.
     chars += kParagraphCost;
-    if (p.run >= p.text.runs.size()) ++m_pendingAt;
+    if (p.run >= p.text->runs.size()) ++m_pendingAt;
   }
   auto* view = new AskProseText(Fonts::system(14), Theme::textPrimary(), 4);
   view->setSheet(sheet, &m_context);

@@ -57,12 +57,16 @@ class AskMarkdownView : public QWidget {
   // A paragraph of the sheet being filled, and how far it was taken.
   struct Pending {
     AskSheet::Paragraph::Kind kind = AskSheet::Paragraph::Kind::text;
-    InlineText text;
+    QString source;  // inline Markdown, read when the sheet comes to it
     QString mark;
     int gapAbove = 0;
+    std::optional<InlineText> text = std::nullopt;
     qsizetype run = 0;
     qsizetype at = 0;  // characters of `run` already taken
   };
+  // A paragraph longer than this is read in pieces cut at a space near each multiple, so that
+  // no single step reads a whole long paragraph.
+  static constexpr qsizetype kReadChars = 16000;
 
   QWidget* nextView();
   QWidget* view(const AskBlock& block);
@@ -70,6 +74,7 @@ class AskMarkdownView : public QWidget {
   // Whether the block is drawn as prose: past the cap, markers are.
   bool isProse(const AskBlock& block) const;
   void load(const AskBlock& block);
+  void add(AskSheet::Paragraph::Kind kind, const QString& source, const QString& mark, int gapAbove);
 
   // Live parts follow the store from the first one made.
   void follow();
