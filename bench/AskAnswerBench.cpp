@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "AskHostileAnswers.h"
 #include "BenchApplication.h"
 #include "platform/UserDefaults.h"
 #include "services/MachineSnapshot.h"
@@ -271,3 +274,65 @@ static void BM_AskTranscriptOpen(benchmark::State& state) {
   state.counters["worst_scroll_step_thread_ms"] = worstStepThread;
 }
 BENCHMARK(BM_AskTranscriptOpen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+namespace {
+
+// The process's resident memory now and at its peak since the peak was last reset, in MB.
+std::pair<double, double> residentMB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  double now = 0, peak = 0;
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("VmRSS:")) now = line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+      if (line.startsWith("VmHWM:")) peak = line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+  return {now, peak};
+}
+
+void resetPeakMemory() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+}  // namespace
+
+// One hostile answer (the shapes of AskHostileAnswers.h) drawn as the transcript draws it: made
+// in turns of the event loop in a shown scroll area (1000 x 900), each turn with its frame. The
+// counters are the longest single hold of the GUI thread (its own time: the parse and first
+// step, or one turn with its layout and paint), the turns, and the growth of resident memory at
+// its peak. Args: the shape, the size in KB.
+static void BM_AskHostileView(benchmark::State& state) {
+  benchApplication();
+  Bench bench(200);
+  const QString text = hostileAnswer(int(state.range(0)), state.range(1) * 1024);
+  double worst = 0;
+  double turns = 0;
+  double grown = 0;
+  for (auto _ : state) {
+    QCoreApplication::processEvents();
+    resetPeakMemory();
+    const double before = residentMB().first;
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.resize(1000, 900);
+    scroll.show();
+    QCoreApplication::processEvents();
+    double start = threadMs();
+    auto* view = new AskMarkdownView(text, *bench.store, bench.snapshot, {}, AskMarkdownView::Making::inTurns);
+    scroll.setWidget(view);
+    for (bool done = false; !done;) {
+      done = view->makeMore(QDeadlineTimer(AskTranscript::kTurnMs));
+      QCoreApplication::processEvents();
+      scroll.viewport()->repaint();
+      worst = std::max(worst, threadMs() - start);
+      ++turns;
+      start = threadMs();
+    }
+    grown = std::max(grown, residentMB().second - before);
+  }
+  state.counters["worst_hold_ms"] = worst;
+  state.counters["turns"] = turns;
+  state.counters["peak_growth_mb"] = grown;
+  state.SetLabel(std::to_string(text.size()) + " chars");
+}
+BENCHMARK(BM_AskHostileView)->ArgsProduct({{0, 5, 6, 7, 8}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "AskHostileAnswers.h"
 #include "models/AskMarkup.h"
 #include "models/InlineMarkdown.h"
 #include "services/MachineSnapshot.h"
@@ -45,28 +46,10 @@ void BM_AskBlocks(benchmark::State& state) {
 // 4 a list and 50,000 blank lines; at 100 KB, and at 200 KB to show the time grows linearly.
 BENCHMARK(BM_AskBlocks)->ArgsProduct({{0, 1, 2, 3, 4}, {100, 200}})->Unit(benchmark::kMillisecond);
 
-// Hostile answers at about `size` characters: 0 distinct pid chips, 1 emphasis nested to the
-// middle, 2 opening brackets, 3 backtick runs of growing length, 4 link starts that never end.
-QString hostile(int shape, qsizetype size) {
-  QString text;
-  switch (shape) {
-    case 0:
-      for (int pid = 1; text.size() < size; ++pid) text += QStringLiteral("[[pid:%1]] ").arg(pid);
-      return text;
-    case 1: return QString(size / 2, QLatin1Char('*')) + QStringLiteral("x") + QString(size / 2, QLatin1Char('*'));
-    case 2: return QString(size, QLatin1Char('['));
-    case 3:
-      for (int length = 1; text.size() < size; length = length % 500 + 1) text += QString(length, QLatin1Char('`')) + QLatin1Char(' ');
-      return text;
-    case 4: return QStringLiteral("[a](b").repeated(size / 5);
-  }
-  return text;
-}
-
 // The block parse, the inline reading and the chat-list preview of one hostile answer; each
 // must stay linear (the 4 MB row about four times the 1 MB row).
 void BM_AskHostile(benchmark::State& state) {
-  const QString text = hostile(int(state.range(0)), state.range(1) * 1024);
+  const QString text = hostileAnswer(int(state.range(0)), state.range(1) * 1024);
   for (auto _ : state) {
     benchmark::DoNotOptimize(AskMarkup::blocks(text));
     benchmark::DoNotOptimize(InlineMarkdown::read(text));
@@ -75,7 +58,7 @@ void BM_AskHostile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * text.size());
   state.SetLabel(std::to_string(text.size()) + " chars");
 }
-BENCHMARK(BM_AskHostile)->ArgsProduct({{0, 1, 2, 3, 4}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AskHostile)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MachineSnapshotBuild(benchmark::State& state) {
   QList<ProcessEntry> processes;

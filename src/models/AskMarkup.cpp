@@ -1,7 +1,10 @@
 #include "models/AskMarkup.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUrl>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,62 @@ QString tidy(QString text) {
   collapsed.replace(QStringLiteral(" ."), QStringLiteral("."));
   collapsed.replace(QStringLiteral(" ,"), QStringLiteral(","));
   return AskMarkup::trim(collapsed);
+}
+
+// Stretches of a paragraph whose characters are shown as they are, so that a marker in them
+// stays text: code spans, and the alt text of images ("![…](…)"), which is never drawn as prose.
+// Sorted and disjoint; found in one pass (closers are looked up by run length).
+QList<std::pair<qsizetype, qsizetype>> literalStretches(QStringView text) {
+  QHash<qsizetype, std::vector<qsizetype>> runs;  // backtick run length -> starts
+  for (qsizetype i = 0; i < text.size();) {
+    if (text.at(i) != QLatin1Char('`')) {
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < text.size() && text.at(end) == QLatin1Char('`')) ++end;
+    runs[end - i].push_back(i);
+    i = end;
+  }
+  QList<std::pair<qsizetype, qsizetype>> stretches;
+  std::vector<std::pair<qsizetype, bool>> open;  // "[" positions, and whether an image's
+  for (qsizetype i = 0; i < text.size();) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+      i += 2;
+      continue;
+    }
+    if (c == QLatin1Char('`')) {
+      qsizetype end = i;
+      while (end < text.size() && text.at(end) == QLatin1Char('`')) ++end;
+      const std::vector<qsizetype>& same = runs[end - i];
+      const auto close = std::upper_bound(same.begin(), same.end(), i);
+      if (close == same.end()) {
+        i = end;
+        continue;
+      }
+      stretches.append({i, *close + (end - i)});
+      i = *close + (end - i);
+      continue;
+    }
+    if (c == QLatin1Char('[')) open.push_back({i, i > 0 && text.at(i - 1) == QLatin1Char('!')});
+    if (c == QLatin1Char(']') && !open.empty()) {
+      const auto [start, image] = open.back();
+      open.pop_back();
+      if (image) stretches.append({start - 1, i + 1});
+    }
+    ++i;
+  }
+  // Alt texts close after the code spans and images inside them: sorted, then merged.
+  std::sort(stretches.begin(), stretches.end());
+  QList<std::pair<qsizetype, qsizetype>> merged;
+  for (const auto& s : std::as_const(stretches)) {
+    if (!merged.isEmpty() && s.first < merged.last().second)
+      merged.last().second = std::max(merged.last().second, s.second);
+    else
+      merged.append(s);
+  }
+  return merged;
 }
 
 }  // namespace
@@ -124,7 +183,15 @@ Extracted extractMarkers(const QString& text, const Render& render) {
   const QStringView view(text);
   QString out;
   qsizetype from = 0;
-  for (const MarkerSpan& span : markerSpans(view)) {
+  const QList<MarkerSpan> spans = markerSpans(view);
+  const bool mayHideMarkers = !spans.isEmpty() && (text.contains(QLatin1Char('`')) || text.contains(u"!["));
+  const QList<std::pair<qsizetype, qsizetype>> literal = mayHideMarkers ? literalStretches(view)
+                                                                        : QList<std::pair<qsizetype, qsizetype>>();
+  qsizetype stretch = 0;
+  for (const MarkerSpan& span : spans) {
+    while (stretch < literal.size() && literal[stretch].second <= span.start) ++stretch;
+    // In a code span or an image's alt text, a marker is text.
+    if (stretch < literal.size() && literal[stretch].first < span.end) continue;
     const std::optional<AskMarker> marker = AskMarker::parse(view.mid(span.start + 2, span.end - span.start - 4));
     if (!marker) continue;  // stays in place as literal text
     out += view.mid(from, span.start - from);

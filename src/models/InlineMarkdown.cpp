@@ -206,16 +206,29 @@ class Reader {
 
  private:
   qsizetype closingBackticks(qsizetype from, qsizetype end, qsizetype length) const {
-    // A run of this length found no closer from an earlier place to the end: none from here.
-    const bool whole = end == text_.size();
-    if (whole) {
-      const auto known = noCloser_.constFind(length);
-      if (known != noCloser_.constEnd() && *known <= from) return -1;
+    // To the end of the text, the closer is looked up in an index of every backtick run by its
+    // length, made in one pass: linear whatever the mix of run lengths. Only a scan within a
+    // part draws on the budget.
+    if (end != text_.size()) return scanBackticks(from, end, length, true);
+    if (!runsIndexed_) indexRuns();
+    const auto found = runsByLength_.constFind(length);
+    if (found == runsByLength_.constEnd()) return -1;
+    const auto next = std::lower_bound(found->begin(), found->end(), from);
+    return next == found->end() ? -1 : *next;
+  }
+
+  void indexRuns() const {
+    runsIndexed_ = true;
+    for (qsizetype i = 0; i < text_.size();) {
+      if (text_.at(i) != QLatin1Char('`')) {
+        ++i;
+        continue;
+      }
+      qsizetype run = i;
+      while (run < text_.size() && text_.at(run) == QLatin1Char('`')) ++run;
+      runsByLength_[run - i].push_back(i);
+      i = run;
     }
-    // A scan over the whole text is remembered, so only a scan within a part draws on the budget.
-    const qsizetype found = scanBackticks(from, end, length, !whole);
-    if (found < 0 && whole) noCloser_.insert(length, from);
-    return found;
   }
 
   qsizetype scanBackticks(qsizetype from, qsizetype end, qsizetype length, bool budgeted) const {
@@ -532,7 +545,8 @@ class Reader {
 
   const QString& text_;
   std::vector<qsizetype> nextClose_;  // the first "]" at or after each position, or -1
-  mutable QHash<qsizetype, qsizetype> noCloser_;  // backtick run length -> a start with no closer after it
+  mutable QHash<qsizetype, std::vector<qsizetype>> runsByLength_;  // backtick run length -> its starts, in order
+  mutable bool runsIndexed_ = false;
   mutable qsizetype budget_;
   std::vector<Link> links_;
   qsizetype delimiters_ = 0;  // delimiter runs made into tokens so far

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -14,8 +15,9 @@ class CancelSignal;
 // runs in a session and process group of its own, led by a guard that reports the child's
 // ending as its own (`pid` is the guard's, the group's id) and ends the whole group when the
 // application dies abruptly. A time limit, a cancellation or an output past its cap ends the
-// group with SIGTERM, then SIGKILL after a grace period; once the child has ended and its
-// output is read, whatever is left of the group is killed. Group signals go out only while the
+// group with SIGTERM, then after a grace period the guard kills the child and every process
+// below it; when the child ends, the guard ends what it left behind (in the group or out of it)
+// before it reports the ending; once the output is read, whatever is left of the group is killed. Group signals go out only while the
 // leader is unreaped, so its id cannot have been reused.
 namespace ChildProcess {
 
@@ -49,6 +51,10 @@ struct Result {
 };
 
 Result run(const Request& request);
+
+// Sent to the guard alone (not its group) when the grace after SIGTERM has passed: the guard
+// kills the child and every process below it, in its group or not, and leaves.
+inline constexpr int kEndAllSignal = SIGUSR2;
 
 // Called on the running thread just before each signal to a child's group, so a test can check
 // that the child is still unreaped at that moment; none by default.

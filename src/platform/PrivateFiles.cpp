@@ -47,7 +47,19 @@ bool ensureDirectory(const QString& path, Folder folder) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last ? O_NOFOLLOW : 0);
     created = false;
     int next = ::openat(current, name.constData(), flags);
-    if (next < 0 && errno == ENOENT) {
+    if (next < 0 && last && (errno == ELOOP || errno == ENOTDIR)) {
+      // The user's own layout (a dotfiles folder linked in): a link to a folder of the user's is
+      // followed, and the link itself is left as it is.
+      struct stat link {};
+      if (::fstatat(current, name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+        next = ::openat(current, name.constData(), flags & ~O_NOFOLLOW);
+        struct stat target {};
+        if (next >= 0 && (::fstat(next, &target) != 0 || target.st_uid != ::geteuid())) {
+          ::close(next);
+          next = -1;
+        }
+      }
+    } else if (next < 0 && errno == ENOENT) {
       if (::mkdirat(current, name.constData(), 0700) == 0) created = true;
       else if (errno != EEXIST) next = -1;
       // One just made is never reached through a link either.
@@ -59,11 +71,18 @@ bool ensureDirectory(const QString& path, Folder folder) {
   }
   if (current < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(current, &st) == 0 && S_ISDIR(st.st_mode);
-  if (ok && folder == Folder::own && !created && (st.st_mode & 07777) != 0700 && st.st_uid == ::geteuid())
-    ok = ::fchmod(current, 0700) == 0;
+  // A folder that already exists keeps the mode its owner gave it.
+  const bool ok = ::fstat(current, &st) == 0 && S_ISDIR(st.st_mode);
   ::close(current);
+  (void)folder;
   return ok;
+}
+
+bool isWritableFolder(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  // The owner's write bit says what the owner wants; access() says what this account may do.
+  return (st.st_mode & S_IWUSR) && ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
 }
 
 Read readFile(const QString& path, qint64 maxBytes) {
@@ -82,9 +101,13 @@ Read readFile(const QString& path, qint64 maxBytes) {
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error, Folder kind) {
   const QString folder = QFileInfo(path).absolutePath();
-  // Also tightens an own folder found looser than 0700.
   if (!ensureDirectory(folder, kind)) {
     if (error) *error = QStringLiteral("Could not create the folder %1").arg(folder);
+    return false;
+  }
+  // A folder its owner made read-only is left so, by every account (root too).
+  if (!isWritableFolder(folder)) {
+    if (error) *error = QStringLiteral("The folder %1 is read-only").arg(folder);
     return false;
   }
   // A fresh file beside the target, renamed over the path: rename replaces a link itself.

@@ -19,11 +19,14 @@ QString configDirectory();
 // shares with the desktop and other programs (~/.config/autostart).
 enum class Folder { own, shared };
 
-// Creates the folder and any missing parents at 0700 whatever the umask. An own folder found
-// looser is tightened to 0700; a shared one keeps its mode. The folder itself is never reached
-// through a link (false when a link or a file stands there); parents that exist are the user's
-// layout and are followed.
+// Creates the folder and any missing parents at 0700 whatever the umask; a folder that exists
+// keeps the mode its owner gave it. A link at the folder's place is followed only to a folder
+// of this account's (the user's own layout, such as a linked dotfiles folder), and is never
+// replaced; false when a file or another's folder stands there. Parents that exist are followed.
 bool ensureDirectory(const QString& path, Folder folder = Folder::own);
+// Whether files can be written into the folder: it exists, its owner left it writable, and this
+// account may write there.
+bool isWritableFolder(const QString& path);
 
 // Far above any real settings or history file; a larger one is not read at all.
 inline constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
@@ -37,7 +40,8 @@ struct Read {
 // and so is a file larger than maxBytes. Never blocks on a FIFO.
 Read readFile(const QString& path, qint64 maxBytes = kMaxFileBytes);
 
-// Replaces the file in one step; on failure the old file stays as it was. A link at path is
+// Replaces the file in one step; on failure the old file stays as it was. Nothing is written into
+// a folder that is not writable (see isWritableFolder). A link at path is
 // replaced by the file itself; its target is never written.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                      Folder folder = Folder::own);

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/PrivateFiles.h"
+#include "platform/SettingsResets.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -195,9 +196,13 @@ void UserDefaults::load() {
   // Keep what could not be read (a link or FIFO is moved itself); the next save starts a fresh file.
   if (file.status == FileRead::Status::unreadable) {
     const QString kept = PrivateFiles::moveAside(m_path);
-    if (!file.problem.isEmpty())
-      SystemLog::errorSink(QStringLiteral("settings"))(
-          file.problem + (kept.isEmpty() ? QString() : QStringLiteral(" and was kept as %1").arg(kept)));
+    // Every reset is said, whatever the cause (a link, a FIFO, a folder, bad JSON, a size).
+    const QString notice =
+        (file.problem.isEmpty() ? QStringLiteral("The settings file %1 could not be read").arg(m_path) : file.problem) +
+        (kept.isEmpty() ? QString() : QStringLiteral(" and was kept as %1").arg(kept)) +
+        QStringLiteral("; the settings start afresh");
+    SystemLog::errorSink(QStringLiteral("settings"))(notice);
+    SettingsResets::record(notice);
   }
 }
 

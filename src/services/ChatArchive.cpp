@@ -21,6 +21,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/RegularFile.h"
 #include "services/ChatHistory.h"
+#include "services/ChatWrites.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ const QString kSuffix = QStringLiteral(".json");
 constexpr int kVersion = 1;
 // Far above any real chat or index (a long chat with snapshots is a few megabytes); a larger
 // file is left as it is and not read, so it cannot take the memory of the application.
-constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -199,12 +199,12 @@ void ChatArchive::remove(const QList<QUuid>& ids, const QList<ChatSummary>& inde
 }
 
 QList<ChatSummary> ChatArchive::loadIndexNow() {
-  const RegularFile::Read read = RegularFile::read(directory_ + QLatin1Char('/') + kIndexName, kMaxFileBytes);
+  const RegularFile::Read read = RegularFile::read(directory_ + QLatin1Char('/') + kIndexName, ChatWrites::maxFileBytes());
   std::optional<QList<ChatSummary>> stored;
   if (read.error == 0) stored = decodeIndex(read.bytes);
   const bool indexIsBad = read.error != ENOENT && !stored;
   if (read.error == EFBIG)
-    log(QStringLiteral("index.json is larger than %1 MB; rebuilding it from the chat files").arg(kMaxFileBytes >> 20));
+    log(QStringLiteral("index.json is larger than %1 MB; rebuilding it from the chat files").arg(ChatWrites::maxFileBytes() >> 20));
   else if (indexIsBad)
     log(QStringLiteral("index.json is unreadable; rebuilding it from the chat files"));
 
@@ -244,10 +244,10 @@ QList<ChatSummary> ChatArchive::loadIndexNow() {
 ChatArchive::Read ChatArchive::readChat(const QUuid& id) {
   const QString idText = ChatId::text(id);
   QString path = chatPath(id);
-  RegularFile::Read raw = RegularFile::read(path, kMaxFileBytes);
+  RegularFile::Read raw = RegularFile::read(path, ChatWrites::maxFileBytes());
   if (raw.error == ENOENT) {
     path = lowerCasePath(id);
-    raw = RegularFile::read(path, kMaxFileBytes);
+    raw = RegularFile::read(path, ChatWrites::maxFileBytes());
   }
   std::optional<ChatFile> file;
   if (raw.error == 0) file = ChatFile::decode(raw.bytes);
@@ -255,7 +255,7 @@ ChatArchive::Read ChatArchive::readChat(const QUuid& id) {
 
   if (file) return Read{ReadStatus::loaded, std::move(file)};
   if (raw.error == EFBIG) {
-    log(QStringLiteral("Chat %1 is larger than %2 MB; it was left as it is").arg(idText).arg(kMaxFileBytes >> 20));
+    log(QStringLiteral("Chat %1 is larger than %2 MB; it was left as it is").arg(idText).arg(ChatWrites::maxFileBytes() >> 20));
     return Read{ReadStatus::unreadable, std::nullopt};
   }
   if (raw.error != 0 && !raw.notRegular) {
@@ -302,14 +302,35 @@ bool ChatArchive::write(const QByteArray& bytes, const QString& fileName) {
   if (RegularFile::isSpecial(path)) moveAside(fileName);
   QString error;
   if (!PrivateFiles::writeAtomically(path, bytes, &error)) {
-    log(QStringLiteral("Could not write %1: %2").arg(fileName, error));
+    const QString failure = QStringLiteral("Could not write %1: %2").arg(fileName, error);
+    log(failure);
+    ChatWrites::recordFailure(directory_, failure);
     return false;
   }
   return true;
 }
 
 void ChatArchive::writeChat(const ChatFile& file) {
-  if (!write(file.encode(), ChatId::text(file.summary.id) + kSuffix)) return;
+  QByteArray bytes = file.encode();
+  if (bytes.size() > ChatWrites::maxFileBytes()) {
+    // The reader refuses a file past the cap, so the writer never makes one: the oldest answers
+    // give up their text and snapshot, with a note, until the chat fits.
+    ChatFile smaller = file;
+    qint64 estimate = bytes.size();
+    for (qsizetype i = 0; bytes.size() > ChatWrites::maxFileBytes() && i < smaller.messages.size(); ++i) {
+      ChatMessage& message = smaller.messages[i];
+      if (message.role == ChatMessage::Role::user || message.text == ChatWrites::droppedNote()) continue;
+      estimate -= qint64(message.text.size()) + (message.snapshot ? message.snapshot->size() : 0);
+      message.text = ChatWrites::droppedNote();
+      message.snapshot.reset();
+      // Encoded again only once the characters taken out could have been enough.
+      if (estimate <= ChatWrites::maxFileBytes() || i + 1 == smaller.messages.size()) {
+        bytes = smaller.encode();
+        estimate = bytes.size();
+      }
+    }
+  }
+  if (!write(bytes, ChatId::text(file.summary.id) + kSuffix)) return;
   // Every write uses the canonical name; a lower-case copy would shadow nothing but linger.
   const QString lower = lowerCasePath(file.summary.id);
   if (RegularFile::presence(lower) == 0) ::unlink(QFile::encodeName(lower).constData());

@@ -1,11 +1,14 @@
 #include "services/LegacyMigration.h"
 
+#include <QSet>
 #include <QStandardPaths>
 #include <QVariantMap>
 
 #include "platform/PrivateCopy.h"
 #include "platform/RegularFile.h"
 #include "platform/UserDefaults.h"
+#include "services/ChatArchive.h"
+#include "services/ChatHistory.h"
 #include "services/FindingHistoryStore.h"
 #include "services/Prefs.h"
 
@@ -14,6 +17,28 @@
 #include <sys/stat.h>
 
 namespace LegacyMigration {
+
+namespace {
+
+void mergeChatIndex(const QString& former, const QString& current, const LogSink& log) {
+  const LogSink sink = log ? log : LogSink([](const QString&) {});
+  QList<ChatSummary> merged = ChatArchive(current, sink).loadIndex();
+  QSet<QUuid> listed;
+  for (const ChatSummary& summary : std::as_const(merged)) listed.insert(summary.id);
+  bool added = false;
+  for (const ChatSummary& summary : ChatArchive(former, sink, true).loadIndex()) {
+    if (listed.contains(summary.id)) continue;
+    listed.insert(summary.id);
+    merged.append(summary);
+    added = true;
+  }
+  if (!added) return;
+  ChatArchive archive(current, sink);
+  archive.update({}, ChatHistory::sorted(merged));
+  archive.flush();
+}
+
+}  // namespace
 
 Locations Locations::standard() {
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -48,6 +73,10 @@ Outcome run(const Locations& locations, UserDefaults& defaults, const LogSink& l
       outcome.folder = copy.ok ? Outcome::Folder::copied : Outcome::Folder::failed;
       outcome.error = copy.error;
       if (!copy.ok && log) log(QStringLiteral("Could not copy the former data folder: ") + copy.error);
+      // A retry keeps the files made since the failed copy, the chat index among them: the
+      // former chats are added to it, so none is lost and none listed twice.
+      if (copy.ok && pending)
+        mergeChatIndex(locations.formerData + QStringLiteral("/Chats"), *locations.newData + QStringLiteral("/Chats"), log);
     }
   }
 

@@ -269,14 +269,19 @@ void AskStore::update(const QUuid& chat, bool save, const Change& change) {
   if (cached == m_transcripts.constEnd() && index >= 0 && m_services.archive) return;
   QList<ChatMessage> messages = cached != m_transcripts.constEnd() ? *cached : QList<ChatMessage>();
   change(messages);
-  setTranscript(chat, messages);
-  if (!save || index < 0) return;
+  if (!save || index < 0) {
+    setTranscript(chat, messages);
+    return;
+  }
   QList<ChatSummary> list = m_chats;
   list[index] = ChatHistory::counted(list[index], messages, now());
   const ChatSummary summary = list[index];
-  setChats(ChatHistory::sorted(list));
+  list = ChatHistory::sorted(list);
+  // The turn goes to the chat file before anything draws it: a draw that never ends cannot lose it.
+  if (m_services.archive) m_services.archive->save(summary, messages, list);
+  setTranscript(chat, messages);
+  setChats(list);
   setSearchText(chat, ChatHistory::searchText(messages));
-  if (m_services.archive) m_services.archive->save(summary, messages, m_chats);
   // The preview reads the last answer's markup, which takes long for a long answer: it is read on
   // the Ask pool and then written to the index. Quitting waits for that pool and then for the
   // archive, so it is not lost; a later save of the chat supersedes it.

@@ -90,6 +90,13 @@ TEST(AskBlocksTest, MarkersCardsAndChips) {
        {K(M::makeProcesses({1, 2})), B::makeParagraph(pids12), K(M::makeProcesses({1, 2}))}},
       {"repeated list marker", "[[ports:22,80]]\n[[ports:22,80]]\n[[ports:80,22]]",
        {K(M::makePorts({22, 80})), K(M::makePorts({80, 22}))}},
+      // Code spans and image alt text show their characters: a marker there is text.
+      {"markers in code spans", "Run `[[pid:1]]` and ``x [[port:22]]``", {P("Run `[[pid:1]]` and ``x [[port:22]]``")}},
+      {"markers in alt text", "![[[port:22]]](x.png) and ![a [[pid:3]] b](y)",
+       {P("![[[port:22]]](x.png) and ![a [[pid:3]] b](y)")}},
+      {"a marker after a code span", "`code` then [[pid:42]]", {P("`code` then PID 42"), K(M::makePid(42))}},
+      {"a backtick that never closes hides nothing", "a ` b [[pid:42]]", {P("a ` b PID 42"), K(M::makePid(42))}},
+      {"a link is not an image", "[[[pid:42]]](x)", {P("[PID 42](x)"), K(M::makePid(42))}},
   };
   for (const Case& c : cases) check(c);
 }

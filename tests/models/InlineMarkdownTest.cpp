@@ -53,6 +53,11 @@ TEST(InlineMarkdownTest, Runs) {
       {"`a **b**` **c**", {code("a **b**"), run(" "), strong("c")}},
       {"`` a`b ``", {code("a`b")}},
       {"`open", {run("`open")}},
+      // A code span closes only at a run of its own length, whatever runs come between.
+      {"a ``` b `` c ` d ``` e", {run("a "), code("b `` c ` d"), run(" e")}},
+      {"` `` ``` x `", {code("`` ``` x")}},
+      {"``` `` `", {run("``` `` `")}},
+      {"`` x ``` ` ``", {code("x ``` `")}},
       {"\\*x\\* \\a", {run("*x* \\a")}},
       {"snake_case_name", {run("snake_case_name")}},
       {"2 * 3 * 4", {run("2 * 3 * 4")}},

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+
+#include <clocale>
+#include <string>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -43,3 +46,28 @@ TEST(PropertyListTest, RejectsWhatIsNotARegularPropertyList) {
 }
 
 }  // namespace
+
+TEST(PropertyListTest, RealsAreReadTheSameUnderEveryLocale) {
+  struct Case {
+    const char* xml;
+    double value;
+  };
+  const Case cases[] = {{"0.5", 0.5}, {"-2.25", -2.25}, {"1e3", 1000}, {"12", 12}};
+  // Locales whose decimal mark is a comma, or whose case rules differ; each is tried when installed.
+  const char* locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8"};
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  int tried = 0;
+  for (const char* name : locales) {
+    if (!std::setlocale(LC_ALL, name)) continue;
+    ++tried;
+    for (const Case& c : cases) {
+      const QByteArray xml = QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><real>") + c.xml +
+                             "</real></plist>";
+      const std::optional<QVariant> parsed = PropertyList::parse(xml);
+      ASSERT_TRUE(parsed.has_value()) << name << " " << c.xml;
+      EXPECT_DOUBLE_EQ(parsed->toDouble(), c.value) << name << " " << c.xml;
+    }
+  }
+  std::setlocale(LC_ALL, before.c_str());
+  if (tried == 0) GTEST_SKIP() << "none of de_DE, fr_FR or tr_TR is installed";
+}

@@ -168,7 +168,7 @@ TEST(AskRunnerTest, TimeLimitEndsTheWholeGroupEvenWhenTermIsIgnored) {
   const std::vector<int> sent = audit.signals();
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent.front(), SIGTERM);
-  EXPECT_EQ(sent[1], SIGKILL);
+  EXPECT_EQ(sent[1], ChildProcess::kEndAllSignal);
   EXPECT_EQ(audit.unheld(), 0);
 }
 
@@ -199,6 +199,64 @@ TEST(AskRunnerTest, AHelperThatKeepsThePipeOpenDoesNotHoldTheAnswer) {
   EXPECT_EQ(run.result.output, QStringLiteral("answer with helper"));
   EXPECT_TRUE(run.result.ok());
   EXPECT_TRUE(groupGone(run.pid));
+}
+
+namespace {
+
+// A living "sleep" at `pid` (not a zombie, not another program that took the pid).
+bool sleeperAlive(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  return line.contains("(sleep)") && line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+}  // namespace
+
+TEST(AskRunnerTest, DescendantsThatLeftTheGroupEndWithTheTool) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    bool stop;
+    double timeout;
+    QString output;
+  };
+  const Case cases[] = {
+      {"exec setsid, stopped", "setsid-sleep", true, 20, QString()},
+      {"exec setsid, past the time limit", "setsid-sleep", false, 1.0, QString()},
+      {"double fork, then an answer", "double-fork", false, 20, QStringLiteral("answer with escaped helper")},
+      {"double fork, then stopped", "double-fork-wait", true, 20, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeToolRun fake(c.mode);
+    const QString escaped = fake.record.filePath(QStringLiteral("escaped"));
+    ProcessRunner::Limits limits;
+    limits.killGraceMs = 300;
+    ProcessRunner runner(limits);
+    CancelSignal cancel;
+    std::thread stopper;
+    if (c.stop)
+      stopper = std::thread([&] {
+        while (!QFile::exists(escaped)) QThread::msleep(5);
+        cancel.cancel();
+      });
+    const AskRunResult result = runner.run(asktest::fakeTool(), {}, fake.record.path(), QStringLiteral("question"),
+                                           c.timeout, cancel);
+    if (stopper.joinable()) stopper.join();
+    QFile file(escaped);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    // Gone by the time the run returns: the guard reaped it before it reported the tool's end.
+    EXPECT_FALSE(sleeperAlive(pid)) << "the process that left the group is still running";
+    if (!c.output.isNull()) {
+      EXPECT_EQ(result.output, c.output);
+    }
+    if (c.stop) {
+      EXPECT_EQ(result.error, AskRunnerError::cancelled());
+    }
+  }
 }
 
 TEST(AskRunnerTest, OutputPastTheCapEndsTheChild) {

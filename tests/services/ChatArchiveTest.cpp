@@ -12,6 +12,7 @@
 
 #include "models/ChatId.h"
 #include "services/ChatArchive.h"
+#include "services/ChatWrites.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -380,7 +381,7 @@ TEST_F(ChatArchiveTest, AFolderAtTheIndexPathFailsOnlyTheIndexWrite) {
 }
 
 TEST_F(ChatArchiveTest, AReadOnlyFolderKeepsThePreviousFiles) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  // The folder's own mode is what counts, so root leaves it alone too.
   const ChatSummary a = summary(kA, 10, QStringLiteral("a"));
   auto chats = archive();
   chats->save(a, turns(QStringLiteral("old")), {a});
@@ -395,6 +396,8 @@ TEST_F(ChatArchiveTest, AReadOnlyFolderKeepsThePreviousFiles) {
   ASSERT_EQ(lines().size(), 2);
   EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Could not write A0000000-0000-4000-8000-000000000001.json: ")));
   EXPECT_TRUE(lines()[1].startsWith(QStringLiteral("Could not write index.json: ")));
+  ASSERT_TRUE(ChatWrites::firstFailure(folder()).has_value());
+  EXPECT_EQ(*ChatWrites::firstFailure(folder()), lines()[0]);
 }
 
 TEST_F(ChatArchiveTest, ASecondInstanceGetsNoLock) {
@@ -428,3 +431,38 @@ TEST_F(ChatArchiveTest, SearchTextsReadEveryChatOnce) {
 }
 
 }  // namespace
+
+// 17 answers of 4 MB made a chat file the reader then refused; the writer keeps every file
+// within the reader's cap by giving up the oldest answers' text, with a note. Shown here at a cap
+// of 1 MB with answers of 64 KB.
+TEST_F(ChatArchiveTest, TheWriterNeverMakesAFileTheReaderRefuses) {
+  struct Cap {
+    Cap() { ChatWrites::setMaxFileBytesForTests(1024 * 1024); }
+    ~Cap() { ChatWrites::setMaxFileBytesForTests(ChatWrites::kMaxFileBytes); }
+  } cap;
+  const ChatSummary a = summary(kA, 10, QStringLiteral("a"));
+  QList<ChatMessage> messages;
+  for (int i = 0; i < 17; ++i) {
+    ChatMessage question;
+    question.id = QUuid::createUuid();
+    question.role = ChatMessage::Role::user;
+    question.text = QStringLiteral("question %1").arg(i);
+    ChatMessage answer;
+    answer.id = QUuid::createUuid();
+    answer.role = ChatMessage::Role::assistant;
+    answer.text = QString(64 * 1024, QLatin1Char('a' + i % 26));
+    messages << question << answer;
+  }
+  auto chats = archive();
+  chats->save(a, messages, {a});
+  chats->flush();
+  EXPECT_LE(QFileInfo(path(QLatin1String(kA) + QStringLiteral(".json"))).size(), ChatWrites::maxFileBytes());
+  EXPECT_FALSE(ChatWrites::firstFailure(folder()).has_value());
+  const auto loaded = chats->load(a.id);
+  ASSERT_EQ(loaded.status, Status::loaded);
+  ASSERT_EQ(loaded.messages->size(), messages.size());
+  // Every question stays; the oldest answers give way, the newest stay whole.
+  for (qsizetype i = 0; i < messages.size(); i += 2) EXPECT_EQ(loaded.messages->at(i).text, messages[i].text);
+  EXPECT_EQ(loaded.messages->at(1).text, ChatWrites::droppedNote());
+  EXPECT_EQ(loaded.messages->last().text, messages.last().text);
+}

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "platform/UserDefaults.h"
+#include "models/ChatId.h"
+#include "services/ChatArchive.h"
 #include "services/LegacyMigration.h"
 
 namespace {
@@ -81,6 +83,11 @@ QStringList leftovers(const Home& home) {
   names.removeAll(QStringLiteral("Nivalo"));
   names.removeAll(QStringLiteral("Quorvane"));
   return names;
+}
+
+ChatSummary chatSummary(const char* id, const QString& title) {
+  return ChatSummary{*ChatId::parse(QLatin1String(id)), title, QStringLiteral("p"), QStringLiteral("Claude"), 0,
+                     ChatDate{10}, ChatDate{10}, false};
 }
 
 LegacyMigration::Outcome migrate(const Home& home, QStringList* log = nullptr) {
@@ -242,9 +249,17 @@ TEST(LegacyMigrationTest, FailedCopyLeavesNothingAndIsTriedAgain) {
 
 // A start whose copy failed goes on and writes its own files (the chat archive) into the new
 // data folder; the next start still copies what that folder lacks and keeps what it holds.
-TEST(LegacyMigrationTest, RetryAfterAFailedCopyFillsTheFolderThatStartMade) {
+TEST(LegacyMigrationTest, RetryAfterAFailedCopyFillsTheFolderThatStartMadeAndMergesTheChatIndex) {
   Home home;
   home.formerData();
+  // The former chats as the archive writes them.
+  QFile::remove(home.path(QStringLiteral(".local/share/Nivalo/Chats/index.json")));
+  QFile::remove(home.path(QStringLiteral(".local/share/Nivalo/Chats/A.json")));
+  {
+    const ChatSummary former = chatSummary("A0000000-0000-4000-8000-000000000001", QStringLiteral("former"));
+    ChatArchive archive(home.path(QStringLiteral(".local/share/Nivalo/Chats")), [](const QString&) {});
+    archive.save(former, {}, {former});
+  }
   const QString parent = home.path(QStringLiteral("elsewhere"));
   LegacyMigration::Locations where = home.locations();
   where.newData = parent + QStringLiteral("/Quorvane");
@@ -256,21 +271,31 @@ TEST(LegacyMigrationTest, RetryAfterAFailedCopyFillsTheFolderThatStartMade) {
   EXPECT_EQ(LegacyMigration::run(where, defaults, {}).folder, Folder::failed);
 
   QFile::remove(parent);
-  const QString ownIndex = *where.newData + QStringLiteral("/Chats/index.json");
-  QDir().mkpath(QFileInfo(ownIndex).absolutePath());
+  // A question asked meanwhile made a chat, and the index that lists it.
+  const ChatSummary asked = chatSummary("B0000000-0000-4000-8000-000000000002", QStringLiteral("asked since"));
   {
-    QFile own(ownIndex);
-    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
-    own.write("[{\"id\":\"new\"}]\n");
+    ChatArchive own(*where.newData + QStringLiteral("/Chats"), [](const QString&) {});
+    own.save(asked, {}, {asked});
   }
+  const QByteArray askedFile = contents(*where.newData).value(QStringLiteral("Chats/B0000000-0000-4000-8000-000000000002.json"));
+  ASSERT_FALSE(askedFile.isEmpty());
 
   const LegacyMigration::Outcome again = LegacyMigration::run(where, defaults, {});
   EXPECT_EQ(again.folder, Folder::copied);
   QMap<QString, QByteArray> expected = contents(where.formerData);
-  expected.insert(QStringLiteral("Chats/index.json"), "[{\"id\":\"new\"}]\n");
-  EXPECT_EQ(contents(*where.newData), expected);
+  expected.insert(QStringLiteral("Chats/B0000000-0000-4000-8000-000000000002.json"), askedFile);
+  QMap<QString, QByteArray> copied = contents(*where.newData);
+  // The index is the former one merged into the one made since: both chats, once each.
+  copied.remove(QStringLiteral("Chats/index.json"));
+  expected.remove(QStringLiteral("Chats/index.json"));
+  EXPECT_EQ(copied, expected);
+  QStringList titles;
+  for (const ChatSummary& s : ChatArchive(*where.newData + QStringLiteral("/Chats"), [](const QString&) {}, true).loadIndex())
+    titles.append(s.title);
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("asked since"), QStringLiteral("former")}));
   EXPECT_TRUE(QFileInfo(*where.newData + QStringLiteral("/Empty")).isDir());
-  EXPECT_EQ(modeOf(*where.newData + QStringLiteral("/Chats/A.json")), mode_t(0600));
+  EXPECT_EQ(modeOf(*where.newData + QStringLiteral("/Chats/A0000000-0000-4000-8000-000000000001.json")), mode_t(0600));
   EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("Quorvane")});  // no half-made copy left beside it
   EXPECT_EQ(defaults.object(kDone), QVariant(true));

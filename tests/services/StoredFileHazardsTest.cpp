@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
@@ -118,38 +119,77 @@ TEST(StoredFileHazardsTest, SettingsAreWrittenOncePerTurnAndOnlyOnChange) {
   EXPECT_EQ(second.st_ino, first.st_ino);
 }
 
-TEST(StoredFileHazardsTest, FoldersArePrivateWhateverTheUmask) {
+TEST(StoredFileHazardsTest, NewFoldersArePrivateWhateverTheUmaskAndOldOnesKeepTheirMode) {
   QTemporaryDir dir;
   const mode_t old = ::umask(0);
   const QString deep = dir.filePath(QStringLiteral("config/share/Quorvane"));
   const bool made = PrivateFiles::ensureDirectory(deep);
-  const QString loose = dir.filePath(QStringLiteral("loose"));
-  ::mkdir(QFile::encodeName(loose).constData(), 0777);
-  const bool tightened = PrivateFiles::ensureDirectory(loose);
   ::umask(old);
-  ASSERT_TRUE(made && tightened);
-  for (const QString& folder : {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("config/share")), deep, loose}) {
+  ASSERT_TRUE(made);
+  for (const QString& folder : {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("config/share")), deep}) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
   }
+  // Folders the user set up: the mode stays; one made read-only gets no file, by any account.
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool writes;
+  };
+  const Case cases[] = {{"loose", 0777, true}, {"shared", 0755, true}, {"read-only", 0500, false}, {"all read-only", 0555, false}};
+  for (const Case& c : cases) {
+    const QString folder = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+    EXPECT_TRUE(PrivateFiles::ensureDirectory(folder)) << c.name;
+    QString error;
+    EXPECT_EQ(PrivateFiles::writeAtomically(folder + QStringLiteral("/file"), "x", &error), c.writes) << c.name;
+    EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/file")), c.writes) << c.name;
+    if (!c.writes) {
+      EXPECT_TRUE(error.contains(QStringLiteral("read-only"))) << error.toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.name;
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+  }
 }
 
-TEST(StoredFileHazardsTest, AFolderIsNeverReachedThroughALink) {
+TEST(StoredFileHazardsTest, ALinkToTheUsersOwnFolderIsWrittenThroughAndKept) {
   QTemporaryDir dir;
-  const QString target = dir.filePath(QStringLiteral("target"));
-  ::mkdir(QFile::encodeName(target).constData(), 0755);
-  ::chmod(QFile::encodeName(target).constData(), 0755);
-  const QString link = dir.filePath(QStringLiteral("Quorvane"));
-  ASSERT_TRUE(QFile::link(target, link));
-  EXPECT_FALSE(PrivateFiles::ensureDirectory(link));
-  EXPECT_FALSE(PrivateFiles::writeAtomically(link + QStringLiteral("/file"), "x"));
+  const QString mine = dir.filePath(QStringLiteral("dotfiles"));
+  ASSERT_EQ(::mkdir(QFile::encodeName(mine).constData(), 0755), 0);
+  ::chmod(QFile::encodeName(mine).constData(), 0755);
+  // Another account's folder: made so as root, else one that root owns.
+  QString others = QStringLiteral("/");
+  if (::geteuid() == 0) {
+    others = dir.filePath(QStringLiteral("others"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(others).constData(), 0777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+  }
+  const QString file = dir.filePath(QStringLiteral("plain-file"));
+  ASSERT_TRUE(PrivateFiles::writeAtomically(file, "x"));
+  struct Case {
+    const char* name;
+    QString target;
+    bool used;
+  };
+  const Case cases[] = {{"a folder of the user's", mine, true}, {"another account's folder", others, false}, {"a file", file, false}};
+  for (const Case& c : cases) {
+    const QString link = dir.filePath(QStringLiteral("Quorvane-") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+    ASSERT_TRUE(QFile::link(c.target, link));
+    EXPECT_EQ(PrivateFiles::ensureDirectory(link), c.used) << c.name;
+    EXPECT_EQ(PrivateFiles::writeAtomically(link + QStringLiteral("/settings.json"), "x"), c.used) << c.name;
+    EXPECT_EQ(QFileInfo::exists(c.target + QStringLiteral("/settings.json")), c.used) << c.name;
+    // The link stays a link.
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.name;
+  }
   struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  EXPECT_TRUE(QDir(target).isEmpty());
   // A parent that is a link is the user's own layout and is followed.
-  EXPECT_TRUE(PrivateFiles::ensureDirectory(link + QStringLiteral("/Chats")));
+  EXPECT_TRUE(PrivateFiles::ensureDirectory(dir.filePath(QStringLiteral("Quorvane-a-folder-of-the-user's/Chats"))));
 }
 
 }  // namespace

@@ -56,38 +56,48 @@ TEST(AskMarkdownView, BlocksBecomeTheirViews) {
       "A name such as <img src=x> &amp; stays.\n"
       "[[top-cpu]]\n");
   AskMarkdownView view(answer, *h.store, std::nullopt);
-  const QList<AskBlock>& blocks = view.blocks();
-  ASSERT_EQ(blocks.size(), view.blockViews().size());
+  // The heading and the list share one text view; code, table, paragraph and marker follow.
+  ASSERT_EQ(view.blocks().size(), 6);
+  ASSERT_EQ(view.blockViews().size(), 5);
 
   // The heading's chip carries the live name.
-  auto* heading = qobject_cast<AskProseText*>(view.blockViews()[0]);
-  ASSERT_NE(heading, nullptr);
-  EXPECT_TRUE(heading->text().contains(QStringLiteral("web · 42"))) << heading->text().toStdString();
+  auto* sheet = qobject_cast<AskProseText*>(view.blockViews()[0]);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->sheet().paragraphs.size(), 4);
+  EXPECT_EQ(sheet->sheet().paragraphs[0].kind, AskSheet::Paragraph::Kind::heading);
+  const AskStyledText heading = sheet->styledParagraph(0);
+  ASSERT_EQ(heading.size(), 2);
+  EXPECT_TRUE(heading[1].chip);
+  EXPECT_TRUE(heading[1].run.text.contains(QStringLiteral("web · 42"))) << sheet->text().toStdString();
 
   // An ordered list is numbered from 1 whatever the answer wrote.
-  const QStringList marks = labelTexts(view.blockViews()[1]);
+  QStringList marks;
+  for (qsizetype i = 1; i < 4; ++i) {
+    EXPECT_EQ(sheet->sheet().paragraphs[i].kind, AskSheet::Paragraph::Kind::item);
+    marks.append(sheet->sheet().paragraphs[i].mark);
+  }
   EXPECT_EQ(marks, (QStringList{"1.", "2.", "3."}));
+  EXPECT_TRUE(sheet->text().contains(QStringLiteral("1.\tfirst"))) << sheet->text().toStdString();
 
-  auto* code = view.blockViews()[2]->findChild<AskCodeBlock*>();
+  auto* code = view.blockViews()[1]->findChild<AskCodeBlock*>();
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(code->code(), QStringLiteral("**not bold** [link](https://example.org) [[pid:7]]"));
 
-  auto* table = qobject_cast<AskTableView*>(view.blockViews()[3]);
+  auto* table = qobject_cast<AskTableView*>(view.blockViews()[2]);
   ASSERT_NE(table, nullptr);
-  const AskStyledText bold = table->cells()[1][0]->styled();
+  const AskStyledText bold = table->cell(1, 0);
   ASSERT_EQ(bold.size(), 1);
   EXPECT_TRUE(bold[0].run.strong);
-  const AskStyledText chip = table->cells()[1][1]->styled();
+  const AskStyledText chip = table->cell(1, 1);
   ASSERT_EQ(chip.size(), 1);
   EXPECT_TRUE(chip[0].chip);
   EXPECT_TRUE(chip[0].run.text.contains(QStringLiteral("db · 7")));
+  EXPECT_TRUE(table->cellText(1, 1).contains(QStringLiteral("db · 7")));
 
   // Outside markup is shown as the characters it is.
-  bool literal = false;
-  for (QWidget* v : view.blockViews())
-    if (auto* prose = qobject_cast<AskProseText*>(v))
-      literal |= prose->text() == QStringLiteral("A name such as <img src=x> &amp; stays.");
-  EXPECT_TRUE(literal);
+  auto* paragraph = qobject_cast<AskProseText*>(view.blockViews()[3]);
+  ASSERT_NE(paragraph, nullptr);
+  EXPECT_EQ(paragraph->text(), QStringLiteral("A name such as <img src=x> &amp; stays."));
   EXPECT_NE(qobject_cast<AskMarkerView*>(view.blockViews().last()), nullptr);
 }
 
@@ -142,4 +152,55 @@ TEST(AskMarkdownView, AnAnswerOutOfSightCatchesUpWhenScrolledBackIntoView) {
   h.settle(50);
   scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
   EXPECT_TRUE(testsupport::waitUntil([&] { return prose->text().contains(QStringLiteral("PID 42")); }));
+}
+
+TEST(AskMarkdownView, HostileAnswersAreDrawnInViewsBoundedByWhatTheyShow) {
+  AskHarness h;
+  ProcessListViewModel& store = h.start({running(42, QStringLiteral("web"))});
+  const auto lines = [](int count, const QString& pattern) {
+    QString text;
+    for (int i = 1; i <= count; ++i) text += pattern.arg(i);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    QString answer;
+    int markers;      // live marker views
+    int tables;       // table views
+    QString lastText; // shown in the last prose sheet
+  };
+  const Case cases[] = {
+      {"one paragraph of 2,000 chips", QStringLiteral("See ") + lines(2000, QStringLiteral("[[pid:%1]] ")), 0, 0, QStringLiteral("PID 2000")},
+      {"3,000 list markers", lines(3000, QStringLiteral("[[processes:%1,7]]\n")), AskMarkdownView::kLiveMarkers, 0,
+       QStringLiteral("PID 3000")},
+      {"3,000 list items", lines(3000, QStringLiteral("- item %1\n")), 0, 0, QStringLiteral("item 3000")},
+      {"3,000 paragraphs", lines(3000, QStringLiteral("para %1\n\n")), 0, 0, QStringLiteral("para 3000")},
+      {"a wide table", QStringLiteral("| a |\n|---|\n|") + QStringLiteral(" x |").repeated(400) + QStringLiteral("\n") +
+                           lines(99, QStringLiteral("| %1 |\n")),
+       0, 1, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskMarkdownView view(c.answer, store, std::nullopt);
+    int markers = 0;
+    int tables = 0;
+    AskProseText* last = nullptr;
+    for (QWidget* v : view.blockViews()) {
+      markers += qobject_cast<AskMarkerView*>(v) != nullptr;
+      tables += qobject_cast<AskTableView*>(v) != nullptr;
+      if (auto* prose = qobject_cast<AskProseText*>(v)) {
+        last = prose;
+        EXPECT_LE(prose->sheet().characters(), AskMarkdownView::kSheetChars + 200);
+      }
+    }
+    EXPECT_EQ(markers, c.markers);
+    EXPECT_EQ(tables, c.tables);
+    // Every view holds many blocks' worth: the widget count does not grow with the answer.
+    EXPECT_LE(view.blockViews().size(), c.answer.size() / 1000 + c.markers + 2);
+    EXPECT_LE(view.findChildren<QTextEdit*>().size(), c.answer.size() / 1000 + 2 + 4 * c.markers);
+    if (!c.lastText.isEmpty()) {
+      ASSERT_NE(last, nullptr);
+      EXPECT_TRUE(last->text().contains(c.lastText)) << last->text().right(80).toStdString();
+    }
+  }
 }

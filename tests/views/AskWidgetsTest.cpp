@@ -110,26 +110,68 @@ TEST(AskPortStates, TilesFollowTheStoreWithTheirTints) {
   for (const auto& [state, colour] : tints) EXPECT_EQ(AskPortStatesView::tint(QString::fromUtf8(state)), colour) << state;
 }
 
-TEST(AskTableView, EveryRowHasTheWidestRowsCellsAndHeaderCellsAreStyledToo) {
-  QStringList styled;
-  const auto style = [&styled](AskProseText& cell, const QString& text) {
-    styled.append(text);
-    AskTableView::plainStyle(cell, text);
+TEST(AskTableView, RowsArePaddedToTheHeaderOnlyAndHeaderCellsAreReadToo) {
+  QStringList read;
+  const auto reader = [&read](const QString& text) {
+    read.append(text);
+    return InlineText::plainText(text);
   };
-  AskTableView table({QStringLiteral("a"), QStringLiteral("b")},
-                     {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-                      {QStringLiteral("<b>x</b>")}},
-                     style);
-  ASSERT_EQ(table.cells().size(), 3);
-  for (const QList<AskProseText*>& row : table.cells()) EXPECT_EQ(row.size(), 4);
-  EXPECT_EQ(table.cells()[0][3]->text(), QString());
-  EXPECT_EQ(table.cells()[2][0]->text(), QStringLiteral("<b>x</b>"));  // never read as markup
-  EXPECT_EQ(styled.first(), QStringLiteral("a"));
+  AskTableView table({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                     {{QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("<b>x</b>")}}, reader);
+  EXPECT_EQ(table.shown().columns(), 3);
+  EXPECT_EQ(table.cellText(0, 2), QStringLiteral("c"));
+  EXPECT_EQ(table.cellText(1, 2), QString());
+  EXPECT_EQ(table.cellText(2, 0), QStringLiteral("<b>x</b>"));  // never read as markup
+  EXPECT_EQ(read.first(), QStringLiteral("a"));
   EXPECT_EQ(table.rowColours(), (QList<QColor>{Theme::bgRowAlt(), Theme::bgPanel(), Theme::bgRowAlt()}));
+  // One text view, whatever the cell count.
+  EXPECT_EQ(table.findChildren<AskProseText*>().size(), 1);
 
   AskTableView headerOnly({QStringLiteral("only")}, {});
-  EXPECT_EQ(headerOnly.cells().size(), 1);
-  EXPECT_EQ(AskTableView::columnCount({}, {}), 0);
+  EXPECT_EQ(headerOnly.rowColours().size(), 1);
+  EXPECT_EQ(AskTableView::shape({}, {}).columns(), 0);
+}
+
+TEST(AskTableView, WideAndLongTablesFoldIntoALastColumnAndACountedFoot) {
+  const auto cells = [](int count, const QString& stem) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) out.append(stem + QString::number(i));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    int header;
+    QList<int> rows;  // cells per body row
+    int columns;
+    QString lastHeader;
+    QString firstRowLast;
+    qsizetype left;
+  };
+  const QList<int> many(AskTableView::kMaxRows + 7, 1);
+  const Case cases[] = {
+      // The 1,425-byte answer: a header, one row of 400 cells, 99 of one.
+      {"one wide row", 1, [] { QList<int> r{400}; r.append(QList<int>(99, 1)); return r; }(), 2,
+       AskTableView::foldedText(399), QStringLiteral("c1 | c2"), 0},
+      {"header wider than the cap", 20, {2}, AskTableView::kMaxColumns + 1,
+       AskTableView::foldedText(20 - AskTableView::kMaxColumns), QString(), 0},
+      {"a row one past the header", 2, {3, 1}, 3, AskTableView::foldedText(1), QStringLiteral("c2"), 0},
+      {"rows past the cap", 2, many, 2, QStringLiteral("h1"), QString(), 7},
+      {"fits", 3, {3, 3}, 3, QStringLiteral("h2"), QStringLiteral("c2"), 0},
+  };
+  for (const Case& c : cases) {
+    QList<QStringList> rows;
+    for (const int n : c.rows) rows.append(cells(n, QStringLiteral("c")));
+    AskTableView table(cells(c.header, QStringLiteral("h")), rows);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(table.shown().columns(), c.columns);
+    EXPECT_EQ(table.shown().left, c.left);
+    EXPECT_EQ(table.rowColours().size(), 1 + std::min<qsizetype>(c.rows.size(), AskTableView::kMaxRows));
+    EXPECT_EQ(table.cellText(0, c.columns - 1), c.lastHeader);
+    if (!c.firstRowLast.isNull()) {
+      EXPECT_EQ(table.cellText(1, c.columns - 1).left(c.firstRowLast.size()), c.firstRowLast);
+    }
+    EXPECT_EQ(table.text()->text().contains(QStringLiteral("and 7 more rows")), c.left == 7);
+  }
 }
 
 TEST(KeyCap, ShowsTheBoundShortcutInTheDesktopsWords) {

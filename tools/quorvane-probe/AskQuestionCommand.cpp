@@ -11,7 +11,11 @@
 #include "ProbeCommand.h"
 #include "models/ChatId.h"
 #include "platform/QuitSignals.h"
+#include "platform/SettingsResets.h"
+#include "platform/UserDefaults.h"
 #include "services/AskRunner.h"
+#include "services/ChatArchive.h"
+#include "services/ChatWrites.h"
 #include "services/MachineSnapshot.h"
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListServices.h"
@@ -83,6 +87,8 @@ int run(const QStringList& args) {
   });
 
   AskServices services = AskServices::live();
+  // A settings file that could not be read starts afresh; that is said, not done in silence.
+  for (const QString& reset : SettingsResets::notices()) probeErr(QStringLiteral("ask: %1\n").arg(terminalText(reset)));
   // Without the archive (the running application holds its lock, or its folder cannot be made)
   // the chat would live in this process only and be lost at its end.
   if (!services.archive) {
@@ -90,6 +96,8 @@ int run(const QStringList& args) {
                             "the chat could not be saved; nothing was sent\n"));
     return 1;
   }
+  const std::shared_ptr<ChatArchive> archive = services.archive;
+  QThreadPool* pool = services.pool;
   AskStore store(std::move(services));
   if (arguments.chat) {
     const bool listed = std::any_of(store.chats().begin(), store.chats().end(),
@@ -163,15 +171,24 @@ int run(const QStringList& args) {
     return 128 + interrupted;
   }
   if (messages.isEmpty()) return 1;
+  // The chat list's preview of the answer is read on the side: it is waited for, then every
+  // write, so that the chat is listed as the window lists it and a failed write is said.
+  // The preview job runs on the store's pool and hands its result to this thread.
+  if (pool) pool->waitForDone();
+  QCoreApplication::sendPostedEvents();
+  archive->flush();
+  UserDefaults::standard().synchronize();  // a consent granted here holds on the next run
+  const std::optional<QString> failure = ChatWrites::firstFailure(archive->directory());
   // The answer and the error come from the tool: escape sequences in them must not drive the
   // terminal.
   const ChatMessage& last = messages.last();
-  if (last.role == ChatMessage::Role::assistant) {
-    probeOut((terminalText(last.text) + QLatin1Char('\n')).toUtf8());
-    return 0;
+  if (last.role == ChatMessage::Role::assistant) probeOut((terminalText(last.text) + QLatin1Char('\n')).toUtf8());
+  else probeErr(terminalText(last.text) + QLatin1Char('\n'));
+  if (failure) {
+    probeErr(QStringLiteral("ask: the chat was not saved: %1\n").arg(terminalText(*failure)));
+    return 1;
   }
-  probeErr(terminalText(last.text) + QLatin1Char('\n'));
-  return 1;
+  return last.role == ChatMessage::Role::assistant ? 0 : 1;
 }
 
 const ProbeRegistration registration(ProbeCommand{QStringLiteral("ask"), QStringLiteral("QUESTION [--chat ID] [--grant]"), run});

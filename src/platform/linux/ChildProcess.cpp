@@ -120,6 +120,8 @@ bool drain(int fd, QByteArray& into, qsizetype cap, bool stopAtCap, bool* overCa
 std::mutex observerMutex;
 GroupSignalObserver groupObserver;
 
+static_assert(kEndAllSignal == GuardedSpawn::kEndAll);
+
 void signalGroup(pid_t pid, int signal) {
   GroupSignalObserver observer;
   {
@@ -127,7 +129,10 @@ void signalGroup(pid_t pid, int signal) {
     observer = groupObserver;
   }
   if (observer) observer(pid, signal);
-  ::kill(-pid, signal);
+  if (signal == kEndAllSignal)
+    GuardedSpawn::endAll(pid);
+  else
+    ::kill(-pid, signal);
 }
 
 }  // namespace
@@ -238,7 +243,8 @@ Result run(const Request& request) {
       if (result.ending == Ending::none && request.cancel && request.cancel->isCancelled())
         endGroup(Ending::cancelled);
       if (killAt && !killed && now >= *killAt) {
-        signalGroup(pid, SIGKILL);
+        // Through the guard: a SIGKILL to the group would end it before what left the group.
+        signalGroup(pid, kEndAllSignal);
         killed = true;
       }
     }
@@ -302,7 +308,13 @@ Result run(const Request& request) {
 
   // Sweep what is left of the group (helpers the child left behind, or a child this call ended)
   // while the leader's id is still held. A poll that failed leaves a child that may still run:
-  // end it rather than wait on it for ever.
+  // the guard ends it and all below it rather than wait on it for ever.
+  if (!drainUntil) {
+    signalGroup(pid, kEndAllSignal);
+    siginfo_t ended{};
+    while (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+  }
   signalGroup(pid, SIGKILL);
   siginfo_t info{};
   while (::waitid(P_PID, id_t(pid), &info, WEXITED) != 0 && errno == EINTR) {

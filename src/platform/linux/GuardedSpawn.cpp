@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -81,44 +82,159 @@ void closeFrom(int first) {
   ::_exit(128 + sig);
 }
 
-// Reaps the program if it has ended; true then, with its status.
-bool reaped(pid_t program, int* status) {
+// Descendants of the guard, found through the kernel's list of each thread's children; the guard
+// is their subreaper, so a process that left the group (setsid, setpgid) or whose parent ended is
+// still below it. Fixed storage: nothing is allocated after fork.
+constexpr int kMaxTree = 8192;
+
+struct Tree {
+  pid_t pids[kMaxTree];
+  int count = 0;
+  void add(pid_t pid) {
+    for (int i = 0; i < count; ++i)
+      if (pids[i] == pid) return;
+    if (count < kMaxTree) pids[count++] = pid;
+  }
+};
+
+// Writes "/proc/<a>/task/<b>/children" (or "/proc/<a>/task" when b < 0) into `out`.
+void procPath(char* out, pid_t a, long b) {
+  char* at = out;
+  const auto put = [&at](const char* s) {
+    while (*s) *at++ = *s++;
+  };
+  const auto number = [&at](long n) {
+    char digits[24];
+    int i = 0;
+    do digits[i++] = char('0' + n % 10);
+    while ((n /= 10) > 0);
+    while (i > 0) *at++ = digits[--i];
+  };
+  put("/proc/");
+  number(a);
+  put("/task");
+  if (b >= 0) {
+    put("/");
+    number(b);
+    put("/children");
+  }
+  *at = 0;
+}
+
+void addChildrenOf(Tree& tree, pid_t pid) {
+  char path[96];
+  procPath(path, pid, -1);
+  const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  alignas(8) char entries[4096];
   for (;;) {
-    const pid_t got = ::waitpid(program, status, WNOHANG);
-    if (got == program) return true;
-    if (got < 0 && errno == EINTR) continue;
-    return false;
+    const long got = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      long task = 0;
+      const char* name = entry->d_name;
+      if (*name < '0' || *name > '9') continue;
+      while (*name >= '0' && *name <= '9') task = task * 10 + (*name++ - '0');
+      procPath(path, pid, task);
+      const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+      if (file < 0) continue;
+      char text[4096];
+      long child = -1;
+      for (;;) {
+        const ssize_t n = ::read(file, text, sizeof text);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+          if (text[i] >= '0' && text[i] <= '9') {
+            child = (child < 0 ? 0 : child * 10) + (text[i] - '0');
+          } else if (child >= 0) {
+            tree.add(pid_t(child));
+            child = -1;
+          }
+        }
+      }
+      if (child >= 0) tree.add(pid_t(child));
+      ::close(file);
+    }
+  }
+  ::close(dir);
+}
+
+Tree tree;  // too large for the stack of a forked copy; constant-initialized, so no guard variable
+
+// Sends `sig` to every living descendant; the number it was sent to.
+int signalTree(int sig) {
+  tree.count = 0;
+  addChildrenOf(tree, ::getpid());
+  for (int i = 0; i < tree.count; ++i) addChildrenOf(tree, tree.pids[i]);
+  for (int i = 0; i < tree.count; ++i) ::kill(tree.pids[i], sig);
+  return tree.count;
+}
+
+// Reaps every ended child (the program, or an orphan handed to the guard); true once the program
+// has been reaped, with its status.
+bool reapAll(pid_t program, int* status, bool programDone) {
+  for (;;) {
+    int got = 0;
+    const pid_t pid = ::waitpid(-1, &got, WNOHANG);
+    if (pid < 0 && errno == EINTR) continue;
+    if (pid <= 0) return programDone;
+    if (pid == program) {
+      *status = got;
+      programDone = true;
+    }
   }
 }
 
-[[noreturn]] void endGroup(pid_t program, int graceMs) {
-  ::kill(0, SIGTERM);  // the guard's own copy stays blocked and pending
-  int status = 0;
+timespec after(int ms) {
   timespec end{};
   ::clock_gettime(CLOCK_MONOTONIC, &end);
-  end.tv_sec += graceMs / 1000;
-  end.tv_nsec += long(graceMs % 1000) * 1000000L;
+  end.tv_sec += ms / 1000;
+  end.tv_nsec += long(ms % 1000) * 1000000L;
   if (end.tv_nsec >= 1000000000L) {
     ++end.tv_sec;
     end.tv_nsec -= 1000000000L;
   }
+  return end;
+}
+
+bool passed(const timespec& end) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec > end.tv_sec || (now.tv_sec == end.tv_sec && now.tv_nsec >= end.tv_nsec);
+}
+
+// Waits up to `ms` for a child to end.
+void awaitChild(int ms) {
   sigset_t child;
   sigemptyset(&child);
   sigaddset(&child, SIGCHLD);
-  bool gone = false;
-  while (!(gone = gone || reaped(program, &status))) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec > end.tv_sec || (now.tv_sec == end.tv_sec && now.tv_nsec >= end.tv_nsec)) break;
-    timespec left{end.tv_sec - now.tv_sec, end.tv_nsec - now.tv_nsec};
-    if (left.tv_nsec < 0) {
-      --left.tv_sec;
-      left.tv_nsec += 1000000000L;
+  const timespec wait{ms / 1000, long(ms % 1000) * 1000000L};
+  ::sigtimedwait(&child, nullptr, &wait);
+}
+
+// Ends every descendant: SIGTERM (when `grace` is above 0) until they are gone or the grace has
+// passed, then SIGKILL, repeated until none is left, reaping them all. The program's status is
+// kept when it is reaped on the way.
+bool endDescendants(pid_t program, int* status, bool programDone, int graceMs) {
+  if (graceMs > 0) {
+    const timespec end = after(graceMs);
+    while (!passed(end)) {
+      programDone = reapAll(program, status, programDone);
+      // Sent again each round: a process started since is ended too.
+      if (signalTree(SIGTERM) == 0) return reapAll(program, status, programDone);
+      awaitChild(20);
     }
-    ::sigtimedwait(&child, nullptr, &left);
   }
-  ::kill(0, SIGKILL);  // what ignored SIGTERM, and the guard itself
-  ::_exit(128 + SIGKILL);
+  // A process in an uninterruptible wait takes a while to go; one that never does is left after a minute.
+  const timespec end = after(60000);
+  for (;;) {
+    programDone = reapAll(program, status, programDone);
+    if (signalTree(SIGKILL) == 0 || passed(end)) return reapAll(program, status, programDone);
+    awaitChild(10);
+  }
 }
 
 [[noreturn]] void guard(const Spec& spec, pid_t caller) {
@@ -126,6 +242,8 @@ bool reaped(pid_t program, int* status) {
   if (::setsid() < 0) report(errno);
   DescriptorLimit::restoreInChild();
   if (::prctl(PR_SET_PDEATHSIG, kCallerGone) != 0) report(errno);
+  // Orphans below the guard come to it rather than to init, so none can slip away by leaving the group.
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) report(errno);
   if (::getppid() != caller) ::_exit(127);  // the caller is already gone
   if (!placeOn(spec.input, 0, O_RDONLY) || !placeOn(spec.output, 1, O_WRONLY) || !placeOn(spec.errors, 2, O_WRONLY))
     report(errno);
@@ -147,16 +265,31 @@ bool reaped(pid_t program, int* status) {
   sigset_t all;
   sigfillset(&all);
   int status = 0;
+  bool programDone = false;
   for (;;) {
     siginfo_t info{};
     const int sig = ::sigwaitinfo(&all, &info);
-    if (sig == SIGCHLD && reaped(program, &status)) leaveAs(status);
-    if (sig == kCallerGone) endGroup(program, spec.graceMs);
+    if (sig == SIGCHLD && (programDone = reapAll(program, &status, programDone))) {
+      // What the program left behind ends with it, as the group's leftovers always did: at once.
+      endDescendants(program, &status, true, 0);
+      leaveAs(status);
+    }
+    if (sig == kEndAll) {
+      endDescendants(program, &status, programDone, 0);
+      leaveAs(status);
+    }
+    if (sig == kCallerGone) {
+      ::kill(0, SIGTERM);  // the guard's own copy stays blocked and pending
+      endDescendants(program, &status, programDone, spec.graceMs);
+      ::_exit(128 + SIGKILL);
+    }
     // Anything else was sent to the group for the program; it has its own copy.
   }
 }
 
 }  // namespace
+
+void endAll(pid_t guard) { ::kill(guard, kEndAll); }
 
 pid_t start(const Spec& spec, int* error) {
   int report[2];

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <limits>
 #include <memory>
 
@@ -189,6 +191,23 @@ class XmlWriter {
   QByteArray out_;
 };
 
+// The C locale's numbers on this thread while it lives (no other thread is touched).
+class CNumbers {
+ public:
+  CNumbers() : c_(::newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr))), previous_(c_ ? ::uselocale(c_) : nullptr) {}
+  ~CNumbers() {
+    if (!c_) return;
+    ::uselocale(previous_);
+    ::freelocale(c_);
+  }
+  CNumbers(const CNumbers&) = delete;
+  CNumbers& operator=(const CNumbers&) = delete;
+
+ private:
+  locale_t c_;
+  locale_t previous_;
+};
+
 }  // namespace
 
 namespace PropertyList {
@@ -198,7 +217,12 @@ Parsed parseChecked(const QByteArray& bytes, qsizetype nodeBudget) {
   if (bytes.startsWith("bplist")) return parseBinaryPropertyList(bytes, nodeBudget);
   if (bytes.size() > (1 << 30)) return {std::nullopt, Status::tooLarge};
   plist_t root = nullptr;
-  plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+  {
+    // The library reads <real> with the C library's number parser: in the C locale on this
+    // thread, so that "0.5" is a half under a locale whose decimal mark is a comma.
+    const CNumbers numbers;
+    plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+  }
   if (!root) return {std::nullopt, Status::malformed};
   PlistPtr guard(root);
   XmlTree tree(nodeBudget);

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QtMath>
 
 #include "views/inspector/SelectableText.h"
@@ -22,11 +23,22 @@ AskProseText::AskProseText(const QFont& font, const QColor& colour, qreal extraL
 }
 
 void AskProseText::setSource(const InlineText& text, const AskLiveContext* context) {
-  m_source = text;
+  AskSheet sheet;
+  sheet.add(AskSheet::Paragraph::Kind::text, text);
+  setSheet(sheet, context);
+}
+
+void AskProseText::setSheet(const AskSheet& sheet, const AskLiveContext* context) {
+  m_sheet = sheet;
   m_context = context;
-  m_chips = context ? AskChips::chipRuns(text) : QList<std::pair<qsizetype, AskMarker>>();
+  m_chips = context ? AskChips::chipRuns(m_sheet.text) : QList<std::pair<qsizetype, AskMarker>>();
   m_labels = labels();
   setStyled(styledWith(m_labels));
+}
+
+AskStyledText AskProseText::styledParagraph(qsizetype index) const {
+  const auto [first, end] = m_sheet.runsOf(index);
+  return m_styled.mid(first, end - first);
 }
 
 QStringList AskProseText::labels() const {
@@ -37,14 +49,14 @@ QStringList AskProseText::labels() const {
 
 AskStyledText AskProseText::styledWith(const QStringList& labels) const {
   AskStyledText styled;
-  styled.reserve(m_source.runs.size());
-  for (const InlineRun& run : m_source.runs) styled.append({run, false});
+  styled.reserve(m_sheet.text.runs.size());
+  for (const InlineRun& run : m_sheet.text.runs) styled.append({run, false});
   for (qsizetype i = 0; i < m_chips.size(); ++i) {
     // The run's own characters and emphasis give way to the chip.
     AskStyledRun& chip = styled[m_chips[i].first];
     chip.run = InlineRun{};
     chip.run.text = AskChips::chipText(labels[i]);
-    chip.run.link = m_source.runs[m_chips[i].first].link;
+    chip.run.link = m_sheet.text.runs[m_chips[i].first].link;
     chip.chip = true;
   }
   return styled;
@@ -64,51 +76,156 @@ void AskProseText::setStyled(const AskStyledText& text) {
   render();
 }
 
+QTextCharFormat AskProseText::format(const AskStyledRun& styled, const QFont& font, const QColor& colour) const {
+  const InlineRun& run = styled.run;
+  QTextCharFormat format;
+  format.setFont(font);
+  format.setForeground(colour);
+  if (styled.chip) {
+    format.setFont(Fonts::system(12.5, QFont::Medium));
+    format.setForeground(Theme::textPrimary());
+    format.setBackground(Theme::bgElevated());
+    format.setAnchor(true);
+    format.setAnchorHref(run.link);
+    return format;
+  }
+  if (run.strong) format.setFontWeight(QFont::DemiBold);
+  if (run.emphasis) format.setFontItalic(true);
+  if (run.strike) format.setFontStrikeOut(true);
+  if (run.code) {
+    const QFont mono = Fonts::monospaced(std::max(9, QFontInfo(font).pixelSize() - 1));
+    format.setFontFamilies(mono.families());
+    format.setFontFixedPitch(true);
+    format.setBackground(Theme::bgElevated());
+  }
+  if (!run.link.isEmpty()) {
+    format.setAnchor(true);
+    format.setAnchorHref(run.link);
+    format.setForeground(Theme::info());
+    format.setFontUnderline(true);
+  }
+  return format;
+}
+
+namespace {
+
+// A chip's text is already isolated; other text shows its controls, and is never read as markup.
+QString shown(const AskStyledRun& styled) {
+  return styled.chip ? styled.run.text : OutsideText::visibleControls(styled.run.text);
+}
+
+}  // namespace
+
 void AskProseText::render() {
   QTextDocument* doc = document();
   doc->clear();
   QTextCursor cursor(doc);
-  QTextBlockFormat block;
-  if (m_extraLineSpacing > 0) block.setLineHeight(m_extraLineSpacing, QTextBlockFormat::LineDistanceHeight);
-  cursor.setBlockFormat(block);
-  for (const AskStyledRun& styled : std::as_const(m_styled)) {
-    const InlineRun& run = styled.run;
-    QTextCharFormat format;
-    format.setFont(m_font);
-    format.setForeground(m_colour);
-    if (styled.chip) {
-      format.setFont(Fonts::system(12.5, QFont::Medium));
-      format.setForeground(Theme::textPrimary());
-      format.setBackground(Theme::bgElevated());
-      format.setAnchor(true);
-      format.setAnchorHref(run.link);
-      // The chip's text is already isolated.
-      cursor.insertText(run.text, format);
-      continue;
+  // One edit block: the document is laid out once at its end, not again after every run.
+  cursor.beginEditBlock();
+  if (m_sheet.columns > 0) {
+    renderTable(cursor);
+  } else {
+    const QFont heading = [this] {
+      QFont f = m_font;
+      f.setWeight(QFont::DemiBold);
+      return f;
+    }();
+    const QFontMetricsF metrics(m_font);
+    for (qsizetype p = 0; p < m_sheet.paragraphs.size(); ++p) {
+      const AskSheet::Paragraph& paragraph = m_sheet.paragraphs[p];
+      QTextBlockFormat block;
+      if (m_extraLineSpacing > 0) block.setLineHeight(m_extraLineSpacing, QTextBlockFormat::LineDistanceHeight);
+      block.setTopMargin(paragraph.gapAbove);
+      QTextCharFormat plain;
+      plain.setFont(m_font);
+      plain.setForeground(m_colour);
+      if (p == 0)
+        cursor.setBlockFormat(block);
+      else
+        cursor.insertBlock(block, plain);
+      if (paragraph.kind == AskSheet::Paragraph::Kind::item) {
+        // The mark hangs before the item's lines.
+        const QString& mark = paragraph.mark;
+        const qreal indent = std::max<qreal>(14, metrics.horizontalAdvance(mark)) + 8;
+        block.setLeftMargin(indent);
+        block.setTextIndent(-indent);
+        // A tab pads the mark to the indent, so that the text starts where wrapped lines do.
+        block.setTabPositions({QTextOption::Tab(indent, QTextOption::LeftTab)});
+        cursor.setBlockFormat(block);
+        QTextCharFormat markFormat = plain;
+        markFormat.setForeground(Theme::textTertiary());
+        cursor.insertText(mark + QLatin1Char('\t'), markFormat);
+      }
+      const QFont& font = paragraph.kind == AskSheet::Paragraph::Kind::heading ? heading : m_font;
+      const auto [first, end] = m_sheet.runsOf(p);
+      for (qsizetype r = first; r < end; ++r) cursor.insertText(shown(m_styled[r]), format(m_styled[r], font, m_colour));
     }
-    if (run.strong) format.setFontWeight(QFont::DemiBold);
-    if (run.emphasis) format.setFontItalic(true);
-    if (run.strike) format.setFontStrikeOut(true);
-    if (run.code) {
-      const QFont mono = Fonts::monospaced(std::max(9, QFontInfo(m_font).pixelSize() - 1));
-      format.setFontFamilies(mono.families());
-      format.setFontFixedPitch(true);
-      format.setBackground(Theme::bgElevated());
-    }
-    if (!run.link.isEmpty()) {
-      format.setAnchor(true);
-      format.setAnchorHref(run.link);
-      format.setForeground(Theme::info());
-      format.setFontUnderline(true);
-    }
-    // Line breaks become blocks of the same spacing; the text itself is never read as markup.
-    cursor.insertText(OutsideText::visibleControls(run.text), format);
   }
+  cursor.endEditBlock();
   m_heights.clear();
   m_measure.reset();
   m_naturalWidth = -1;
   if (width() > 0) fitHeight();
   updateGeometry();
+}
+
+void AskProseText::renderTable(QTextCursor& cursor) {
+  const int columns = m_sheet.columns;
+  const int rows = int((m_sheet.paragraphs.size() + columns - 1) / columns);
+  if (rows == 0) return;
+  QTextTableFormat table;
+  table.setBorder(0);
+  table.setCellSpacing(0);
+  table.setCellPadding(0);
+  table.setMargin(0);
+  table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  QList<QTextLength> widths(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns));
+  table.setColumnWidthConstraints(widths);
+  QTextTable* grid = cursor.insertTable(rows, columns, table);
+  const QFont header = Fonts::system(11, QFont::DemiBold);
+  for (int row = 0; row < rows; ++row) {
+    const bool isHeader = row == 0;
+    const QColor background = isHeader || row % 2 == 0 ? Theme::bgRowAlt() : Theme::bgPanel();
+    for (int column = 0; column < columns; ++column) {
+      QTextTableCell cell = grid->cellAt(row, column);
+      QTextTableCellFormat look = cell.format().toTableCellFormat();
+      look.setBackground(background);
+      // 14 px at the row's ends, 12 between cells; 7 above and below the header, 6 for the body.
+      look.setLeftPadding(column == 0 ? 14 : 6);
+      look.setRightPadding(column == columns - 1 ? 14 : 6);
+      look.setTopPadding(isHeader ? 7 : 6);
+      look.setBottomPadding(isHeader ? 7 : 6);
+      if (isHeader) {
+        look.setBottomBorder(1);
+        look.setBottomBorderBrush(Theme::stroke());
+        look.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      }
+      cell.setFormat(look);
+      const qsizetype p = qsizetype(row) * columns + column;
+      if (p >= m_sheet.paragraphs.size()) continue;
+      QTextCursor at = cell.firstCursorPosition();
+      const auto [first, end] = m_sheet.runsOf(p);
+      for (qsizetype r = first; r < end; ++r)
+        at.insertText(shown(m_styled[r]), isHeader ? format(m_styled[r], header, Theme::textSecondary())
+                                                   : format(m_styled[r], m_font, m_colour));
+    }
+  }
+  // The block a document always has after a table: the footnote, or nothing at no height.
+  cursor.movePosition(QTextCursor::End);
+  QTextBlockFormat block;
+  if (m_sheet.footnote.isEmpty()) {
+    block.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(block);
+    return;
+  }
+  block.setTopMargin(6);
+  block.setBottomMargin(6);
+  block.setLeftMargin(14);
+  cursor.setBlockFormat(block);
+  QTextCharFormat note;
+  note.setFont(Fonts::system(11));
+  note.setForeground(Theme::textTertiary());
+  cursor.insertText(m_sheet.footnote, note);
 }
 
 int AskProseText::heightForWidth(int width) const {

@@ -3,15 +3,20 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <memory>
 
 #include "models/InlineMarkdown.h"
 #include "views/ask/AskChips.h"
 #include "views/ask/AskLiveContext.h"
+#include "views/ask/AskSheet.h"
 
-// Formatted prose of an answer: inline runs and chips laid into a QTextDocument piece by piece
-// (the answer's text is never read as HTML). Selectable, wrapping, as tall as its width needs.
+// Formatted prose of an answer: inline runs and chips laid into one QTextDocument in one edit
+// block, so that its layout is made once (the answer's text is never read as HTML). Paragraphs,
+// headings, list items or a table's cells, as the sheet says. Selectable, wrapping, as tall as
+// its width needs.
 // With a live context, chips show live names and follow the store; clicks on links go to the
 // context's opener.
 class AskProseText : public QTextEdit, public AskLivePart {
@@ -21,10 +26,13 @@ class AskProseText : public QTextEdit, public AskLivePart {
 
   // Shows `text`; chips are styled from `context` (and follow it) when one is given.
   void setSource(const InlineText& text, const AskLiveContext* context);
-  // Shows the runs as they are.
-  void setStyled(const AskStyledText& text);
+  void setSheet(const AskSheet& sheet, const AskLiveContext* context);
 
+  const AskSheet& sheet() const { return m_sheet; }
+  // The runs as drawn, chips in place.
   const AskStyledText& styled() const { return m_styled; }
+  // The runs of one paragraph (or table cell) as drawn.
+  AskStyledText styledParagraph(qsizetype index) const;
   QString text() const { return toPlainText(); }
 
   void refreshLive() override;
@@ -49,7 +57,10 @@ class AskProseText : public QTextEdit, public AskLivePart {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void setStyled(const AskStyledText& text);
   void render();
+  void renderTable(QTextCursor& cursor);
+  QTextCharFormat format(const AskStyledRun& styled, const QFont& font, const QColor& colour) const;
   void fitHeight();
   QStringList labels() const;
   AskStyledText styledWith(const QStringList& labels) const;
@@ -57,7 +68,7 @@ class AskProseText : public QTextEdit, public AskLivePart {
   QFont m_font;
   QColor m_colour;
   qreal m_extraLineSpacing;
-  InlineText m_source;
+  AskSheet m_sheet;
   QList<std::pair<qsizetype, AskMarker>> m_chips;  // by run index
   QStringList m_labels;
   const AskLiveContext* m_context = nullptr;

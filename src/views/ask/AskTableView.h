@@ -5,35 +5,57 @@
 #include <QStringList>
 #include <functional>
 
+#include "models/InlineMarkdown.h"
+#include "views/ask/AskChips.h"
+#include "views/ask/AskLiveContext.h"
+#include "views/ask/AskSheet.h"
 #include "views/kit/RoundedBox.h"
 
 class AskProseText;
 
-// A Markdown table of an answer: a header row on the alternate row colour, a line, body rows
-// alternating from the panel colour, all in a rounded bordered frame. Every row has as many cells
-// as the widest row (missing cells are blank); each cell's text goes through `style`.
+// A Markdown table of an answer, drawn as one text view: a header row on the alternate row
+// colour, a line, body rows alternating from the panel colour, all in a rounded bordered frame.
+// Its cost is bounded by what it shows: the header's columns up to a cap, cells past them folded
+// into a last "…" column that the header counts; rows up to a cap, the rest counted under the
+// table; no row is padded past the header's width.
 class AskTableView : public RoundedBox {
   Q_OBJECT
  public:
-  // Fills one cell with the text of that cell (inline Markdown and chips in the answer view).
-  using CellStyle = std::function<void(AskProseText& cell, const QString& text)>;
+  // Reads one cell's text (inline Markdown in the answer view; plain text by default).
+  using CellReader = std::function<InlineText(const QString& text)>;
 
-  AskTableView(const QStringList& header, const QList<QStringList>& rows, CellStyle style = {},
-               const QColor& outside = QColor(), QWidget* parent = nullptr);
+  static constexpr int kMaxColumns = 8;
+  static constexpr int kMaxRows = 200;
+  static constexpr int kMaxCellChars = 2000;
 
-  static int columnCount(const QStringList& header, const QList<QStringList>& rows);
-  // A cell of each row, header first; for tests and the live refresh.
-  const QList<QList<AskProseText*>>& cells() const { return m_cells; }
+  // What of a table is shown.
+  struct Shape {
+    int kept = 0;       // the header's columns shown as they are
+    int folded = 0;     // columns past them, folded into the last "…" column
+    int rows = 0;       // body rows shown
+    qsizetype left = 0; // body rows left out
+    int columns() const { return kept + (folded > 0 ? 1 : 0); }
+  };
+
+  // Chips in cells follow `context` when one is given.
+  AskTableView(const QStringList& header, const QList<QStringList>& rows, CellReader read = {},
+               const AskLiveContext* context = nullptr, const QColor& outside = QColor(), QWidget* parent = nullptr);
+
+  static Shape shape(const QStringList& header, const QList<QStringList>& rows);
+  static AskSheet sheet(const QStringList& header, const QList<QStringList>& rows, const CellReader& read);
+  // The header of the "…" column.
+  static QString foldedText(int folded);
+
+  const Shape& shown() const { return m_shape; }
+  AskProseText* text() const { return m_text; }
+  // The cell's characters as shown; row 0 is the header.
+  QString cellText(int row, int column) const;
+  // The cell's runs as drawn, chips in place.
+  AskStyledText cell(int row, int column) const;
   // The background of each row, header first.
   QList<QColor> rowColours() const;
 
-  // Plain text into a cell, for tables without live data.
-  static void plainStyle(AskProseText& cell, const QString& text);
-
  private:
-  QWidget* row(const QStringList& texts, int width, bool isHeader, const QColor& background);
-
-  CellStyle m_style;
-  QList<QList<AskProseText*>> m_cells;
-  QList<RoundedBox*> m_rows;
+  Shape m_shape;
+  AskProseText* m_text;
 };

@@ -37,6 +37,10 @@ class AskTranscript : public QScrollArea {
   static constexpr int kGlideMs = 200;
   // A turn of the event loop's share for making the blocks of answers near the viewport.
   static constexpr int kTurnMs = 3;
+  // A row coming into sight is made whole when its answer is at most kWholeChars long; a longer
+  // one gets kSightMs at once and goes on in turns.
+  static constexpr qsizetype kWholeChars = 32 * 1024;
+  static constexpr int kSightMs = 40;
 
   AskTranscript(AskStore& store, ProcessListViewModel& model, Hooks hooks, QWidget* parent = nullptr);
 
@@ -86,7 +90,8 @@ class AskTranscript : public QScrollArea {
   // Makes the row; a long answer is begun and made whole in later turns unless `whole`.
   void build(qsizetype index, bool whole);
   bool isComplete(qsizetype index) const;
-  void finish(qsizetype index);
+  // Makes the rest of the row (all of it when `whole`, else for up to kSightMs); true once complete.
+  bool finish(qsizetype index, bool whole = true);
   void scheduleTurn();
   void makeInTurn();
   // Lays the rows out and gives the scroll bar its range now, not a few turns of the event loop later.

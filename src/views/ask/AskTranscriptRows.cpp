@@ -1,6 +1,7 @@
 // The rows of the transcript built near the viewport: their places while not built, their
 // building (whole, or an answer's blocks in turns), the row kept in sight, the tab order.
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QTimer>
@@ -68,6 +69,7 @@ void AskTranscript::realiseNearViewport(std::optional<Anchor> anchor) {
   // Where the user sees the rows now, before the layout takes in what changed.
   if (!anchor && !m_followFoot) anchor = topRow();
   // Rows made at their true heights can bring others into the band: again until none does.
+  QSet<qsizetype> begun;  // each row gets one share of this call
   for (qsizetype pass = 0; pass <= m_rows.size(); ++pass) {
     settle();
     if (anchor && !m_followFoot) keep(*anchor);
@@ -77,14 +79,17 @@ void AskTranscript::realiseNearViewport(std::optional<Anchor> anchor) {
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
       const QRect rect = rowRect(i);
       if (rect.bottom() < top - height || rect.top() > top + 2 * height) continue;
-      // A row in sight is made whole now; one in the margin is begun, and finished in turns.
+      // A row in sight is made now, for up to kSightMs; one in the margin is begun. What is left
+      // is made in turns, so that a long answer never holds the window.
       const bool inSight = rect.bottom() >= top && rect.top() <= top + height;
       if (!m_rows.at(i).widget) {
-        build(i, inSight);
+        build(i, false);
+        if (inSight && !isComplete(i)) finish(i, false);
+        begun.insert(i);
         changed = true;
-      } else if (inSight && !isComplete(i)) {
-        finish(i);
-        changed = true;
+      } else if (inSight && !isComplete(i) && !begun.contains(i)) {
+        begun.insert(i);
+        changed |= finish(i, false);
       }
     }
     if (!changed) break;
@@ -97,13 +102,22 @@ bool AskTranscript::isComplete(qsizetype index) const {
   return !answer || answer->isComplete();
 }
 
-void AskTranscript::finish(qsizetype index) {
+bool AskTranscript::finish(qsizetype index, bool whole) {
   if (auto* answer = qobject_cast<AskAnswerView*>(m_rows.at(index).widget.data())) {
-    if (!answer->isComplete()) answer->makeMore(QDeadlineTimer(QDeadlineTimer::Forever));
+    // An answer of ordinary length is made whole at once; only a long one is made in slices.
+    const bool atOnce = whole || answer->message().text.size() <= kWholeChars;
+    const QDeadlineTimer until = atOnce ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(kSightMs);
+    if (!answer->isComplete() && !answer->makeMore(until)) {
+      // The rest in turns; until then the row keeps the place of its estimate.
+      answer->setMinimumHeight(estimate(m_rows[index]));
+      scheduleTurn();
+      return false;
+    }
     // Its true height from now on.
     answer->setMinimumHeight(0);
   }
   placeInTabOrder(index);
+  return true;
 }
 
 void AskTranscript::scheduleTurn() {

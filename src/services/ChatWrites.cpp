@@ -1,0 +1,40 @@
+#include "services/ChatWrites.h"
+
+#include <QHash>
+#include <atomic>
+#include <mutex>
+
+namespace ChatWrites {
+
+namespace {
+
+std::atomic<qint64> cap{kMaxFileBytes};
+std::mutex failuresMutex;
+QHash<QString, QString>& failures() {
+  static QHash<QString, QString> byDirectory;
+  return byDirectory;
+}
+
+}  // namespace
+
+qint64 maxFileBytes() { return cap.load(); }
+void setMaxFileBytesForTests(qint64 bytes) { cap.store(bytes); }
+
+QString droppedNote() {
+  return QStringLiteral("This answer was dropped from the saved chat to keep its file under %1 MB.")
+      .arg(maxFileBytes() >> 20);
+}
+
+std::optional<QString> firstFailure(const QString& directory) {
+  std::lock_guard lock(failuresMutex);
+  const auto found = failures().constFind(directory);
+  if (found == failures().constEnd()) return std::nullopt;
+  return *found;
+}
+
+void recordFailure(const QString& directory, const QString& failure) {
+  std::lock_guard lock(failuresMutex);
+  if (!failures().contains(directory)) failures().insert(directory, failure);
+}
+
+}  // namespace ChatWrites
