@@ -55,7 +55,7 @@ for name in plain 'odd "name" $HOME'; do
 
   # The entry starts the installed program, as the desktop would read its Exec line.
   python3 - "$entry" "$prefix/bin/quorvane" "$autostart" <<'PY'
-import os, shlex, sys
+import os, sys
 def read(path):
     keys = {}
     for line in open(path, encoding="utf-8"):
@@ -64,8 +64,28 @@ def read(path):
             keys.setdefault(k, v)
     return keys
 def program(keys):
-    # The string escape is undone first; Exec's quoting rules are a subset of the shell's.
-    return shlex.split(keys["Exec"].replace("\\\\", "\\"))
+    # The string escape is undone first, then Exec's own quoting: inside double quotes a
+    # backslash escapes one of  " ` $ \\  and nothing else is special.
+    value, argv, i = keys["Exec"].replace("\\\\", "\\"), [], 0
+    while i < len(value):
+        if value[i] == " ":
+            i += 1
+            continue
+        word = ""
+        if value[i] == '"':
+            i += 1
+            while value[i] != '"':
+                if value[i] == "\\" and value[i + 1] in '"`$\\':
+                    i += 1
+                word += value[i]
+                i += 1
+            i += 1
+        else:
+            while i < len(value) and value[i] != " ":
+                word += value[i]
+                i += 1
+        argv.append(word)
+    return argv
 keys = read(sys.argv[1])
 argv = program(keys)
 assert argv == [sys.argv[2]], (argv, sys.argv[2])
