@@ -8,6 +8,7 @@
 #include "platform/DescriptorLimit.h"
 #include "platform/OSRelease.h"
 #include "platform/QuitSignals.h"
+#include "platform/SessionPlatform.h"
 #include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
 #include "views/kit/AppStyle.h"
@@ -16,7 +17,11 @@
 int main(int argc, char** argv) {
   // Before any thread starts: the scan keeps a file of every process open.
   DescriptorLimit::raise();
+  const QByteArray platforms = SessionPlatform::preferred(QProcessEnvironment::systemEnvironment());
+  if (!platforms.isEmpty()) qputenv("QT_QPA_PLATFORM", platforms);
   QApplication app(argc, argv);
+  // The programs it starts choose for themselves.
+  if (!platforms.isEmpty()) qunsetenv("QT_QPA_PLATFORM");
   setDistributionName(OSRelease::distributionName());
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setApplicationVersion(AppBuild::version());

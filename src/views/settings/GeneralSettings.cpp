@@ -172,7 +172,7 @@ void GeneralSettings::updateLogin() {
     line->addWidget(open);
     line->addStretch(1);
   } else if (m_loginStatus == Status::unavailable) {
-    extra = new SettingsHelper(QStringLiteral("Not available for this copy: its autostart entry cannot be written."),
+    extra = new SettingsHelper(QStringLiteral("Not available for this copy. Install Quorvane first."),
                                Theme::warn(), 11.5);
   }
   m_loginRow->setExtra(extra);

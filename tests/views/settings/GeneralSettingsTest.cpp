@@ -59,7 +59,7 @@ TEST(GeneralSettings, TheLoginSwitchShowsEachStatusAndItsNote) {
       {Status::enabled, true, true, nullptr},
       {Status::disabled, false, true, nullptr},
       {Status::requiresApproval, true, true, "Waiting for approval in your desktop's settings \u203A Startup Applications."},
-      {Status::unavailable, false, false, "Not available for this copy: its autostart entry cannot be written."},
+      {Status::unavailable, false, false, "Not available for this copy. Install Quorvane first."},
   };
   for (const Case& c : cases) {
     StoreHarness store;
