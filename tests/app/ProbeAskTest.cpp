@@ -19,7 +19,11 @@ namespace {
 
 // quorvane-probe ask in a home of its own, with the fake tool as the custom claude path.
 struct ProbeHome {
-  QTemporaryDir dir;
+  // nobody must reach the home: TMPDIR may sit in a folder only root can enter.
+  QTemporaryDir dir{(::getuid() == 0 && !testsupport::folderOthersCanReach().isEmpty()
+                         ? testsupport::folderOthersCanReach()
+                         : QDir::tempPath()) +
+                    QStringLiteral("/probe-home-XXXXXX")};
   QString config = dir.path() + QStringLiteral("/config");
   QString data = dir.path() + QStringLiteral("/data");
   QString runtime = dir.path() + QStringLiteral("/run");
@@ -37,8 +41,27 @@ struct ProbeHome {
     settings.setObject(testsupport::fixture(QStringLiteral("askstore/claude")), QStringLiteral("AskCustomPath.claude"));
   }
 
+  QString program = QStringLiteral(QUORVANE_BINARY_DIR "/quorvane-probe");
+
+  // Under root the probe runs as nobody, which needs the home, the probe and the fake tool where
+  // it can reach them: a checkout under /root is out of its reach, so those are copied in.
   void dropRoot() {
     if (!asRoot) return;
+    if (testsupport::folderOthersCanReach().isEmpty())
+      GTEST_SKIP() << "nobody can reach TMPDIR, /tmp or /var/tmp";
+    ASSERT_TRUE(dir.isValid());
+    if (!testsupport::othersCanReach(program)) {
+      const QString copy = dir.path() + QStringLiteral("/quorvane-probe");
+      ASSERT_TRUE(QFile::copy(program, copy));
+      program = copy;
+    }
+    const QString tool = testsupport::fixture(QStringLiteral("askstore/claude"));
+    if (!testsupport::othersCanReach(tool)) {
+      const QString copy = dir.path() + QStringLiteral("/claude");
+      ASSERT_TRUE(QFile::copy(tool, copy));
+      UserDefaults settings(QString::fromLatin1(UserDefaults::kAppDomain), config + QStringLiteral("/Quorvane"));
+      settings.setObject(copy, QStringLiteral("AskCustomPath.claude"));
+    }
     ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), dir.path()}),
               0);
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable());
@@ -66,7 +89,6 @@ struct ProbeHome {
     env.insert(QStringLiteral("FAKE_RECORD"), record);
     for (const QString& pair : extraEnvironment) env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     probe.setProcessEnvironment(env);
-    const QString program = QStringLiteral(QUORVANE_BINARY_DIR "/quorvane-probe");
     if (asNobody)
       probe.start(QStringLiteral("/usr/bin/setpriv"),
                   QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
@@ -101,6 +123,13 @@ struct ProbeHome {
   }
 };
 
+// Stops the test where dropRoot() skipped or failed it.
+#define DROP_ROOT(home)                                                                       \
+  do {                                                                                        \
+    (home).dropRoot();                                                                        \
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;           \
+  } while (false)
+
 QString chatIdOf(const QString& err) {
   for (const QString& line : err.split(QLatin1Char('\n')))
     if (line.startsWith(QStringLiteral("chat "))) return line.mid(5);
@@ -118,7 +147,7 @@ TEST(ProbeAskTest, RootIsRefusedTheTools) {
 
 TEST(ProbeAskTest, AsksThroughTheStoreWithConsentAsStored) {
   ProbeHome home;
-  home.dropRoot();
+  DROP_ROOT(home);
   const ProbeHome::Run refused = home.run({QStringLiteral("what runs?")});
   EXPECT_EQ(refused.status, 4) << refused.err.toStdString();
   EXPECT_TRUE(refused.err.contains(QStringLiteral("--grant")));
@@ -154,7 +183,7 @@ TEST(ProbeAskTest, AsksThroughTheStoreWithConsentAsStored) {
 // turns to be read instead of failing as if they were unreadable.
 TEST(ProbeAskTest, AsksInTheRestoredChatOnceItIsRead) {
   ProbeHome home;
-  home.dropRoot();
+  DROP_ROOT(home);
   const ProbeHome::Run first = home.run({QStringLiteral("first"), QStringLiteral("--grant")});
   ASSERT_EQ(first.status, 0) << first.err.toStdString();
   const QString id = chatIdOf(first.err);
@@ -169,7 +198,7 @@ TEST(ProbeAskTest, AsksInTheRestoredChatOnceItIsRead) {
 // The answer and the error text are the tool's: escape sequences are shown, never obeyed.
 TEST(ProbeAskTest, TheToolsTextCannotDriveTheTerminal) {
   ProbeHome home;
-  home.dropRoot();
+  DROP_ROOT(home);
   const QString hostile = QStringLiteral("\x1b]0;owned\x07\x1b[2Jclear\u202Eevil");
   const ProbeHome::Run answered =
       home.run({QStringLiteral("q"), QStringLiteral("--grant")}, {QStringLiteral("FAKE_ANSWER=") + hostile});
@@ -191,7 +220,7 @@ TEST(ProbeAskTest, TheToolsTextCannotDriveTheTerminal) {
 // sends nothing.
 TEST(ProbeAskTest, RefusesWhileTheArchiveIsHeld) {
   ProbeHome home;
-  home.dropRoot();
+  DROP_ROOT(home);
   const QString folder = home.data + QStringLiteral("/Quorvane/Chats");
   auto held = ChatArchive::open(folder, [](const QString&) {});
   ASSERT_TRUE(held);
@@ -215,7 +244,7 @@ TEST(ProbeAskTest, TheToolsGroupEndsWithTheProbe) {
   for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(signal);
     ProbeHome home;
-    home.dropRoot();
+    DROP_ROOT(home);
     QProcess probe;
     home.start(probe, {QStringLiteral("q"), QStringLiteral("--grant")}, {QStringLiteral("FAKE_HANG=1")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(home.record + QStringLiteral(".hang")); }, 60000));

@@ -71,7 +71,9 @@ TEST(ProbeToolsTest, TrayLabelRefusesFiguresOutOfRange) {
 // The findings command reads signatures as the window does: a program whose file was removed
 // while it runs is reported like the window reports it, not passed over as "unknown".
 TEST(ProbeToolsTest, FindingsReadTheSignaturesTheWindowReads) {
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   QTemporaryDir folder(testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/probe-findings-XXXXXX"));
+  ASSERT_TRUE(folder.isValid());
   const QString program = folder.filePath(QStringLiteral("quorvane-test-sleeper"));
   ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
   ::chmod(QFile::encodeName(program).constData(), 0755);

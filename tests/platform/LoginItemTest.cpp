@@ -46,6 +46,7 @@ TEST(LoginItemTest, ExecLineOfAwkwardPaths) {
     }
     // What a session reads back is the same path.
     EXPECT_EQ(DesktopEntry::execProgram(*exec), c.program);
+    ASSERT_TRUE(LoginItem::entryFor(c.program).has_value());
     EXPECT_EQ(*LoginItem::entryFor(c.program),
               QByteArray("[Desktop Entry]\nType=Application\nName=Quorvane\nExec=") + exec->toUtf8() +
                   QByteArray("\nTerminal=false\n"));
@@ -116,9 +117,12 @@ struct Fixture {
 };
 
 TEST(LoginItemTest, StatusOfTheEffectiveEntry) {
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   Fixture fx;
   const QString ours = QFileInfo(fx.program(QStringLiteral("with space/quorvane"))).canonicalFilePath();
   const QString other = fx.program(QStringLiteral("old-quorvane"));
+  ASSERT_TRUE(LoginItem::entryFor(ours).has_value()) << ours.toStdString();
+  ASSERT_TRUE(LoginItem::entryFor(other).has_value()) << other.toStdString();
   const QByteArray oursEntry = *LoginItem::entryFor(ours);
   struct Case {
     const char* name;
@@ -150,6 +154,7 @@ TEST(LoginItemTest, StatusOfTheEffectiveEntry) {
 }
 
 TEST(LoginItemTest, EnableAndDisable) {
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   Fixture fx;
   const QString ours = QFileInfo(fx.program(QStringLiteral("with space/quorvane"))).canonicalFilePath();
   const LoginItem::Environment environment = fx.environment(ours);
@@ -179,6 +184,7 @@ TEST(LoginItemTest, EnableAndDisable) {
 }
 
 TEST(LoginItemTest, UnwritableFolderGivesTheErrorText) {
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   Fixture fx;
   const QString ours = fx.program(QStringLiteral("quorvane"));
   // A file where the folder should be stops root as well.
@@ -202,6 +208,7 @@ TEST(LoginItemTest, UnwritableFolderGivesTheErrorText) {
 // The autostart folder belongs to the desktop: enabling keeps its mode and never writes through
 // a link standing in its place.
 TEST(LoginItemTest, TheSharedAutostartFolderIsLeftAsItIs) {
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   Fixture fx;
   const QString ours = fx.program(QStringLiteral("quorvane"));
   QDir().mkpath(fx.user());
@@ -225,6 +232,7 @@ TEST(LoginItemTest, TheSharedAutostartFolderIsLeftAsItIs) {
 }
 
 TEST(LoginItemTest, UsableProgram) {
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   Fixture fx;
   const QString good = fx.program(QStringLiteral("quorvane"));
   const QString plain = fx.programs + QStringLiteral("/not-executable");

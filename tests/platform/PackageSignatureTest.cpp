@@ -181,6 +181,7 @@ TEST(PackageSignatureTest, LiveFiles) {
   EXPECT_FALSE(vendor.error.has_value());
 
   // The same bytes in a folder of no package are nobody's.
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   // A folder of its own: another copy of the suite may run beside this one.
   QTemporaryDir folder(testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/package-XXXXXX"));
   ASSERT_TRUE(folder.isValid());

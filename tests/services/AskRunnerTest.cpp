@@ -8,7 +8,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -273,23 +275,27 @@ TEST(AskRunnerTest, LaunchFailures) {
   QTemporaryDir folder;
   const QString notExecutable = folder.filePath(QStringLiteral("plain"));
   QFile(notExecutable).open(QIODevice::WriteOnly);
+  // The system's reason is compared by its number, in whatever language the C library speaks.
   struct Case {
     QString program;
     QString workingDirectory;
-    const char* reason;
+    int error;           // 0: the reason is Quorvane's own
+    const char* reason;  // Quorvane's own
   };
   const Case cases[] = {
-      {folder.filePath(QStringLiteral("missing")), folder.path(), "No such file or directory"},
-      {notExecutable, folder.path(), "Permission denied"},
-      {asktest::fakeTool(), folder.filePath(QStringLiteral("gone")), "No such file or directory"},
-      {QStringLiteral("bin/claude"), folder.path(), "The program path is not absolute: bin/claude"},
+      {folder.filePath(QStringLiteral("missing")), folder.path(), ENOENT, ""},
+      {notExecutable, folder.path(), EACCES, ""},
+      {asktest::fakeTool(), folder.filePath(QStringLiteral("gone")), ENOENT, ""},
+      {QStringLiteral("bin/claude"), folder.path(), 0, "The program path is not absolute: bin/claude"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.toStdString());
+    const QString reason = c.error ? QString::fromLocal8Bit(std::strerror(c.error)) : QString::fromUtf8(c.reason);
     CancelSignal cancel;
     const AskRunResult result = ProcessRunner().run(c.program, {}, c.workingDirectory, {}, 20, cancel);
-    ASSERT_TRUE(result.error) << c.reason;
+    ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->kind, Kind::launchFailed);
-    EXPECT_EQ(AskErrorText::describe(*result.error), QStringLiteral("Could not start the CLI: ") + c.reason);
+    EXPECT_EQ(AskErrorText::describe(*result.error), QStringLiteral("Could not start the CLI: ") + reason);
   }
 }
 

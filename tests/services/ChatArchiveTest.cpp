@@ -6,6 +6,9 @@
 #include <QMutex>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -347,8 +350,8 @@ TEST_F(ChatArchiveTest, UpdateAndRemoveLogWhatTheyCannotDoAndStillWriteTheIndex)
   chats->remove({b.id}, {a});
   chats->flush();
   EXPECT_EQ(lines(), (QStringList{QStringLiteral("Chat B0000000-0000-4000-8000-000000000002 has no readable file"),
-                                  QStringLiteral("Could not delete chat B0000000-0000-4000-8000-000000000002: "
-                                                 "No such file or directory")}));
+                                  QStringLiteral("Could not delete chat B0000000-0000-4000-8000-000000000002: ") +
+                                      QString::fromLocal8Bit(std::strerror(ENOENT))}));
   EXPECT_EQ(titles(chats->loadIndex()), QStringLiteral("a"));
 
   ChatSummary pinned = a;

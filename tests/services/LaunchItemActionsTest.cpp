@@ -215,7 +215,8 @@ TEST_F(LaunchItemActionsTest, UnprivilegedRemovalMovesTheUnitAndItsDropInsToTheT
   EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example.service")), QByteArray("first"));
   EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example.service.d/10-x.conf")), QByteArray("drop-in"));
   const QByteArray info = readAll(trashInfo() + QStringLiteral("/example.service.trashinfo"));
-  EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QFile::encodeName(item.plistPath) + "\nDeletionDate="))
+  EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QFile::encodeName(item.plistPath).toPercentEncoding("/") +
+                              "\nDeletionDate="))
       << info.toStdString();
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(trashFiles()).constData(), &st), 0);
@@ -264,7 +265,8 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalCopiesAsUserAndDeletesAsRoot) {
   EXPECT_EQ(systemctlCalls(), QStringLiteral("[disable][--][example.service]\n[daemon-reload]\n"));
   const QStringList args = pkexecArguments();
   ASSERT_EQ(args.size(), 5);
-  EXPECT_TRUE(args[4].contains(QStringLiteral("if [ \"$(/usr/bin/stat -c %d:%i:%f -- ") + item.plistPath))
+  EXPECT_TRUE(args[4].contains(QStringLiteral("if [ \"$(/usr/bin/stat -c %d:%i:%f -- ") +
+                               SystemActions::shellQuoted({item.plistPath})))
       << args[4].toStdString();
 
   // a third copy of the same name, running, and stopping fails

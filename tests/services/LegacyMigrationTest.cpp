@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -171,13 +172,19 @@ TEST(LegacyMigrationTest, SpecialFilesAreSkippedUnopened) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(former + QStringLiteral("/pipe")).constData(), 0600), 0);
   ASSERT_TRUE(QFile::link(QStringLiteral("/"), former + QStringLiteral("/root")));
   ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), former + QStringLiteral("/Chats/passwd")));
+  // Bound through the folder's descriptor: the folder's own path, under a long TMPDIR, may not fit
+  // in sun_path.
+  const int chatsFolder = ::open(QFile::encodeName(former + QStringLiteral("/Chats")).constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(chatsFolder, 0);
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const QByteArray socketPath = QFile::encodeName(former + QStringLiteral("/Chats/sock"));
+  const QByteArray socketPath = "/proc/self/fd/" + QByteArray::number(chatsFolder) + "/sock";
   ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
   std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(chatsFolder);
+  ASSERT_TRUE(QFileInfo(former + QStringLiteral("/Chats/sock")).exists());
 
   const LegacyMigration::Outcome outcome = migrate(home);
   ::close(sock);

@@ -276,6 +276,7 @@ TEST_F(TriageRulesTest, ListJoinsUpToSixEndpoints) {
 
 TEST_F(TriageRulesTest, SignatureErrorAgainstModificationTime) {
   // Not under /tmp, which would raise the temporary-location rule as well.
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   QTemporaryDir dir(testsupport::folderOutsideTemporaryLocations() + QStringLiteral("/triage-XXXXXX"));
   ASSERT_TRUE(dir.isValid());
   const QString exe = dir.filePath(QStringLiteral("svcd"));

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QThread>
@@ -53,22 +54,57 @@ bool inTemporaryLocation(const QString& canonical) {
 
 }  // namespace
 
-QString folderOutsideTemporaryLocations() {
+QStringList candidatesOutsideTemporaryLocations() {
   // HOME, TMPDIR and the build folder may each be under /tmp: the first candidate that is not wins.
+  QStringList candidates{QDir::homePath() + QStringLiteral("/.cache/quorvane-tests"),
+                         QStringLiteral(QUORVANE_BINARY_DIR "/test-scratch")};
+  if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); runtime.startsWith(QLatin1Char('/')))
+    candidates.append(runtime + QStringLiteral("/quorvane-tests"));
+  candidates.append(QDir::currentPath() + QStringLiteral("/quorvane-tests"));
+  return candidates;
+}
+
+QString folderOutsideTemporaryLocations() {
   static const QString chosen = [] {
-    QStringList candidates{QDir::homePath() + QStringLiteral("/.cache/quorvane-tests"),
-                           QStringLiteral(QUORVANE_BINARY_DIR "/test-scratch")};
-    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); runtime.startsWith(QLatin1Char('/')))
-      candidates.append(runtime + QStringLiteral("/quorvane-tests"));
-    candidates.append(QDir::currentPath() + QStringLiteral("/quorvane-tests"));
-    for (const QString& candidate : candidates) {
+    for (const QString& candidate : candidatesOutsideTemporaryLocations()) {
+      // Judged before anything is made, so a temporary candidate leaves no folder behind.
+      QString existing = candidate;
+      while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).absolutePath())
+        existing = QFileInfo(existing).absolutePath();
+      const QString canonicalExisting = QDir(existing).canonicalPath();
+      if (canonicalExisting.isEmpty() || inTemporaryLocation(canonicalExisting)) continue;
       if (!QDir().mkpath(candidate)) continue;
       const QString canonical = QDir(candidate).canonicalPath();
-      if (!canonical.isEmpty() && !inTemporaryLocation(canonical)) return canonical;
+      if (!canonical.isEmpty() && !inTemporaryLocation(canonical) && QFileInfo(canonical).isWritable())
+        return canonical;
     }
     return QString();
   }();
   return chosen;
+}
+
+QString noFolderOutsideTemporaryLocations() {
+  return QStringLiteral("no writable folder outside the temporary locations (tried %1)")
+      .arg(candidatesOutsideTemporaryLocations().join(QStringLiteral(", ")));
+}
+
+bool othersCanReach(const QString& path) {
+  QString current = QFileInfo(path).absoluteFilePath();
+  while (true) {
+    const QFileInfo info(current);
+    if (!info.exists() || !(info.permissions() & QFileDevice::ExeOther)) return false;
+    const QString parent = info.absolutePath();
+    if (parent == current) return true;
+    current = parent;
+  }
+}
+
+QString folderOthersCanReach() {
+  for (const QString& candidate : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+    const QString canonical = QDir(candidate).canonicalPath();
+    if (!canonical.isEmpty() && othersCanReach(canonical) && QFileInfo(canonical).isWritable()) return canonical;
+  }
+  return {};
 }
 
 QString rootOwnedFolder() {

@@ -14,9 +14,22 @@ void copyFixture(const QString& relative, const QString& folder);
 // Runs the event loop until the predicate holds or the time runs out; true when it held.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 20000);
 
-// A folder for scratch files outside every temporary location (/tmp, /var/tmp, /dev/shm), where
-// files do not raise the temporary-location rule, whatever folder the checkout is in.
+// A folder for scratch files outside every temporary location (/tmp, /var/tmp, /dev/shm, TMPDIR),
+// where files do not raise the temporary-location rule, whatever folder the checkout is in; empty
+// when the account can write to none (HOME, the build and the current folder all temporary, and no
+// XDG_RUNTIME_DIR): a test needing it starts with SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS().
 QString folderOutsideTemporaryLocations();
+
+// Why folderOutsideTemporaryLocations() is empty: the folders it tried.
+QString noFolderOutsideTemporaryLocations();
+
+// True when an account other than the owner can reach `path`: every folder above it lets others
+// search it, and so does the file itself.
+bool othersCanReach(const QString& path);
+
+// A folder every account can reach (TMPDIR, else /tmp, else /var/tmp), for tests that run a child as
+// another account; empty when none can.
+QString folderOthersCanReach();
 
 // A folder that root owns and no one else can write, up to "/", for tests of the relaunch
 // check when running as root; empty when none can be made.
@@ -29,6 +42,12 @@ void drainBackgroundWork();
 void pinEnvironment();
 
 }  // namespace testsupport
+
+#define SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS()                          \
+  do {                                                                            \
+    if (testsupport::folderOutsideTemporaryLocations().isEmpty())                 \
+      GTEST_SKIP() << testsupport::noFolderOutsideTemporaryLocations().toStdString(); \
+  } while (false)
 
 #include <QVariant>
 #include <ostream>

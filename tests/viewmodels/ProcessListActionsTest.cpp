@@ -3,7 +3,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 
 #include "services/ProcessScanner.h"
@@ -106,18 +108,20 @@ TEST(StoreKillTest, RefusalsAndFailureTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {300, ESRCH, "Could not terminate gone (PID 300): No such process."},
+      {300, ESRCH, "Could not terminate gone (PID 300): %1."},
       {301, EPERM,
-       "Could not terminate other (PID 301): Operation not permitted. The process belongs to another user; root "
-       "privileges are required."},
+       "Could not terminate other (PID 301): %1. The process belongs to another user; root privileges are "
+       "required."},
   };
   for (const Case& c : cases) {
     h.machine->signalError = c.error;
     s.requestKill(c.pid, false);
     const int scans = h.machine->scans.load();
     s.confirmKill(*s.pendingKill());
-    EXPECT_EQ(s.errorMessage().value_or(QString()), QString::fromUtf8(c.text));
-    h.settle(100);
+    // The system's reason in whatever language the C library speaks.
+    EXPECT_EQ(s.errorMessage().value_or(QString()),
+              QString::fromUtf8(c.text).arg(QString::fromLocal8Bit(std::strerror(c.error))));
+    EXPECT_TRUE(h.idle());
     EXPECT_EQ(h.machine->scans.load(), scans);  // no refresh after a failure
   }
 }
@@ -134,7 +138,7 @@ TEST(StoreKillTest, PercentSequencesInANameAreKept) {
   h.machine->signalError = ESRCH;
   s.requestKill(300, false);
   s.confirmKill(*s.pendingKill());
-  EXPECT_EQ(s.errorMessage().value_or(QString()), QStringLiteral("Could not terminate job%1%3 (PID 300): No such process."));
+  EXPECT_EQ(s.errorMessage().value_or(QString()), QStringLiteral("Could not terminate job%1%3 (PID 300): ") + QString::fromLocal8Bit(std::strerror(ESRCH)) + QLatin1Char('.'));
 }
 
 TEST(StoreKillTest, AProcessReplacedUnderItsPidIsNotSignalled) {
@@ -324,7 +328,7 @@ TEST(StoreDetailTest, OnlyTheLatestSelectionsDetailShows) {
   s.setSelection(10);
   s.setSelection(11);
   ASSERT_TRUE(testsupport::waitUntil([&] { return s.detail().has_value(); }));
-  h.settle(400);
+  EXPECT_TRUE(h.idle());
   ASSERT_TRUE(s.detail().has_value());
   EXPECT_EQ(s.detail()->pid, 11);
   EXPECT_FALSE(s.isLoadingDetail());
@@ -387,7 +391,7 @@ TEST(StoreModeTest, SwitchingToLaunchAgentsRefreshesOnlyAfterStart) {
   h.defaults->setObject(0, QStringLiteral("RefreshInterval"));
   h.make();
   h.store->setMode(AppMode::launchAgents);
-  h.settle(100);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.machine->liveReads.load(), 0);
   EXPECT_EQ(h.defaults->object("AppMode").toString(), QStringLiteral("Launch Agents"));
   h.store->setMode(AppMode::processes);

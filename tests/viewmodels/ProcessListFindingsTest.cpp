@@ -57,7 +57,7 @@ TEST(StoreNotificationTest, Matrix) {
     scanWithCriticalFinding(h);
     ASSERT_TRUE(h.refreshNow());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store->findings().isEmpty(); }));
-    h.settle();
+    EXPECT_TRUE(h.idle());
     EXPECT_EQ(!h.notifier->posted.isEmpty(), c.expectPosted) << c.name;
     // Never twice for one finding.
     ASSERT_TRUE(h.refreshNow());
@@ -72,7 +72,7 @@ TEST(StoreNotificationTest, BaselineIsNeverNotifiedEvenWithAnEmptyHistory) {
   h.make();
   ASSERT_TRUE(h.refreshNow());
   ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store->findings().isEmpty(); }));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.notifier->posted.isEmpty());
   ASSERT_FALSE(h.store->findings().first().firstSeen == std::nullopt);
   EXPECT_GE(h.machine->saves, 1);
@@ -103,7 +103,7 @@ TEST(StoreFindingsTest, OwnProcessIsNeverReported) {
   h.setScan({process(h.pid, QStringLiteral("quorvane"), 501, kUnsignedPath)}, {{h.pid, {listener(3, 9000)}}});
   h.make();
   ASSERT_TRUE(h.refreshNow());
-  h.settle(200);
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.store->findings().isEmpty());
 }
 

@@ -119,7 +119,7 @@ TEST(StoreLoopTest, PausedStartRefreshesOnceAndResumeRestoresTheInterval) {
   h.store->start();
   h.store->start();
   EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->scans.load() == 1; }));
-  h.settle(300);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.machine->scans.load(), 1);
   EXPECT_FALSE(h.store->isLive());
 
@@ -128,7 +128,7 @@ TEST(StoreLoopTest, PausedStartRefreshesOnceAndResumeRestoresTheInterval) {
   EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->scans.load() >= 2; }));
   h.store->togglePause();
   const int scans = h.machine->scans.load();
-  h.settle(1500);
+  EXPECT_TRUE(h.idle());
   EXPECT_LE(h.machine->scans.load(), scans + 1);  // at most the refresh in flight finishes
 }
 
@@ -157,7 +157,7 @@ TEST(StorePipelineTest, MachineHistoriesScaleAndStayBounded) {
   h.machine->disk.bytesReadPerSecond = 41943040;
   ASSERT_TRUE(h.refreshNow());
   EXPECT_EQ(h.store->diskHistory(), (QList<double>{0.125, 0.125, 0.125, 1.0}));
-  for (int i = 0; i < 120; ++i) ASSERT_TRUE(h.refreshNow(0));
+  for (int i = 0; i < 120; ++i) ASSERT_TRUE(h.refreshNow());
   EXPECT_EQ(h.store->cpuHistory().size(), 120);
   EXPECT_EQ(h.store->diskHistory().size(), 120);
 }
@@ -195,7 +195,7 @@ TEST(StorePipelineTest, MemoryIsHandedBackOnceAfterABurstOfProcesses) {
       h.setScan(processes);
       for (int i = 0; i < run.refreshes; ++i) {
         h.clock->advance(run.secondsApart);
-        ASSERT_TRUE(h.refreshNow(0)) << c.what;
+        ASSERT_TRUE(h.refreshNow()) << c.what;
       }
       EXPECT_EQ(h.machine->memoryReleases.load(), run.releasesAfter) << c.what << ", after " << run.processes;
     }

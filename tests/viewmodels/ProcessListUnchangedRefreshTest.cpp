@@ -157,6 +157,7 @@ class StoreUnchangedRefresh : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(StoreUnchangedRefresh, TheChangeReachesTheStoreAsAFreshStoreSeesIt) {
   const ChangeCase& c = GetParam();
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   const CheckedBinary binary;
   ASSERT_TRUE(binary.dir.isValid());
   const QString& checked = binary.path;
@@ -208,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(EveryChangeOfWhatTheRulesAndRowsRead, StoreUnchangedRef
 // With nothing but CPU figures changed, the port rows are the last ones (no rebuild, no
 // portsChanged) and the findings are not announced again; the figures themselves reach the list.
 TEST(StoreUnchangedRefreshTest, ACpuOnlyRefreshKeepsRowsAndFindingsAndMovesTheFigures) {
+  SKIP_WITHOUT_FOLDER_OUTSIDE_TEMPORARY_LOCATIONS();
   const CheckedBinary binary;
   ASSERT_TRUE(binary.dir.isValid());
   const QString& checked = binary.path;

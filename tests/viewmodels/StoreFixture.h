@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "platform/UserDefaults.h"
+#include "support/TestSupport.h"
+#include "viewmodels/BackgroundPools.h"
 #include "viewmodels/ProcessListViewModel.h"
 
 namespace storetest {
@@ -188,7 +192,8 @@ struct StoreHarness {
     s.defaults = defaults.get();
     s.uid = uid;
     s.pid = pid;
-    s.actionDelayMs = 10;
+    // The refresh an action schedules comes as a posted event, which idle() waits for.
+    s.actionDelayMs = 0;
     return s;
   }
 
@@ -202,14 +207,13 @@ struct StoreHarness {
     machine->next = ScanResult{std::move(processes), std::move(sockets), {}, 0};
   }
 
-  // One refresh, waited for, with its signature batch.
-  bool refreshNow(int settleMs = 50) {
+  // One refresh, waited for, with its signature batch and all it started after.
+  bool refreshNow() {
     bool finished = false;
     store->refresh([&finished] { finished = true; });
     // The batch lands on its own and rebuilds the findings, so a test that sets findings after
     // this would lose them to a late batch on a busy machine.
-    return testsupport::waitUntil([&] { return finished; }) && testsupport::waitUntil([&] { return signaturesRead(); }) &&
-           settle(settleMs);
+    return testsupport::waitUntil([&] { return finished; }) && idle();
   }
 
   // Every listed process with a path has its signature.
@@ -219,9 +223,21 @@ struct StoreHarness {
     return true;
   }
 
-  // Lets background continuations land.
-  bool settle(int ms = 50) {
-    if (ms > 0) testsupport::waitUntil([] { return false; }, ms);
+  // Waits until nothing the store started runs any more and what it handed back to this thread
+  // (results, the refresh an action schedules, the views' queued updates) has landed.
+  bool idle() {
+    const auto quiet = [this] {
+      return QThreadPool::globalInstance()->activeThreadCount() == 0 && utilityPool()->activeThreadCount() == 0 &&
+             (!store || (!store->isRefreshing() && !store->isLoadingDetail() && !store->isRunningLaunchAction() &&
+                         signaturesRead()));
+    };
+    // Landing a result may start more work; two quiet turns in a row end it.
+    for (int quietTurns = 0; quietTurns < 2;) {
+      if (!testsupport::waitUntil(quiet)) return false;
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+      quietTurns = quiet() ? quietTurns + 1 : 0;
+    }
     return true;
   }
 };

@@ -60,7 +60,7 @@ TEST(AskCards, SignatureShowsCheckingUntilReadThenKindAndTeam) {
   // A process without a readable path has nothing to read: unknown at once, never "Checking…".
   ProcessListViewModel& store = h.start({running(41, QStringLiteral("nopath")),
                                          running(42, QStringLiteral("web"), 1.0, 1024, QStringLiteral("/opt/web"))});
-  h.settle(100);
+  EXPECT_TRUE(h.idle());
   AskMarkerView::Card card = AskMarkerView::processCard(41, std::nullopt, store, std::nullopt);
   ASSERT_TRUE(card.facts && card.facts->signature);
   EXPECT_EQ(card.facts->signature->text, AskMarkerView::signatureText(SignatureInfo::unknown()));

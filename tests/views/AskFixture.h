@@ -38,13 +38,13 @@ struct AskHarness : StoreHarness {
     setScan(std::move(processes), std::move(sockets));
     ProcessListViewModel& s = make();
     s.setInterval(RefreshInterval::paused);
-    refreshNow(0);
+    refreshNow();
     return s;
   }
 
   void rescan(QList<ProcessEntry> processes, QHash<qint32, QList<SocketInfo>> sockets = {}) {
     setScan(std::move(processes), std::move(sockets));
-    refreshNow(0);
+    refreshNow();
   }
 
   AskLiveContext context(std::optional<QString> snap = std::nullopt) {

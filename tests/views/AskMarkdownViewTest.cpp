@@ -149,7 +149,7 @@ TEST(AskMarkdownView, AnAnswerOutOfSightCatchesUpWhenScrolledBackIntoView) {
   ASSERT_TRUE(prose->text().contains(QStringLiteral("web · 42")));
 
   h.rescan({running(7, QStringLiteral("db"))});
-  h.settle(50);
+  EXPECT_TRUE(h.idle());
   scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
   EXPECT_TRUE(testsupport::waitUntil([&] { return prose->text().contains(QStringLiteral("PID 42")); }));
 }

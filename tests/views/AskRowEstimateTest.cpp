@@ -29,7 +29,7 @@ TEST(AskRowEstimate, staysCloseToTheBuiltAnswer) {
   machine.setScan(processes, {{10, {storetest::listener(3, 3000)}}, {11, {storetest::listener(3, 22)}}});
   ProcessListViewModel& model = machine.make();
   model.setInterval(RefreshInterval::paused);
-  machine.refreshNow(0);
+  machine.refreshNow();
   struct Case {
     const char* name;
     ChatMessage::Role role;

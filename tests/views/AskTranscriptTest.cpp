@@ -46,7 +46,7 @@ struct Harness {
                     {{10, {storetest::listener(3, 3000)}}});
     model = &machine.make();
     model->setInterval(RefreshInterval::paused);
-    machine.refreshNow(0);
+    machine.refreshNow();
     if (onDevice) ask.defaults->setObject(QStringLiteral("apple"), QStringLiteral("AskBackend"));
     store = onDevice ? &ask.make(15) : &ask.makeConsenting();
     view = std::make_unique<AskTranscript>(

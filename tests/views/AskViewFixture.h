@@ -24,7 +24,7 @@ struct ViewHarness {
                     {{10, {storetest::listener(3, 3000)}}});
     model = &machine.make();
     model->setInterval(RefreshInterval::paused);
-    machine.refreshNow(0);
+    machine.refreshNow();
   }
   ~ViewHarness() { view.reset(); }
 

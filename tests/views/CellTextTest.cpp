@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 
@@ -24,7 +25,9 @@ QImage canvas() {
 
 // Cells drawn from the cache land on the very pixels QPainter::drawText gives a single line: hostile
 // texts stay literal (no markup, line breaks as spaces), long ones are elided, right-aligned figures
-// keep their edge, and drawing a text a second time (from the cache) changes nothing.
+// keep their edge, a line taller than its box is cut to it, and drawing a text a second time (from the cache) changes nothing. Each font is
+// tried, installed ones whose line is shorter than their fallbacks' included (a cell centres on the
+// laid-out line as drawText does), and tabs take the width drawText gives them.
 TEST(CellText, DrawsWhatDrawTextDrawsAndNeverReadsMarkup) {
   const Case cases[] = {
       {"plain", QStringLiteral("gnome-shell"), 3, 0, 200, 30, Qt::AlignLeft, Qt::ElideRight},
@@ -40,29 +43,46 @@ TEST(CellText, DrawsWhatDrawTextDrawsAndNeverReadsMarkup) {
       {"bidi isolated", QStringLiteral("\u2068abc\u202Edef\u2069"), 3, 0, 200, 30, Qt::AlignLeft, Qt::ElideRight},
       {"NUL inside", QString::fromUtf16(u"before\0after", 12), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
       {"huge", QString(100000, QLatin1Char('w')), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
+      {"taller than its box", QStringLiteral("gnome-shell"), 3, 20.5, 200, 8, Qt::AlignLeft, Qt::ElideRight},
+      {"tab", QStringLiteral("a\tb\t\tc"), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
+      {"tab, elided", QStringLiteral("name\twith a tab that is far too long to fit"), 3, 0, 140, 30, Qt::AlignLeft,
+       Qt::ElideRight},
+      {"tab, right aligned", QStringLiteral("1\t2"), 3, 0, 90, 30, Qt::AlignRight, Qt::ElideRight},
+      {"CJK", QStringLiteral("\u4E2D\u6587\u540D\u79F0 name"), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
+      {"ZWJ sequence", QStringLiteral("\U0001F469\u200D\U0001F4BB dev"), 3, 0, 300, 30, Qt::AlignLeft,
+       Qt::ElideRight},
+      {"right-to-left override", QStringLiteral("\u202Egpj.exe"), 3, 0, 300, 30, Qt::AlignLeft, Qt::ElideRight},
   };
-  const QFont font = Fonts::system(12.5);
-  CellText cells;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QRectF box(c.left, c.top, c.width, c.height);
-    QImage expected = canvas();
-    {
-      QPainter p(&expected);
-      p.setFont(font);
-      p.setPen(Qt::black);
-      QString line = c.text;
-      line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-      line.replace(QChar::LineSeparator, QLatin1Char(' '));
-      p.drawText(box, c.align | Qt::AlignVCenter | Qt::TextSingleLine,
-                 QFontMetricsF(font).elidedText(line, c.elide, box.width()));
-    }
-    for (int round = 0; round < 2; ++round) {
-      QImage drawn = canvas();
-      QPainter p(&drawn);
-      cells.draw(p, box, c.text, font, Qt::black, c.align, c.elide);
-      p.end();
-      EXPECT_TRUE(drawn == expected) << "round " << round;
+  QList<QFont> fonts{Fonts::system(12.5), Fonts::monospaced(12)};
+  for (const char* family : {"Cantarell", "Noto Sans Mono", "Noto Sans", "DejaVu Sans"}) {
+    if (!QFontDatabase::hasFamily(QString::fromLatin1(family))) continue;
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(12.5);
+    fonts.append(font);
+  }
+  for (const QFont& font : fonts) {
+    CellText cells;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + font.family().toStdString());
+      const QRectF box(c.left, c.top, c.width, c.height);
+      QImage expected = canvas();
+      {
+        QPainter p(&expected);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        QString line = c.text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        line.replace(QChar::LineSeparator, QLatin1Char(' '));
+        p.drawText(box, c.align | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetricsF(font).elidedText(line, c.elide, box.width()));
+      }
+      for (int round = 0; round < 2; ++round) {
+        QImage drawn = canvas();
+        QPainter p(&drawn);
+        cells.draw(p, box, c.text, font, Qt::black, c.align, c.elide);
+        p.end();
+        EXPECT_TRUE(drawn == expected) << "round " << round;
+      }
     }
   }
 }

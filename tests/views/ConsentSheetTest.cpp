@@ -124,7 +124,7 @@ TEST(ConsentSheet, theSentSnapshotIsExactlyThePreview) {
 
   // The machine and the settings change while the sheet is open.
   h.machine.setScan({storetest::process(77, QStringLiteral("latecomer"))}, {{77, {storetest::listener(3, 4444)}}});
-  h.machine.refreshNow(0);
+  h.machine.refreshNow();
   h.store().setSections({true, true, true, true});
   ASSERT_TRUE(h.view->snapshot().contains(QStringLiteral("4444 | TCP")));
 

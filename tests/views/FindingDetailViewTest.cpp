@@ -45,12 +45,12 @@ struct PaneHarness : StoreHarness {
     pane = std::make_unique<FindingDetailView>(*store);
     pane->resize(420, 900);
     pane->show();
-    settle(10);
+    EXPECT_TRUE(idle());
   }
 
   void select(const Finding& f) {
     store->setFindingSelection(f.id());
-    settle(5);
+    EXPECT_TRUE(idle());
   }
 
   FindingDetailContent* content() { return pane->content(); }
@@ -87,12 +87,12 @@ TEST(FindingPane, PlaceholderWithoutASelectedFinding) {
   EXPECT_EQ(h.pane->emptyState()->description(), QStringLiteral("Select a finding to inspect it."));
   // A selection whose finding has gone shows the same.
   h.store->setFindingSelection(QStringLiteral("rootInbound#path:/gone"));
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.pane->showsEmptyState());
   h.select(f);
   EXPECT_FALSE(h.pane->showsEmptyState());
   h.store->setFindings({});
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.pane->showsEmptyState());
 }
 
@@ -252,7 +252,7 @@ TEST(FindingPane, DurationsMoveOnlyWithRefreshesAndKeepTheContent) {
   FindingDetailContent* before = h.content();
   EXPECT_EQ(h.values(QStringLiteral("Timeline")).value("Reported for"), QStringLiteral("30s"));
   h.clock->advance(60);
-  h.settle(20);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.values(QStringLiteral("Timeline")).value("Reported for"), QStringLiteral("30s"));  // no refresh yet
   // The fake machine raises no finding, so the refresh drops the canned one until it is set again;
   // hidden meanwhile, the pane meets only the state after it.
@@ -260,7 +260,7 @@ TEST(FindingPane, DurationsMoveOnlyWithRefreshesAndKeepTheContent) {
   ASSERT_TRUE(h.refreshNow());
   h.store->setFindings({f});
   h.pane->show();
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.content(), before);  // same facts: only the times moved
   EXPECT_EQ(h.values(QStringLiteral("Timeline")).value("Reported for"), QStringLiteral("1m 30s"));
 }
@@ -274,7 +274,7 @@ TEST(FindingPane, GoneOwnerEmptiesTheProcessFacts) {
   h.setScan({process(20, "twenty")});
   ASSERT_TRUE(h.refreshNow());
   h.store->setFindings({f});
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   FindingDetailContent* c = h.content();
   EXPECT_FALSE(c->revealButton()->isEnabled());
   EXPECT_EQ(h.values(QStringLiteral("Process")).value("User"), QStringLiteral("—"));
@@ -321,7 +321,7 @@ TEST(FindingPane, ReferenceCardGoesInItsSlot) {
     ownerPid = owner ? std::optional<qint32>(owner->pid) : std::nullopt;
     return new QWidget;
   });
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.content()->referenceSlot()->isVisibleTo(h.content()));
   EXPECT_EQ(ownerPid, std::optional<qint32>(10));
 }

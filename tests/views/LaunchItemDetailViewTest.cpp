@@ -34,7 +34,7 @@ struct PaneHarness : StoreHarness {
     setScan(std::move(processes));
     make();
     store->setInterval(RefreshInterval::paused);
-    EXPECT_TRUE(refreshNow(0));
+    EXPECT_TRUE(refreshNow());
     store->setLaunchItems(items);
     pane = std::make_unique<LaunchItemDetailView>(*store);
     pane->resize(400, 900);
@@ -42,7 +42,7 @@ struct PaneHarness : StoreHarness {
   }
   void select(const LaunchItem& item) {
     store->setLaunchSelection(item.id());
-    settle(0);
+    EXPECT_TRUE(idle());
   }
   // The value of a row of a card, as text.
   InspectorValue* value(const QString& section, const QString& label) {
@@ -71,7 +71,7 @@ TEST(LaunchItemDetail, ShowsTheEmptyStateUntilAJobIsSelected) {
   EXPECT_EQ(h.pane->item()->label, "a");
   // A selection whose job is gone shows the empty state again.
   h.store->setLaunchItems({});
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.pane->pane()->isShowingColumn());
 }
 
@@ -191,7 +191,7 @@ TEST(LaunchItemDetail, ReadsThePlistOffTheGuiThreadAndHidesItForEachJob) {
   h.select(missing);
   EXPECT_FALSE(h.pane->showRaw());
   EXPECT_FALSE(h.pane->rawPlist().has_value());  // the other job's text is never offered
-  h.settle(100);
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.pane->rawToggle()->isEnabled());
   auto* label = qobject_cast<QLabel*>(h.pane->rawText());
   ASSERT_TRUE(label);

@@ -51,13 +51,13 @@ struct LaunchHarness : StoreHarness {
     table = std::make_unique<LaunchItemsTableView>(*store);
     table->resize(1000, 500);
     table->show();
-    settle(5);
+    EXPECT_TRUE(idle());
   }
 
   bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers);
     const bool handled = table->handleKey(&event);
-    settle(0);
+    EXPECT_TRUE(idle());
     return handled;
   }
 
@@ -142,19 +142,19 @@ TEST(LaunchItemsTable, SummaryAndEmptyStateFollowTheRowsAndTheAppleFlag) {
 
   // The chip flips the store's flag, which is saved each time.
   QTest::mouseClick(h.table->appleChip(), Qt::LeftButton);
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.store->showAppleLaunchItems());
   EXPECT_TRUE(h.table->appleChip()->isOn());
   EXPECT_EQ(h.table->summary(), "2 items · 1 running");
   EXPECT_EQ(h.defaults->object(QStringLiteral("LaunchShowAppleItems")), QVariant(true));
   QTest::mouseClick(h.table->appleChip(), Qt::LeftButton);
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.store->showAppleLaunchItems());
   EXPECT_EQ(h.defaults->object(QStringLiteral("LaunchShowAppleItems")), QVariant(false));
 
   // No rows: the header stays, the placeholder explains what is hidden.
   h.store->setSearchText(QStringLiteral("nothing-matches"));
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.table->showsEmptyState());
   EXPECT_TRUE(h.table->emptyState()->isVisible());
   EXPECT_TRUE(h.table->header()->isVisible());
@@ -162,7 +162,7 @@ TEST(LaunchItemsTable, SummaryAndEmptyStateFollowTheRowsAndTheAppleFlag) {
   EXPECT_EQ(h.table->emptyState()->description(), "The distribution's own units are hidden.");
   EXPECT_EQ(h.table->summary(), "0 items · 0 running");
   h.store->setShowAppleLaunchItems(true);
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.table->emptyState()->description(), "");
 }
 
@@ -174,7 +174,7 @@ TEST(LaunchItemsTable, SaysOnceWhenNoServiceManagerAnswered) {
   bool done = false;
   h.store->refreshLaunchItems(true, [&] { done = true; });
   ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.table->managerNote()->isVisible());
   EXPECT_EQ(h.table->managerNote()->text(), "No service manager answered, so every item reads Unloaded.");
   EXPECT_EQ(h.table->summary(), "2 items · 0 running");
@@ -183,7 +183,7 @@ TEST(LaunchItemsTable, SaysOnceWhenNoServiceManagerAnswered) {
   done = false;
   h.store->refreshLaunchItems(true, [&] { done = true; });
   ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.table->managerNote()->isVisible());
 }
 
@@ -199,7 +199,7 @@ TEST(LaunchItemsTable, HeaderClicksSortThroughTheStore) {
   const auto click = [&h](int column) {
     QTest::mouseClick(h.table->header(), Qt::LeftButton, Qt::NoModifier,
                       h.table->header()->cellRect(column).center().toPoint());
-    h.settle(0);
+    EXPECT_TRUE(h.idle());
   };
   click(4);  // PID starts descending, jobs without a pid last
   EXPECT_EQ(h.store->launchSortOrder(), (LaunchSortOrder{{LaunchSortKey::pid, SortOrder::reverse}}));
@@ -278,10 +278,10 @@ TEST(LaunchItemsTable, AClickSelectsTheRowAndFocusesTheTable) {
 
   // The selection follows its row through a re-sort and survives a search that hides it.
   h.store->setLaunchSortOrder({{LaunchSortKey::label, SortOrder::reverse}});
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(grid->currentIndex().row(), 1);
   h.store->setSearchText(QStringLiteral("a"));
-  h.settle(0);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.labels(), QStringList{"a"});
   EXPECT_EQ(h.selected(), LaunchHarness::id("b"));
 }

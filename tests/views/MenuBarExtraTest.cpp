@@ -147,7 +147,7 @@ TEST(MenuBarExtraTest, IconIsSetOnlyWhenTheDrawnStateChanges) {
   ASSERT_TRUE(h.extra->isShown());
   EXPECT_EQ(h.extra->look().text, QStringLiteral("20%"));
   const int before = h.extra->iconUpdates();
-  for (int i = 0; i < 100; ++i) ASSERT_TRUE(h.refreshNow(0));
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(h.refreshNow());
   EXPECT_EQ(h.extra->iconUpdates(), before);
 
   h.machine->cpu.user = 21.2;

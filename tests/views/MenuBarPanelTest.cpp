@@ -62,7 +62,7 @@ TEST(MenuBarPanelTest, CPUTileTintsAtTheBoundaries) {
   for (const Case& c : cases) {
     h.machine->cpu.user = c.user;
     h.machine->cpu.system = c.system;
-    ASSERT_TRUE(h.refreshNow(0));
+    ASSERT_TRUE(h.refreshNow());
     const PanelTile::Face face = h.tile(0);
     EXPECT_EQ(face.caption, QStringLiteral("CPU"));
     EXPECT_EQ(face.value, c.value);
@@ -80,7 +80,7 @@ TEST(MenuBarPanelTest, PressureTexts) {
   };
   for (const auto& [level, face] : cases) {
     h.machine->memory.pressure = level;
-    ASSERT_TRUE(h.refreshNow(0));
+    ASSERT_TRUE(h.refreshNow());
     EXPECT_EQ(h.tile(1), face);
   }
 }
@@ -101,7 +101,7 @@ TEST(MenuBarPanelTest, ExposedCountsListenersBeyondLoopback) {
     PanelHarness h;
     h.setScan({process(10, "alpha")}, {{10, {c.socket}}});
     h.open();
-    ASSERT_TRUE(h.refreshNow(0));
+    ASSERT_TRUE(h.refreshNow());
     const PanelTile::Face face = h.tile(2);
     EXPECT_EQ(face.value, QString::number(c.exposed)) << c.socket.localAddress.toStdString();
     EXPECT_EQ(face.tint, c.exposed ? Theme::warn() : Theme::textSecondary());
@@ -140,7 +140,7 @@ TEST(MenuBarPanelTest, FortyBarsPaddedOnTheLeft) {
   PanelHarness h;
   h.machine->cpu.user = 76;
   h.open();
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(h.refreshNow(0));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(h.refreshNow());
   QCoreApplication::processEvents();
   const QList<double> values = h.panel->sparkValues();
   ASSERT_EQ(values.size(), 40);
@@ -170,7 +170,7 @@ TEST(MenuBarPanelTest, ActionsPauseResumeRefreshQuit) {
   QTest::mouseClick(actions[1], Qt::LeftButton);
   EXPECT_FALSE(h.store->isLive());
 
-  h.settle(300);  // the resumed loop's refresh has ended
+  EXPECT_TRUE(h.idle());  // the resumed loop's refresh has ended
   const int scans = h.machine->scans;
   QTest::mouseClick(actions[2], Qt::LeftButton);
   EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->scans > scans; }));

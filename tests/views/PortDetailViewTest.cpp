@@ -141,7 +141,7 @@ struct PaneHarness : StoreHarness {
     pane = std::make_unique<PortDetailView>(*store);
     pane->resize(400, 900);
     pane->show();
-    settle();
+    EXPECT_TRUE(idle());
   }
 
   // Rows of a rebuilt pane wait hidden for their deferred delete: only the shown ones count.
@@ -168,12 +168,12 @@ TEST(PortDetail, EmptyUntilAPortIsSelected) {
 
   // A selection whose socket has gone says why, as the process inspector does.
   h.store->setPortSelection(QStringLiteral("99/TCP/*:1/*:*"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.pane->pane()->isShowingColumn());
   EXPECT_EQ(empty->title(), QStringLiteral("Process Exited"));
   EXPECT_EQ(empty->description(), QStringLiteral("PID 99 is no longer running."));
   h.store->setPortSelection(QStringLiteral("10/TCP/*:9999/*:*"));  // web runs, this socket does not
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.pane->pane()->isShowingColumn());
   EXPECT_EQ(empty->title(), QStringLiteral("Port Closed"));
 }
@@ -219,14 +219,14 @@ TEST(PortDetail, AHiddenPaneFollowsWhenShownAgain) {
   h.pane->hide();
   h.store->setPortSelection(kDb);
   ASSERT_TRUE(h.refreshNow());
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.pane->pane()->isShowingColumn());
   h.pane->show();
   ASSERT_TRUE(h.pane->pane()->isShowingColumn());
   EXPECT_TRUE(h.pane->summaryText()->text().startsWith(QStringLiteral("127.0.0.1:5432 · listening")));
 
   h.store->setPortSelection(QStringLiteral("99/TCP/*:1/*:*"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.pane->pane()->isShowingColumn()) << "shown, it follows the selection";
 }
 
@@ -234,7 +234,7 @@ TEST(PortDetail, NeverShowsAnotherProcessDetailAndSaysRequiresRoot) {
   PaneHarness h;
   h.open();
   h.store->setPortSelection(kWeb);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.store->detail() && h.store->detail()->pid == 10; }));
 
   // Another owner: until its detail arrives the pane shows the loading text, never web's detail.
@@ -264,13 +264,13 @@ TEST(PortDetail, KillIsDisabledForTheAppItselfAndTheReferenceSlotHoldsItsCard) {
   h.pid = 10;  // the application owns the web socket
   h.open();
   h.store->setPortSelection(kWeb);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.pane->killButton()->isEnabled());
   EXPECT_DOUBLE_EQ(h.pane->killButton()->faceOpacity(), 0.4);
 
   auto* card = new QWidget;
   h.pane->setReferenceCard(card);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.pane->referenceCard(), card);
   EXPECT_TRUE(h.pane->isAncestorOf(card));
   // It stays through a rebuild and sits right after the Exposure card.
@@ -280,7 +280,7 @@ TEST(PortDetail, KillIsDisabledForTheAppItselfAndTheReferenceSlotHoldsItsCard) {
            h.pane->summaryText()->text().startsWith(QStringLiteral("127.0.0.1:5432")) &&
            h.pane->section(QStringLiteral("Exposure"));
   }));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   const int at = h.pane->pane()->column()->indexOf(card);
   ASSERT_GE(at, 1);
   EXPECT_EQ(h.pane->pane()->column()->itemAt(at - 1)->widget(), h.pane->section(QStringLiteral("Exposure")));

@@ -53,12 +53,12 @@ struct PortsHarness : StoreHarness {
     table = std::make_unique<PortsTableView>(*store);
     table->resize(1000, 600);
     table->show();
-    settle();
+    EXPECT_TRUE(idle());
   }
 
   void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(table.get(), Qt::Key(key), modifiers);
-    settle(5);
+    EXPECT_TRUE(idle());
   }
 
   // Each line as kind letter and id: "s:LISTENING", "p:10/TCP/*:80/*:*", "h:name:worker", "n".
@@ -84,7 +84,7 @@ struct PortsHarness : StoreHarness {
   void click(const QString& id, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QRect r = table->lineRect(id);
     QTest::mouseClick(table->tableView()->viewport(), Qt::LeftButton, modifiers, r.center());
-    settle(5);
+    EXPECT_TRUE(idle());
   }
 };
 
@@ -118,11 +118,11 @@ TEST(PortsTable, LayoutsBySectionsFlatAndNote) {
 
   // A chosen filter: one flat list, no titles; a section without rows shows no title.
   h.store->setPortFilter(PortFilter::listening);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.shape(), (QStringList{"p:" + kDns, "p:" + kWeb, "p:" + kDb, "n"}));
   h.store->setPortFilter(PortFilter::all);
   h.store->setSearchText(QStringLiteral("worker"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.shape(), (QStringList{"s:ESTABLISHED", "p:" + kWorker1, "p:" + kWorker2, "n"}));
 }
 
@@ -137,7 +137,7 @@ TEST(PortsTable, GroupsWithHeadersExpansionAndSearch) {
   EXPECT_TRUE(h.line("group:" + workers).isAlternate);
 
   h.store->setGroup(workers, true);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.shape(), (QStringList{"p:" + kDb, "p:" + kDns, "h:" + web, "h:" + workers, "p:" + kWorker1, "p:" + kWorker2}));
   EXPECT_EQ(h.line(kWorker1).indent, PortColumn::kChildIndent);
   EXPECT_EQ(h.line(kDb).indent, PortColumn::kChevronRoom);  // in line with the headers' icons
@@ -147,7 +147,7 @@ TEST(PortsTable, GroupsWithHeadersExpansionAndSearch) {
 
   // A search opens every group.
   h.store->setSearchText(QStringLiteral("web"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.shape(), (QStringList{"h:" + web, "p:" + kWeb, "p:" + kWebPeer1, "p:" + kWebPeer2}));
 }
 
@@ -204,7 +204,7 @@ TEST(PortsTable, ChipsAndGroupMenuWriteTheStore) {
   // Counts cover the whole list, whatever the search or the chosen chip.
   QTest::mouseClick(bar->chip(PortFilter::established), Qt::LeftButton);
   h.store->setSearchText(QStringLiteral("web"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.store->portFilter(), PortFilter::established);
   EXPECT_TRUE(bar->chip(PortFilter::established)->isSelected());
   EXPECT_FALSE(bar->chip(PortFilter::all)->isSelected());
@@ -232,7 +232,7 @@ TEST(PortsTable, HeaderClicksSortThroughTheStore) {
 
   const auto clickTitle = [&](int column) {
     QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, header->titleRect(column).center().toPoint());
-    h.settle(5);
+    EXPECT_TRUE(h.idle());
   };
   clickTitle(1);  // Process
   EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::process, SortOrder::forward}}));
@@ -289,7 +289,7 @@ TEST(PortsTable, KeysStepJumpAndStayWithoutWrapping) {
 
   // On an empty list the keys change nothing and Home and End are still taken.
   h.store->setSearchText(QStringLiteral("nothing-matches"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.table->showsEmptyState());
   for (int key : {Qt::Key_Home, Qt::Key_End}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -305,7 +305,7 @@ TEST(PortsTable, GroupedKeysSkipHeadersAndFoldTheSelectedGroup) {
   h.open(GroupMode::app);
   const QString workers = QStringLiteral("name:worker");
   h.store->setGroup(workers, true);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.table->navigationIDs(), (QStringList{kDb, kDns, kWorker1, kWorker2}));
   h.store->setPortSelection(kDns);
   h.key(Qt::Key_Down);  // over the collapsed web header
@@ -328,7 +328,7 @@ TEST(PortsTable, GroupedKeysSkipHeadersAndFoldTheSelectedGroup) {
   // During a search Right does nothing and Left only drops the key.
   h.store->setSearchText(QStringLiteral("worker"));
   h.store->setPortSelection(kWorker2);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   h.key(Qt::Key_Left);
   EXPECT_FALSE(h.store->expandedGroups().contains(workers));
   h.key(Qt::Key_Right);
@@ -358,7 +358,7 @@ TEST(PortsTable, EmptyStateNamesTheRootNote) {
   PortsHarness h;
   h.open(GroupMode::none, PortFilter::all, true);
   h.store->setSearchText(QStringLiteral("nothing-matches"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   ASSERT_TRUE(h.table->showsEmptyState());
   EXPECT_TRUE(h.table->emptyState()->isVisible());
   EXPECT_EQ(h.table->emptyState()->title(), QStringLiteral("No Ports"));

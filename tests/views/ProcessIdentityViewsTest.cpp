@@ -77,7 +77,7 @@ struct Panes : StoreHarness {
     return detail && detail->workingDirectory ? *detail->workingDirectory : QString();
   }
   // A live detail reads the package database: on a busy machine that takes seconds.
-  bool loaded() { return testsupport::waitUntil([&] { return !store->isLoadingDetail(); }, 30000) && settle(10); }
+  bool loaded() { return testsupport::waitUntil([&] { return !store->isLoadingDetail(); }, 30000) && idle(); }
 };
 
 TEST(ProcessIdentity, APidTakenByAnotherProcessIsAnotherProcess) {
@@ -184,7 +184,7 @@ TEST(ProcessIdentity, AFindingWithoutPidsNamesNoProcess) {
   pane.resize(420, 900);
   pane.show();
   h.store->setFindingSelection(pidless.id());
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   FindingDetailContent* content = pane.content();
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(content->processLink(), nullptr);

@@ -77,7 +77,7 @@ struct Inspector {
     h.pid = 99;
     h.setScan(std::move(processes));
     h.make();
-    EXPECT_TRUE(h.refreshNow(0));
+    EXPECT_TRUE(h.refreshNow());
     view = std::make_unique<ProcessInspectorView>(*h.store);
   }
   void selectAndLoad(qint32 pid) {
@@ -100,7 +100,7 @@ TEST(ProcessInspector, EmptyStates) {
   EXPECT_EQ(view.nameText(), QStringLiteral("worker"));
 
   t.h.setScan({});
-  ASSERT_TRUE(t.h.refreshNow(0));
+  ASSERT_TRUE(t.h.refreshNow());
   EXPECT_FALSE(view.isShowingColumn());
   EXPECT_EQ(view.emptyState()->symbol(), QStringLiteral("xmark.circle"));
   EXPECT_EQ(view.emptyState()->title(), QStringLiteral("Process Exited"));
@@ -235,7 +235,7 @@ TEST(ProcessInspector, MenuAndReload) {
   ProcessEntry busier = child(4021, 1, QStringLiteral("nopath"), true, std::nullopt);
   busier.cpu = 42;
   t.h.setScan({busier});
-  ASSERT_TRUE(t.h.refreshNow(0));
+  ASSERT_TRUE(t.h.refreshNow());
   EXPECT_EQ(t.view->moreMenu(), menu);
 
   // Reload keeps the current detail on screen until the new one arrives.
@@ -296,7 +296,7 @@ TEST(InspectorCards, ParentChainFollowsTheStore) {
   h.setScan({child(1, 0, QStringLiteral("init")), child(300, 1, QStringLiteral("bash")),
              child(4021, 300, QStringLiteral("vim"))});
   h.make();
-  ASSERT_TRUE(h.refreshNow(0));
+  ASSERT_TRUE(h.refreshNow());
   QList<qint32> selected;
   ParentChainSection chain(*h.store, 4021, QStringLiteral("Parent Chain"), [&](qint32 pid) { selected << pid; });
   ASSERT_EQ(chain.chain().size(), 3);
@@ -312,7 +312,7 @@ TEST(InspectorCards, ParentChainFollowsTheStore) {
   EXPECT_EQ(ParentChainSection::indent(11), 84);
 
   h.setScan({child(1, 0, QStringLiteral("init"))});
-  ASSERT_TRUE(h.refreshNow(0));
+  ASSERT_TRUE(h.refreshNow());
   ASSERT_EQ(chain.rows().size(), 1);
   EXPECT_EQ(qobject_cast<MessageRow*>(chain.rows().first())->text(), QStringLiteral("Process exited"));
 }

@@ -33,12 +33,12 @@ struct TableHarness : StoreHarness {
     table = std::make_unique<ProcessTableView>(*store);
     table->resize(1000, 600);
     table->show();
-    settle();
+    EXPECT_TRUE(idle());
   }
 
   void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(table->tableView(), Qt::Key(key), modifiers);
-    settle(5);
+    EXPECT_TRUE(idle());
   }
 
   QStringList ids() {
@@ -61,14 +61,14 @@ TEST(ProcessTable, FlattensGroupsWithExpansionAndSearch) {
   EXPECT_EQ(h.table->tableModel()->groupKeys(), QStringList{"name:gamma"});
 
   h.store->setGroup(QStringLiteral("name:gamma"), true);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.ids(), (QStringList{"p10", "p20", "p40", "gname:gamma", "p30", "p31", "p32"}));
   EXPECT_EQ(h.table->items()[4].kind, Kind::child);
 
   // Any search shows every member, whatever was expanded.
   h.store->setGroup(QStringLiteral("name:gamma"), false);
   h.store->setSearchText(QStringLiteral("gamma"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.ids(), (QStringList{"gname:gamma", "p30", "p31", "p32"}));
 }
 
@@ -89,7 +89,7 @@ TEST(ProcessTable, EmptyStateOnlyWhenProcessesAreHiddenBySearchOrFilter) {
   for (const Case& c : cases) {
     h.store->setSearchText(c.search);
     h.store->setOnlyListening(c.onlyListening);
-    h.settle();
+    EXPECT_TRUE(h.idle());
     EXPECT_EQ(h.table->showsEmptyState(), c.empty) << c.search.toStdString();
   }
 
@@ -111,7 +111,7 @@ TEST(ProcessTable, SearchFeedbackSlotsTakeTheirWidgets) {
   EXPECT_EQ(h.table->queryWarning(), warning);
   EXPECT_TRUE(h.table->isAncestorOf(warning));
   h.store->setSearchText(QStringLiteral("nothing-matches"));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_TRUE(empty->isVisible());
   EXPECT_FALSE(h.table->tableView()->isVisible());
   EXPECT_TRUE(warning->isVisible());
@@ -158,7 +158,7 @@ TEST(ProcessTable, KeyboardNavigation) {
   // A member hidden in a collapsed group stands at its header: up goes to delta, right expands.
   h.store->setGroup(QStringLiteral("name:gamma"), false);
   h.store->setSelection(31);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.table->currentIndex(), 3);
   EXPECT_EQ(h.table->groupKey(), QStringLiteral("name:gamma"));
   h.key(Qt::Key_Right);
@@ -206,7 +206,7 @@ TEST(ProcessTable, ClicksSelectRowsAndFoldGroups) {
   QTableView* view = h.table->tableView();
   const auto click = [&](int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(view->model()->index(row, 1)).center());
-    h.settle(5);
+    EXPECT_TRUE(h.idle());
   };
   click(0);
   EXPECT_EQ(h.store->selection(), 10);
@@ -232,10 +232,10 @@ TEST(ProcessTable, SelectionStaysSelectedAndInViewThroughChurn) {
   }
   h.open(all);
   h.store->setSortOrder({{ProcessSortKey::cpu, SortOrder::reverse}});
-  h.settle();
+  EXPECT_TRUE(h.idle());
   const qint32 chosen = 1150;
   h.table->select(chosen);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   QTableView* view = h.table->tableView();
   const auto rowOf = [&] { return h.table->tableModel()->row(QStringLiteral("p1150")); };
   int lastY = view->visualRect(view->model()->index(rowOf(), 0)).top();
@@ -254,7 +254,7 @@ TEST(ProcessTable, SelectionStaysSelectedAndInViewThroughChurn) {
     for (ProcessEntry& e : all) e.cpu = double(random() % 1000) / 10.0;
     h.setScan(all);
     ASSERT_TRUE(h.refreshNow());
-    h.settle(5);
+    EXPECT_TRUE(h.idle());
 
     EXPECT_EQ(h.store->selection(), chosen);
     const QModelIndex current = view->selectionModel()->currentIndex();
@@ -289,7 +289,7 @@ TEST(ProcessTable, TheScreenMatchesAFreshDrawingAfterEveryRefresh) {
   }
   h.open(machine);
   h.store->setSortOrder({{ProcessSortKey::cpu, SortOrder::reverse}});
-  h.settle();
+  EXPECT_TRUE(h.idle());
 
   struct Step {
     const char* name;
@@ -313,12 +313,12 @@ TEST(ProcessTable, TheScreenMatchesAFreshDrawingAfterEveryRefresh) {
       {"scrolled, then reordered", [](QList<ProcessEntry>& m) { std::swap(m[12].cpu, m[14].cpu); }, true},
   };
   h.store->setSelection(machine[1].pid);
-  h.settle();
+  EXPECT_TRUE(h.idle());
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     if (step.scroll) {
       h.table->tableView()->verticalScrollBar()->setValue(ProcessColumn::kRowHeight * 4);
-      h.settle();
+      EXPECT_TRUE(h.idle());
     }
     step.change(machine);
     h.setScan(machine);

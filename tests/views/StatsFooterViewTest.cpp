@@ -146,7 +146,7 @@ TEST(StatsFooter, TheScreenMatchesAFreshDrawingAfterEveryChange) {
   FooterHarness h;
   h.open();
   h.footer->show();
-  h.settle();
+  EXPECT_TRUE(h.idle());
   struct Step {
     const char* name;
     std::function<void()> change;
@@ -214,7 +214,7 @@ TEST(StatsFooter, ADrawingBeforeTheComparisonShowsTheNewFigures) {
     done = true;
   });
   ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
-  h.settle();
+  EXPECT_TRUE(h.idle());
   const QImage fresh = h.footer->grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(early.convertToFormat(QImage::Format_RGB32), fresh);
   const QImage shown = h.footer->screen()->grabWindow(h.footer->winId()).toImage();

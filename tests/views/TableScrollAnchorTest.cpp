@@ -156,12 +156,12 @@ TEST_P(ProcessTableAnchor, KeepsWhatTheUserLooksAt) {
     h.table = std::make_unique<ProcessTableView>(*h.store);
     h.table->resize(1000, 600);
     h.table->show();
-    h.settle();
+    EXPECT_TRUE(h.idle());
     // Selected first: a new selection scrolls itself into view; then the user scrolls.
     if (c.selected) h.store->setSelection(*c.selected);
-    h.settle();
+    EXPECT_TRUE(h.idle());
     h.bar()->setValue(c.scrolledRows * ProcessColumn::kRowHeight);
-    h.settle();
+    EXPECT_TRUE(h.idle());
     const QString selectedId = c.selected ? QStringLiteral("p%1").arg(*c.selected) : QString();
     const int selectedY = c.selected ? h.y(selectedId) : 0;
 
@@ -171,7 +171,7 @@ TEST_P(ProcessTableAnchor, KeepsWhatTheUserLooksAt) {
       ASSERT_TRUE(h.refreshNow());
     } else {
       h.store->setSortOrder(*c.sort);
-      h.settle();
+      EXPECT_TRUE(h.idle());
     }
     h.table->items();  // lays the change out now
 
@@ -272,16 +272,16 @@ TEST_P(PortsTableAnchor, KeepsWhatTheUserLooksAt) {
     h.table = std::make_unique<PortsTableView>(*h.store);
     h.table->resize(1000, 600);
     h.table->show();
-    h.settle();
+    EXPECT_TRUE(h.idle());
     h.table->lines();
     QString selectedId;
     if (c.selected) {
       selectedId = PortScene::portId(*c.selected, 2000 + (*c.selected - 100));
       h.store->setPortSelection(selectedId);
-      h.settle();
+      EXPECT_TRUE(h.idle());
     }
     h.bar()->setValue(c.scrolledPx);
-    h.settle();
+    EXPECT_TRUE(h.idle());
     const int selectedY = c.selected ? h.y(selectedId) : 0;
     const QString topBefore = h.topId();
     const int topBeforeY = h.y(topBefore);
@@ -296,7 +296,7 @@ TEST_P(PortsTableAnchor, KeepsWhatTheUserLooksAt) {
       ASSERT_TRUE(h.refreshNow());
     } else {
       h.store->setPortSortOrder(*c.sort);
-      h.settle();
+      EXPECT_TRUE(h.idle());
     }
     h.table->lines();
 

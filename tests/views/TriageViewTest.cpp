@@ -59,7 +59,7 @@ struct TriageHarness : StoreHarness {
     view = std::make_unique<TriageView>(*store);
     view->resize(900, 700);
     view->show();
-    settle(10);
+    EXPECT_TRUE(idle());
   }
 
   QStringList ids() {
@@ -70,7 +70,7 @@ struct TriageHarness : StoreHarness {
 
   void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(view.get(), Qt::Key(key), modifiers);
-    settle(5);
+    EXPECT_TRUE(idle());
   }
 
   QPoint rowCentre(int row) {
@@ -189,12 +189,12 @@ TEST(TriageTiles, AHiddenViewCountsWhenShownAgain) {
   h.view->hide();
   h.setScan({process(10, "alpha"), process(20, "beta"), process(30, "gamma")});
   ASSERT_TRUE(h.refreshNow());
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   h.view->show();
   EXPECT_EQ(h.view->tile(0)->value(), QStringLiteral("3"));
   h.setScan({process(10, "alpha")});
   ASSERT_TRUE(h.refreshNow());
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.view->tile(0)->value(), QStringLiteral("1")) << "shown, it follows each refresh";
 }
 
@@ -260,7 +260,7 @@ TEST(TriageEmpty, ExplainsWhyNothingIsListed) {
       for (const Finding& f : c.findings) h.store->mute(f.id());
     for (Severity s : c.filterOff) h.store->toggleSeverity(s);
     h.store->setSearchText(c.search);
-    h.settle(5);
+    EXPECT_TRUE(h.idle());
     EXPECT_TRUE(h.view->showsEmptyState());
     EXPECT_EQ(h.view->emptyView()->title(), c.title);
     EXPECT_EQ(h.view->emptyView()->symbol(), c.symbol);
@@ -372,7 +372,7 @@ TEST(TriageMenu, OffersProcessActionsThenMute) {
   // Muting the selected finding clears the selection and takes the row away.
   h.store->setFindingSelection(known.id());
   menu->actions().last()->trigger();
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   EXPECT_FALSE(h.store->findingSelection().has_value());
   EXPECT_TRUE(h.store->mutedFindings().contains(known.id()));
   EXPECT_FALSE(h.ids().contains(known.id()));
@@ -383,12 +383,12 @@ TEST(TriageRows, KeepIdentityAndSelectionThroughRefreshes) {
   QList<Finding> findings = threeSeverities();
   h.open(findings);
   h.store->setFindingSelection(findings[1].id());
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.view->listView()->currentIndex().row(), 1);
   // A new critical finding comes first; the selected row follows its id.
   findings.prepend(finding(FindingRule::signatureUnverified, "new", {5}));
   h.store->setFindings(findings);
-  h.settle(5);
+  EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.ids().first(), findings[0].id());
   EXPECT_EQ(h.view->listView()->currentIndex().row(), 2);
   const QModelIndex index = h.view->listModel()->index(2);

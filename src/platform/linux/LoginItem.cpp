@@ -154,9 +154,9 @@ Status status(const Environment& environment) {
 
 std::optional<QString> setEnabled(bool enabled, const Environment& environment) {
   if (enabled) {
-    if (!environment.program)
-      return QStringLiteral("Quorvane cannot start at login from where it runs now.");
-    return write(environment, *entryFor(*environment.program));
+    const std::optional<QByteArray> entry = environment.program ? entryFor(*environment.program) : std::nullopt;
+    if (!entry) return QStringLiteral("Quorvane cannot start at login from where it runs now.");
+    return write(environment, *entry);
   }
   if (systemEntryExists(environment))
     return write(environment, header() + QByteArrayLiteral("Hidden=true\n"));

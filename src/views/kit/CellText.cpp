@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace {
 
@@ -16,6 +17,23 @@ QString oneLine(const QString& text) {
   return line;
 }
 
+// drawText without Qt::TextExpandTabs gives a tab a space's width, where a laid-out text would
+// stop it at the next 80 px.
+QString tabsAsSpaces(QString line) {
+  line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return line;
+}
+
+// drawText centres on the laid-out line, whose ascent and descent include every fallback font
+// it used (a bidi control or NUL may come from a font with a taller line than the primary one).
+qreal lineHeight(const QString& line, const QFont& font) {
+  QTextLayout layout(line, font);
+  layout.beginLayout();
+  const QTextLine laidOut = layout.createLine();
+  layout.endLayout();
+  return laidOut.isValid() ? laidOut.ascent() + laidOut.descent() : QFontMetricsF(font).height();
+}
+
 }  // namespace
 
 qreal CellText::draw(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
@@ -23,9 +41,17 @@ qreal CellText::draw(QPainter& p, const QRectF& box, const QString& text, const 
   if (box.width() <= 0 || text.isEmpty()) return 0;
   const Prepared& shown = prepared(text, font, box.width(), elide);
   const qreal x = horizontal & Qt::AlignRight ? box.right() - shown.width : box.left();
+  const QPointF at(x, box.top() + (box.height() - shown.height) / 2.0);
   p.setFont(font);
   p.setPen(colour);
-  p.drawStaticText(QPointF(x, box.top() + (box.height() - shown.height) / 2.0), shown.text);
+  // drawText clips to the box a line that does not fit in it.
+  const bool clip = !box.contains(QRectF(at, QSizeF(shown.width, shown.height)));
+  if (clip) {
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+  }
+  p.drawStaticText(at, shown.text);
+  if (clip) p.restore();
   return std::min(box.width(), shown.width);
 }
 
@@ -41,8 +67,8 @@ const CellText::Prepared& CellText::prepared(const QString& text, const QFont& f
   if (m_texts.size() >= kMaxTexts) m_texts.clear();
 
   const QFontMetricsF metrics(font);
-  const QString shown = metrics.elidedText(oneLine(text), elide, width);
-  Prepared laidOut{QStaticText(shown), metrics.horizontalAdvance(shown), metrics.height()};
+  const QString shown = tabsAsSpaces(metrics.elidedText(oneLine(text), elide, width));
+  Prepared laidOut{QStaticText(shown), metrics.horizontalAdvance(shown), lineHeight(shown, font)};
   laidOut.text.setTextFormat(Qt::PlainText);
   laidOut.text.prepare(QTransform(), font);
   return *m_texts.insert(std::move(key), std::move(laidOut));
