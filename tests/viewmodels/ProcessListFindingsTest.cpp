@@ -346,7 +346,7 @@ TEST(StoreGroupsTest, ApplicationsByAppAndByAncestor) {
   h.store = std::make_unique<ProcessListViewModel>(services);
   ASSERT_TRUE(h.refreshNow());
   auto& s = *h.store;
-  s.setSortOrder({{ProcessSortKey::name, SortOrder::forward}});
+  s.setSortOrder({{ProcessSortKey::pid, SortOrder::forward}});
   const auto shape = [&s] {
     QStringList out;
     for (const ProcessGroup& g : s.groups(s.processes())) {
@@ -357,9 +357,9 @@ TEST(StoreGroupsTest, ApplicationsByAppAndByAncestor) {
     return out.join(QLatin1Char(' '));
   };
   s.setGroupMode(GroupMode::app);
-  EXPECT_EQ(shape(), QStringLiteral("bash=302 Firefox=400,401 make=303 systemd=1 Terminal=300"));
+  EXPECT_EQ(shape(), QStringLiteral("systemd=1 Terminal=300 bash=302 make=303 Firefox=400,401"));
   s.setGroupMode(GroupMode::ancestor);
-  EXPECT_EQ(shape(), QStringLiteral("Firefox=400,401 systemd=1 Terminal=300,302,303"));
+  EXPECT_EQ(shape(), QStringLiteral("systemd=1 Terminal=300,302,303 Firefox=400,401"));
   EXPECT_EQ(s.groupTitle(QStringLiteral("app:firefox")), QStringLiteral("Firefox"));
   const int before = asked;
   (void)shape();
