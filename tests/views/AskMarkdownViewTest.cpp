@@ -17,12 +17,6 @@ using namespace answertest;
 
 namespace {
 
-QStringList labelTexts(QWidget* view) {
-  QStringList out;
-  for (QLabel* label : view->findChildren<QLabel*>()) out.append(label->text());
-  return out;
-}
-
 // Clicks the middle of the first occurrence of `text` in a prose view.
 void clickText(AskProseText& prose, const QString& text) {
   const int at = prose.document()->toPlainText().indexOf(text);
@@ -56,9 +50,9 @@ TEST(AskMarkdownView, BlocksBecomeTheirViews) {
       "A name such as <img src=x> &amp; stays.\n"
       "[[top-cpu]]\n");
   AskMarkdownView view(answer, *h.store, std::nullopt);
-  // The heading and the list share one text view; code, table, paragraph and marker follow.
-  ASSERT_EQ(view.blocks().size(), 6);
-  ASSERT_EQ(view.blockViews().size(), 5);
+  // The heading and the list share one text view; code, table, the chips' table, the paragraph
+  // and the marker follow.
+  ASSERT_EQ(view.blockViews().size(), view.blocks().size() - 1);
 
   // The heading's chip carries the live name.
   auto* sheet = qobject_cast<AskProseText*>(view.blockViews()[0]);
@@ -79,11 +73,15 @@ TEST(AskMarkdownView, BlocksBecomeTheirViews) {
   EXPECT_EQ(marks, (QStringList{"1.", "2.", "3."}));
   EXPECT_TRUE(sheet->text().contains(QStringLiteral("1.\tfirst"))) << sheet->text().toStdString();
 
-  auto* code = view.blockViews()[1]->findChild<AskCodeBlock*>();
+  AskCodeBlock* code = nullptr;
+  AskTableView* table = nullptr;
+  for (QWidget* v : view.blockViews()) {
+    if (!code) code = v->findChild<AskCodeBlock*>();
+    if (!table) table = qobject_cast<AskTableView*>(v);
+  }
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(code->code(), QStringLiteral("**not bold** [link](https://example.org) [[pid:7]]"));
 
-  auto* table = qobject_cast<AskTableView*>(view.blockViews()[2]);
   ASSERT_NE(table, nullptr);
   const AskStyledText bold = table->cell(1, 0);
   ASSERT_EQ(bold.size(), 1);
@@ -95,9 +93,10 @@ TEST(AskMarkdownView, BlocksBecomeTheirViews) {
   EXPECT_TRUE(table->cellText(1, 1).contains(QStringLiteral("db · 7")));
 
   // Outside markup is shown as the characters it is.
-  auto* paragraph = qobject_cast<AskProseText*>(view.blockViews()[3]);
-  ASSERT_NE(paragraph, nullptr);
-  EXPECT_EQ(paragraph->text(), QStringLiteral("A name such as <img src=x> &amp; stays."));
+  bool literal = false;
+  for (QWidget* v : view.blockViews())
+    if (auto* prose = qobject_cast<AskProseText*>(v)) literal |= prose->text() == QStringLiteral("A name such as <img src=x> &amp; stays.");
+  EXPECT_TRUE(literal);
   EXPECT_NE(qobject_cast<AskMarkerView*>(view.blockViews().last()), nullptr);
 }
 
@@ -170,7 +169,7 @@ TEST(AskMarkdownView, HostileAnswersAreDrawnInViewsBoundedByWhatTheyShow) {
     QString lastText; // shown in the last prose sheet
   };
   const Case cases[] = {
-      {"one paragraph of 2,000 chips", QStringLiteral("See ") + lines(2000, QStringLiteral("[[pid:%1]] ")), 0, 0, QStringLiteral("PID 2000")},
+      {"one paragraph of 2,000 chips (and the table of their processes)", QStringLiteral("See ") + lines(2000, QStringLiteral("[[pid:%1]] ")), 1, 0, QStringLiteral("PID 2000")},
       {"3,000 list markers", lines(3000, QStringLiteral("[[processes:%1,7]]\n")), AskMarkdownView::kLiveMarkers, 0,
        QStringLiteral("PID 3000")},
       {"3,000 list items", lines(3000, QStringLiteral("- item %1\n")), 0, 0, QStringLiteral("item 3000")},
