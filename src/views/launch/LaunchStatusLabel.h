@@ -14,16 +14,21 @@ class LaunchStatusLabel : public QWidget {
   Q_OBJECT
  public:
   explicit LaunchStatusLabel(LaunchItemStatus status, QWidget* parent = nullptr);
+  // The dot of the status beside the item's state in systemd's words.
+  explicit LaunchStatusLabel(const LaunchItem& item, QWidget* parent = nullptr);
 
   void setStatus(LaunchItemStatus status);
   LaunchItemStatus status() const { return m_status; }
 
   static QString word(LaunchItemStatus status);
+  // The item's state as systemd words it ("failed (exit-code, status 3)", "masked", …).
+  static QString word(const LaunchItem& item) { return item.stateText(); }
   static const QColor& dotColor(LaunchItemStatus status);
   static QFont font();
 
   // For item delegates: draws the label left-aligned and vertically centred in `box`.
   static void paint(QPainter& painter, const QRectF& box, LaunchItemStatus status);
+  static void paint(QPainter& painter, const QRectF& box, LaunchItemStatus status, const QString& text);
   static QSizeF idealSize(LaunchItemStatus status);
 
   QSize sizeHint() const override;
@@ -34,4 +39,5 @@ class LaunchStatusLabel : public QWidget {
 
  private:
   LaunchItemStatus m_status;
+  QString m_text;  // empty: the status word
 };
