@@ -92,6 +92,42 @@ LaunchItemStatus LaunchItem::status() const {
   return LaunchItemStatus::unloaded;
 }
 
+QString LaunchItem::stateText() const {
+  if (!unreadable.isEmpty()) return QStringLiteral("unreadable (%1)").arg(unreadable);
+  if (tooLargeToRead) return QStringLiteral("too large");
+  if (loadState == QLatin1String("masked") || unitFileState.startsWith(QLatin1String("masked")))
+    return QStringLiteral("masked");
+  if (!loadState.isEmpty() && loadState != QLatin1String("loaded") && loadState != QLatin1String("not-found") &&
+      loadState != QLatin1String("stub")) {
+    QString why = loadError.isEmpty() ? loadState : loadError;
+    why.replace(QLatin1Char('-'), QLatin1Char(' '));
+    return QStringLiteral("broken (%1)").arg(why);
+  }
+  if (activeState == QLatin1String("failed")) {
+    QStringList parts;
+    if (!result.isEmpty() && result != QLatin1String("success")) parts << result;
+    if (lastExitStatus) parts << (lastExitStatus->startsWith(QLatin1String("signal")) ? *lastExitStatus
+                                                                                       : QStringLiteral("status ") + *lastExitStatus);
+    return parts.isEmpty() ? QStringLiteral("failed") : QStringLiteral("failed (%1)").arg(parts.join(QStringLiteral(", ")));
+  }
+  if (activeState == QLatin1String("activating") || activeState == QLatin1String("deactivating") ||
+      activeState == QLatin1String("reloading"))
+    return subState.isEmpty() ? activeState : QStringLiteral("%1 (%2)").arg(activeState, subState);
+  if (pid) return QStringLiteral("running (pid %1)").arg(*pid);
+  if (activeState == QLatin1String("active"))
+    return subState.isEmpty() || subState == QLatin1String("running") ? QStringLiteral("active") : subState;
+  if (isTemplate()) return QStringLiteral("template");
+  if (unitFileState == QLatin1String("transient") || unitFileState == QLatin1String("generated") ||
+      unitFileState == QLatin1String("static"))
+    return unitFileState;
+  if (isAutostart() && loadState.isEmpty()) return isDisabled ? QStringLiteral("disabled") : QStringLiteral("inactive");
+  if (loadState.isEmpty() && activeState.isEmpty() && unitFileState.isEmpty()) {
+    if (disabledInPlist) return QStringLiteral("masked");
+    return QStringLiteral("unknown");  // no manager said
+  }
+  return QStringLiteral("inactive");
+}
+
 QString LaunchItem::domain() const { return domain(static_cast<quint32>(::getuid())); }
 
 QString LaunchItem::domain(quint32 uid) const {
@@ -144,6 +180,8 @@ size_t qHash(const LaunchItem& item, size_t seed) {
                     item.isLoaded, item.pid.value_or(-1), item.pid.has_value());
   seed = qHashMulti(seed, item.lastExitStatus.value_or(QString()), item.lastExitStatus.has_value(),
                     item.signature.has_value());
+  seed = qHashMulti(seed, item.loadState, item.loadError, item.activeState, item.subState, item.result,
+                    item.unitFileState, item.unreadable, item.startPre);
   if (item.signature) seed = qHash(*item.signature, seed);
   return seed;
 }

@@ -52,6 +52,16 @@ struct LaunchItem {
   std::optional<qint32> pid;
   std::optional<QString> lastExitStatus;
   std::optional<SignatureInfo> signature;
+  // The manager's own words; empty when no manager answered for it.
+  QString loadState;      // "loaded", "not-found", "bad-setting", "error", "masked"
+  QString loadError;      // why it did not load
+  QString activeState;    // "active", "activating", "inactive", "failed", …
+  QString subState;       // "running", "exited", "auto-restart", "dead", …
+  QString result;         // "success", "exit-code", "signal", "core-dump", "timeout", …
+  QString unitFileState;  // "enabled", "disabled", "static", "masked", "generated", "transient", …
+  QString unreadable;     // why the definition file could not be read; empty when it could
+  QStringList startPre;   // ExecStartPre= commands, as written
+  QList<QStringList> starts;  // every ExecStart= command's words
 
   LaunchItem() = default;
 
@@ -59,6 +69,10 @@ struct LaunchItem {
   // The bytes that reach the file itself.
   QByteArray nativePlistPath() const;
   LaunchItemStatus status() const;
+  // The state in systemd's words: "running (pid 12)", "exited", "inactive", "failed (exit-code, status 3)",
+  // "activating (auto-restart)", "masked", "broken (bad setting)", "static", "transient", "generated",
+  // "template", "unreadable (reason)", "too large".
+  QString stateText() const;
 
   // The service manager that runs it: "system" for a daemon whatever its scope, else
   // "user@<uid>" (the current user's by default).

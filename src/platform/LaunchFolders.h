@@ -19,9 +19,11 @@ struct LaunchFolder {
 struct LaunchFolders {
   QList<LaunchFolder> folders;
 
-  // The real folders: configHome is $XDG_CONFIG_HOME (or <home>/.config); root prefixes the
-  // machine-wide folders (empty for the real ones, a fixture tree in tests).
-  static LaunchFolders standard(const QString& configHome, const QString& root = QString());
+  // The real folders in systemd's search order: configHome is $XDG_CONFIG_HOME (or <home>/.config); root
+  // prefixes the machine-wide folders (empty for the real ones, a fixture tree in tests). home, when given, is
+  // another user's: their data home is taken from it rather than from this environment.
+  static LaunchFolders standard(const QString& configHome, const QString& root = QString(),
+                                const QString& home = QString());
   // $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config.
   static QString configHome(const QString& home);
 };

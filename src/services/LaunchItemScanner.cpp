@@ -14,6 +14,7 @@
 
 #include "platform/DescriptorLimit.h"
 #include "platform/HomeFolder.h"
+#include "platform/SystemdManager.h"
 #include "services/DefinitionFiles.h"
 #include "services/DesktopEntryText.h"
 #include "services/SystemdUnitText.h"
@@ -71,11 +72,14 @@ LaunchItem itemFromUnit(const DefinitionFiles::Unit& found, const DefinitionFile
   for (const QByteArray& dropIn : tree.dropInsOf(found.name))
     if (const auto bytes = DefinitionFiles::read(dropIn).bytes) unit.apply(QString::fromUtf8(*bytes));
 
-  const QStringList starts = unit.values(kService, QStringLiteral("ExecStart"));
-  if (!starts.isEmpty()) {
-    item.arguments = SystemdUnitText::commandWords(starts.last());
+  // Every ExecStart= runs, one after the other: the first is the program shown, all are listed.
+  for (const QString& start : unit.values(kService, QStringLiteral("ExecStart")))
+    item.starts << SystemdUnitText::commandWords(start);
+  if (!item.starts.isEmpty()) {
+    item.arguments = item.starts.first();
     if (!item.arguments.isEmpty()) item.program = item.arguments.first();
   }
+  item.startPre = unit.values(kService, QStringLiteral("ExecStartPre"));
   const QString restart = restartSummary(unit);
   if (!restart.isEmpty() && restart != QLatin1String("no")) item.keepAlive = restart;
   if (const auto timer = tree.timers.constFind(found.name); timer != tree.timers.cend())
@@ -115,13 +119,16 @@ LiveJob jobOf(const QHash<QString, QString>& block) {
   const qint32 pid = block.value(QStringLiteral("MainPID")).toInt(&ok);
   if (ok && pid > 0) job.pid = pid;
   job.lastExitStatus = exitStatusText(block);
+  job.subState = block.value(QStringLiteral("SubState"));
+  job.result = block.value(QStringLiteral("Result"));
   return job;
 }
 
 const QStringList kShownProperties{QStringLiteral("Id"),           QStringLiteral("LoadState"),
                                    QStringLiteral("ActiveState"),  QStringLiteral("UnitFileState"),
                                    QStringLiteral("MainPID"),      QStringLiteral("ExecMainCode"),
-                                   QStringLiteral("ExecMainStatus")};
+                                   QStringLiteral("ExecMainStatus"), QStringLiteral("SubState"),
+                                   QStringLiteral("Result")};
 
 // One show for the manager; nothing answered when systemctl fails as a whole.
 std::optional<QHash<QString, LiveJob>> ask(bool user, const QStringList& units) {
@@ -144,12 +151,15 @@ bool isActive(const LiveJob& job) {
 
 Environment Environment::system() {
   Environment env;
-  env.home = realHomeDirectory();
+  // HOME as the managers and the desktop see it; the password database only when it is unset.
+  const QString home = qEnvironmentVariable("HOME");
+  env.home = home.startsWith(QLatin1Char('/')) ? home : realHomeDirectory();
   env.folders = LaunchFolders::standard(LaunchFolders::configHome(env.home));
   env.uid = static_cast<quint32>(::getuid());
   env.systemctl = QFileInfo::exists(QStringLiteral("/usr/bin/systemctl")) ? QStringLiteral("/usr/bin/systemctl")
                                                                            : QStringLiteral("/bin/systemctl");
   env.desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  env.useBus = true;
   return env;
 }
 
@@ -278,15 +288,141 @@ QHash<QString, LiveJob> parseShow(const QString& text) {
 }
 
 bool isValidUnitName(const QString& name) {
-  if (name.isEmpty() || name.size() > 255 || name.startsWith(QLatin1Char('-'))) return false;
-  for (const QChar c : name) {
+  static const QStringList kTypes{
+      QStringLiteral("service"), QStringLiteral("socket"), QStringLiteral("target"), QStringLiteral("device"),
+      QStringLiteral("mount"),   QStringLiteral("automount"), QStringLiteral("swap"), QStringLiteral("timer"),
+      QStringLiteral("path"),    QStringLiteral("slice"),  QStringLiteral("scope")};
+  if (name.isEmpty() || name.size() > 255) return false;
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0 || !kTypes.contains(name.mid(dot + 1))) return false;
+  auto validChar = [](QChar c, bool at) {
     const char16_t u = c.unicode();
-    const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                    u == u':' || u == u'_' || u == u'.' || u == u'\\' || u == u'@' || u == u'-';
-    if (!ok) return false;
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u':' ||
+           u == u'_' || u == u'.' || u == u'\\' || u == u'-' || (at && u == u'@');
+  };
+  const QStringView body = QStringView(name).left(dot);
+  const qsizetype at = body.indexOf(QLatin1Char('@'));
+  const QStringView prefix = at < 0 ? body : body.left(at);
+  if (prefix.isEmpty()) return false;  // "@x.service": systemd ignores it
+  for (const QChar c : prefix)
+    if (!validChar(c, false)) return false;
+  if (at >= 0)
+    for (const QChar c : body.mid(at + 1))
+      if (!validChar(c, true)) return false;
+  return true;
+}
+
+namespace {
+
+LiveJob jobOfUnit(const SystemdManager::Unit& unit) {
+  LiveJob job;
+  job.loadState = unit.loadState;
+  job.activeState = unit.activeState;
+  job.subState = unit.subState;
+  return job;
+}
+
+// A unit the manager is running, starting or stopping, or that failed or did not load: its properties say more.
+bool needsProperties(const SystemdManager::Unit& unit) {
+  return unit.activeState != QLatin1String("inactive") ||
+         (unit.loadState != QLatin1String("loaded") && unit.loadState != QLatin1String("not-found"));
+}
+
+void addProperties(LiveJob& job, const SystemdManager::Properties& p) {
+  job.loadState = p.loadState;
+  job.loadError = p.loadError;
+  job.activeState = p.activeState;
+  job.subState = p.subState;
+  job.result = p.result;
+  job.fragmentPath = p.fragmentPath;
+  if (!p.unitFileState.isEmpty()) job.unitFileState = p.unitFileState;
+  if (p.transient) job.unitFileState = QStringLiteral("transient");
+  if (p.mainPid > 0) job.pid = p.mainPid;
+  if (p.execMainCode == 1)
+    job.lastExitStatus = QString::number(p.execMainStatus);
+  else if (p.execMainCode > 1)
+    job.lastExitStatus = QStringLiteral("signal ") + QString::number(p.execMainStatus);
+  for (const SystemdManager::Command& c : p.execStart) job.starts << (c.argv.isEmpty() ? QStringList{c.path} : c.argv);
+  for (const SystemdManager::Command& c : p.execStartPre) job.startPre << c.argv.join(QLatin1Char(' '));
+}
+
+QString unitNameOfPath(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// Where a unit file outside the scanned folders lives: the user's own, the machine's, or the distribution's.
+LaunchItemScope scopeOfPath(const QString& path, const QString& home) {
+  if (!home.isEmpty() && path.startsWith(home + QLatin1Char('/'))) return LaunchItemScope::user;
+  if (path.startsWith(QLatin1String("/etc/")) || path.startsWith(QLatin1String("/usr/local/")) ||
+      path.startsWith(QLatin1String("/run/")))
+    return LaunchItemScope::global;
+  if (path.startsWith(QLatin1String("/usr/")) || path.startsWith(QLatin1String("/lib/")))
+    return LaunchItemScope::apple;
+  return LaunchItemScope::user;
+}
+
+// A manager's answer over D-Bus: its loaded units and unit files, properties only for the units that need them.
+bool askBus(const SystemdManager::Connection& bus, LaunchItemKind kind, const QList<LaunchItem>& items,
+            const QString& home, QHash<QString, LiveJob>& jobs, QList<LaunchItem>& extra) {
+  const auto units = bus.listUnits();
+  const auto files = bus.listUnitFiles();
+  if (!units || !files) return false;
+  QHash<QString, QString> fileOf;  // unit name → file path, the first in the manager's search order
+  for (const SystemdManager::UnitFile& f : *files) {
+    const QString name = unitNameOfPath(f.path);
+    if (!fileOf.contains(name)) fileOf.insert(name, f.path);
+    LiveJob& job = jobs[name];
+    if (job.unitFileState.isEmpty()) job.unitFileState = f.state;
+  }
+  for (const SystemdManager::Unit& u : *units) {
+    if (!u.name.endsWith(QLatin1String(".service"))) continue;
+    LiveJob job = jobOfUnit(u);
+    job.unitFileState = jobs.value(u.name).unitFileState;
+    if (needsProperties(u))
+      if (const auto p = bus.properties(u.objectPath, u.name)) addProperties(job, *p);
+    jobs.insert(u.name, job);
+  }
+  QSet<QString> known;
+  for (const LaunchItem& item : items)
+    if (item.kind == kind && !item.isAutostart()) known.insert(item.unitName());
+  for (const LaunchItem& item : items)
+    if (item.kind == kind && item.isAutostart()) known.insert(item.unitName());
+  QSet<QString> added;
+  auto addExtra = [&](const QString& name, const QString& path) {
+    if (known.contains(name) || added.contains(name)) return;
+    added.insert(name);
+    LaunchItem item;
+    item.label = name;
+    item.kind = kind;
+    item.plistPath = path;
+    item.scope = path.isEmpty() ? LaunchItemScope::user : scopeOfPath(path, home);
+    if (!path.isEmpty()) {
+      const DefinitionFiles::Read read = DefinitionFiles::read(QFile::encodeName(path));
+      item.tooLargeToRead = read.tooLarge;
+      if (read.bytes) {
+        const SystemdUnitText unit = SystemdUnitText::parse(QString::fromUtf8(*read.bytes));
+        for (const QString& start : unit.values(kService, QStringLiteral("ExecStart")))
+          item.starts << SystemdUnitText::commandWords(start);
+        item.startPre = unit.values(kService, QStringLiteral("ExecStartPre"));
+      }
+    }
+    if (!item.starts.isEmpty()) {
+      item.arguments = item.starts.first();
+      if (!item.arguments.isEmpty()) item.program = item.arguments.first();
+    }
+    extra << item;
+  };
+  for (const SystemdManager::UnitFile& f : *files) {
+    const QString name = unitNameOfPath(f.path);
+    if (name.endsWith(QLatin1String(".service")) && fileOf.value(name) == f.path) addExtra(name, f.path);
+  }
+  for (const SystemdManager::Unit& u : *units) {
+    if (!u.name.endsWith(QLatin1String(".service")) || u.loadState == QLatin1String("not-found")) continue;
+    // Instances of a template, transient and generated units: not files of their own name.
+    addExtra(u.name, jobs.value(u.name).fragmentPath);
   }
   return true;
 }
+
+}  // namespace
 
 LiveState liveState(const QList<LaunchItem>& items) {
   QStringList user, system;
@@ -302,21 +438,35 @@ LiveState liveState(const QList<LaunchItem>& items) {
     (daemon ? system : user) << unit;
   }
   LiveState state;
-  if (const auto jobs = ask(false, system)) {
-    state.system = *jobs;
-    state.systemAnswered = true;
+  const Environment env = environment();
+  // The manager's own answer when a bus reaches it; systemctl only where none does.
+  if (env.useBus) {
+    const SystemdManager::Connection systemBus = SystemdManager::Connection::system();
+    if (systemBus.isValid())
+      state.systemAnswered = askBus(systemBus, LaunchItemKind::daemon, items, env.home, state.system, state.extra);
+    const SystemdManager::Connection userBus = SystemdManager::Connection::user();
+    if (userBus.isValid())
+      state.userAnswered = askBus(userBus, LaunchItemKind::agent, items, env.home, state.user, state.extra);
   }
-  if (const auto jobs = ask(true, user)) {
-    state.user = *jobs;
-    state.userAnswered = true;
-  }
+  if (!state.systemAnswered)
+    if (const auto jobs = ask(false, system)) {
+      state.system = *jobs;
+      state.systemAnswered = true;
+    }
+  if (!state.userAnswered)
+    if (const auto jobs = ask(true, user)) {
+      state.user = *jobs;
+      state.userAnswered = true;
+    }
   return state;
 }
 
 QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) {
   QList<LaunchItem> merged;
   merged.reserve(items.size());
-  for (LaunchItem item : items) {
+  QList<LaunchItem> all = items;
+  all << state.extra;
+  for (LaunchItem item : all) {
     const bool daemon = item.kind == LaunchItemKind::daemon;
     const auto& jobs = daemon ? state.system : state.user;
     const auto job = jobs.constFind(item.unitName());
@@ -325,6 +475,21 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
     item.pid = item.isLoaded ? job->pid : std::nullopt;
     item.lastExitStatus = known ? job->lastExitStatus : std::nullopt;
     item.isDisabled = item.disabledInPlist;
+    if (known) {
+      item.loadState = job->loadState;
+      item.loadError = job->loadError;
+      item.activeState = job->activeState;
+      item.subState = job->subState;
+      item.result = job->result;
+      if (!item.isAutostart()) item.unitFileState = job->unitFileState;
+      // What the manager runs, not what our reading of the file says.
+      if (!job->starts.isEmpty()) {
+        item.starts = job->starts;
+        item.arguments = job->starts.first();
+        item.program = item.arguments.isEmpty() ? std::nullopt : std::optional<QString>(item.arguments.first());
+      }
+      if (!job->startPre.isEmpty()) item.startPre = job->startPre;
+    }
     if (known && !item.isAutostart() && !job->unitFileState.isEmpty()) {
       const QString& fileState = job->unitFileState;
       item.isDisabled = fileState.startsWith(QLatin1String("masked")) || fileState == QLatin1String("disabled");

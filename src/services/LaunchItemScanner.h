@@ -23,6 +23,7 @@ struct Environment {
   QString systemctl;
   QStringList desktops;   // $XDG_CURRENT_DESKTOP, for OnlyShowIn/NotShowIn
   int timeoutMs = 15000;  // a systemctl run that takes longer is killed
+  bool useBus = false;    // ask the managers over D-Bus first (the real environment does)
 
   static Environment system();
 };
@@ -61,6 +62,12 @@ struct LiveJob {
   QString unitFileState;  // "enabled", "disabled", "masked", "static", …; empty when unknown
   std::optional<qint32> pid;
   std::optional<QString> lastExitStatus;
+  QString subState;
+  QString result;
+  QString loadError;
+  QString fragmentPath;
+  QList<QStringList> starts;  // ExecStart= argv lists as the manager runs them; empty when not asked
+  QStringList startPre;
   bool operator==(const LiveJob&) const = default;
 };
 
@@ -69,6 +76,9 @@ struct LiveState {
   QHash<QString, LiveJob> system;  // the system manager
   bool userAnswered = false;
   bool systemAnswered = false;
+  // Services the manager runs or knows that no scanned file defines (instances, transient and generated
+  // units, other folders of its search path): listed as items of their own.
+  QList<LaunchItem> extra;
   bool anyAnswered() const { return userAnswered || systemAnswered; }
 };
 
@@ -84,8 +94,8 @@ RunResult run(const QList<QByteArray>& arguments);
 
 // The properties systemctl show prints, one block per unit, keyed by Id.
 QHash<QString, LiveJob> parseShow(const QString& text);
-// Whether systemd would take the text as a unit name (so one odd file name cannot fail the
-// whole query).
+// Whether systemd would take the text as a unit name of any type (so one odd file name is never passed to
+// the manager and cannot fail a query).
 bool isValidUnitName(const QString& name);
 
 // One systemctl show per manager for every unit of the items (never one run per unit).

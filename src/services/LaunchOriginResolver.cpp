@@ -4,6 +4,10 @@
 #include <QMutexLocker>
 
 #include <dirent.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "models/LaunchItem.h"
 #include "platform/HomeFolder.h"
@@ -52,21 +56,28 @@ LaunchOriginResolver& LaunchOriginResolver::shared() {
 }
 
 std::optional<LaunchOriginResolver::ControlGroup> LaunchOriginResolver::parseControlGroup(const QString& text) {
-  QString path;
+  QString unified, named;
   for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     if (line.startsWith(QLatin1String("0::"))) {
-      path = line.mid(3);
-      break;
+      if (unified.isEmpty()) unified = line.mid(3);
+      continue;
     }
     const qsizetype first = line.indexOf(QLatin1Char(':'));
     const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(':'), first + 1);
-    if (second > 0 && line.mid(first + 1, second - first - 1) == QLatin1String("name=systemd")) path = line.mid(second + 1);
+    if (second > 0 && line.mid(first + 1, second - first - 1) == QLatin1String("name=systemd")) named = line.mid(second + 1);
   }
+  // On a hybrid layout the manager tracks units in the name=systemd hierarchy; the unified one may be the bare root.
+  const QString path = (unified.isEmpty() || unified == QLatin1String("/")) && named.startsWith(QLatin1Char('/'))
+                           ? named
+                           : unified;
   if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
   ControlGroup group;
   for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     if (part.startsWith(QLatin1String("user@")) && part.endsWith(QLatin1String(".service"))) {
       group.userManager = true;
+      bool ok = false;
+      const uint uid = part.mid(5, part.size() - 5 - 8).toUInt(&ok);
+      group.uid = ok ? std::optional<quint32>(uid) : std::nullopt;
       group.kind = ControlGroup::Kind::service;  // the user's manager itself, until a deeper unit
       group.unit = part;
       continue;
@@ -110,6 +121,13 @@ std::optional<LaunchOriginResolver::JobRef> LaunchOriginResolver::job(const Cont
                           QStringLiteral(".desktop");
     return JobRef{entry, index.value(QStringLiteral("a:") + entry)};
   }
+  // Another user's unit is looked up in that user's own folders, never in ours.
+  if (manager == QLatin1String("u:") && group.uid && *group.uid != m_uid) {
+    const QHash<QString, QString> theirs = userIndex(*group.uid);
+    QString path = theirs.value(manager + group.unit);
+    if (path.isEmpty()) path = theirs.value(manager + templateOf(group.unit));
+    return JobRef{group.unit, path};
+  }
   QString path = index.value(manager + group.unit);
   if (path.isEmpty()) path = index.value(manager + templateOf(group.unit));
   return JobRef{group.unit, path};
@@ -126,10 +144,32 @@ QHash<QString, QString> LaunchOriginResolver::currentIndex() {
   return m_index;
 }
 
-QHash<QString, QString> LaunchOriginResolver::loadIndex() const {
+QHash<QString, QString> LaunchOriginResolver::userIndex(quint32 uid) {
+  QMutexLocker locker(&m_lock);
+  const auto now = m_clock();
+  const auto found = m_userIndexes.constFind(uid);
+  if (found != m_userIndexes.cend() && now - found->first < kMaxAge) return found->second;
+  QString home;
+  passwd entry{};
+  passwd* result = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+    home = QFile::decodeName(result->pw_dir);
+  LaunchFolders folders;
+  if (home.startsWith(QLatin1Char('/')))
+    for (const LaunchFolder& f : LaunchFolders::standard(home + QStringLiteral("/.config"), QString(), home).folders)
+      if (f.kind == LaunchItemKind::agent) folders.folders << f;
+  QHash<QString, QString> index = indexOf(folders);
+  m_userIndexes.insert(uid, {now, index});
+  return index;
+}
+
+QHash<QString, QString> LaunchOriginResolver::loadIndex() const { return indexOf(m_folders); }
+
+QHash<QString, QString> LaunchOriginResolver::indexOf(const LaunchFolders& folders) {
   // Names only, no file is read: the findings rebuild asks on the GUI thread.
   QHash<QString, QString> index;
-  for (const LaunchFolder& folder : m_folders.folders) {
+  for (const LaunchFolder& folder : folders.folders) {
     const QByteArray dir = QFile::encodeName(folder.path);
     DIR* listing = ::opendir(dir.constData());
     if (!listing) continue;

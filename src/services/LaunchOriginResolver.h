@@ -7,6 +7,9 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 #include "platform/LaunchFolders.h"
 
@@ -26,6 +29,7 @@ class LaunchOriginResolver {
     Kind kind = Kind::other;
     QString unit;              // the last unit named in the path (a service, a scope)
     bool userManager = false;  // under user@<uid>.service
+    std::optional<quint32> uid;  // that <uid>
     bool operator==(const ControlGroup&) const = default;
   };
 
@@ -45,7 +49,8 @@ class LaunchOriginResolver {
   // The application's one resolver over the real folders and /proc.
   static LaunchOriginResolver& shared();
 
-  // The text of a cgroup file: the unified ("0::") line, else the systemd v1 hierarchy's.
+  // The text of a cgroup file: the unified ("0::") line, else (or when it is the bare root "/" of a hybrid
+  // layout) the systemd v1 hierarchy's.
   static std::optional<ControlGroup> parseControlGroup(const QString& text);
   std::optional<ControlGroup> controlGroup(qint32 pid) const;
 
@@ -56,6 +61,9 @@ class LaunchOriginResolver {
   // Definition paths by manager ("s:" or "u:") and unit name, reloaded when a minute old.
   QHash<QString, QString> currentIndex();
   QHash<QString, QString> loadIndex() const;
+  // Another user's units, from their own folders (by their home in the password database).
+  QHash<QString, QString> userIndex(quint32 uid);
+  static QHash<QString, QString> indexOf(const LaunchFolders& folders);
 
  private:
   const LaunchFolders m_folders;
@@ -64,4 +72,6 @@ class LaunchOriginResolver {
   QMutex m_lock;
   QHash<QString, QString> m_index;
   std::optional<std::chrono::steady_clock::time_point> m_loadedAt;
+  QHash<quint32, std::pair<std::chrono::steady_clock::time_point, QHash<QString, QString>>> m_userIndexes;
+  const quint32 m_uid = static_cast<quint32>(::getuid());
 };

@@ -58,18 +58,39 @@ SystemdUnitText SystemdUnitText::parse(const QString& text) {
 
 void SystemdUnitText::apply(const QString& dropIn) { read(dropIn); }
 
+// Lines as systemd reads them: "\n", "\r\n", a lone "\r" and NUL each end one.
+static QStringList splitLines(const QString& text) {
+  QStringList lines;
+  qsizetype begin = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c != u'\n' && c != u'\r' && c != 0) continue;
+    lines << text.mid(begin, i - begin);
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+    begin = i + 1;
+  }
+  if (begin < text.size()) lines << text.mid(begin);
+  return lines;
+}
+
+// systemd continues a line whose backslashes leave the last one unescaped (an odd run at the end).
+static bool continues(const QString& line) {
+  bool escaped = false;
+  for (const QChar c : line) escaped = !escaped && c == QLatin1Char('\\');
+  return escaped;
+}
+
 void SystemdUnitText::read(const QString& text) {
   QString section;
   QString pending;  // a line continued with "\"
   bool continuing = false;
-  const QStringList lines = text.split(QLatin1Char('\n'));
+  const QStringList lines = splitLines(text);
   for (qsizetype n = 0; n < lines.size(); ++n) {
     QString line = lines[n];
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const QString trimmed = line.trimmed();
     // Comment lines inside a continuation are skipped without ending it.
     if (isComment(trimmed)) continue;
-    if (line.endsWith(QLatin1Char('\\')) && !line.endsWith(QLatin1String("\\\\"))) {
+    if (continues(line)) {
       pending += line.chopped(1) + QLatin1Char(' ');
       continuing = true;
       if (n + 1 < lines.size()) continue;

@@ -59,17 +59,17 @@ TEST_F(LaunchItemScannerTest, DefinitionsAreTheUnitsAndEntriesSystemdAndTheDeskt
   const QList<LaunchItem> items = LaunchItemScanner::definitions();
   QStringList labels;
   for (const LaunchItem& item : items) labels << item.label;
-  // Folder order, names sorted within a folder. Hidden: the /usr/lib nginx and masked units
+  // Folder order (the user manager's search path, then the system manager's), names sorted within a folder. Hidden: the /usr/lib nginx and masked units
   // (overridden in /etc), the global hidden-by-user entry (the user's wins), the alias
   // display-manager.service, timers, targets and files of other kinds.
   EXPECT_EQ(labels, (QStringList{
                         QStringLiteral("my-agent.service"), QStringLiteral("gnome-off.desktop"),
                         QStringLiteral("hidden-by-user.desktop"), QStringLiteral("quoted.desktop"),
                         QStringLiteral("sync.service"), QStringLiteral("not-here.desktop"),
-                        QStringLiteral("tracker.desktop"), QStringLiteral("backup.service"),
-                        QStringLiteral("broken.service"), QStringLiteral("continued.service"),
-                        QStringLiteral("masked.service"), QStringLiteral("nginx.service"),
-                        QStringLiteral("pipewire.service"), QStringLiteral("dbus.service"),
+                        QStringLiteral("tracker.desktop"), QStringLiteral("pipewire.service"),
+                        QStringLiteral("backup.service"), QStringLiteral("broken.service"),
+                        QStringLiteral("continued.service"), QStringLiteral("masked.service"),
+                        QStringLiteral("nginx.service"), QStringLiteral("dbus.service"),
                         QStringLiteral("gdm.service"), QStringLiteral("getty@.service"),
                     }));
 
@@ -188,7 +188,7 @@ TEST_F(LaunchItemScannerTest, LiveStateIsOneShowPerManagerMergedByKindAndUnit) {
   const QStringList made = calls();
   ASSERT_EQ(made.size(), 2);
   const QString properties =
-      QStringLiteral("[--property=Id,LoadState,ActiveState,UnitFileState,MainPID,ExecMainCode,ExecMainStatus][--]");
+      QStringLiteral("[--property=Id,LoadState,ActiveState,UnitFileState,MainPID,ExecMainCode,ExecMainStatus,SubState,Result][--]");
   // Daemons to the system manager, templates left out.
   EXPECT_EQ(made[0], QStringLiteral("[show][--no-pager]") + properties +
                          QStringLiteral("[backup.service][broken.service][continued.service][masked.service]"
@@ -297,7 +297,7 @@ TEST(LaunchItemScannerParseTest, OnlyNamesSystemdTakesAsUnitNamesAreAskedFor) {
     bool valid;
   };
   for (const Case& c : {Case{"nginx.service", true}, Case{"app-a\\x2db@autostart.service", true},
-                        Case{"getty@tty1.service", true}, Case{"-rf.service", false}, Case{"has space.service", false},
+                        Case{"getty@tty1.service", true}, Case{"-rf.service", true}, Case{"@x.service", false}, Case{"x.notatype", false}, Case{"has space.service", false},
                         Case{"caf\u00e9.service", false}, Case{"", false}})
     EXPECT_EQ(LaunchItemScanner::isValidUnitName(QString::fromUtf8(c.name)), c.valid) << c.name;
   EXPECT_FALSE(LaunchItemScanner::isValidUnitName(QString(256, QLatin1Char('a'))));

@@ -26,18 +26,23 @@ TEST(LaunchOriginResolverTest, ControlGroupsNameTheUnitAndItsManager) {
     std::optional<Group> group;
   };
   const QList<Case> cases{
-      {"0::/system.slice/nginx.service\n", Group{Kind::service, "nginx.service", false}},
-      {"0::/system.slice/nginx.service/worker-3\n", Group{Kind::service, "nginx.service", false}},
+      {"0::/system.slice/nginx.service\n", Group{Kind::service, "nginx.service", false, {}}},
+      {"0::/system.slice/nginx.service/worker-3\n", Group{Kind::service, "nginx.service", false, {}}},
       {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/foo.service\n",
-       Group{Kind::service, "foo.service", true}},
+       Group{Kind::service, "foo.service", true, 1000u}},
       {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox-4242.scope\n",
-       Group{Kind::appScope, "app-gnome-firefox-4242.scope", true}},
-      {"0::/user.slice/user-1000.slice/session-3.scope\n", Group{Kind::session, "session-3.scope", false}},
-      {"0::/init.scope\n", Group{Kind::other, "init.scope", false}},
-      {"0::/\n", Group{Kind::other, "", false}},
-      // cgroup v1: the systemd hierarchy's line
-      {"12:pids:/user.slice\n1:name=systemd:/system.slice/cron.service\n0::/\n", Group{Kind::other, "", false}},
-      {"12:pids:/user.slice\n1:name=systemd:/system.slice/cron.service\n", Group{Kind::service, "cron.service", false}},
+       Group{Kind::appScope, "app-gnome-firefox-4242.scope", true, 1000u}},
+      {"0::/user.slice/user-1000.slice/session-3.scope\n", Group{Kind::session, "session-3.scope", false, {}}},
+      {"0::/init.scope\n", Group{Kind::other, "init.scope", false, {}}},
+      {"0::/\n", Group{Kind::other, "", false, {}}},
+      // cgroup v1 and hybrid layouts: the systemd hierarchy's line, also where the unified one is the bare root
+      {"12:pids:/user.slice\n1:name=systemd:/system.slice/cron.service\n0::/\n", Group{Kind::service, "cron.service", false, {}}},
+      {"9:name=systemd:/user.slice/user-1001.slice/user@1001.service/app.slice/en.service\n0::/\n",
+       Group{Kind::service, "en.service", true, 1001u}},
+      {"1:name=systemd:/system.slice/cron.service\n0::/system.slice/nginx.service\n",
+       Group{Kind::service, "nginx.service", false, {}}},
+      {"1:name=systemd:/\n0::/\n", Group{Kind::other, "", false, {}}},
+      {"12:pids:/user.slice\n1:name=systemd:/system.slice/cron.service\n", Group{Kind::service, "cron.service", false, {}}},
       {"", std::nullopt},
       {"garbage without a path", std::nullopt},
   };
@@ -53,21 +58,23 @@ TEST(LaunchOriginResolverTest, AServiceIsMatchedToItsListedDefinition) {
     std::optional<JobRef> job;
   };
   const QList<Case> cases{
-      {"a daemon overridden in /etc", Group{Kind::service, "nginx.service", false},
+      {"a daemon overridden in /etc", Group{Kind::service, "nginx.service", false, {}},
        JobRef{"nginx.service", fixturePath("root/etc/systemd/system/nginx.service")}},
-      {"an instance of a template", Group{Kind::service, "getty@tty1.service", false},
+      {"an instance of a template", Group{Kind::service, "getty@tty1.service", false, {}},
        JobRef{"getty@tty1.service", fixturePath("root/usr/lib/systemd/system/getty@.service")}},
-      {"a user unit", Group{Kind::service, "my-agent.service", true},
+      {"a user unit", Group{Kind::service, "my-agent.service", true, {}},
        JobRef{"my-agent.service", fixturePath("home/.config/systemd/user/my-agent.service")}},
-      {"a user unit is not looked for among daemons", Group{Kind::service, "dbus.service", true},
+      {"another user's unit is not ours of the same name", Group{Kind::service, "my-agent.service", true, 4242424u},
+       JobRef{"my-agent.service", ""}},
+      {"a user unit is not looked for among daemons", Group{Kind::service, "dbus.service", true, {}},
        JobRef{"dbus.service", ""}},
-      {"the user's manager itself", Group{Kind::service, "user@1000.service", true}, JobRef{"user@1000.service", ""}},
-      {"an autostart entry's unit names the entry", Group{Kind::service, "app-hidden\\x2dby\\x2duser@autostart.service", true},
+      {"the user's manager itself", Group{Kind::service, "user@1000.service", true, {}}, JobRef{"user@1000.service", ""}},
+      {"an autostart entry's unit names the entry", Group{Kind::service, "app-hidden\\x2dby\\x2duser@autostart.service", true, {}},
        JobRef{"hidden-by-user.desktop", fixturePath("home/.config/autostart/hidden-by-user.desktop")}},
-      {"a transient unit has no definition", Group{Kind::service, "run-r1234.service", false},
+      {"a transient unit has no definition", Group{Kind::service, "run-r1234.service", false, {}},
        JobRef{"run-r1234.service", ""}},
-      {"a scope is no service", Group{Kind::appScope, "app-x.scope", true}, std::nullopt},
-      {"a session is no service", Group{Kind::session, "session-3.scope", false}, std::nullopt},
+      {"a scope is no service", Group{Kind::appScope, "app-x.scope", true, {}}, std::nullopt},
+      {"a session is no service", Group{Kind::session, "session-3.scope", false, {}}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(resolver.job(c.group), c.job) << c.what;
 }
@@ -104,7 +111,7 @@ TEST(LaunchOriginResolverTest, ReloadsOnlyAfterAMinute) {
   Clock::time_point now = Clock::now();
   LaunchOriginResolver resolver(LaunchFolders::standard(root.filePath(QStringLiteral("home/.config")), root.path()),
                                 QStringLiteral("/nonexistent"), [&now] { return now; });
-  const Group group{Kind::service, "late.service", false};
+  const Group group{Kind::service, "late.service", false, {}};
   EXPECT_EQ(resolver.job(group), (JobRef{"late.service", ""}));
 
   QFile late(units + QStringLiteral("/late.service"));

@@ -297,7 +297,8 @@ TEST(ProcessDetailLoaderTest, LaunchOrigins) {
   };
   cgroup(301, "0::/system.slice/nginx.service\n");
   cgroup(302, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox-4242.scope\n");
-  cgroup(303, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/my-agent.service\n");
+  // The test's own user's manager: another user's units are looked up in that user's folders.
+  cgroup(303, QStringLiteral("0::/user.slice/user-%1.slice/user@%1.service/app.slice/my-agent.service\n").arg(::getuid()).toUtf8());
   cgroup(304, "0::/user.slice/user-1000.slice/session-3.scope\n");
   cgroup(305, "0::/system.slice/run-r77.service\n");
   cgroup(306, "0::/system.slice/nginx.service\n");  // a worker of the service: its parent is named

@@ -99,6 +99,13 @@ TEST(LaunchItemRow, TextsAndColoursFollowTheJobsState) {
   EXPECT_EQ(LaunchItemRow::pidText(unloaded), "—");
   EXPECT_EQ(LaunchItemRow::pidColor(unloaded), Theme::textTertiary());
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(pidNotLoaded), "b, Agent, User, Running, PID 77");
+  // What the manager said, in its words.
+  LaunchItem failed = job("f");
+  failed.loadState = QStringLiteral("loaded");
+  failed.activeState = QStringLiteral("failed");
+  failed.result = QStringLiteral("exit-code");
+  failed.lastExitStatus = QStringLiteral("3");
+  EXPECT_EQ(LaunchItemRow::accessibilityLabel(failed), "f, Agent, User, failed (exit-code, status 3)");
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(job("x", LaunchItemScope::apple, LaunchItemKind::daemon)),
             "x, Daemon, System, Unloaded");
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::apple)), Theme::textTertiary());

@@ -16,6 +16,12 @@ QJsonValue optionalJson(const std::optional<T>& value) {
   return QJsonValue(*value);
 }
 
+QJsonArray startsJson(const QList<QStringList>& starts) {
+  QJsonArray out;
+  for (const QStringList& words : starts) out.append(QJsonArray::fromStringList(words));
+  return out;
+}
+
 QJsonObject itemJson(const LaunchItem& item) {
   return {{QStringLiteral("label"), item.label},
           {QStringLiteral("kind"), toRaw(item.kind)},
@@ -32,7 +38,18 @@ QJsonObject itemJson(const LaunchItem& item) {
           {QStringLiteral("pid"), item.pid ? QJsonValue(*item.pid) : QJsonValue::Null},
           {QStringLiteral("lastExitStatus"), optionalJson(item.lastExitStatus)},
           {QStringLiteral("signature"), item.signature ? QJsonValue(signingLabel(*item.signature)) : QJsonValue::Null},
-          {QStringLiteral("status"), toRaw(item.status())}};
+          {QStringLiteral("status"), toRaw(item.status())},
+          {QStringLiteral("state"), item.stateText()},
+          {QStringLiteral("loadState"), item.loadState},
+          {QStringLiteral("loadError"), item.loadError},
+          {QStringLiteral("activeState"), item.activeState},
+          {QStringLiteral("subState"), item.subState},
+          {QStringLiteral("result"), item.result},
+          {QStringLiteral("unitFileState"), item.unitFileState},
+          {QStringLiteral("unreadable"), item.unreadable},
+          {QStringLiteral("tooLarge"), item.tooLargeToRead},
+          {QStringLiteral("starts"), startsJson(item.starts)},
+          {QStringLiteral("startPre"), QJsonArray::fromStringList(item.startPre)}};
 }
 
 int run(const QStringList& args) {
@@ -54,10 +71,10 @@ int run(const QStringList& args) {
     return 0;
   }
   QString text;
-  if (!live.anyAnswered()) text += QStringLiteral("No service manager answered; every item reads Unloaded.\n");
+  if (!live.anyAnswered()) text += QStringLiteral("No service manager answered; states are unknown.\n");
   for (const LaunchItem& item : items) {
     text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                .arg(terminalSafe(item.label), toRaw(item.kind), scopeWord(item.scope), toRaw(item.status()),
+                .arg(terminalSafe(item.label), toRaw(item.kind), scopeWord(item.scope), terminalSafe(item.stateText()),
                      item.pid ? QString::number(*item.pid) : QStringLiteral("-"),
                      terminalSafe(item.program.value_or(QStringLiteral("-"))));
   }

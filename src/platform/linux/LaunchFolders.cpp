@@ -19,23 +19,47 @@ QString LaunchFolders::configHome(const QString& home) {
   return home + QStringLiteral("/.config");
 }
 
-LaunchFolders LaunchFolders::standard(const QString& configHome, const QString& root) {
+LaunchFolders LaunchFolders::standard(const QString& configHome, const QString& root, const QString& home) {
   using K = LaunchItemKind;
   using S = LaunchItemScope;
   LaunchFolders result;
   auto add = [&result](const QString& path, K kind, S scope, bool autostart = false) {
+    for (const LaunchFolder& f : result.folders)
+      if (f.kind == kind && f.autostart == autostart && sameFolder(f.path, path)) return;  // /lib → /usr/lib
     result.folders.append({path, kind, scope, autostart});
   };
+  // The real folders also take the data home and the runtime folder, as the user's manager does.
+  QString dataHome, runtime;
+  if (!home.isEmpty()) {
+    dataHome = home + QStringLiteral("/.local/share");
+  } else if (root.isEmpty()) {
+    dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.startsWith(QLatin1Char('/')) && configHome.endsWith(QLatin1String("/.config")))
+      dataHome = configHome.chopped(8) + QStringLiteral("/.local/share");
+    runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.startsWith(QLatin1Char('/'))) runtime.clear();
+  }
+  if (!dataHome.startsWith(QLatin1Char('/'))) dataHome.clear();
+
+  // The user manager's search path, in its order.
   add(configHome + QStringLiteral("/systemd/user"), K::agent, S::user);
   add(configHome + QStringLiteral("/autostart"), K::agent, S::user, true);
+  add(root + QStringLiteral("/etc/xdg/systemd/user"), K::agent, S::global);
   add(root + QStringLiteral("/etc/systemd/user"), K::agent, S::global);
   add(root + QStringLiteral("/etc/xdg/autostart"), K::agent, S::global, true);
+  if (!runtime.isEmpty()) add(runtime + QStringLiteral("/systemd/user"), K::agent, S::user);
+  add(root + QStringLiteral("/run/systemd/user"), K::agent, S::global);
+  if (!dataHome.isEmpty()) add(dataHome + QStringLiteral("/systemd/user"), K::agent, S::user);
+  add(root + QStringLiteral("/usr/local/share/systemd/user"), K::agent, S::global);
+  add(root + QStringLiteral("/usr/share/systemd/user"), K::agent, S::apple);
+  add(root + QStringLiteral("/usr/local/lib/systemd/user"), K::agent, S::global);
+  add(root + QStringLiteral("/usr/lib/systemd/user"), K::agent, S::apple);
+  add(root + QStringLiteral("/lib/systemd/user"), K::agent, S::apple);
+  // The system manager's.
   add(root + QStringLiteral("/etc/systemd/system"), K::daemon, S::global);
-  for (const QString& lib : {QStringLiteral("/usr/lib"), QStringLiteral("/lib")}) {
-    if (lib == QLatin1String("/lib") && sameFolder(root + QStringLiteral("/lib/systemd"), root + QStringLiteral("/usr/lib/systemd")))
-      continue;
-    add(root + lib + QStringLiteral("/systemd/user"), K::agent, S::apple);
-    add(root + lib + QStringLiteral("/systemd/system"), K::daemon, S::apple);
-  }
+  add(root + QStringLiteral("/run/systemd/system"), K::daemon, S::global);
+  add(root + QStringLiteral("/usr/local/lib/systemd/system"), K::daemon, S::global);
+  add(root + QStringLiteral("/usr/lib/systemd/system"), K::daemon, S::apple);
+  add(root + QStringLiteral("/lib/systemd/system"), K::daemon, S::apple);
   return result;
 }

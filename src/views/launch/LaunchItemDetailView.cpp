@@ -267,7 +267,7 @@ void LaunchItemDetailView::buildHeader(QVBoxLayout* top) {
   column->addWidget(title);
   auto* status = new QHBoxLayout;
   status->setSpacing(10);
-  status->addWidget(new LaunchStatusLabel(item.status()));
+  status->addWidget(new LaunchStatusLabel(item));
   status->addWidget(plainLabel(toRaw(item.scope) + QLatin1Char(' ') + toRaw(item.kind).toLower(),
                                Fonts::system(11.5), Theme::textSecondary()));
   status->addStretch(1);
@@ -337,7 +337,7 @@ void LaunchItemDetailView::buildSections() {
   job->addRow(new InspectorRow(QStringLiteral("Kind"), new InspectorValue(toRaw(item.kind))));
   job->addRow(new InspectorRow(QStringLiteral("Manager"),
                                new InspectorValue(item.domain(m_store.myUID()), Theme::textPrimary(), true)));
-  job->addRow(new InspectorRow(QStringLiteral("Status"), new InspectorValue(LaunchStatusLabel::word(item.status()))));
+  job->addRow(new InspectorRow(QStringLiteral("Status"), new InspectorValue(LaunchStatusLabel::word(item))));
   job->addRow(new InspectorRow(
       QStringLiteral("PID"),
       valueOrDash(item.pid ? std::optional<QString>(QString::number(*item.pid)) : std::nullopt, Theme::textPrimary(), true)));

@@ -53,7 +53,7 @@ QColor LaunchItemRow::rowFill(bool isSelected, bool isAlternate) {
 QString LaunchItemRow::accessibilityLabel(const LaunchItem& item) {
   const QString sep = QStringLiteral(", ");
   QString label = item.label + sep + kindWord(item) + sep + scopeWord(item) + sep +
-                  LaunchStatusLabel::word(item.status());
+                  LaunchStatusLabel::word(item);
   if (item.pid) label += QStringLiteral(", PID ") + QString::number(*item.pid);
   return label;
 }

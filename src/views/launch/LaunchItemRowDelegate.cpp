@@ -70,7 +70,7 @@ void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
   m_cells.draw(p, cells[kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
   m_cells.draw(p, cells[scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
-  LaunchStatusLabel::paint(p, cells[statusCell], item.status());
+  LaunchStatusLabel::paint(p, cells[statusCell], item.status(), LaunchStatusLabel::word(item));
   m_cells.draw(p, cells[pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
   m_cells.draw(p, cells[programCell], isolatedText(LaunchItemRow::programText(item)), m_mono,
                LaunchItemRow::programColor(item), Qt::AlignLeft, Qt::ElideMiddle);

@@ -18,6 +18,11 @@ LaunchStatusLabel::LaunchStatusLabel(LaunchItemStatus status, QWidget* parent) :
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+LaunchStatusLabel::LaunchStatusLabel(const LaunchItem& item, QWidget* parent)
+    : QWidget(parent), m_status(item.status()), m_text(word(item)) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
 void LaunchStatusLabel::setStatus(LaunchItemStatus status) {
   if (m_status == status) return;
   m_status = status;
@@ -45,6 +50,10 @@ QSizeF LaunchStatusLabel::idealSize(LaunchItemStatus status) {
 }
 
 void LaunchStatusLabel::paint(QPainter& painter, const QRectF& box, LaunchItemStatus status) {
+  paint(painter, box, status, word(status));
+}
+
+void LaunchStatusLabel::paint(QPainter& painter, const QRectF& box, LaunchItemStatus status, const QString& shown) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -55,16 +64,18 @@ void LaunchStatusLabel::paint(QPainter& painter, const QRectF& box, LaunchItemSt
   painter.setPen(Theme::textSecondary());
   const QRectF text(box.left() + kDot + kGap, box.top(), std::max<qreal>(0, box.width() - kDot - kGap), box.height());
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetricsF(f).elidedText(word(status), Qt::ElideRight, text.width()));
+                   QFontMetricsF(f).elidedText(shown, Qt::ElideRight, text.width()));
   painter.restore();
 }
 
 QSize LaunchStatusLabel::sizeHint() const {
-  const QSizeF ideal = idealSize(m_status);
+  const QFontMetricsF metrics(font());
+  const QSizeF ideal = m_text.isEmpty() ? idealSize(m_status)
+                                        : QSizeF(kDot + kGap + metrics.horizontalAdvance(m_text), metrics.height());
   return {int(std::ceil(ideal.width())) + 1, int(std::ceil(ideal.height()))};
 }
 
 void LaunchStatusLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paint(painter, QRectF(rect()), m_status);
+  paint(painter, QRectF(rect()), m_status, m_text.isEmpty() ? word(m_status) : m_text);
 }

@@ -14,16 +14,26 @@ class LaunchStatusLabel : public QWidget {
   Q_OBJECT
  public:
   explicit LaunchStatusLabel(LaunchItemStatus status, QWidget* parent = nullptr);
+  // The dot of the status beside the item's state in systemd's words.
+  explicit LaunchStatusLabel(const LaunchItem& item, QWidget* parent = nullptr);
 
   void setStatus(LaunchItemStatus status);
   LaunchItemStatus status() const { return m_status; }
 
   static QString word(LaunchItemStatus status);
+  // The item's state as its manager words it ("failed (exit-code, status 3)", "masked", …); the status word
+  // when no manager said anything of it.
+  static QString word(const LaunchItem& item) {
+    const bool said = !item.loadState.isEmpty() || !item.activeState.isEmpty() || !item.unitFileState.isEmpty() ||
+                      !item.unreadable.isEmpty();
+    return said ? item.stateText() : word(item.status());
+  }
   static const QColor& dotColor(LaunchItemStatus status);
   static QFont font();
 
   // For item delegates: draws the label left-aligned and vertically centred in `box`.
   static void paint(QPainter& painter, const QRectF& box, LaunchItemStatus status);
+  static void paint(QPainter& painter, const QRectF& box, LaunchItemStatus status, const QString& text);
   static QSizeF idealSize(LaunchItemStatus status);
 
   QSize sizeHint() const override;
@@ -34,4 +44,5 @@ class LaunchStatusLabel : public QWidget {
 
  private:
   LaunchItemStatus m_status;
+  QString m_text;  // empty: the status word
 };

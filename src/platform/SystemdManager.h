@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A blocking client of a systemd manager's D-Bus API (org.freedesktop.systemd1): the user's on the session bus or
+// on its private socket, the machine's on the system bus. Safe on any thread; every call may block up to the
+// timeout, so none is made on the GUI thread.
+namespace SystemdManager {
+
+enum class Which { user, system };
+
+struct UnitFile {
+  QString path;
+  QString state;  // "enabled", "disabled", "static", "masked", "generated", "transient", "indirect", …
+  bool operator==(const UnitFile&) const = default;
+};
+
+struct Unit {
+  QString name;
+  QString loadState;    // "loaded", "not-found", "bad-setting", "error", "masked"
+  QString activeState;  // "active", "activating", "deactivating", "inactive", "failed", "reloading"
+  QString subState;     // "running", "exited", "auto-restart", "dead", …
+  QString objectPath;
+  bool operator==(const Unit&) const = default;
+};
+
+// One command of ExecStart= and friends: the program and its argv.
+struct Command {
+  QString path;
+  QStringList argv;
+  bool operator==(const Command&) const = default;
+};
+
+struct Properties {
+  QString id;
+  QString loadState;
+  QString loadError;  // the error's message, empty when it loaded
+  QString activeState;
+  QString subState;
+  QString unitFileState;
+  QString fragmentPath;
+  QString sourcePath;
+  QStringList dropInPaths;
+  QStringList triggeredBy;
+  bool transient = false;
+  // Of a service only.
+  QString result;
+  qint32 mainPid = 0;
+  qint32 execMainCode = 0;  // CLD_EXITED (1), CLD_KILLED (2), CLD_DUMPED (3); 0 while it never ended
+  qint32 execMainStatus = 0;
+  QList<Command> execStart;
+  QList<Command> execStartPre;
+  // Of a timer only: next elapse on the wall clock, microseconds since the epoch, 0 when none.
+  quint64 nextElapseUSecRealtime = 0;
+};
+
+// A connection to one manager; invalid when none answers.
+class Connection {
+ public:
+  // The user's manager: $DBUS_SESSION_BUS_ADDRESS when it serves systemd there, else the manager's private socket
+  // in $XDG_RUNTIME_DIR (or /run/user/UID).
+  static Connection user();
+  static Connection system();
+  bool isValid() const { return !m_name.isEmpty(); }
+  // Where it answered: "user bus", "private socket", "system bus".
+  QString route() const { return m_route; }
+  QString name() const { return m_name; }
+
+  // Every unit file the manager knows, by path; null when it did not answer.
+  std::optional<QList<UnitFile>> listUnitFiles(const QStringList& patterns = {}) const;
+  // Every unit it has loaded (running, failed, transient, instances…); null when it did not answer.
+  std::optional<QList<Unit>> listUnits(const QStringList& patterns = {}) const;
+  // The unit's properties by object path (from listUnits); null when it did not answer.
+  std::optional<Properties> properties(const QString& objectPath, const QString& unitName) const;
+  // Asks the manager to emit its signals (UnitNew, UnitRemoved, PropertiesChanged, Reloading) to this connection.
+  bool subscribe() const;
+
+  int timeoutMs = 15000;
+
+ private:
+  QString m_name;   // the QDBusConnection's name
+  QString m_route;
+  bool m_peer = false;
+};
+
+// systemd's escaping of a unit name in an object path ("-" → "_2d").
+QString objectPathOf(const QString& unitName);
+
+}  // namespace SystemdManager

@@ -1,0 +1,249 @@
+#include "platform/SystemdManager.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace SystemdManager {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.systemd1");
+const QString kPath = QStringLiteral("/org/freedesktop/systemd1");
+const QString kManager = QStringLiteral("org.freedesktop.systemd1.Manager");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// Connections are per address; one name each, shared by every thread.
+QString connectionName(const QString& route, const QString& address) {
+  return QStringLiteral("quorvane-systemd-%1-%2").arg(route, address);
+}
+
+bool answers(const QDBusConnection& bus, bool peer) {
+  QDBusMessage ping = QDBusMessage::createMethodCall(peer ? QString() : kService, kPath,
+                                                     QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+  const QDBusMessage reply = bus.call(ping, QDBus::Block, 5000);
+  return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QStringList stringList(const QVariant& value) {
+  if (value.canConvert<QStringList>()) return value.toStringList();
+  QStringList out;
+  if (value.canConvert<QDBusArgument>()) {
+    const QDBusArgument arg = value.value<QDBusArgument>();
+    arg >> out;
+  }
+  return out;
+}
+
+// ExecStart= and friends: a(sasbttttuii).
+QList<Command> commands(const QVariant& value) {
+  QList<Command> out;
+  if (!value.canConvert<QDBusArgument>()) return out;
+  const QDBusArgument arg = value.value<QDBusArgument>();
+  arg.beginArray();
+  while (!arg.atEnd()) {
+    Command c;
+    bool ignoreErrors = false;
+    quint64 t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+    quint32 pid = 0;
+    qint32 code = 0, status = 0;
+    arg.beginStructure();
+    arg >> c.path >> c.argv >> ignoreErrors >> t1 >> t2 >> t3 >> t4 >> pid >> code >> status;
+    arg.endStructure();
+    out << c;
+  }
+  arg.endArray();
+  return out;
+}
+
+// LoadError: (ss), the error's name and message.
+QString loadErrorText(const QVariant& value) {
+  if (!value.canConvert<QDBusArgument>()) return {};
+  const QDBusArgument arg = value.value<QDBusArgument>();
+  QString name, message;
+  arg.beginStructure();
+  arg >> name >> message;
+  arg.endStructure();
+  return name.isEmpty() ? QString() : message;
+}
+
+QVariantMap readMap(const QVariant& value) {
+  QVariantMap map;
+  if (value.canConvert<QDBusArgument>()) value.value<QDBusArgument>() >> map;
+  return map;
+}
+
+QVariant unwrap(const QVariant& v) {
+  if (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>()) return v.value<QDBusVariant>().variant();
+  return v;
+}
+
+}  // namespace
+
+QString objectPathOf(const QString& unitName) {
+  QString out = kPath + QStringLiteral("/unit/");
+  const QByteArray bytes = unitName.toUtf8();
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9' && i > 0);
+    if (plain)
+      out += QLatin1Char(c);
+    else
+      out += QLatin1Char('_') + QString::number(static_cast<uchar>(c), 16).rightJustified(2, QLatin1Char('0'));
+  }
+  return out;
+}
+
+Connection Connection::user() {
+  Connection c;
+  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  if (!address.isEmpty()) {
+    const QString name = connectionName(QStringLiteral("bus"), address);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+    if (bus.isConnected() && answers(bus, false)) {
+      c.m_name = name;
+      c.m_route = QStringLiteral("user bus");
+      return c;
+    }
+  }
+  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.startsWith(QLatin1Char('/'))) runtime = QStringLiteral("/run/user/%1").arg(::getuid());
+  const QString socket = runtime + QStringLiteral("/systemd/private");
+  if (!QFileInfo(socket).exists()) return c;
+  const QString peerAddress = QStringLiteral("unix:path=") + socket;
+  const QString name = connectionName(QStringLiteral("peer"), peerAddress);
+  QDBusConnection peer = QDBusConnection::connectToPeer(peerAddress, name);
+  if (peer.isConnected() && answers(peer, true)) {
+    c.m_name = name;
+    c.m_route = QStringLiteral("private socket");
+    c.m_peer = true;
+  }
+  return c;
+}
+
+Connection Connection::system() {
+  Connection c;
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (bus.isConnected() && answers(bus, false)) {
+    c.m_name = bus.name();
+    c.m_route = QStringLiteral("system bus");
+  }
+  return c;
+}
+
+namespace {
+
+std::optional<QDBusMessage> callManager(const QString& name, bool peer, int timeoutMs, const QString& method,
+                                        const QVariantList& arguments) {
+  if (name.isEmpty()) return std::nullopt;
+  QDBusMessage call = QDBusMessage::createMethodCall(peer ? QString() : kService, kPath, kManager, method);
+  call.setArguments(arguments);
+  const QDBusMessage reply = QDBusConnection(name).call(call, QDBus::Block, timeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  return reply;
+}
+
+}  // namespace
+
+std::optional<QList<UnitFile>> Connection::listUnitFiles(const QStringList& patterns) const {
+  const auto reply = patterns.isEmpty()
+                         ? callManager(m_name, m_peer, timeoutMs, QStringLiteral("ListUnitFiles"), {})
+                         : callManager(m_name, m_peer, timeoutMs, QStringLiteral("ListUnitFilesByPatterns"),
+                                       {QStringList(), patterns});
+  if (!reply) return std::nullopt;
+  QList<UnitFile> out;
+  const QDBusArgument arg = reply->arguments().first().value<QDBusArgument>();
+  arg.beginArray();
+  while (!arg.atEnd()) {
+    UnitFile f;
+    arg.beginStructure();
+    arg >> f.path >> f.state;
+    arg.endStructure();
+    out << f;
+  }
+  arg.endArray();
+  return out;
+}
+
+std::optional<QList<Unit>> Connection::listUnits(const QStringList& patterns) const {
+  const auto reply = patterns.isEmpty()
+                         ? callManager(m_name, m_peer, timeoutMs, QStringLiteral("ListUnits"), {})
+                         : callManager(m_name, m_peer, timeoutMs, QStringLiteral("ListUnitsByPatterns"),
+                                       {QStringList(), patterns});
+  if (!reply) return std::nullopt;
+  QList<Unit> out;
+  const QDBusArgument arg = reply->arguments().first().value<QDBusArgument>();
+  arg.beginArray();
+  while (!arg.atEnd()) {
+    Unit u;
+    QString description, following, jobType;
+    QDBusObjectPath path, jobPath;
+    quint32 jobId = 0;
+    arg.beginStructure();
+    arg >> u.name >> description >> u.loadState >> u.activeState >> u.subState >> following >> path >> jobId >>
+        jobType >> jobPath;
+    arg.endStructure();
+    u.objectPath = path.path();
+    out << u;
+  }
+  arg.endArray();
+  return out;
+}
+
+std::optional<Properties> Connection::properties(const QString& objectPath, const QString& unitName) const {
+  if (m_name.isEmpty()) return std::nullopt;
+  auto getAll = [&](const QString& interface) -> std::optional<QVariantMap> {
+    QDBusMessage call = QDBusMessage::createMethodCall(m_peer ? QString() : kService, objectPath, kProperties,
+                                                       QStringLiteral("GetAll"));
+    call << interface;
+    const QDBusMessage reply = QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return readMap(reply.arguments().first());
+  };
+  const auto unit = getAll(QStringLiteral("org.freedesktop.systemd1.Unit"));
+  if (!unit) return std::nullopt;
+  Properties p;
+  auto s = [](const QVariantMap& m, const char* key) { return unwrap(m.value(QLatin1String(key))).toString(); };
+  p.id = s(*unit, "Id");
+  p.loadState = s(*unit, "LoadState");
+  p.loadError = loadErrorText(unwrap(unit->value(QStringLiteral("LoadError"))));
+  p.activeState = s(*unit, "ActiveState");
+  p.subState = s(*unit, "SubState");
+  p.unitFileState = s(*unit, "UnitFileState");
+  p.fragmentPath = s(*unit, "FragmentPath");
+  p.sourcePath = s(*unit, "SourcePath");
+  p.dropInPaths = stringList(unwrap(unit->value(QStringLiteral("DropInPaths"))));
+  p.triggeredBy = stringList(unwrap(unit->value(QStringLiteral("TriggeredBy"))));
+  p.transient = unwrap(unit->value(QStringLiteral("Transient"))).toBool();
+  if (unitName.endsWith(QLatin1String(".service"))) {
+    if (const auto service = getAll(QStringLiteral("org.freedesktop.systemd1.Service"))) {
+      p.result = s(*service, "Result");
+      p.mainPid = unwrap(service->value(QStringLiteral("MainPID"))).toInt();
+      p.execMainCode = unwrap(service->value(QStringLiteral("ExecMainCode"))).toInt();
+      p.execMainStatus = unwrap(service->value(QStringLiteral("ExecMainStatus"))).toInt();
+      p.execStart = commands(unwrap(service->value(QStringLiteral("ExecStart"))));
+      p.execStartPre = commands(unwrap(service->value(QStringLiteral("ExecStartPre"))));
+    }
+  } else if (unitName.endsWith(QLatin1String(".timer"))) {
+    if (const auto timer = getAll(QStringLiteral("org.freedesktop.systemd1.Timer"))) {
+      p.result = s(*timer, "Result");
+      p.nextElapseUSecRealtime = unwrap(timer->value(QStringLiteral("NextElapseUSecRealtime"))).toULongLong();
+    }
+  }
+  return p;
+}
+
+bool Connection::subscribe() const {
+  if (m_name.isEmpty()) return false;
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath, kManager, QStringLiteral("Subscribe"));
+  return QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace SystemdManager
