@@ -1,12 +1,12 @@
 #include "app/AppServices.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 
 #include "platform/UserDefaults.h"
 #include "platform/linux/NoUpdater.h"
 #include "services/AppBuild.h"
+#include "views/kit/DesktopHandoff.h"
 
 AppServices AppServices::live() {
   AppServices s;
@@ -15,7 +15,7 @@ AppServices AppServices::live() {
   s.ask = [] {
     AskServices ask = AskServices::live();
     // The store library has no GUI: links and the clipboard are the application's.
-    ask.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    ask.openLink = [](const QUrl& url) { DesktopHandoff::openUrl(url); };
     ask.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     return ask;
   };

@@ -1,7 +1,6 @@
 #include "app/QuorvaneApp.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 
 #include "app/QuitPolicy.h"
 #include "app/SettingsScene.h"
@@ -20,6 +19,7 @@
 #include "views/main/TitleBar.h"
 #include "views/menubar/MenuBarExtra.h"
 #include "views/settings/SettingsWindow.h"
+#include "views/kit/DesktopHandoff.h"
 
 QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services)) {
   // 1. The former product's settings and data, before anything reads or writes its own.
@@ -45,7 +45,7 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   m_window->content()->titleBar()->addMenuCommand(chatsSidebar);
   AskView::Hooks askHooks;
   askHooks.openSettings = [this] { openSettings(QStringLiteral("ask")); };
-  askHooks.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  askHooks.openLink = [](const QUrl& url) { DesktopHandoff::openUrl(url); };
   askHooks.makeSidebar = [this](AskView& view) -> QWidget* {
     return new ChatSidebar(*m_ask, [&view] { view.newChat(); });
   };
@@ -95,11 +95,8 @@ bool QuorvaneApp::shutdown(std::chrono::milliseconds budget) {
   if (m_shutDown) return m_shutdownComplete;
   m_shutDown = true;
   Shutdown::Work work;
-  work.stopChildren = [this] {
-    // Each stop stores the partial answer or a cut-off turn and asks the child's group to end.
-    const QList<QUuid> chats = m_ask->flights().keys();
-    for (const QUuid& chat : chats) m_ask->stop(chat);
-  };
+  // The questions that are out stay unanswered on disk; the next start marks them cut off.
+  work.stopChildren = [this] { m_ask->abandonAll(); };
   work.childPool = m_askServices.pool;
   work.archive = m_askServices.archive;
   m_shutdownComplete = Shutdown::run(work, budget, m_services.log);

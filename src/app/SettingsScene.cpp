@@ -1,7 +1,6 @@
 #include "app/SettingsScene.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
@@ -18,6 +17,7 @@
 #include "views/settings/NotificationSettings.h"
 #include "views/settings/SettingsWindow.h"
 #include "views/settings/UpdateSettings.h"
+#include "views/kit/DesktopHandoff.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ LoginItemHooks loginItemHooks() {
   // No approval step exists here; the nearest thing is the folder the entries live in.
   hooks.openLoginItems = [] {
     const QString folder = LoginItem::Environment::current().autostartFolder;
-    if (QDir(folder).exists()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (QDir(folder).exists()) DesktopHandoff::openUrl(QUrl::fromLocalFile(folder));
   };
   return hooks;
 }
@@ -69,7 +69,7 @@ UpdaterHooks updaterHooks(UpdaterState& updates) {
   hooks.support = {AppLinks::support(), caption(AppLinks::support())};
   hooks.privacy = {AppLinks::privacy(), caption(AppLinks::privacy())};
   hooks.changelog = AppLinks::changelog();
-  hooks.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  hooks.openUrl = [](const QUrl& url) { DesktopHandoff::openUrl(url); };
   hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
   return hooks;
 }

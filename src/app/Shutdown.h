@@ -9,8 +9,8 @@
 class ChatArchive;
 class QThreadPool;
 
-// What quitting waits for: the running children end first (their answers and failures are
-// stored as they end), then the archive writes what is queued. The whole wait is bounded.
+// What quitting waits for: the running children end first (no turn is written for them), then
+// the archive writes what is queued. The whole wait is bounded.
 namespace Shutdown {
 
 struct Work {

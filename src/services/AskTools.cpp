@@ -42,6 +42,7 @@ ChildProcess::Request quietRequest(const QString& program, const QStringList& ar
 QString sourceName(Source source) {
   switch (source) {
     case Source::customPath: return QStringLiteral("custom path");
+    case Source::applicationPath: return QStringLiteral("PATH");
     case Source::searchFolder: return QStringLiteral("search folder");
     case Source::loginShell: return QStringLiteral("login shell");
   }
@@ -69,19 +70,50 @@ QString loginShellOfUser() {
   return usableShell(found && found->pw_shell ? QFile::decodeName(found->pw_shell) : QString());
 }
 
+QString userShell() {
+  const QString fromEnvironment = qEnvironmentVariable("SHELL");
+  if (isExecutableFile(fromEnvironment)) return fromEnvironment;
+  return loginShellOfUser();
+}
+
 Context live() {
   Context context;
   context.searchDirectories = AskCommand::searchDirectories();
+  context.applicationPath = ChildProcess::applicationPath();
   return context;
+}
+
+QStringList pathFolders(const std::optional<QString>& path) {
+  QStringList folders;
+  if (!path) return folders;
+  for (QString folder : path->split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    // A relative entry would depend on the working folder: never searched.
+    if (!folder.startsWith(QLatin1Char('/'))) continue;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    if (!folders.contains(folder)) folders.append(folder);
+  }
+  return folders;
+}
+
+QStringList searchedFolders(const Context& context) {
+  QStringList folders = pathFolders(context.applicationPath);
+  for (const QString& folder : context.searchDirectories)
+    if (!folders.contains(folder)) folders.append(folder);
+  return folders;
 }
 
 std::optional<Found> find(AskBackend tool, const std::optional<QString>& custom, bool loginShell,
                           const Context& context) {
   if (custom && !custom->isEmpty() && isExecutableFile(*custom)) return Found{*custom, Source::customPath};
   const QString name = toRaw(tool);
+  const QStringList onPath = pathFolders(context.applicationPath);
+  for (const QString& folder : onPath) {
+    const QString candidate = folder + QLatin1Char('/') + name;
+    if (isExecutableFile(candidate)) return Found{candidate, Source::applicationPath};
+  }
   for (const QString& folder : context.searchDirectories) {
     const QString candidate = folder + QLatin1Char('/') + name;
-    if (isExecutableFile(candidate)) return Found{candidate, Source::searchFolder};
+    if (!onPath.contains(folder) && isExecutableFile(candidate)) return Found{candidate, Source::searchFolder};
   }
   if (loginShell) {
     const std::optional<QString> reported = loginShellLookup(name, context);
@@ -102,10 +134,19 @@ std::optional<QString> loginShellLookup(const QString& name, const Context& cont
   // shell (sh, bash, zsh, fish) reads "command -v NAME" the same way.
   static const QRegularExpression plainName(QStringLiteral("^[a-z][a-z0-9_-]*$"));
   if (!plainName.match(name).hasMatch()) return std::nullopt;
-  const QString shell = context.loginShell.isEmpty() ? loginShellOfUser() : context.loginShell;
+  const QString shell = context.loginShell.isEmpty() ? userShell() : context.loginShell;
+  // bash reads ~/.bashrc only when interactive and not a login shell, yet that file is where
+  // installers (nvm and the like) add to PATH; the line reads it after the login profile.
+  QString line = QStringLiteral("command -v ") + name;
+  if (QFileInfo(shell).fileName() == QLatin1String("bash"))
+    line.prepend(QStringLiteral("[ -r \"$HOME/.bashrc\" ] && . \"$HOME/.bashrc\" >/dev/null 2>&1; "));
   ChildProcess::Request request =
-      quietRequest(shell, {QStringLiteral("-lc"), QStringLiteral("command -v ") + name}, context);
+      quietRequest(shell, {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"), line}, context);
   request.environment = ChildProcess::environmentWithPath(ChildProcess::applicationPath());
+  if (context.home) {
+    request.environment.removeIf([](const QString& entry) { return entry.startsWith(QLatin1String("HOME=")); });
+    request.environment.append(QStringLiteral("HOME=") + *context.home);
+  }
   request.outputCap = kShellOutputCap;
   const ChildProcess::Result result = ChildProcess::run(request);
   if (result.launchError || result.ending != ChildProcess::Ending::none || !result.exited || result.status != 0)

@@ -63,7 +63,7 @@ AskServices AskServices::inert(UserDefaults* defaults) {
   s.workingFolder = [] {
     return AskWorkFolder::Result{{}, QStringLiteral("No working folder is set up for the CLI here.")};
   };
-  s.tools = AskTools::Context{{}, QStringLiteral("/bin/sh"), 5000};
+  s.tools = AskTools::Context{{}, QStringLiteral("/bin/sh"), 5000, std::nullopt, std::nullopt};
   s.appleStatus = [] { return AppleModelStatus::unsupportedSystem; };
   s.openLink = [](const QUrl&) {};
   s.copyText = [](const QString&) {};

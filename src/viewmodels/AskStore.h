@@ -142,6 +142,9 @@ class AskStore : public QObject {
   // --- Question pipeline ---
   void send(const QString& question, const SnapshotFunction& snapshot, const QUuid& chat);
   void stop(const QUuid& chat);
+  // Quitting: every running tool is asked to end and no turn is written, so each question that
+  // was out stays the last turn of its chat and reads as cut off at the next start.
+  void abandonAll();
   void retry(const QUuid& turn, const SnapshotFunction& snapshot);
   bool isAnswering(const QUuid& chat) const { return m_flights.contains(chat); }
   bool isSending() const { return m_flights.contains(m_selectedID); }

@@ -112,4 +112,4 @@ std::optional<QString> AskStore::providerLabel() {
   }
 }
 
-QStringList AskStore::searchedLocations() const { return m_services.tools.searchDirectories; }
+QStringList AskStore::searchedLocations() const { return AskTools::searchedFolders(m_services.tools); }

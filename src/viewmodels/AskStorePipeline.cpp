@@ -187,6 +187,13 @@ void AskStore::stop(const QUuid& chat) {
   });
 }
 
+void AskStore::abandonAll() {
+  if (m_flights.isEmpty()) return;
+  for (const QUuid& chat : m_flights.keys()) cancelTask(chat);
+  m_flights.clear();
+  Q_EMIT flightsChanged();
+}
+
 void AskStore::retry(const QUuid& turn, const SnapshotFunction& snapshot) {
   const QUuid chat = m_selectedID;
   const QList<ChatMessage> messages = AskStore::messages();

@@ -12,3 +12,12 @@ QThreadPool* utilityPool() {
   }();
   return pool;
 }
+
+QThreadPool* privilegedPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(4);
+    return p;
+  }();
+  return pool;
+}

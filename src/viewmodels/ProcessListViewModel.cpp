@@ -289,7 +289,8 @@ void ProcessListViewModel::setPendingKill(const std::optional<KillRequest>& valu
   Q_EMIT pendingKillChanged();
 }
 
-void ProcessListViewModel::setErrorMessage(const std::optional<QString>& value) {
+void ProcessListViewModel::setErrorMessage(const std::optional<QString>& value, const QStringList& outside) {
+  m_errorOutside = value ? outside : QStringList();
   assign(m_errorMessage, value, &ProcessListViewModel::errorMessageChanged);
 }
 

@@ -113,6 +113,9 @@ class ProcessListViewModel : public QObject {
   const std::optional<LaunchActionRequest>& pendingLaunchAction() const { return m_pendingLaunchAction; }
   const std::optional<KillRequest>& pendingKill() const { return m_pendingKill; }
   const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+  // The parts of the failure text written by others (names, labels, paths, system errors), so
+  // that a view can draw them isolated.
+  const QStringList& errorOutside() const { return m_errorOutside; }
 
   void setProcessesField(const QList<ProcessEntry>& value);
   void setFindings(const QList<Finding>& value);
@@ -146,7 +149,7 @@ class ProcessListViewModel : public QObject {
   void setLaunchSelection(const std::optional<QString>& value);
   void setPendingLaunchAction(const std::optional<LaunchActionRequest>& value);
   void setPendingKill(const std::optional<KillRequest>& value);
-  void setErrorMessage(const std::optional<QString>& value);
+  void setErrorMessage(const std::optional<QString>& value, const QStringList& outside = {});
 
   quint32 myUID() const { return m_myUID; }
   qint32 myPID() const { return m_myPID; }
@@ -365,6 +368,7 @@ class ProcessListViewModel : public QObject {
   std::optional<LaunchActionRequest> m_pendingLaunchAction;
   std::optional<KillRequest> m_pendingKill;
   std::optional<QString> m_errorMessage;
+  QStringList m_errorOutside;
 
   // Private state.
   RefreshInterval m_resumeInterval = RefreshInterval::two;

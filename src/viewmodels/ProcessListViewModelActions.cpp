@@ -10,12 +10,13 @@
 #include <cstring>
 
 #include "platform/Guarded.h"
+#include "viewmodels/BackgroundPools.h"
 
 void ProcessListViewModel::requestKill(qint32 pid, bool force) {
   const auto it = m_byPid.constFind(pid);
   if (it == m_byPid.cend()) return;
   if (pid < 2 || pid == m_myPID) {
-    setErrorMessage(QStringLiteral("Quorvane refuses to signal %1 (PID %2).").arg(it->name, QString::number(pid)));
+    setErrorMessage(QStringLiteral("Quorvane refuses to signal %1 (PID %2).").arg(it->name, QString::number(pid)), {it->name});
     return;
   }
   setPendingKill(KillRequest{QUuid::createUuid(), pid, it->name, force, it->startTime});
@@ -34,7 +35,7 @@ void ProcessListViewModel::confirmKill(const KillRequest& request) {
                        .arg(request.force ? QStringLiteral("force quit") : QStringLiteral("terminate"), request.name,
                             QString::number(request.pid), QString::fromLocal8Bit(std::strerror(error)));
     if (error == EPERM) text += QStringLiteral(" The process belongs to another user; root privileges are required.");
-    setErrorMessage(text);
+    setErrorMessage(text, {request.name});
     return;
   }
   scheduleAfter(m_services.actionDelayMs, [this] { refresh(); });
@@ -47,7 +48,7 @@ void ProcessListViewModel::scheduleAfter(int ms, std::function<void()> work) {
 void ProcessListViewModel::confirmElevation() {
   auto relaunch = m_services.relaunchAsRoot;
   // The prompt runs off the GUI thread so the window keeps drawing while it is up.
-  QtConcurrent::run(QThreadPool::globalInstance(), [relaunch] { return relaunch(); })
+  QtConcurrent::run(privilegedPool(), [relaunch] { return relaunch(); })
       .then(QCoreApplication::instance(), guarded(this, [this](const ElevationResult& result) {
         switch (result.kind) {
           case ElevationResult::Kind::launched:
@@ -56,7 +57,7 @@ void ProcessListViewModel::confirmElevation() {
           case ElevationResult::Kind::cancelled:
             break;
           case ElevationResult::Kind::failed:
-            setErrorMessage(QStringLiteral("Could not relaunch with root access: ") + result.message);
+            setErrorMessage(QStringLiteral("Could not relaunch with root access: ") + result.message, {result.message});
             break;
         }
       }));

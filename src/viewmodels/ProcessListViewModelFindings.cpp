@@ -101,7 +101,7 @@ void ProcessListViewModel::requestNotificationAuthorization() {
         QString text = QStringLiteral("Quorvane could not turn on notifications for new critical findings.");
         if (!reason->isEmpty()) text += QLatin1Char(' ') + *reason;
         text += QStringLiteral(" Notifications need the desktop's notification service and permission in your desktop's settings.");
-        setErrorMessage(text);
+        setErrorMessage(text, {*reason});
       }));
 }
 

@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 
 #include "platform/Guarded.h"
+#include "viewmodels/BackgroundPools.h"
 
 namespace {
 
@@ -34,11 +35,12 @@ void ProcessListViewModel::performLaunchAction(LaunchItemAction action, const La
     route = [f, action, item] { return f(action, item); };
   }
   // Every route, the administrator prompt included, runs off the GUI thread.
-  QtConcurrent::run(QThreadPool::globalInstance(), route).then(QCoreApplication::instance(), guarded(this, [this, action, item](const PrivilegedResult& result) {
+  QtConcurrent::run(privilegedPool(), route).then(QCoreApplication::instance(), guarded(this, [this, action, item](const PrivilegedResult& result) {
     assign(m_isRunningLaunchAction, false, &ProcessListViewModel::isRunningLaunchActionChanged);
     switch (result.kind) {
       case PrivilegedResult::Kind::failed:
-        setErrorMessage(QStringLiteral("Could not %1 %2: %3").arg(toRaw(action).toLower(), item.label, result.message));
+        setErrorMessage(QStringLiteral("Could not %1 %2: %3").arg(toRaw(action).toLower(), item.label, result.message),
+                        {item.label, result.message});
         break;
       case PrivilegedResult::Kind::succeeded:
         if (action == LaunchItemAction::remove && m_launchSelection == item.id()) setLaunchSelection(std::nullopt);

@@ -34,7 +34,7 @@ struct ToolWorld {
     return path;
   }
   AskTools::Context context(const QString& shell = QStringLiteral("/bin/false")) const {
-    return {AskCommand::searchDirectories(home()), shell, 1000};
+    return {AskCommand::searchDirectories(home()), shell, 1000, std::nullopt, std::nullopt};
   }
 };
 
@@ -135,6 +135,56 @@ TEST(AskToolsTest, TheLoginShellComesFromThePasswordEntry) {
   // Only a plain tool name goes into the shell's line.
   EXPECT_EQ(AskTools::loginShellLookup(QStringLiteral("codex; touch x"), world.context(QStringLiteral("/bin/sh"))),
             std::nullopt);
+}
+
+// A tool on the application's own PATH is found before the fixed folders, and one that only
+// ~/.bashrc adds to PATH is found by the user's shell; the searched list names both kinds.
+TEST(AskToolsTest, TheApplicationsPathAndTheInteractiveStartUpFilesCount) {
+  ToolWorld world;
+  const QString onPath = world.install(world.root.filePath(QStringLiteral("app-path")), QStringLiteral("claude"));
+  const QString inLocalBin = world.install(world.home() + QStringLiteral("/.local/bin"), QStringLiteral("claude"));
+  AskTools::Context context = world.context();
+  context.applicationPath = QStringLiteral("relative:") + world.root.filePath(QStringLiteral("app-path")) +
+                            QStringLiteral("/::") + world.root.filePath(QStringLiteral("app-path"));
+  const auto found = AskTools::find(AskBackend::claude, std::nullopt, false, context);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->path, onPath);
+  EXPECT_EQ(found->source, AskTools::Source::applicationPath);
+  const QStringList searched = AskTools::searchedFolders(context);
+  ASSERT_FALSE(searched.isEmpty());
+  EXPECT_EQ(searched.first(), world.root.filePath(QStringLiteral("app-path")));
+  EXPECT_EQ(searched.count(world.root.filePath(QStringLiteral("app-path"))), 1);
+  EXPECT_FALSE(searched.contains(QStringLiteral("relative")));
+  EXPECT_TRUE(searched.contains(world.home() + QStringLiteral("/.local/bin")));
+  context.applicationPath.reset();
+  EXPECT_EQ(AskTools::locate(AskBackend::claude, std::nullopt, false, context), inLocalBin);
+
+  if (!AskTools::isExecutableFile(QStringLiteral("/bin/bash"))) GTEST_SKIP() << "no /bin/bash on this machine";
+  const QString nvm = world.install(world.home() + QStringLiteral("/.nvm/bin"), QStringLiteral("codex"));
+  QFile rc(world.home() + QStringLiteral("/.bashrc"));
+  ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+  rc.write("case $- in *i*) ;; *) return;; esac\necho 'welcome'\nexport PATH=\"$HOME/.nvm/bin:$PATH\"\n");
+  rc.close();
+  AskTools::Context bash = world.context(QStringLiteral("/bin/bash"));
+  bash.home = world.home();
+  bash.timeoutMs = 20000;
+  const auto viaShell = AskTools::find(AskBackend::codex, std::nullopt, true, bash);
+  ASSERT_TRUE(viaShell.has_value());
+  EXPECT_EQ(viaShell->path, nvm);
+  EXPECT_EQ(viaShell->source, AskTools::Source::loginShell);
+}
+
+TEST(AskToolsTest, TheShellIsTheEnvironmentsThenTheAccounts) {
+  ToolWorld world;
+  const QString zsh = world.shell(QStringLiteral("zsh"), QStringLiteral("exit 0"));
+  {
+    asktest::ScopedEnv shell("SHELL", zsh.toUtf8());
+    EXPECT_EQ(AskTools::userShell(), zsh);
+  }
+  {
+    asktest::ScopedEnv shell("SHELL", "not-a-path");
+    EXPECT_EQ(AskTools::userShell(), AskTools::loginShellOfUser());
+  }
 }
 
 TEST(AskToolsTest, ReadVersion) {

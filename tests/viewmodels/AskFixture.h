@@ -272,7 +272,7 @@ struct AskHarness {
     s.home = dir.path();
     const AskWorkFolder::Result folder = workFolder;
     s.workingFolder = [folder] { return folder; };
-    s.tools = AskTools::Context{{tools}, QStringLiteral("/bin/sh"), 5000};
+    s.tools = AskTools::Context{{tools}, QStringLiteral("/bin/sh"), 5000, std::nullopt, std::nullopt};
     const AppleModelStatus status = apple;
     s.appleStatus = [status] { return status; };
     s.pool = &pool;

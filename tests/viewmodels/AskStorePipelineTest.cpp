@@ -210,6 +210,28 @@ TEST(AskStorePipelineTest, StopEndsWithOneTurnAndALateAnswerIsDiscarded) {
   EXPECT_EQ(store.messages(), messages);
 }
 
+// Quitting ends the tool but writes no turn: the question stays out and reads as cut off later.
+TEST(AskStorePipelineTest, QuittingEndsTheToolAndLeavesTheQuestionOut) {
+  AskHarness h;
+  AskStore& store = h.makeConsenting();
+  h.runner->holdAfterCancel = true;
+  const QUuid chat = store.selectedID();
+  ask(h, store, QStringLiteral("q"), chat, 1);
+  QSignalSpy flights(&store, &AskStore::flightsChanged);
+  store.abandonAll();
+  EXPECT_EQ(flights.count(), 1);
+  EXPECT_FALSE(store.isAnswering(chat));
+  ASSERT_TRUE(waitUntil([&] { return h.runner->sawCancel(0); }));
+  EXPECT_EQ(texts(store.messages()), QStringList{QStringLiteral("user:q")});
+  const QList<ChatMessage> saved = h.onDisk(chat);
+  ASSERT_EQ(texts(saved), QStringList{QStringLiteral("user:q")});
+  const QList<ChatMessage> shown = AskStore::repaired(saved, ChatDate::now());
+  EXPECT_EQ(texts(shown), (QStringList{QStringLiteral("user:q"), QStringLiteral("failure:") + AskStore::cutOffText()}));
+  // Nothing was out: nothing changes.
+  store.abandonAll();
+  EXPECT_EQ(flights.count(), 1);
+}
+
 TEST(AskStorePipelineTest, ARefusedWorkingFolderFailsTheQuestionWithoutRunningTheTool) {
   AskHarness h;
   h.workFolder = {{}, QStringLiteral("Quorvane could not use its private working folder /x: it is a link.")};

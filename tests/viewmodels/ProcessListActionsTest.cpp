@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <csignal>
@@ -410,6 +411,45 @@ TEST(StoreElevationTest, OutcomesOfTheRelaunch) {
   h.machine->elevation = ElevationResult::launched();
   h.store->confirmElevation();
   EXPECT_TRUE(testsupport::waitUntil([&] { return h.machine->terminated == 1; }));
+}
+
+// The administrator prompt may stay open for minutes: with a global pool of one thread the
+// refreshes still go on while the relaunch and a privileged launch action wait on it.
+TEST(StorePrivilegedThreadTest, RefreshesGoOnWhileThePromptStaysOpen) {
+  QThreadPool* global = QThreadPool::globalInstance();
+  const int threads = global->maxThreadCount();
+  global->setMaxThreadCount(1);
+  std::atomic<bool> open{true};
+  std::atomic<int> prompts{0};
+  {
+    StoreHarness h;
+    h.setScan({process(10, QStringLiteral("alpha"))});
+    ProcessListServices services = h.services();
+    services.relaunchAsRoot = [&] {
+      ++prompts;
+      while (open.load()) QThread::msleep(1);
+      return ElevationResult::cancelled();
+    };
+    services.runPrivileged = [&](LaunchItemAction, const LaunchItem&) {
+      ++prompts;
+      while (open.load()) QThread::msleep(1);
+      return PrivilegedResult::cancelled();
+    };
+    h.store = std::make_unique<ProcessListViewModel>(services);
+    h.store->setInterval(RefreshInterval::paused);
+    LaunchItem daemon;
+    daemon.label = QStringLiteral("org.example.daemon");
+    daemon.kind = LaunchItemKind::daemon;
+    daemon.scope = LaunchItemScope::global;
+    h.store->confirmElevation();
+    h.store->performLaunchAction(LaunchItemAction::unload, daemon);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return prompts.load() == 2; }));
+    for (int round = 0; round < 3; ++round) EXPECT_TRUE(h.refreshNow(0)) << round;
+    EXPECT_EQ(h.store->processes().size(), 1);
+    open = false;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
+  }
+  global->setMaxThreadCount(threads);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "models/ChatId.h"
@@ -13,6 +12,8 @@
 #include "views/ask/ChatExport.h"
 #include "views/ask/ChatListModel.h"
 #include "views/ask/ChatListView.h"
+#include "views/kit/AlertDialog.h"
+#include "views/kit/TextBlock.h"
 
 using namespace sidebartest;
 using testsupport::waitUntil;
@@ -29,9 +30,9 @@ QRect rowRect(ChatSidebar& sidebar, const QUuid& id) {
   return sidebar.list()->visualRect(sidebar.model()->index(sidebar.model()->row(ChatListRows::chatKey(id))));
 }
 
-QPushButton* button(QMessageBox* box, const QString& text) {
-  for (QAbstractButton* b : box->buttons())
-    if (b->text() == text) return qobject_cast<QPushButton*>(b);
+QPushButton* button(AlertDialog* box, const QString& text) {
+  for (QPushButton* b : box->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
   return nullptr;
 }
 
@@ -177,13 +178,14 @@ TEST(ChatActionsTest, DeleteAsksFirstAndCancelIsTheDefault) {
     if (c.answering) h.ask(chat.id);
 
     sidebar.requestDelete(chat);
-    QMessageBox* alert = sidebar.deleteAlert();
+    AlertDialog* alert = sidebar.deleteAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Delete “<img src=x>”?"));
-    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
-    EXPECT_EQ(alert->informativeText(), ChatSidebar::deleteMessage(c.answering));
-    EXPECT_EQ(alert->defaultButton(), button(alert, QStringLiteral("Cancel")));
-    EXPECT_EQ(alert->buttonRole(button(alert, QStringLiteral("Delete"))), QMessageBox::DestructiveRole);
+    EXPECT_EQ(alert->titleBlock()->text(), QStringLiteral("Delete “\u2068<img src=x>\u2069”?"));
+    EXPECT_EQ(alert->shownMessage(), ChatSidebar::deleteMessage(c.answering));
+    EXPECT_EQ(alert->cancelButton(), button(alert, QStringLiteral("Cancel")));
+    EXPECT_TRUE(alert->cancelButton()->isDefault());
+    EXPECT_EQ(alert->confirmButton(), button(alert, QStringLiteral("Delete")));
+    EXPECT_TRUE(alert->confirmButton()->property("destructive").toBool());
 
     const std::string answer = c.answer;
     if (answer == "return" || answer == "escape") {
@@ -279,18 +281,14 @@ TEST(ChatActionsTest, Export) {
       }
       continue;
     }
-    QMessageBox* alert = sidebar.exportAlert();
-    EXPECT_EQ(alert->text(), QStringLiteral("Export Failed"));
+    AlertDialog* alert = sidebar.exportAlert();
+    EXPECT_EQ(alert->titleBlock()->text(), QStringLiteral("Export Failed"));
     if (std::string(c.error) == "*") {
-      EXPECT_FALSE(alert->informativeText().isEmpty());
+      EXPECT_FALSE(alert->spec().message.isEmpty());
     } else {
-      EXPECT_EQ(alert->informativeText(), QString::fromUtf8(c.error));
+      EXPECT_EQ(alert->spec().message, QString::fromUtf8(c.error));
     }
-    EXPECT_EQ(sidebar.exportError(), alert->informativeText());
-    // Shown as typed, never as markup.
-    const QLabel* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(sidebar.exportError(), alert->spec().message);
     button(alert, QStringLiteral("OK"))->click();
     ASSERT_TRUE(waitUntil([&] { return !sidebar.exportAlert(); }));
     EXPECT_FALSE(sidebar.exportError());

@@ -109,7 +109,7 @@ struct Harness {
     s.home = dir.path();
     const QString work = dir.path() + QStringLiteral("/work");
     s.workingFolder = [work] { return AskWorkFolder::Result{work, {}}; };
-    s.tools = AskTools::Context{{dir.path() + QStringLiteral("/bin")}, QStringLiteral("/bin/sh"), 5000};
+    s.tools = AskTools::Context{{dir.path() + QStringLiteral("/bin")}, QStringLiteral("/bin/sh"), 5000, std::nullopt, std::nullopt};
     s.pool = &pool;
     defaults->setObject(QStringLiteral("claude"), QStringLiteral("AskBackend"));
     store = std::make_unique<AskStore>(s);

@@ -1,6 +1,5 @@
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 #include <QShortcut>
 #include <QSplitter>
@@ -10,6 +9,8 @@
 #include "services/ProcessScanner.h"
 #include "services/ProcessSignals.h"
 #include "viewmodels/StoreFixture.h"
+#include "views/kit/AlertDialog.h"
+#include "views/kit/TextBlock.h"
 #include "views/main/ContentView.h"
 #include "views/main/IconButton.h"
 #include "views/main/MainWindow.h"
@@ -225,12 +226,11 @@ TEST(Confirmations, ConfirmedKillSignalsTheChild) {
   h.store->requestKill(pid, false);
   ASSERT_TRUE(h.store->pendingKill().has_value());
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; }));
-  QMessageBox* box = h.content().currentAlert();
+  AlertDialog* box = h.content().currentAlert();
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-  EXPECT_EQ(box->text(), QStringLiteral("Terminate sleep <b>x</b>?"));
-  EXPECT_EQ(box->textFormat(), Qt::PlainText);
-  EXPECT_EQ(box->informativeText(),
-            QStringLiteral("sleep <b>x</b> (PID %1) will be asked to quit with SIGTERM.").arg(pid));
+  const QString name = QStringLiteral("\u2068sleep <b>x</b>\u2069");
+  EXPECT_EQ(box->titleBlock()->text(), QStringLiteral("Terminate %1?").arg(name));
+  EXPECT_EQ(box->shownMessage(), QStringLiteral("%1 (PID %2) will be asked to quit with SIGTERM.").arg(name).arg(pid));
   EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("Terminate"));
   h.content().alertConfirmButton()->click();
 
@@ -263,9 +263,9 @@ TEST(Confirmations, ActionFailedClearsTheMessageAndReturns) {
   for (int round = 0; round < 2; ++round) {
     h.store->setErrorMessage(failure);
     ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; })) << round;
-    QMessageBox* box = h.content().currentAlert();
-    EXPECT_EQ(box->text(), QStringLiteral("Action Failed"));
-    EXPECT_EQ(box->informativeText(), failure);
+    AlertDialog* box = h.content().currentAlert();
+    EXPECT_EQ(box->titleBlock()->text(), QStringLiteral("Action Failed"));
+    EXPECT_EQ(box->shownMessage(), failure);
     EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("OK"));
     h.content().alertConfirmButton()->click();
     EXPECT_EQ(h.store->errorMessage(), std::nullopt);
@@ -282,12 +282,65 @@ TEST(Confirmations, LaunchActionConfirmRunsTheAction) {
   item.isLoaded = true;
   h.store->setPendingLaunchAction(LaunchActionRequest{QUuid::createUuid(), item, LaunchItemAction::unload});
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; }));
-  EXPECT_EQ(h.content().currentAlert()->text(), QStringLiteral("Unload com.example.agent?"));
+  EXPECT_EQ(h.content().currentAlert()->titleBlock()->text(), QStringLiteral("Unload \u2068com.example.agent\u2069?"));
   EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("Unload"));
   h.content().alertConfirmButton()->click();
   EXPECT_EQ(h.store->pendingLaunchAction(), std::nullopt);
   EXPECT_TRUE(testsupport::waitUntil([&] { return !h.machine->actions.isEmpty(); }));
   EXPECT_EQ(h.machine->actions.first(), QStringLiteral("user:Unload:com.example.agent"));
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+F reaches the search field from every view but Ask, which searches its chats instead.
+TEST(MainWindow, FindFocusesTheSearchFieldInEveryView) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  TitleSearchField* field = h.content().titleBar()->searchField();
+  for (AppMode mode : allAppModes()) {
+    h.store->setMode(mode);
+    EXPECT_EQ(h.content().findShortcut()->isEnabled(), mode != AppMode::ask) << toRaw(mode).toStdString();
+    if (mode == AppMode::ask) continue;
+    h.content().currentTable()->setFocus();
+    QTest::keyClick(h.window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return field->lineEdit()->hasFocus(); })) << toRaw(mode).toStdString();
+  }
+}
+
+// The detail pane follows what the table shows: a search that hides the selected process clears
+// the selection, and hiding the pane gives its width to the table.
+TEST(MainWindow, ThePaneFollowsTheVisibleSelectionAndGivesWayWhenHidden) {
+  WindowHarness h;
+  h.open({process(10, "alpha"), process(11, "beta")});
+  h.window->resize(1400, 800);
+  h.store->setSelection(10);
+  ASSERT_EQ(h.store->selection(), std::optional<qint32>(10));
+  h.store->setSearchText(QStringLiteral("beta"));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->selection().has_value(); }));
+  h.store->setSearchText(QString());
+  h.store->setSelection(11);
+  h.store->setSearchText(QStringLiteral("beta"));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().processTable()->isVisible(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(h.store->selection(), std::optional<qint32>(11));
+
+  h.content().setShowInspector(false);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.content().currentTable()->width() >= h.content().split()->width() - 1; }))
+      << h.content().currentTable()->width() << " of " << h.content().split()->width();
+  h.content().setShowInspector(true);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.content().currentPane() && h.content().currentPane()->width() > 0; }));
+}
+
+// The funnel's filters and grouping act on the process list: they are offered in that view only.
+TEST(MainWindow, TheFilterMenuIsOfferedInTheProcessesViewOnly) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  for (AppMode mode : allAppModes()) {
+    h.store->setMode(mode);
+    EXPECT_EQ(h.content().titleBar()->filterButton()->isVisible(), mode == AppMode::processes) << toRaw(mode).toStdString();
+  }
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ Scene* makeScene(const Options& o) {
                          home + QStringLiteral("/.local/bin"), home + QStringLiteral("/.claude/local"),
                          home + QStringLiteral("/.bun/bin")};
   folders.append(o.claude || o.codex ? bin : home + QStringLiteral("/.volta/bin"));
-  s.tools = AskTools::Context{folders, QStringLiteral("/bin/false"), 2000};
+  s.tools = AskTools::Context{folders, QStringLiteral("/bin/false"), 2000, std::nullopt, std::nullopt};
   scene->store = new AskStore(std::move(s));
   if (o.consent) scene->store->grantConsent();
   scene->model = ShotStore::fixture(nullptr);

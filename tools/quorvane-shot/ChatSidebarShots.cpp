@@ -89,7 +89,7 @@ class ShotChats : public QObject {
     services.home = dir.path();
     const QString work = dir.path() + QStringLiteral("/work");
     services.workingFolder = [work] { return AskWorkFolder::Result{work, {}}; };
-    services.tools = AskTools::Context{{dir.path() + QStringLiteral("/bin")}, QStringLiteral("/bin/sh"), 5000};
+    services.tools = AskTools::Context{{dir.path() + QStringLiteral("/bin")}, QStringLiteral("/bin/sh"), 5000, std::nullopt, std::nullopt};
     defaults->setObject(QStringLiteral("claude"), QStringLiteral("AskBackend"));
     defaults->setObject(QStringLiteral("forever"), QStringLiteral("AskChatRetention"));
     store = std::make_unique<AskStore>(services);

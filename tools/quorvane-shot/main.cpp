@@ -63,7 +63,13 @@ int main(int argc, char** argv) {
     err << "quorvane-shot: no view named " << names.first() << " (see --list)\n";
     return 1;
   }
-  const std::optional<QSize> size = parseSize(parser.value(sizeOption));
+  // A view whose summary names its size ("(size 1200x96)") renders at that size unless told
+  // otherwise, so --list says what a plain run draws.
+  QString sizeText = parser.value(sizeOption);
+  static const QRegularExpression namedSize(QStringLiteral("\\(size (\\d{1,5}x\\d{1,5})\\)"));
+  const QRegularExpressionMatch named = namedSize.match(view->summary);
+  if (!parser.isSet(sizeOption) && named.hasMatch()) sizeText = named.captured(1);
+  const std::optional<QSize> size = parseSize(sizeText);
   if (!size) {
     err << "quorvane-shot: the size must be WIDTHxHEIGHT, for example 1400x750\n";
     return 1;

@@ -1,13 +1,13 @@
 #include "views/ask/AskLinkOpener.h"
 
-#include <QDesktopServices>
 
 #include "models/AskMarkup.h"
 #include "views/ask/AskChips.h"
+#include "views/kit/DesktopHandoff.h"
 
 AskLinkOpener::AskLinkOpener(ProcessListViewModel& store, std::function<void(const QUrl&)> external)
     : m_store(&store), m_external(std::move(external)) {
-  if (!m_external) m_external = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  if (!m_external) m_external = [](const QUrl& url) { DesktopHandoff::openUrl(url); };
 }
 
 AskLinkOpener::Outcome AskLinkOpener::open(const QString& link) const {

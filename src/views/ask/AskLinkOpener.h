@@ -12,7 +12,7 @@ class AskLinkOpener {
  public:
   enum class Outcome { chipOpened, chipGone, external, dropped };
 
-  // `external` hands a link to the desktop; by default QDesktopServices.
+  // `external` hands a link to the desktop; by default DesktopHandoff, which says when nothing takes it.
   explicit AskLinkOpener(ProcessListViewModel& store, std::function<void(const QUrl&)> external = {});
 
   // `link` is the raw link text: chip schemes are compared exactly as written.

@@ -142,12 +142,20 @@ void AskUnavailableView::sync() {
   column->addLayout(header);
 
   m_toolRows.clear();
-  if (choice != AskBackendChoice::apple) column->addWidget(statusCard(choice, status));
-  m_guide = AskViewTexts::guide(choice, status);
-  column->addWidget(guidance());
+  // As root no tool is searched for or run: search results and install steps would contradict
+  // the reason given above, and a retry could not change it.
+  const bool administrator = m_store.isAdministrator() && choice != AskBackendChoice::apple;
+  if (!administrator) {
+    if (choice != AskBackendChoice::apple) column->addWidget(statusCard(choice, status));
+    m_guide = AskViewTexts::guide(choice, status);
+    column->addWidget(guidance());
+  } else {
+    m_guide = {};
+  }
 
   m_retryLabel->setText(m_store.isDetecting() ? QStringLiteral("Detecting…") : QStringLiteral("Retry detection"));
   m_retry->setEnabled(!m_store.isDetecting());
+  m_retry->setVisible(!administrator);
   column->addStretch(1);
   m_column->insertWidget(0, m_body);
 }

@@ -1,6 +1,5 @@
 #include "views/ask/AskView.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -19,6 +18,7 @@
 #include "views/ask/AskUnavailableView.h"
 #include "views/ask/ConsentSheet.h"
 #include "views/kit/Theme.h"
+#include "views/kit/DesktopHandoff.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void paintBackground(QWidget* widget) {
 
 AskView::AskView(ProcessListViewModel& model, AskStore& store, Hooks hooks, QWidget* parent)
     : QWidget(parent), m_model(model), m_store(store), m_hooks(std::move(hooks)) {
-  if (!m_hooks.openLink) m_hooks.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  if (!m_hooks.openLink) m_hooks.openLink = [](const QUrl& url) { DesktopHandoff::openUrl(url); };
   paintBackground(this);
 
   m_row = new QHBoxLayout(this);

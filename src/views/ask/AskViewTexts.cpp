@@ -47,6 +47,9 @@ QColor providerTint(const AskAvailability& a) {
 
 QString placeholder(const AskAvailability& a, AskBackendChoice choice, bool showsConversation) {
   if (usable(a)) return showsConversation ? QStringLiteral("Ask a follow-up…") : QStringLiteral("Ask about this computer…");
+  // A command-line choice is unavailable only in administrator mode, where no search runs.
+  if (a.kind == AskAvailability::Kind::unavailable && choice != AskBackendChoice::apple)
+    return QStringLiteral("Ask is not available in administrator mode");
   return QStringLiteral("Ask is unavailable until ") +
          (choice == AskBackendChoice::apple ? QStringLiteral("the on-device model is ready")
                                             : QStringLiteral("a supported CLI is found"));

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -23,6 +22,7 @@
 #include "views/ask/ChatSearchCache.h"
 #include "views/ask/ClearHistorySheet.h"
 #include "views/ask/KeyCap.h"
+#include "views/kit/AlertDialog.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"

@@ -24,7 +24,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QMessageBox;
+class AlertDialog;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -90,8 +90,8 @@ class ChatSidebar : public QWidget {
   QPushButton* clearHistoryButton() const { return m_clearHistory; }
   QLineEdit* renameField() const;
   ClearHistorySheet* clearSheet() const;
-  QMessageBox* deleteAlert() const;
-  QMessageBox* exportAlert() const;
+  AlertDialog* deleteAlert() const;
+  AlertDialog* exportAlert() const;
   QTimer* regroupTimer() const { return m_regroup; }
 
   static QString countText(int chats);
@@ -122,9 +122,9 @@ class ChatSidebar : public QWidget {
   std::optional<ChatSummary> chat(const QUuid& id) const;
   QString draftProvider() const;
   void showDeleteAlert();
-  void deleteAlertFinished(QAbstractButton* clicked);
+  void deleteAlertFinished(bool confirmed);
   void updateDeleteMessage();
-  void showExportError(const QString& message);
+  void showExportError(const QString& message, const QStringList& outside);
   void openRenameField();
   void removeRenameField();
 
@@ -157,8 +157,8 @@ class ChatSidebar : public QWidget {
   QPointer<QLineEdit> m_renameField;
   QPersistentModelIndex m_renameIndex;
   QPointer<ClearHistorySheet> m_sheet;
-  QPointer<QMessageBox> m_deleteAlert;
-  QPointer<QMessageBox> m_exportAlert;
+  QPointer<AlertDialog> m_deleteAlert;
+  QPointer<AlertDialog> m_exportAlert;
   QTimer* m_regroup = nullptr;
   QTimer* m_spinner = nullptr;
   int m_spinnerTick = 0;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -18,24 +17,12 @@
 #include "views/ask/ChatListView.h"
 #include "views/ask/ChatSidebar.h"
 #include "views/ask/ClearHistorySheet.h"
+#include "views/kit/AlertDialog.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
 
 namespace {
-
-// An alert whose texts are never read as markup.
-QMessageBox* plainAlert(QWidget* parent, const QString& text, const QString& informative) {
-  auto* box = new QMessageBox(parent);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(text);
-  box->setInformativeText(informative);
-  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-    label->setTextFormat(Qt::PlainText);
-  return box;
-}
 
 QString defaultChooser(QWidget* parent, const QString& suggested) {
   QFileDialog dialog(parent);
@@ -71,8 +58,8 @@ QString ChatSidebar::deleteMessage(bool answering) {
 
 QLineEdit* ChatSidebar::renameField() const { return m_renameField; }
 ClearHistorySheet* ChatSidebar::clearSheet() const { return m_sheet; }
-QMessageBox* ChatSidebar::deleteAlert() const { return m_deleteAlert; }
-QMessageBox* ChatSidebar::exportAlert() const { return m_exportAlert; }
+AlertDialog* ChatSidebar::deleteAlert() const { return m_deleteAlert; }
+AlertDialog* ChatSidebar::exportAlert() const { return m_exportAlert; }
 
 void ChatSidebar::startRename(const ChatSummary& chat) {
   if (m_renaming) commitRename();
@@ -179,29 +166,24 @@ void ChatSidebar::requestDelete(const ChatSummary& chat) {
 }
 
 void ChatSidebar::showDeleteAlert() {
-  QMessageBox* box = plainAlert(this, deleteTitle(m_pendingDelete->title),
-                                deleteMessage(m_store.isAnswering(m_pendingDelete->id)));
-  box->setIcon(QMessageBox::Warning);
-  box->setWindowTitle(QStringLiteral("Delete Chat"));
-  box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-  // Return never deletes.
-  box->setDefaultButton(cancel);
-  box->setEscapeButton(cancel);
-  connect(box, &QMessageBox::finished, this, [this, box] { deleteAlertFinished(box->clickedButton()); });
+  AlertDialog::Spec spec;
+  spec.title = deleteTitle(m_pendingDelete->title);
+  spec.message = deleteMessage(m_store.isAnswering(m_pendingDelete->id));
+  spec.outside = {m_pendingDelete->title};
+  spec.confirm = QStringLiteral("Delete");
+  auto* box = new AlertDialog(spec, this);
+  connect(box, &QDialog::finished, this, [this, box] { deleteAlertFinished(box->confirmed()); });
   m_deleteAlert = box;
   box->open();
 }
 
 void ChatSidebar::updateDeleteMessage() {
   if (m_deleteAlert && m_pendingDelete)
-    m_deleteAlert->setInformativeText(deleteMessage(m_store.isAnswering(m_pendingDelete->id)));
+    m_deleteAlert->setMessage(deleteMessage(m_store.isAnswering(m_pendingDelete->id)), {});
 }
 
-void ChatSidebar::deleteAlertFinished(QAbstractButton* clicked) {
+void ChatSidebar::deleteAlertFinished(bool confirmed) {
   const std::optional<ChatSummary> chat = m_pendingDelete;
-  const bool confirmed =
-      clicked && m_deleteAlert && m_deleteAlert->buttonRole(clicked) == QMessageBox::DestructiveRole;
   m_pendingDelete.reset();
   m_deleteAlert = nullptr;
   if (confirmed && chat) m_store.remove({chat->id});
@@ -213,24 +195,26 @@ void ChatSidebar::exportChat(const ChatSummary& chat) {
   const QString title = chat.title;
   m_store.markdown(chat.id).then(QCoreApplication::instance(), guarded(this, [this, title](const std::optional<QString>& markdown) {
     if (!markdown) {
-      showExportError(ChatExport::unreadableMessage(title));
+      showExportError(ChatExport::unreadableMessage(title), {title});
       return;
     }
     const FileChooser choose = m_chooseFile ? m_chooseFile : FileChooser(defaultChooser);
     const QString path = choose(this, ChatExport::suggestedFileName(title));
     if (path.isEmpty()) return;
-    if (const std::optional<QString> error = ChatExport::write(path, *markdown)) showExportError(*error);
+    if (const std::optional<QString> error = ChatExport::write(path, *markdown)) showExportError(*error, {*error});
   }));
 }
 
-void ChatSidebar::showExportError(const QString& message) {
+void ChatSidebar::showExportError(const QString& message, const QStringList& outside) {
   if (m_exportAlert) m_exportAlert->close();
   m_exportError = message;
-  QMessageBox* box = plainAlert(this, QStringLiteral("Export Failed"), message);
-  box->setIcon(QMessageBox::Warning);
-  box->setWindowTitle(QStringLiteral("Export Failed"));
-  box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-  connect(box, &QMessageBox::finished, this, [this, box] {
+  AlertDialog::Spec spec;
+  spec.title = QStringLiteral("Export Failed");
+  spec.message = message;
+  spec.outside = outside;
+  spec.cancel = QStringLiteral("OK");
+  auto* box = new AlertDialog(spec, this);
+  connect(box, &QDialog::finished, this, [this, box] {
     if (m_exportAlert == box) {
       m_exportError.reset();
       m_exportAlert = nullptr;

@@ -1,16 +1,10 @@
 #include "views/kit/ProcessActionsMenu.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QUrl>
 
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/DesktopHandoff.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
 
@@ -52,24 +46,6 @@ ProcessActionsMenu::ProcessActionsMenu(ProcessListViewModel& model, const Proces
   });
 }
 
-void ProcessActionsMenu::reveal(const QByteArray& nativePath) {
-  const QString path = QFile::decodeName(nativePath);
-  if (QFile::encodeName(path) == nativePath) return reveal(path);
-  // A name that is not UTF-8 is named to the file manager by its percent-encoded bytes.
-  showItem(QString::fromLatin1("file://" + nativePath.toPercentEncoding("/")), path);
-}
+void ProcessActionsMenu::reveal(const QByteArray& nativePath) { DesktopHandoff::reveal(nativePath); }
 
-void ProcessActionsMenu::reveal(const QString& path) { showItem(QUrl::fromLocalFile(path).toString(), path); }
-
-void ProcessActionsMenu::showItem(const QString& uri, const QString& path) {
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{uri} << QString();
-  // Asynchronous, so a slow or absent file manager never holds the window.
-  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* done) {
-    if (done->isError()) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    done->deleteLater();
-  });
-}
+void ProcessActionsMenu::reveal(const QString& path) { DesktopHandoff::reveal(path); }

@@ -15,11 +15,8 @@ class ProcessActionsMenu : public QMenu {
  public:
   ProcessActionsMenu(ProcessListViewModel& model, const ProcessEntry& entry, QWidget* parent = nullptr);
 
-  // Opens a file-manager window with the file selected (org.freedesktop.FileManager1), or the
-  // folder holding it when no file manager answers.
+  // Opens a file-manager window with the file selected, or the folder holding it when no file
+  // manager answers; says so when neither can be done (DesktopHandoff).
   static void reveal(const QString& path);
   static void reveal(const QByteArray& nativePath);
-
- private:
-  static void showItem(const QString& uri, const QString& path);
 };

@@ -1,14 +1,16 @@
 #include "views/main/ContentView.h"
 
 #include <QLabel>
-#include <QMessageBox>
+#include <QApplication>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/AlertDialog.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
 #include "viewmodels/ExplainStore.h"
@@ -126,6 +128,10 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
   connect(m_processTable, &ProcessTableView::rowsChanged, this, [this] { updateResultCount(); });
   connect(&m_store, &ProcessListViewModel::searchFocusRequestChanged, this,
           [this] { m_titleBar->searchField()->focusAtEnd(); });
+  // The Ask view binds the same key to its own search while it is shown.
+  m_findKey = new QShortcut(QKeySequence::Find, this);
+  m_findKey->setContext(Qt::WindowShortcut);
+  connect(m_findKey, &QShortcut::activated, &m_store, &ProcessListViewModel::requestSearchFocus);
   connect(&m_store, &ProcessListViewModel::pendingKillChanged, this, [this] { syncAlerts(); });
   connect(&m_store, &ProcessListViewModel::pendingLaunchActionChanged, this, [this] { syncAlerts(); });
   connect(&m_store, &ProcessListViewModel::errorMessageChanged, this, [this] { syncAlerts(); });
@@ -148,6 +154,7 @@ void ContentView::followMode() {
   m_tables->setCurrentIndex(index);
   m_panes->setCurrentIndex(index);
   m_panes->setVisible(isInspectorShown());
+  if (m_findKey) m_findKey->setEnabled(m_store.mode() != AppMode::ask);
   followAsk();
   updateResultCount();
 }
@@ -246,19 +253,38 @@ QString ContentView::launchRemovalMessage(const LaunchItem& item, quint32 myUID)
   return text;
 }
 
-QMessageBox* ContentView::makeAlert(const QString& title, const QString& message) {
-  auto* box = new QMessageBox(this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
-  box->setIcon(QMessageBox::Warning);
-  box->setWindowTitle(title);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(title);
-  box->setInformativeText(message);
-  // Names and paths come from outside: the message is never read as markup.
-  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-    informative->setTextFormat(Qt::PlainText);
-  return box;
+AlertDialog::Spec ContentView::killAlert(const KillRequest& request) {
+  AlertDialog::Spec spec;
+  spec.title = killTitle(request);
+  spec.message = killMessage(request);
+  spec.outside = {request.name};
+  spec.confirm = request.force ? QStringLiteral("Force Quit") : QStringLiteral("Terminate");
+  return spec;
+}
+
+AlertDialog::Spec ContentView::launchAlert(const LaunchActionRequest& request, quint32 myUID) {
+  const LaunchItem& item = request.item;
+  AlertDialog::Spec spec;
+  spec.title = launchActionTitle(request);
+  spec.message = launchActionMessage(request, myUID);
+  spec.outside = {item.label, item.plistPath, item.program.value_or(QString())};
+  spec.confirm = toRaw(request.action);
+  return spec;
+}
+
+AlertDialog::Spec ContentView::failureAlert(const QString& message, const QStringList& outside) {
+  AlertDialog::Spec spec;
+  spec.title = QStringLiteral("Action Failed");
+  spec.message = message;
+  spec.outside = outside;
+  spec.cancel = QStringLiteral("OK");
+  spec.icon = AlertDialog::Icon::critical;
+  return spec;
+}
+
+QAbstractButton* ContentView::alertConfirmButton() const {
+  if (!m_alert) return nullptr;
+  return m_alert->confirmButton() ? m_alert->confirmButton() : m_alert->cancelButton();
 }
 
 void ContentView::syncAlerts() {
@@ -275,7 +301,7 @@ void ContentView::syncAlerts() {
         if (!m_store.errorMessage()) {
           stale = true;
         } else {
-          m_alert->setInformativeText(*m_store.errorMessage());
+          m_alert->setMessage(*m_store.errorMessage(), m_store.errorOutside());
         }
         break;
       case Alert::none: break;
@@ -283,7 +309,7 @@ void ContentView::syncAlerts() {
     if (!stale) return;
     // The store moved on: this alert goes without clearing anything.
     m_alertClosedByStore = true;
-    m_alert->done(QMessageBox::Cancel);
+    m_alert->done(QDialog::Rejected);
     return;
   }
   presentNext();
@@ -292,48 +318,41 @@ void ContentView::syncAlerts() {
 void ContentView::presentNext() {
   if (m_alert || !isVisible()) return;
   m_alertClosedByStore = false;
-  m_alertConfirm = nullptr;
   m_shownKill.reset();
   m_shownLaunch.reset();
-  QMessageBox* box = nullptr;
+  AlertDialog* box = nullptr;
   if (m_store.pendingKill()) {
     const KillRequest request = *m_store.pendingKill();
     m_alertKind = Alert::kill;
     m_shownKill = request;
-    box = makeAlert(killTitle(request), killMessage(request));
-    m_alertConfirm = box->addButton(request.force ? QStringLiteral("Force Quit") : QStringLiteral("Terminate"),
-                                    QMessageBox::DestructiveRole);
-    box->setEscapeButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+    box = new AlertDialog(killAlert(request), this);
   } else if (m_store.pendingLaunchAction()) {
     const LaunchActionRequest request = *m_store.pendingLaunchAction();
     m_alertKind = Alert::launch;
     m_shownLaunch = request;
-    box = makeAlert(launchActionTitle(request), launchActionMessage(request, m_store.myUID()));
-    m_alertConfirm = box->addButton(toRaw(request.action), QMessageBox::DestructiveRole);
-    box->setEscapeButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+    box = new AlertDialog(launchAlert(request, m_store.myUID()), this);
   } else if (m_store.errorMessage()) {
     m_alertKind = Alert::error;
-    box = makeAlert(QStringLiteral("Action Failed"), *m_store.errorMessage());
-    box->setIcon(QMessageBox::Critical);
-    m_alertConfirm = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box->setEscapeButton(m_alertConfirm);
-    box->setDefaultButton(static_cast<QPushButton*>(m_alertConfirm));
+    // A failure of something done in another of the application's windows (the settings window's
+    // notification switch) is told there, without raising this window over it.
+    QWidget* host = QApplication::activeWindow();
+    if (!host || host == window() || qobject_cast<QDialog*>(host)) host = this;
+    box = new AlertDialog(failureAlert(*m_store.errorMessage(), m_store.errorOutside()), host);
   } else {
     m_alertKind = Alert::none;
     return;
   }
   m_alert = box;
-  connect(box, &QMessageBox::finished, this, [this] { alertFinished(); });
+  connect(box, &QDialog::finished, this, [this] { alertFinished(); });
   box->open();
 }
 
 void ContentView::alertFinished() {
-  QMessageBox* box = m_alert;
+  AlertDialog* box = m_alert;
   const Alert kind = m_alertKind;
-  const bool confirmed = box && m_alertConfirm && box->clickedButton() == m_alertConfirm;
+  const bool confirmed = box && box->confirmButton() && box->confirmed();
   const bool byStore = m_alertClosedByStore;
   m_alert = nullptr;
-  m_alertConfirm = nullptr;
   m_alertKind = Alert::none;
   if (!byStore) {
     switch (kind) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
 #include "models/LaunchItem.h"
+#include "views/kit/AlertDialog.h"
 #include "views/ask/AskView.h"
 #include "viewmodels/StoreTypes.h"
 
@@ -14,6 +14,7 @@ class ProcessListViewModel;
 class ProcessTableView;
 class QAbstractButton;
 
+class QShortcut;
 class QSplitter;
 class QStackedWidget;
 class StatsFooterView;
@@ -50,18 +51,23 @@ class ContentView : public QWidget {
   static QString launchActionTitle(const std::optional<LaunchActionRequest>& request);
   static QString launchActionMessage(const LaunchActionRequest& request, quint32 myUID);
   static QString launchRemovalMessage(const LaunchItem& item, quint32 myUID);
+  // What each alert shows: its texts, the outside parts in them and its buttons.
+  static AlertDialog::Spec killAlert(const KillRequest& request);
+  static AlertDialog::Spec launchAlert(const LaunchActionRequest& request, quint32 myUID);
+  static AlertDialog::Spec failureAlert(const QString& message, const QStringList& outside);
 
   TitleBar* titleBar() const { return m_titleBar; }
   // The window's one Explain store; its route is set by whoever holds the Ask store.
   ExplainStore* explainStore() const { return m_explain; }
   ProcessTableView* processTable() const { return m_processTable; }
+  QShortcut* findShortcut() const { return m_findKey; }
   StatsFooterView* footer() const { return m_footer; }
   QSplitter* split() const { return m_split; }
   QWidget* currentTable() const;
   QWidget* currentPane() const;
   // The confirmation or message on screen, and its confirm (or OK) button.
-  QMessageBox* currentAlert() const { return m_alert; }
-  QAbstractButton* alertConfirmButton() const { return m_alertConfirm; }
+  AlertDialog* currentAlert() const { return m_alert; }
+  QAbstractButton* alertConfirmButton() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -74,7 +80,6 @@ class ContentView : public QWidget {
   void updateResultCount();
   void syncAlerts();
   void presentNext();
-  QMessageBox* makeAlert(const QString& title, const QString& message);
   void alertFinished();
 
   ProcessListViewModel& m_store;
@@ -89,11 +94,11 @@ class ContentView : public QWidget {
   AskStore* m_ask = nullptr;
   AskView::Hooks m_askHooks;
   QPointer<AskView> m_askView;
+  QShortcut* m_findKey = nullptr;
   bool m_showInspector = true;
   bool m_sizedPane = false;
 
-  QPointer<QMessageBox> m_alert;
-  QAbstractButton* m_alertConfirm = nullptr;
+  QPointer<AlertDialog> m_alert;
   Alert m_alertKind = Alert::none;
   std::optional<KillRequest> m_shownKill;
   std::optional<LaunchActionRequest> m_shownLaunch;

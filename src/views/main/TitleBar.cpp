@@ -216,6 +216,8 @@ void TitleBar::followStore() {
   // The detail pane and its shortcut do not exist in the Ask view.
   const bool ask = m_store.mode() == AppMode::ask;
   m_inspector->setVisible(!ask);
+  // The filters and the grouping act on the process list only.
+  m_filter->setVisible(m_store.mode() == AppMode::processes);
   m_inspectorShortcut->setEnabled(!ask);
   fitLayout();
 }

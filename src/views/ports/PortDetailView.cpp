@@ -1,6 +1,5 @@
 #include "views/ports/PortDetailView.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -30,6 +29,7 @@
 #include "views/kit/TextBlock.h"
 #include "views/kit/Theme.h"
 #include "views/kit/PlainText.h"
+#include "views/kit/DesktopHandoff.h"
 
 namespace {
 
@@ -408,8 +408,8 @@ QWidget* PortDetailView::actions(const PortEntry& port, const std::optional<Proc
                                     Theme::accent(), Theme::bgApp(), Theme::accent(), true);
   m_open->setEnabled(canOpenInBrowser(port));
   const QUrl url = browserUrl(port);
-  connect(m_open, &QAbstractButton::clicked, this, [url] {
-    if (url.isValid()) QDesktopServices::openUrl(url);
+  connect(m_open, &QAbstractButton::clicked, this, [this, url] {
+    if (url.isValid()) DesktopHandoff::openUrl(url, this);
   });
   m_copy = new InspectorActionLabel(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), InspectorActionLabel::neutral());
   const QString endpoint = SocketInfo::endpoint(port.localAddress, port.localPort);

@@ -265,11 +265,24 @@ QList<PortsTableView::Line> PortsTableView::buildLines(const QList<PortEntry>& r
   return out;
 }
 
+void PortsTableView::dropHiddenSelection() {
+  // The detail pane follows what the table shows: a listed socket that the search hides is no
+  // longer selected.
+  const std::optional<PortEntry> selected = m_store.selectedPort();
+  if (!selected) return;
+  for (const PortEntry& row : m_rows)
+    if (row.id() == selected->id()) return;
+  QMetaObject::invokeMethod(this, [this, id = selected->id()] {
+    if (m_store.portSelection() == id) m_store.setPortSelection(std::nullopt);
+  }, Qt::QueuedConnection);
+}
+
 void PortsTableView::ensureCurrent() {
   if (!m_dirty) return;
   m_dirty = false;
   m_byPidShape = m_store.byPidShapeGeneration();
   m_rows = m_store.visiblePorts();
+  dropHiddenSelection();
   const QList<Line> fresh = buildLines(m_rows);
   m_groupKeys.clear();
   for (const Line& line : fresh)

@@ -95,6 +95,7 @@ class PortsTableView : public QWidget {
 
   void invalidate();
   void ensureCurrent();
+  void dropHiddenSelection();
   QList<Line> buildLines(const QList<PortEntry>& rows) const;
   void fitHeights();
   void fitWidth();

@@ -311,10 +311,24 @@ QList<ProcessTableView::Item> ProcessTableView::items(const QList<ProcessEntry>&
   return out;
 }
 
+void ProcessTableView::dropHiddenSelection() {
+  // The inspector follows what the table shows: a listed process that the search or a filter
+  // hides is no longer selected. An exited one keeps its selection (the inspector says so).
+  const std::optional<ProcessEntry> selected = m_store.selectedEntry();
+  if (!selected) return;
+  for (const ProcessEntry& row : m_rows)
+    if (row.pid == selected->pid) return;
+  // After this update, not inside it.
+  QMetaObject::invokeMethod(this, [this, pid = selected->pid] {
+    if (m_store.selection() == pid) m_store.setSelection(std::nullopt);
+  }, Qt::QueuedConnection);
+}
+
 void ProcessTableView::ensureCurrent() {
   if (!m_dirty) return;
   m_dirty = false;
   m_rows = m_store.visibleProcesses();
+  dropHiddenSelection();
   std::optional<QList<ProcessGroup>> groups;
   if (m_store.groupMode() != GroupMode::none) groups = m_store.groups(m_rows);
   const QList<Item> flat = items(m_rows, groups, [this](const QString& key) { return m_store.isGroupExpanded(key); });

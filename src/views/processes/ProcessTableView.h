@@ -92,6 +92,7 @@ class ProcessTableView : public QWidget {
 
   void invalidate();
   void ensureCurrent();
+  void dropHiddenSelection();
   // Repaints the shown uptime cells whose text the latest refresh moved on.
   void repaintUptimes();
   void syncSelection();

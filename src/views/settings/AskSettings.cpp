@@ -440,6 +440,8 @@ void AskSettings::updateDetecting() {
   const bool detecting = m_ask.isDetecting();
   m_redetect->setText(detecting ? QStringLiteral("Detecting\u2026") : QStringLiteral("Re-detect"));
   m_redetect->updateGeometry();
+  // As root detection never runs.
+  m_redetect->setVisible(!m_ask.isAdministrator());
   m_redetect->setEnabled(!detecting);
 }
 

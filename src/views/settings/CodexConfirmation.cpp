@@ -37,14 +37,20 @@ CodexConfirmation::CodexConfirmation(QWidget* parent) : QDialog(parent) {
   palette.setColor(QPalette::Window, Theme::bgElevated());
   setPalette(palette);
   setAutoFillBackground(true);
-  setFixedWidth(300);
+  // A readable width; every text gets the height it needs at that width, so nothing is cut.
+  constexpr int kWidth = 340;
+  constexpr int kInset = 16;
+  setFixedWidth(kWidth);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 20, 16, 16);
+  column->setContentsMargins(kInset, 20, kInset, kInset);
   column->setSpacing(12);
   column->addWidget(new WarningTile(this), 0, Qt::AlignHCenter);
   QLabel* title = SettingsHelper::label(QStringLiteral("Use Codex for Ask?"), Fonts::system(13, QFont::Bold),
                                         Theme::textPrimary(), this);
+  title->setWordWrap(true);
+  title->setAlignment(Qt::AlignHCenter);
+  title->setFixedSize(kWidth - 2 * kInset, title->heightForWidth(kWidth - 2 * kInset));
   column->addWidget(title, 0, Qt::AlignHCenter);
   auto* message = new SettingsHelper(
       QStringLiteral("Codex can't be made read-only. While answering, it can run shell commands and read any file you "
@@ -52,6 +58,7 @@ CodexConfirmation::CodexConfirmation(QWidget* parent) : QDialog(parent) {
                      "every tool switched off."),
       Theme::textSecondary(), 11.5, this);
   message->setAlignment(Qt::AlignHCenter);
+  message->setFixedHeight(message->heightForWidth(kWidth - 2 * kInset));
   column->addWidget(message);
   column->addSpacing(4);
   m_keep = new SettingsButton(QStringLiteral("Keep Claude"), SettingsButton::Kind::primary, true, this);

@@ -3,11 +3,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "models/MenuBarLabel.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/AlertDialog.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/RoundedBox.h"
@@ -212,27 +212,18 @@ void GeneralSettings::updateRoot() {
 
 void GeneralSettings::confirmRelaunch() {
   if (m_alert) return;
-  m_alert = new QMessageBox(this);
-  m_alert->setWindowModality(Qt::WindowModal);
-  m_alert->setIcon(QMessageBox::Warning);
-  m_alert->setText(QStringLiteral("Relaunch Quorvane as root?"));
-  m_alert->setInformativeText(QStringLiteral(
+  AlertDialog::Spec spec;
+  spec.title = QStringLiteral("Relaunch Quorvane as root?");
+  spec.message = QStringLiteral(
       "Quorvane will quit and start again as root after you enter your password. The whole app runs elevated: every "
       "process on this computer becomes readable \u2014 and killable \u2014 including the ones the system depends on, so a "
-      "mis-click in the table can terminate a system process. Quit and reopen normally to drop the privileges."));
-  m_alert->setTextFormat(Qt::PlainText);
-  QPushButton* relaunch = m_alert->addButton(QStringLiteral("Relaunch as Root"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = m_alert->addButton(QMessageBox::Cancel);
-  // Return must never relaunch: Cancel is the default and the escape button.
-  m_alert->setDefaultButton(cancel);
-  m_alert->setEscapeButton(cancel);
-  relaunch->setAutoDefault(false);
-  connect(m_alert, &QMessageBox::finished, this, [this, relaunch] {
-    QMessageBox* alert = m_alert;
+      "mis-click in the table can terminate a system process. Quit and reopen normally to drop the privileges.");
+  spec.confirm = QStringLiteral("Relaunch as Root");
+  m_alert = new AlertDialog(spec, this);
+  connect(m_alert, &QDialog::finished, this, [this] {
+    AlertDialog* alert = m_alert;
     m_alert = nullptr;
-    const bool confirmed = alert->clickedButton() == relaunch;
-    alert->deleteLater();
-    if (confirmed) m_model.confirmElevation();
+    if (alert && alert->confirmed()) m_model.confirmElevation();
   });
   m_alert->open();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
 
+#include "views/kit/AlertDialog.h"
 #include "views/settings/SettingsPage.h"
 
 class ProcessListViewModel;
-class QMessageBox;
 class SettingsButton;
 class SettingsPopup;
 class SettingsRow;
@@ -47,7 +48,7 @@ class GeneralSettings : public SettingsPage {
   SettingsRow* rootRow() const { return m_rootRow; }
   SettingsButton* relaunchButton() const { return m_relaunch; }
   // The relaunch confirmation while it is shown.
-  QMessageBox* relaunchAlert() const { return m_alert; }
+  AlertDialog* relaunchAlert() const { return m_alert; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -72,5 +73,5 @@ class GeneralSettings : public SettingsPage {
   SettingsPopup* m_intervalPopup;
   SettingsRow* m_rootRow;
   SettingsButton* m_relaunch;
-  QMessageBox* m_alert = nullptr;
+  QPointer<AlertDialog> m_alert;
 };

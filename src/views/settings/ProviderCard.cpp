@@ -168,6 +168,8 @@ ProviderCard::Status ProviderCard::status(AskBackendChoice choice, AskStore& ask
     if (appleStatusOf(ask) == AppleModelStatus::available) return {QStringLiteral("Available"), Theme::accent()};
     return {QStringLiteral("Unavailable"), Theme::textTertiary()};
   }
+  // As root no detection runs, so nothing would ever end a "Detecting…".
+  if (ask.isAdministrator()) return {QStringLiteral("Not available as root"), Theme::textTertiary()};
   const auto found = ask.detected().constFind(*tool);
   if (found == ask.detected().constEnd()) return {QStringLiteral("Detecting\u2026"), Theme::textTertiary()};
   if (!found->path) return {QStringLiteral("Not found"), Theme::textTertiary()};
@@ -211,6 +213,9 @@ void ProviderCard::refresh() {
       auto* text = new ReasonLabel(m_footerText, Theme::textTertiary(), 11, this);
       m_footer = text;
     }
+  } else if (m_ask.isAdministrator()) {
+    m_footerText = QStringLiteral("Quorvane won't run command-line tools as root. Relaunch normally to use them.");
+    m_footer = new ReasonLabel(m_footerText, Theme::textTertiary(), 11, this);
   } else {
     const auto found = m_ask.detected().constFind(*tool);
     if (found != m_ask.detected().constEnd() && found->path) {
@@ -239,7 +244,7 @@ void ProviderCard::refresh() {
 
 QMenu* ProviderCard::makeContextMenu(QWidget* parent) {
   const std::optional<AskBackend> tool = commandLineBackend(m_choice);
-  if (!tool) return nullptr;
+  if (!tool || m_ask.isAdministrator()) return nullptr;
   auto* menu = new QMenu(parent);
   const AskBackend backend = *tool;
   menu->addAction(QStringLiteral("Locate ") + name() + QStringLiteral(" CLI\u2026"), this, [this, backend] {

@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/UserDefaults.h"
 #include "views/kit/Symbols.h"
@@ -85,11 +86,17 @@ void SettingsWindow::choose(int index) {
 }
 
 void SettingsWindow::fitPage() {
-  QWidget* page = m_stack->currentWidget();
-  int height = page ? page->sizeHint().height() : 0;
-  if (auto* settingsPage = qobject_cast<SettingsPage*>(page)) height = settingsPage->pageHeight();
+  // One title and one size whatever the page, as desktop preference windows keep: the window
+  // neither jumps nor resizes under the pointer when a tab is picked. The tallest page sets it.
+  int height = 0;
+  for (int i = 0; i < m_stack->count(); ++i) {
+    QWidget* page = m_stack->widget(i);
+    int pageHeight = page->sizeHint().height();
+    if (auto* settingsPage = qobject_cast<SettingsPage*>(page)) pageHeight = settingsPage->pageHeight();
+    height = std::max(height, pageHeight);
+  }
   m_stack->setFixedHeight(height);
-  setWindowTitle(tabs().value(m_bar->currentIndex()).title);
+  setWindowTitle(QStringLiteral("Quorvane Settings"));
   setFixedSize(SettingsPage::kWidth, m_bar->sizeHint().height() + height);
 }
 

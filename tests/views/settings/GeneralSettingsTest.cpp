@@ -1,12 +1,13 @@
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "viewmodels/StoreFixture.h"
 #include "views/kit/PlainText.h"
+#include "views/kit/AlertDialog.h"
+#include "views/kit/TextBlock.h"
 #include "views/settings/GeneralSettings.h"
 #include "views/settings/SettingsButton.h"
 #include "views/settings/SettingsHelper.h"
@@ -157,12 +158,12 @@ TEST(GeneralSettings, ReturnInTheRelaunchAlertCancels) {
   ASSERT_NE(page.rootRow()->extra(), nullptr);
 
   page.relaunchButton()->click();
-  QMessageBox* alert = page.relaunchAlert();
+  AlertDialog* alert = page.relaunchAlert();
   ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(alert->text(), QStringLiteral("Relaunch Quorvane as root?"));
-  ASSERT_NE(alert->defaultButton(), nullptr);
-  EXPECT_EQ(alert->buttonRole(alert->defaultButton()), QMessageBox::RejectRole);
-  QTest::keyClick(alert, Qt::Key_Return);
+  EXPECT_EQ(alert->titleBlock()->text(), QStringLiteral("Relaunch Quorvane as root?"));
+  EXPECT_TRUE(alert->cancelButton()->isDefault());
+  EXPECT_TRUE(alert->confirmButton()->property("destructive").toBool());
+  QTest::keyClick(alert->cancelButton(), Qt::Key_Return);
   EXPECT_EQ(page.relaunchAlert(), nullptr);
   QTest::qWait(50);
   EXPECT_EQ(*relaunches, 0);
@@ -170,8 +171,7 @@ TEST(GeneralSettings, ReturnInTheRelaunchAlertCancels) {
   page.relaunchButton()->click();
   alert = page.relaunchAlert();
   ASSERT_NE(alert, nullptr);
-  for (QAbstractButton* b : alert->buttons())
-    if (alert->buttonRole(b) == QMessageBox::DestructiveRole) b->click();
+  alert->confirmButton()->click();
   ASSERT_TRUE(testsupport::waitUntil([&] { return *relaunches == 1; }));
 }
 

@@ -49,13 +49,16 @@ TEST(SettingsWindow, PickingATabWritesItAndAnOutsideWriteTurnsTheWindow) {
   ASSERT_TRUE(window.isVisible());
   window.tabBar()->setCurrentIndex(3);
   EXPECT_EQ(h.stored(), QVariant(QStringLiteral("updates")));
-  EXPECT_EQ(window.height() - window.tabBar()->sizeHint().height(), 600);
+  // One title and one size, the tallest page's, whatever the page.
+  EXPECT_EQ(window.height() - window.tabBar()->sizeHint().height(), 720);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvane Settings"));
 
   // The Ask view's chip writes the key while the window is open.
   h.defaults.setObject(QStringLiteral("ask"), QLatin1String(SettingsWindow::kTabKey));
   EXPECT_EQ(window.currentTag(), QStringLiteral("ask"));
   EXPECT_EQ(window.width(), 680);
   EXPECT_EQ(window.height() - window.tabBar()->sizeHint().height(), 720);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvane Settings"));
   EXPECT_EQ(h.stored(), QVariant(QStringLiteral("ask")));
 
   // An unknown value written from outside shows General and is not overwritten.
