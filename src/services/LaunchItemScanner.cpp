@@ -14,6 +14,7 @@
 
 #include "platform/DescriptorLimit.h"
 #include "platform/HomeFolder.h"
+#include "services/AutostartState.h"
 #include "services/DefinitionFiles.h"
 #include "services/DesktopEntryText.h"
 #include "services/SystemdUnitText.h"
@@ -314,6 +315,7 @@ LiveState liveState(const QList<LaunchItem>& items) {
 }
 
 QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) {
+  const bool generator = AutostartState::generatorInstalled();
   QList<LaunchItem> merged;
   merged.reserve(items.size());
   for (LaunchItem item : items) {
@@ -330,7 +332,7 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
       item.isDisabled = fileState.startsWith(QLatin1String("masked")) || fileState == QLatin1String("disabled");
       item.runAtLoad = fileState.startsWith(QLatin1String("enabled"));
     }
-    merged.append(item);
+    merged.append(AutostartState::withGeneratorState(item, state, generator));
   }
   return merged;
 }

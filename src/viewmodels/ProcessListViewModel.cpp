@@ -290,7 +290,15 @@ void ProcessListViewModel::setPendingKill(const std::optional<KillRequest>& valu
 }
 
 void ProcessListViewModel::setErrorMessage(const std::optional<QString>& value) {
+  m_errorIsWarning = false;
   assign(m_errorMessage, value, &ProcessListViewModel::errorMessageChanged);
+}
+
+void ProcessListViewModel::setWarningMessage(const QString& value) {
+  if (m_errorMessage == value && m_errorIsWarning) return;
+  m_errorIsWarning = true;
+  m_errorMessage = value;
+  Q_EMIT errorMessageChanged();
 }
 
 void ProcessListViewModel::toggleSeverity(Severity severity) {

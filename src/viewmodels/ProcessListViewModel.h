@@ -112,6 +112,8 @@ class ProcessListViewModel : public QObject {
   const std::optional<LaunchActionRequest>& pendingLaunchAction() const { return m_pendingLaunchAction; }
   const std::optional<KillRequest>& pendingKill() const { return m_pendingKill; }
   const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+  // The message is what a tool warned of after an action that succeeded, not a failure.
+  bool errorIsWarning() const { return m_errorIsWarning; }
 
   void setProcessesField(const QList<ProcessEntry>& value);
   void setFindings(const QList<Finding>& value);
@@ -146,6 +148,7 @@ class ProcessListViewModel : public QObject {
   void setPendingLaunchAction(const std::optional<LaunchActionRequest>& value);
   void setPendingKill(const std::optional<KillRequest>& value);
   void setErrorMessage(const std::optional<QString>& value);
+  void setWarningMessage(const QString& value);
 
   quint32 myUID() const { return m_myUID; }
   qint32 myPID() const { return m_myPID; }
@@ -263,6 +266,8 @@ class ProcessListViewModel : public QObject {
   void pendingLaunchActionChanged();
   void pendingKillChanged();
   void errorMessageChanged();
+  // A launch-item action's outcome, before the rescan that follows it.
+  void launchActionFinished(LaunchItemAction action, const LaunchItem& item, const PrivilegedResult& result);
   // One refresh has stored its scan and findings (after lastRefreshChanged).
   void refreshed();
 
@@ -355,6 +360,7 @@ class ProcessListViewModel : public QObject {
   std::optional<LaunchActionRequest> m_pendingLaunchAction;
   std::optional<KillRequest> m_pendingKill;
   std::optional<QString> m_errorMessage;
+  bool m_errorIsWarning = false;
 
   // Private state.
   RefreshInterval m_resumeInterval = RefreshInterval::two;

@@ -12,6 +12,8 @@
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
 #include "viewmodels/ExplainStore.h"
+#include "models/LaunchActionWords.h"
+#include "views/launch/LaunchConfirmationTexts.h"
 #include "views/launch/LaunchItemDetailView.h"
 #include "views/main/ReferenceCards.h"
 #include "views/inspector/ProcessInspectorView.h"
@@ -218,32 +220,15 @@ QString ContentView::killMessage(const KillRequest& request) {
 
 QString ContentView::launchActionTitle(const std::optional<LaunchActionRequest>& request) {
   if (!request) return {};
-  return toRaw(request->action) + QLatin1Char(' ') + request->item.label + QStringLiteral("?");
+  return LaunchConfirmationTexts::title(*request);
 }
 
 QString ContentView::launchActionMessage(const LaunchActionRequest& request, quint32 myUID) {
-  if (request.action == LaunchItemAction::remove) return launchRemovalMessage(request.item, myUID);
-  const LaunchItem& item = request.item;
-  QString text = QStringLiteral("systemd will stop ") + item.label;
-  if (item.pid) text += QStringLiteral(" (PID ") + QString::number(*item.pid) + QStringLiteral(")");
-  text += item.isAutostart()
-              ? QStringLiteral(". The entry stays on disk, so it comes back at the next login.")
-              : QStringLiteral(" and disable the unit. The file stays on disk, so it can be enabled again.");
-  if (item.kind == LaunchItemKind::daemon && myUID != 0)
-    text += QStringLiteral(" This is a system daemon, so Linux will ask for an administrator password.");
-  return text;
+  return LaunchConfirmationTexts::message(request, myUID);
 }
 
 QString ContentView::launchRemovalMessage(const LaunchItem& item, quint32 myUID) {
-  QString text = item.isLoaded ? item.label + QStringLiteral(" will be stopped and its") : QStringLiteral("The");
-  text += (item.isAutostart() ? QStringLiteral(" desktop entry") : QStringLiteral(" unit file")) +
-          QStringLiteral(" will be moved to the Trash:\n") + item.plistPath + QStringLiteral("\n\n");
-  text += QStringLiteral("The program itself");
-  if (item.program) text += QStringLiteral(" (") + *item.program + QStringLiteral(")");
-  text += QStringLiteral(" is left in place.");
-  if (item.scope != LaunchItemScope::user && myUID != 0)
-    text += QStringLiteral(" The file is outside your home folder, so Linux will ask for an administrator password.");
-  return text;
+  return LaunchConfirmationTexts::removalMessage(item, LaunchUnitFacts::fromItem(item), myUID);
 }
 
 QMessageBox* ContentView::makeAlert(const QString& title, const QString& message) {
@@ -309,12 +294,14 @@ void ContentView::presentNext() {
     m_alertKind = Alert::launch;
     m_shownLaunch = request;
     box = makeAlert(launchActionTitle(request), launchActionMessage(request, m_store.myUID()));
-    m_alertConfirm = box->addButton(toRaw(request.action), QMessageBox::DestructiveRole);
+    m_alertConfirm = box->addButton(launchActionWord(request.action), QMessageBox::DestructiveRole);
     box->setEscapeButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
   } else if (m_store.errorMessage()) {
     m_alertKind = Alert::error;
-    box = makeAlert(QStringLiteral("Action Failed"), *m_store.errorMessage());
-    box->setIcon(QMessageBox::Critical);
+    const bool warning = m_store.errorIsWarning();
+    box = makeAlert(warning ? QStringLiteral("Done, with a Warning") : QStringLiteral("Action Failed"),
+                    *m_store.errorMessage());
+    box->setIcon(warning ? QMessageBox::Warning : QMessageBox::Critical);
     m_alertConfirm = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     box->setEscapeButton(m_alertConfirm);
     box->setDefaultButton(static_cast<QPushButton*>(m_alertConfirm));
