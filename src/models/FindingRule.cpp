@@ -38,7 +38,7 @@ const std::array<RuleText, 10> kRules{{
      "This process runs as root and accepts connections from outside the machine. Anything it mishandles on "
      "that socket is handled with full system privileges."},
     {FindingRule::newLaunchJob, "newLaunchJob", Severity::medium,
-     "Launch job added recently",
+     "Service added recently",
      "A unit or autostart entry that starts this process was written recently, so the process starts again on "
      "its own after a reboot. If you did not install or update this software, the file is worth reading."},
     {FindingRule::volatileLocation, "volatileLocation", Severity::medium,

@@ -4,7 +4,8 @@
 #include <QString>
 #include <optional>
 
-// The user's freedesktop Trash (<home>/.local/share/Trash: files/ and info/*.trashinfo).
+// The user's freedesktop Trash ($XDG_DATA_HOME/Trash, by default $HOME/.local/share/Trash:
+// files/ and info/*.trashinfo). Every function takes that Trash folder (trash).
 // Everything here runs as the user; nothing is written with more rights than the user has.
 namespace Trash {
 
@@ -27,25 +28,32 @@ struct Entry {
   QString infoPath;  // in info/
 };
 
-QString filesDirectory(const QString& home);
-QString infoDirectory(const QString& home);
+// The user's Trash folder as the freedesktop Trash specification places it: $XDG_DATA_HOME/Trash
+// when that is an absolute path, else $HOME/.local/share/Trash (the environment's home, not the
+// password database's).
+QString userTrash();
+
+QString filesDirectory(const QString& trash);
+QString infoDirectory(const QString& trash);
 
 // The n-th name tried for a file: the name itself, then "stem 2.ext", "stem 3.ext", …
 // (a name without an extension gets only the blank and the counter).
 QString candidateName(const QString& name, int attempt);
 
-// Moves the file (or link) at path into the Trash under the first free name.
-std::optional<Entry> moveToTrash(const QString& path, const QString& home, QString* error);
+// Moves the file, link or folder at path into the Trash under the first free name; across file
+// systems a copy is placed first (a folder's whole tree of files and links) and the original
+// deleted after.
+std::optional<Entry> moveToTrash(const QString& path, const QString& trash, QString* error);
 // The same for a path given as its bytes (a file name need not be valid UTF-8).
-std::optional<Entry> moveToTrash(const QByteArray& nativePath, const QString& home, QString* error);
+std::optional<Entry> moveToTrash(const QByteArray& nativePath, const QString& trash, QString* error);
 
 // Puts a copy of the regular file (or link) at path into the Trash and leaves the original;
 // original receives the identity of what was copied, so a later removal can check it.
-std::optional<Entry> copyToTrash(const QString& path, const QString& home, FileIdentity* original, QString* error);
-std::optional<Entry> copyToTrash(const QByteArray& nativePath, const QString& home, FileIdentity* original,
+std::optional<Entry> copyToTrash(const QString& path, const QString& trash, FileIdentity* original, QString* error);
+std::optional<Entry> copyToTrash(const QByteArray& nativePath, const QString& trash, FileIdentity* original,
                                  QString* error);
 
-// Takes an entry back out of the Trash (both files).
+// Takes an entry back out of the Trash (both files, a folder with its tree).
 void discard(const Entry& entry);
 
 }  // namespace Trash

@@ -1,5 +1,7 @@
 #include "services/DesktopEntryText.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString kGroup = QStringLiteral("[Desktop Entry]");
@@ -25,22 +27,47 @@ QString decodeString(const QString& raw) {
   return out;
 }
 
-// Drops field codes from one word; a word that was only a field code goes away.
+// A word as systemd's autostart generator passes it on: a word that is only a field code (%f,
+// %U, …) goes away, "%%" is "%", a code inside a word stays as written.
 std::optional<QString> withoutFieldCodes(const QString& word) {
+  if (word.size() == 2 && word[0] == QLatin1Char('%') && word[1] != QLatin1Char('%')) return std::nullopt;
+  return QString(word).replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+// The generator writes each word into its unit's ExecStart=, where systemd reads C escapes: a
+// "\t" that reached the word is a tab by the time the program runs.
+QString cUnescaped(const QString& word) {
+  if (!word.contains(QLatin1Char('\\'))) return word;
   QString out;
-  bool hadCode = false;
   for (qsizetype i = 0; i < word.size(); ++i) {
-    if (word[i] == QLatin1Char('%') && i + 1 < word.size()) {
-      ++i;
-      if (word[i] == QLatin1Char('%'))
-        out += QLatin1Char('%');
-      else
-        hadCode = true;
+    if (word[i] != QLatin1Char('\\') || i + 1 == word.size()) {
+      out += word[i];
       continue;
     }
-    out += word[i];
+    const QChar c = word[++i];
+    switch (c.unicode()) {
+      case u'a': out += QChar(0x07); break;
+      case u'b': out += QChar(0x08); break;
+      case u'f': out += QChar(0x0c); break;
+      case u'n': out += QLatin1Char('\n'); break;
+      case u'r': out += QLatin1Char('\r'); break;
+      case u't': out += QLatin1Char('\t'); break;
+      case u'v': out += QChar(0x0b); break;
+      case u's': out += QLatin1Char(' '); break;
+      case u'x': {
+        bool ok = false;
+        const uint value = word.mid(i + 1, 2).toUInt(&ok, 16);
+        if (ok && i + 2 < word.size() && value > 0) {
+          out += QChar(value);
+          i += 2;
+        } else {
+          out += c;
+        }
+        break;
+      }
+      default: out += c;  // \\ \" \' \; and anything else: the character itself
+    }
   }
-  if (hadCode && out.isEmpty()) return std::nullopt;
   return out;
 }
 
@@ -122,7 +149,7 @@ QStringList DesktopEntryText::execWords(const QString& exec) {
   if (inWord) raw << word;
   QStringList words;
   for (const QString& w : raw)
-    if (const auto kept = withoutFieldCodes(w)) words << *kept;
+    if (const auto kept = withoutFieldCodes(w)) words << cUnescaped(*kept);
   return words;
 }
 
@@ -138,4 +165,30 @@ bool DesktopEntryText::startsAtLogin(const QStringList& desktops) const {
   for (const QString& desktop : list(QStringLiteral("NotShowIn")))
     if (desktops.contains(desktop)) return false;
   return true;
+}
+
+std::optional<QString> DesktopEntryText::whyNotGenerated() const {
+  if (!m_hasGroup) return QStringLiteral("It has no [Desktop Entry] group.");
+  if (boolean(QStringLiteral("Hidden"), false)) return QStringLiteral("Hidden=true turns it off.");
+  if (boolean(QStringLiteral("X-systemd-skip"), false))
+    return QStringLiteral("X-systemd-skip=true: the desktop session starts it, not systemd.");
+  if (boolean(QStringLiteral("X-GNOME-HiddenUnderSystemd"), false))
+    return QStringLiteral("X-GNOME-HiddenUnderSystemd=true: the desktop session starts it, not systemd.");
+  if (const auto phase = value(QStringLiteral("X-GNOME-Autostart-Phase")); phase && !phase->isEmpty())
+    return QStringLiteral("X-GNOME-Autostart-Phase=%1: the GNOME session starts it itself.").arg(*phase);
+  const QString type = value(QStringLiteral("Type")).value_or(QString());
+  if (type != QLatin1String("Application"))
+    return type.isEmpty() ? QStringLiteral("It has no Type=.") : QStringLiteral("Type=%1 is not an application.").arg(type);
+  if (value(QStringLiteral("Exec")).value_or(QString()).trimmed().isEmpty()) return QStringLiteral("It has no Exec=.");
+  if (const auto tryExec = value(QStringLiteral("TryExec")); tryExec && !tryExec->isEmpty()) {
+    bool found = false;
+    if (tryExec->startsWith(QLatin1Char('/'))) {
+      found = QFileInfo(*tryExec).isExecutable();
+    } else {
+      for (const QString& dir : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        found = found || QFileInfo(dir + QLatin1Char('/') + *tryExec).isExecutable();
+    }
+    if (!found) return QStringLiteral("TryExec=%1 is not installed.").arg(*tryExec);
+  }
+  return std::nullopt;
 }

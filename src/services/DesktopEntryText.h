@@ -17,10 +17,15 @@ class DesktopEntryText {
   // A ";"-separated list value.
   QStringList list(const QString& key) const;
 
-  // Exec= split by the Desktop Entry quoting, field codes (%f %u …) dropped and "%%" kept as "%".
+  // Exec= split as systemd's autostart generator splits it: the Desktop Entry quoting, words that
+  // are only a field code (%f %u …) dropped, "%%" as "%", then the C escapes of a unit's ExecStart=.
   static QStringList execWords(const QString& exec);
   // Whether the entry starts at login on one of the given desktops ($XDG_CURRENT_DESKTOP).
   bool startsAtLogin(const QStringList& desktops) const;
+  // Why the desktop's systemd generator makes no unit of the entry (Hidden=true, X-systemd-skip,
+  // a phase the session starts itself, no Exec, not an application, a TryExec not found), or
+  // nothing when it makes one.
+  std::optional<QString> whyNotGenerated() const;
 
  private:
   bool m_hasGroup = false;

@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
+#include <sys/stat.h>
+
+#include "services/AutostartActions.h"
 #include "services/LaunchItemScanner.h"
 #include "services/SystemActions.h"
 
@@ -17,10 +22,10 @@ const QString kSystemctlFailed = QStringLiteral("systemctl failed.");
 
 bool isUserManager(const LaunchItem& item) { return item.kind != LaunchItemKind::daemon; }
 
-QStringList command(const LaunchItem& item, const QString& verb) {
+QStringList command(const LaunchItem& item, const QString& verb, const QStringList& units) {
   QStringList words;
   if (isUserManager(item)) words << QStringLiteral("--user");
-  words << verb << QStringLiteral("--") << item.unitName();
+  words << verb << QStringLiteral("--") << units;
   return words;
 }
 
@@ -31,11 +36,21 @@ QStringList reload(const LaunchItem& item) {
   return words;
 }
 
-// What remove runs before the file goes: stop when loaded, disable a unit.
-QList<QStringList> unloadForRemoval(const LaunchItem& item) {
+// The triggers then the unit, keeping those the test accepts.
+QStringList unitsWhere(const LaunchUnitFacts& facts, const std::function<bool(const LaunchUnitState&)>& keep) {
+  QStringList out;
+  for (const LaunchUnitState& trigger : facts.triggers)
+    if (keep(trigger)) out << trigger.id;
+  if (keep(facts.unit)) out << facts.unit.id;
+  return out;
+}
+
+// What remove runs before the files go: stop what runs, disable all (a linked unit's link goes).
+QList<QStringList> unloadForRemoval(const LaunchItem& item, const LaunchUnitFacts& facts) {
   QList<QStringList> list;
-  if (item.isLoaded) list << command(item, QStringLiteral("stop"));
-  if (!item.isAutostart()) list << command(item, QStringLiteral("disable"));
+  const QStringList running = unitsWhere(facts, [](const LaunchUnitState& s) { return s.isActive(); });
+  if (!running.isEmpty()) list << command(item, QStringLiteral("stop"), running);
+  list << command(item, QStringLiteral("disable"), facts.names());
   return list;
 }
 
@@ -45,13 +60,42 @@ QString failureText(const LaunchItemScanner::RunResult& run) {
   return QStringLiteral("systemctl exited with status %1.").arg(run.status);
 }
 
-// Runs the lists in order; the first failure's text, or nothing when all succeeded.
-std::optional<QString> runAll(const QList<QStringList>& commands) {
+// What systemctl said beyond the links it made or removed: its warnings.
+QString warningsIn(const QString& output) {
+  QStringList kept;
+  for (const QString& line : output.split(QLatin1Char('\n'))) {
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1String("Created symlink")) || t.startsWith(QLatin1String("Removed ")) ||
+        (t.startsWith(QLatin1String("Unit ")) && t.endsWith(QLatin1String("does not exist, proceeding anyway."))))
+      continue;
+    kept << line;
+  }
+  return kept.join(QLatin1Char('\n')).trimmed();
+}
+
+struct Outcome {
+  std::optional<QString> failure;
+  QStringList warnings;
+};
+
+// Runs the lists in order; the first failure ends the run.
+Outcome runAll(const QList<QStringList>& commands) {
+  Outcome outcome;
   for (const QStringList& words : commands) {
     const auto run = LaunchItemScanner::run(words);
-    if (run.status != 0) return failureText(run);
+    if (run.status != 0) {
+      outcome.failure = failureText(run);
+      return outcome;
+    }
+    const QString warning = warningsIn(run.output);
+    if (!warning.isEmpty()) outcome.warnings << warning;
   }
-  return std::nullopt;
+  return outcome;
+}
+
+PrivilegedResult resultOf(const Outcome& outcome) {
+  if (outcome.failure) return PrivilegedResult::failed(*outcome.failure);
+  return PrivilegedResult::succeeded(outcome.warnings.join(QLatin1Char('\n')));
 }
 
 PrivilegedResult removedButStillLoaded(const QString& why) {
@@ -62,41 +106,88 @@ QString quotedLine(const QStringList& words) {
   return SystemActions::shellQuoted(QStringList{LaunchItemScanner::environment().systemctl} + words);
 }
 
+bool isSymLink(const QByteArray& path, QByteArray* target = nullptr) {
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  if (target) *target = QFile::encodeName(QFileInfo(QFile::decodeName(path)).symLinkTarget());
+  return true;
+}
+
+bool exists(const QByteArray& path) {
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0;
+}
+
+QByteArray folderOf(const QByteArray& path) { return path.left(path.lastIndexOf('/')); }
+
 }  // namespace
 
+std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item) {
+  if (item.isAutostart()) return std::nullopt;
+  if (item.isTemplate() && action != LaunchItemAction::unload)
+    return QStringLiteral("%1 is a template: only its instances (such as %2) can be started or removed.")
+        .arg(item.label, QString(item.label).replace(QStringLiteral("@."), QStringLiteral("@name.")));
+  if (action == LaunchItemAction::remove && !item.isAutostart() && item.disabledInPlist)
+    return QStringLiteral("%1 is masked: removing the mask would bring back the unit it hides. Start it to unmask it.")
+        .arg(item.label);
+  return std::nullopt;
+}
+
 QList<QStringList> commands(LaunchItemAction action, const LaunchItem& item) {
-  const bool unit = !item.isAutostart();
+  return commands(action, item, LaunchUnitFacts::fromItem(item));
+}
+
+QList<QStringList> commands(LaunchItemAction action, const LaunchItem& item, const LaunchUnitFacts& facts) {
+  if (item.isAutostart() || refusal(action, item)) return {};
+  const QStringList all = facts.names();
   switch (action) {
     case LaunchItemAction::load: {
-      QList<QStringList> list{command(item, QStringLiteral("start"))};
-      if (unit && !item.runAtLoad) list << command(item, QStringLiteral("enable"));
+      QList<QStringList> list;
+      if (facts.unit.isMasked()) list << command(item, QStringLiteral("unmask"), {facts.unit.id});
+      list << command(item, QStringLiteral("start"), all);
+      const bool alone = facts.triggers.isEmpty();
+      const QStringList enable = unitsWhere(facts, [&](const LaunchUnitState& s) {
+        if (s.isEnabled()) return false;
+        // A static unit is started by what wants it; enabling it alone lets systemctl say so.
+        return !s.isStatic() || (alone && s.id == facts.unit.id);
+      });
+      if (!enable.isEmpty()) list << command(item, QStringLiteral("enable"), enable);
       return list;
     }
     case LaunchItemAction::unload: {
-      QList<QStringList> list{command(item, QStringLiteral("stop"))};
-      if (unit && item.runAtLoad) list << command(item, QStringLiteral("disable"));
+      QList<QStringList> list{command(item, QStringLiteral("stop"), all)};
+      const QStringList enabled = unitsWhere(facts, [](const LaunchUnitState& s) { return s.isEnabled(); });
+      if (!enabled.isEmpty()) list << command(item, QStringLiteral("disable"), enabled);
       return list;
     }
-    case LaunchItemAction::remove: return unloadForRemoval(item);
+    case LaunchItemAction::remove: return unloadForRemoval(item, facts);
   }
   return {};
 }
 
 PrivilegedResult runUnprivileged(LaunchItemAction action, const LaunchItem& item) {
-  const QList<QStringList> list = commands(action, item);
+  if (item.isAutostart()) return AutostartActions::run(action, item);
+  if (const auto why = refusal(action, item)) return PrivilegedResult::failed(*why);
+  if (action == LaunchItemAction::remove) return removeUnprivileged(item);
+  const QList<QStringList> list = commands(action, item, LaunchUnitFacts::ask(item));
   if (list.isEmpty()) return PrivilegedResult::failed(kSystemctlFailed);
-  if (const auto failure = runAll(list)) return PrivilegedResult::failed(*failure);
-  return PrivilegedResult::succeeded();
+  return resultOf(runAll(list));
 }
 
 PrivilegedResult runPrivileged(LaunchItemAction action, const LaunchItem& item) {
+  if (item.isAutostart()) return AutostartActions::run(action, item);
+  if (const auto why = refusal(action, item)) return PrivilegedResult::failed(*why);
   QStringList lines;
-  for (const QStringList& words : commands(action, item)) lines << quotedLine(words);
+  for (const QStringList& words : commands(action, item, LaunchUnitFacts::ask(item))) lines << quotedLine(words);
   if (lines.isEmpty()) return PrivilegedResult::failed(kSystemctlFailed);  // no prompt for nothing
   return SystemActions::runAsAdministrator(lines.join(QStringLiteral(" && ")));
 }
 
 QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original) {
+  return removalCommand(item, original, LaunchUnitFacts::fromItem(item));
+}
+
+QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original, const LaunchUnitFacts& facts) {
   const QString& path = item.plistPath;
   const QByteArray native = item.nativePlistPath();
   const QString stat = SystemActions::shellQuoted(QList<QByteArray>{"/usr/bin/stat", "-c", "%d:%i:%f", "--", native});
@@ -115,49 +206,94 @@ QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& origin
   // user unit may be enabled for every user, which only root can undo.
   if (isUserManager(item)) {
     if (item.isAutostart() || item.scope != LaunchItemScope::global) return removal;
-    return quotedLine({QStringLiteral("--global"), QStringLiteral("disable"), QStringLiteral("--"), item.unitName()}) +
+    return quotedLine(QStringList{QStringLiteral("--global"), QStringLiteral("disable"), QStringLiteral("--")} +
+                      facts.names()) +
            QStringLiteral("; ") + removal;
   }
   removal += QStringLiteral("; ") + quotedLine(reload(item));
   QStringList unload;
-  for (const QStringList& words : unloadForRemoval(item)) unload << quotedLine(words);
+  for (const QStringList& words : unloadForRemoval(item, facts)) unload << quotedLine(words);
   // The removal is tried even when stopping fails; the status says which part failed.
   return QStringLiteral("u=0; ") + unload.join(QStringLiteral(" || u=1; ")) + QStringLiteral(" || u=1; ") + removal +
          QStringLiteral("; [ \"$u\" -eq 0 ] || exit ") + QString::number(kRemovedButStillLoaded);
 }
 
 PrivilegedResult removeUnprivileged(const LaunchItem& item) {
-  const std::optional<QString> unloadFailure = runAll(unloadForRemoval(item));
-  const QString home = LaunchItemScanner::environment().home;
+  if (item.isAutostart()) return AutostartActions::remove(item);
+  if (const auto why = refusal(LaunchItemAction::remove, item)) return PrivilegedResult::failed(*why);
+  const LaunchUnitFacts facts = LaunchUnitFacts::ask(item);
+  if (facts.unit.isMasked())
+    return PrivilegedResult::failed(*refusal(LaunchItemAction::remove, [&] {
+      LaunchItem masked = item;
+      masked.disabledInPlist = true;
+      return masked;
+    }()));
+  const QByteArray path = item.nativePlistPath();
+  QByteArray linkTarget;
+  const bool wasLink = isSymLink(path, &linkTarget);
+
+  const Outcome unload = runAll(unloadForRemoval(item, facts));
+  const QString trash = Trash::userTrash();
   QString error;
-  if (!Trash::moveToTrash(item.nativePlistPath(), home, &error)) return PrivilegedResult::failed(error);
-  std::optional<QString> dropInFailure;
-  if (!item.isAutostart()) {
-    const QByteArray dropIns = item.nativePlistPath() + ".d";
-    if (QFileInfo(QFile::decodeName(dropIns)).isDir() && !Trash::moveToTrash(dropIns, home, &error))
-      dropInFailure = error;
-    runAll({reload(item)});  // a failed reload leaves the manager's view stale, nothing worse
+  QStringList notes = unload.warnings;
+  std::optional<QString> trashFailure;
+  if (exists(path)) {
+    if (!Trash::moveToTrash(path, trash, &error)) trashFailure = error;
+  } else if (wasLink) {
+    // `systemctl disable` removes a `systemctl link` itself; the file it named is not ours.
+    notes << QStringLiteral("systemctl removed the link %1; the unit file it pointed to (%2) is left in place.")
+                 .arg(item.plistPath, QFile::decodeName(linkTarget));
+  } else if (!unload.failure) {
+    trashFailure = QStringLiteral("%1 no longer exists.").arg(item.plistPath);
   }
-  if (unloadFailure) return removedButStillLoaded(*unloadFailure);
+  std::optional<QString> dropInFailure;
+  QList<QByteArray> more{path + ".d"};
+  // The triggers' own files, when they live beside the unit.
+  for (const LaunchUnitState& trigger : facts.triggers) {
+    const QByteArray file = QFile::encodeName(trigger.fragmentPath);
+    if (trigger.fragmentPath.isEmpty() || folderOf(file) != folderOf(path) || isSymLink(file)) continue;
+    more << file << file + ".d";
+  }
+  if (!trashFailure) {
+    for (const QByteArray& extra : more) {
+      if (!exists(extra)) continue;
+      if (!Trash::moveToTrash(extra, trash, &error) && !dropInFailure) dropInFailure = error;
+    }
+  }
+  runAll({reload(item)});  // a failed reload leaves the manager's view stale, nothing worse
+  if (trashFailure) {
+    if (unload.failure) return PrivilegedResult::failed(*unload.failure);
+    return PrivilegedResult::failed(*trashFailure);
+  }
+  if (unload.failure) return removedButStillLoaded(*unload.failure);
   if (dropInFailure)
-    return PrivilegedResult::failed(QStringLiteral("moved to the Trash, but not its drop-ins: ") + *dropInFailure);
-  return PrivilegedResult::succeeded();
+    return PrivilegedResult::failed(QStringLiteral("moved to the Trash, but not all of what goes with it: ") +
+                                    *dropInFailure);
+  return PrivilegedResult::succeeded(notes.join(QLatin1Char('\n')));
 }
 
 PrivilegedResult removePrivileged(const LaunchItem& item) {
+  if (const auto why = refusal(LaunchItemAction::remove, item)) return PrivilegedResult::failed(*why);
+  const LaunchUnitFacts facts = item.isAutostart() ? LaunchUnitFacts::fromItem(item) : LaunchUnitFacts::ask(item);
   // An agent belongs to the user's manager: stop and disable it as the user first.
   std::optional<QString> unloadFailure;
-  if (isUserManager(item)) unloadFailure = runAll(unloadForRemoval(item));
+  if (isUserManager(item)) {
+    if (item.isAutostart()) {
+      if (item.isLoaded) unloadFailure = runAll({command(item, QStringLiteral("stop"), {item.unitName()})}).failure;
+    } else {
+      unloadFailure = runAll(unloadForRemoval(item, facts)).failure;
+    }
+  }
   // Root never writes into the user's Trash: the user files a copy, root only deletes the
   // original after checking it is still the file that was copied.
   QString error;
   Trash::FileIdentity original;
-  const auto entry = Trash::copyToTrash(item.nativePlistPath(), LaunchItemScanner::environment().home, &original, &error);
+  const auto entry = Trash::copyToTrash(item.nativePlistPath(), Trash::userTrash(), &original, &error);
   if (!entry) return PrivilegedResult::failed(error);
 
-  const auto run = SystemActions::runLineAsAdministrator(removalCommand(item, original));
+  const auto run = SystemActions::runLineAsAdministrator(removalCommand(item, original, facts));
   if (run.lineStatus == 0) {
-    if (isUserManager(item) && !item.isAutostart()) runAll({reload(item)});
+    if (isUserManager(item)) runAll({reload(item)});
     if (unloadFailure) return removedButStillLoaded(*unloadFailure);
     return PrivilegedResult::succeeded();
   }

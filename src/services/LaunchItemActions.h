@@ -3,33 +3,45 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "models/LaunchItem.h"
 #include "models/PrivilegedResult.h"
 #include "platform/Trash.h"
+#include "services/LaunchUnitFacts.h"
 
-// Load, unload and remove a unit or autostart entry through systemctl, as the user (agents: the
-// user's manager) or as root (daemons: one administrator prompt). Every function blocks; the
-// store calls them from a worker thread.
+// Start, stop, enable, disable and remove a unit with what triggers it (timers, sockets, paths),
+// or an autostart entry, through systemctl: as the user (the user's manager) or as root (the
+// system manager: one administrator prompt). Every function blocks; the store calls them from a
+// worker thread.
 namespace LaunchItemActions {
 
-// systemctl argument lists run in order until one fails: load = start, then enable when the
-// item is not enabled; unload = stop, then disable when it is; remove = stop when loaded, then
-// disable. An autostart entry is started and stopped through the unit the desktop made of it
-// and never enabled. Unit names follow "--", so none can be read as an option.
+// Why the action cannot be taken on the item, or nothing: a bare template is never started or
+// removed (only its instances run); a mask is not removed (that would unmask the unit it hides).
+std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item);
+
+// systemctl argument lists run in order until one fails, from what the manager said (facts):
+//   load   = unmask (a mask), start the triggers and the unit, enable what is not enabled (a
+//            static unit without triggers too, so that systemctl says why that does nothing);
+//   unload = stop the triggers and the unit, disable those that are enabled;
+//   remove = stop what runs, disable every one (a `systemctl link` goes with it).
+// Autostart entries are not driven here (see AutostartActions). Unit names follow "--".
+QList<QStringList> commands(LaunchItemAction action, const LaunchItem& item, const LaunchUnitFacts& facts);
+// The same from the item's last refresh alone.
 QList<QStringList> commands(LaunchItemAction action, const LaunchItem& item);
 
 PrivilegedResult runUnprivileged(LaunchItemAction action, const LaunchItem& item);
 PrivilegedResult runPrivileged(LaunchItemAction action, const LaunchItem& item);
 
-// The root part of a privileged removal: a daemon is stopped and disabled, the definition is
-// deleted only while it is still the file that was copied to the Trash (original), then the
-// system manager reloads. Exit status 3 means it was not removed, 4 that it was removed but
-// stopping or disabling failed.
+// The root part of a privileged removal: a daemon and its triggers are stopped and disabled, the
+// definition is deleted only while it is still the file that was copied to the Trash (original),
+// then the system manager reloads. Exit status 3 means it was not removed, 4 that it was removed
+// but stopping or disabling failed.
 QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original);
+QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original, const LaunchUnitFacts& facts);
 
-// Stops and disables, moves the definition (and a unit's drop-in folder) to the Trash and has
-// the manager reload.
+// Stops and disables, moves the definition, its drop-in folder and the triggers' files beside it
+// to the Trash and has the manager reload.
 PrivilegedResult removeUnprivileged(const LaunchItem& item);
 // Copies the definition to the Trash as the user, then removes the original as root; the copy
 // is taken back out when the original stays.

@@ -15,6 +15,7 @@
 #include "platform/DescriptorLimit.h"
 #include "platform/HomeFolder.h"
 #include "platform/SystemdManager.h"
+#include "services/AutostartState.h"
 #include "services/DefinitionFiles.h"
 #include "services/DesktopEntryText.h"
 #include "services/SystemdUnitText.h"
@@ -462,6 +463,7 @@ LiveState liveState(const QList<LaunchItem>& items) {
 }
 
 QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) {
+  const bool generator = AutostartState::generatorInstalled();
   QList<LaunchItem> merged;
   merged.reserve(items.size());
   QList<LaunchItem> all = items;
@@ -495,7 +497,7 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
       item.isDisabled = fileState.startsWith(QLatin1String("masked")) || fileState == QLatin1String("disabled");
       item.runAtLoad = fileState.startsWith(QLatin1String("enabled"));
     }
-    merged.append(item);
+    merged.append(AutostartState::withGeneratorState(item, state, generator));
   }
   return merged;
 }

@@ -60,18 +60,26 @@ QString lastPathComponent(const QString& path) {
   return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// What a new job is called in the finding's title and evidence.
+QString newJobNoun(const QString& path) {
+  if (path.endsWith(QLatin1String(".desktop"))) return QStringLiteral("Autostart entry");
+  return path.contains(QLatin1String("/systemd/system/")) ? QStringLiteral("System service")
+                                                           : QStringLiteral("User service");
+}
+
 class Builder {
  public:
   Builder(const ProcessEntry& process, QList<Finding>& out) : process_(process), out_(out) {}
 
   void add(FindingRule rule, const std::optional<QString>& detail, QList<Evidence> evidence,
            std::optional<QDateTime> timestamp = std::nullopt, std::optional<QString> timestampLabel = std::nullopt,
-           std::optional<QString> titleOverride = std::nullopt) {
+           std::optional<QString> titleOverride = std::nullopt, std::optional<QString> key = std::nullopt) {
     Finding f;
     f.rule = rule;
     const bool listed = process_.pid > 0;
     // A listener no listed process holds is its owner's word and its user's.
-    f.key = process_.path ? QStringLiteral("path:") + *process_.path
+    f.key = key       ? *key
+            : process_.path ? QStringLiteral("path:") + *process_.path
             : listed      ? QStringLiteral("name:") + process_.name
                           : QStringLiteral("name:") + process_.name + QStringLiteral(" (") + process_.user +
                            QLatin1Char(')');
@@ -163,36 +171,57 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
               signatureRow(*sig)});
   }
 
-  // 5. A unit or autostart entry of this process written within the last 14 days; the
-  // distribution's own folders are left out.
+  // 5. A unit or autostart entry of this process written (or given a drop-in) within the last 14
+  // days; the distribution's own folders are left out. A script the unit's interpreter runs
+  // counts as the unit's code.
   const auto job = jobs.constFind(p.pid);
-  if (job != jobs.constEnd() && job->modified && sig && isThirdParty(*sig) && !job->plistPath.isEmpty() &&
-      !job->plistPath.startsWith(QLatin1String("/usr/lib/systemd/")) &&
+  const bool scriptOfItsOwn = job != jobs.constEnd() && job->script && !job->scriptPackaged;
+  if (job != jobs.constEnd() && job->modified && sig && (isThirdParty(*sig) || scriptOfItsOwn) &&
+      !job->plistPath.isEmpty() && !job->plistPath.startsWith(QLatin1String("/usr/lib/systemd/")) &&
       !job->plistPath.startsWith(QLatin1String("/lib/systemd/"))) {
     if (const std::optional<qint64> age = jobAgeDays(*job, now)) {
       const qint64 days = *age;
-      const QString noun = job->plistPath.contains(QLatin1String("/systemd/system/")) ? QStringLiteral("Launch daemon")
-                                                                                      : QStringLiteral("Launch agent");
+      const QString noun = newJobNoun(job->plistPath);
       const QString when = days < 1 ? QStringLiteral("today")
                                     : QString::number(days) + QStringLiteral(" day") +
                                           (days == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" ago");
-      make.add(FindingRule::newLaunchJob, job->label,
-               {{QStringLiteral("Job Label"), job->label},
-                {QStringLiteral("Kind"), noun},
-                {definitionFileTitle(job->plistPath), job->plistPath},
-                {QStringLiteral("Signature"), signingEvidence(sig->kind)}},
-               job->modified, QStringLiteral("Launch job written"), noun + QStringLiteral(" added ") + when);
+      QList<Evidence> evidence{{job->plistPath.endsWith(QLatin1String(".desktop")) ? QStringLiteral("Entry")
+                                                                                    : QStringLiteral("Unit"),
+                                job->label},
+                               {QStringLiteral("Kind"), noun},
+                               {definitionFileTitle(job->plistPath), job->plistPath}};
+      if (scriptOfItsOwn) evidence << Evidence{QStringLiteral("Script"), *job->script};
+      evidence << signatureRow(*sig);
+      make.add(FindingRule::newLaunchJob, job->label, evidence, job->modified,
+               job->plistPath.endsWith(QLatin1String(".desktop")) ? QStringLiteral("Desktop entry written")
+                                                                   : QStringLiteral("Unit file written"),
+               noun + QStringLiteral(" added ") + when);
     }
   }
 
-  // 6. Running from Downloads or a temporary folder.
+  // 6. Running from Downloads or a temporary folder, or a unit's interpreter running a script there.
+  bool raisedVolatile = false;
   if (p.path) {
     for (const auto& prefix : prefixes) {
       if (!p.path->startsWith(prefix)) continue;
+      raisedVolatile = true;
       make.add(FindingRule::volatileLocation, lastPathComponent(*p.path),
                {{QStringLiteral("Location"), prefix.chopped(1)},
                 sig ? signatureRow(*sig) : Evidence{QStringLiteral("Signature"), QStringLiteral("Unknown")},
                 {QStringLiteral("User"), user}});
+      break;
+    }
+  }
+  if (!raisedVolatile && job != jobs.constEnd() && job->script) {
+    for (const auto& prefix : prefixes) {
+      if (!job->script->startsWith(prefix)) continue;
+      make.add(FindingRule::volatileLocation, lastPathComponent(*job->script),
+               {{QStringLiteral("Location"), prefix.chopped(1)},
+                {QStringLiteral("Script"), *job->script},
+                {QStringLiteral("Interpreter"), p.path.value_or(p.name)},
+                {QStringLiteral("Unit"), job->label},
+                {QStringLiteral("User"), user}},
+               std::nullopt, std::nullopt, std::nullopt, QStringLiteral("path:") + *job->script);
       break;
     }
   }

@@ -19,6 +19,7 @@
 #include "services/FindingHistoryStore.h"
 #include "services/LaunchItemActions.h"
 #include "services/LaunchItemScanner.h"
+#include "services/LaunchJobLookup.h"
 #include "services/LaunchOriginResolver.h"
 #include "services/ProcessDetailLoader.h"
 #include "services/ProcessScanner.h"
@@ -52,6 +53,7 @@ ProcessListServices ProcessListServices::live() {
   };
   s.launchDefinitions = [] { return LaunchItemScanner::definitions(); };
   s.launchLiveState = [](const QList<LaunchItem>& definitions) { return LaunchItemScanner::liveState(definitions); };
+  s.launchFacts = [](const LaunchItem& item) { return LaunchUnitFacts::ask(item); };
   s.runUnprivileged = [](LaunchItemAction action, const LaunchItem& item) {
     return LaunchItemActions::runUnprivileged(action, item);
   };
@@ -66,12 +68,7 @@ ProcessListServices ProcessListServices::live() {
   s.sampleCPU = [](qint64 threads) { return CPUStats::sampleLoad(threads); };
   s.sampleDisk = [] { return DiskStats::sample(); };
   s.jobForProcess = [](const ProcessEntry& entry) -> std::optional<LaunchJobInfo> {
-    const auto job = LaunchOriginResolver::shared().job(entry.pid);
-    if (!job) return std::nullopt;
-    LaunchJobInfo info;
-    info.label = job->label;
-    info.plistPath = job->plistPath;
-    return info;
+    return LaunchJobLookup::job(LaunchOriginResolver::shared(), entry.pid, entry.uid);
   };
   s.applicationOf = [](const ProcessEntry& entry) { return AppResolver::shared().of(entry); };
   s.modificationDate = [](const QString& path) -> std::optional<QDateTime> {

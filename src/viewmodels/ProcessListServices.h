@@ -24,6 +24,7 @@
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 #include "services/LaunchItemScanner.h"
+#include "services/LaunchUnitFacts.h"
 #include "platform/FileIdentity.h"
 #include "platform/Notifier.h"
 
@@ -65,6 +66,8 @@ struct ProcessListServices {
   std::function<QList<LaunchItem>()> launchDefinitions;
   // The service managers' view of the given definitions.
   std::function<LaunchItemScanner::LiveState(const QList<LaunchItem>& definitions)> launchLiveState;
+  // What the manager says of a unit and its triggers (blocking); unset: the item's own fields.
+  std::function<LaunchUnitFacts(const LaunchItem& item)> launchFacts;
   std::function<PrivilegedResult(LaunchItemAction action, const LaunchItem& item)> runUnprivileged;
   std::function<PrivilegedResult(const LaunchItem& item)> removeUnprivileged;
   // These two may show the administrator prompt; they too run off the GUI thread.

@@ -291,7 +291,16 @@ void ProcessListViewModel::setPendingKill(const std::optional<KillRequest>& valu
 
 void ProcessListViewModel::setErrorMessage(const std::optional<QString>& value, const QStringList& outside) {
   m_errorOutside = value ? outside : QStringList();
+  m_errorIsWarning = false;
   assign(m_errorMessage, value, &ProcessListViewModel::errorMessageChanged);
+}
+
+void ProcessListViewModel::setWarningMessage(const QString& value, const QStringList& outside) {
+  if (m_errorMessage == value && m_errorIsWarning && m_errorOutside == outside) return;
+  m_errorIsWarning = true;
+  m_errorOutside = outside;
+  m_errorMessage = value;
+  Q_EMIT errorMessageChanged();
 }
 
 void ProcessListViewModel::toggleSeverity(Severity severity) {

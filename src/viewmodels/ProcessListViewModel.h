@@ -116,6 +116,8 @@ class ProcessListViewModel : public QObject {
   // The parts of the failure text written by others (names, labels, paths, system errors), so
   // that a view can draw them isolated.
   const QStringList& errorOutside() const { return m_errorOutside; }
+  // The message is what a tool warned of after an action that succeeded, not a failure.
+  bool errorIsWarning() const { return m_errorIsWarning; }
 
   void setProcessesField(const QList<ProcessEntry>& value);
   void setFindings(const QList<Finding>& value);
@@ -150,6 +152,7 @@ class ProcessListViewModel : public QObject {
   void setPendingLaunchAction(const std::optional<LaunchActionRequest>& value);
   void setPendingKill(const std::optional<KillRequest>& value);
   void setErrorMessage(const std::optional<QString>& value, const QStringList& outside = {});
+  void setWarningMessage(const QString& value, const QStringList& outside = {});
 
   quint32 myUID() const { return m_myUID; }
   qint32 myPID() const { return m_myPID; }
@@ -273,6 +276,8 @@ class ProcessListViewModel : public QObject {
   void pendingLaunchActionChanged();
   void pendingKillChanged();
   void errorMessageChanged();
+  // A launch-item action's outcome, before the rescan that follows it.
+  void launchActionFinished(LaunchItemAction action, const LaunchItem& item, const PrivilegedResult& result);
   // One refresh has stored its scan and findings (after lastRefreshChanged).
   void refreshed();
 
@@ -369,6 +374,7 @@ class ProcessListViewModel : public QObject {
   std::optional<KillRequest> m_pendingKill;
   std::optional<QString> m_errorMessage;
   QStringList m_errorOutside;
+  bool m_errorIsWarning = false;
 
   // Private state.
   RefreshInterval m_resumeInterval = RefreshInterval::two;

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include "models/LaunchActionWords.h"
 #include "platform/Guarded.h"
 #include "viewmodels/BackgroundPools.h"
 
@@ -19,7 +20,16 @@ void ProcessListViewModel::requestLaunchAction(LaunchItemAction action, const La
     performLaunchAction(action, item);
     return;
   }
-  setPendingLaunchAction(LaunchActionRequest{QUuid::createUuid(), item, action});
+  if (!m_services.launchFacts) {
+    setPendingLaunchAction(LaunchActionRequest{QUuid::createUuid(), item, action, LaunchUnitFacts::fromItem(item)});
+    return;
+  }
+  // The confirmation names what goes with the unit (its triggers), so the manager is asked first.
+  QtConcurrent::run(QThreadPool::globalInstance(), [f = m_services.launchFacts, item] { return f(item); })
+      .then(QCoreApplication::instance(), guarded(this, [this, item, action](const LaunchUnitFacts& facts) {
+        if (m_isRunningLaunchAction) return;
+        setPendingLaunchAction(LaunchActionRequest{QUuid::createUuid(), item, action, facts});
+      }));
 }
 
 void ProcessListViewModel::performLaunchAction(LaunchItemAction action, const LaunchItem& item) {
@@ -39,15 +49,19 @@ void ProcessListViewModel::performLaunchAction(LaunchItemAction action, const La
     assign(m_isRunningLaunchAction, false, &ProcessListViewModel::isRunningLaunchActionChanged);
     switch (result.kind) {
       case PrivilegedResult::Kind::failed:
-        setErrorMessage(QStringLiteral("Could not %1 %2: %3").arg(toRaw(action).toLower(), item.label, result.message),
+        setErrorMessage(QStringLiteral("Could not %1 %2: %3").arg(launchActionVerb(action), item.label, result.message),
                         {item.label, result.message});
         break;
       case PrivilegedResult::Kind::succeeded:
         if (action == LaunchItemAction::remove && m_launchSelection == item.id()) setLaunchSelection(std::nullopt);
+        if (!result.message.isEmpty())
+          setWarningMessage(QStringLiteral("%1 %2. systemctl said:\n%3").arg(launchActionDoneWord(action), item.label, result.message),
+                            {item.label, result.message});
         break;
       case PrivilegedResult::Kind::cancelled:
         break;
     }
+    Q_EMIT launchActionFinished(action, item, result);
     scheduleAfter(m_services.actionDelayMs, [this] { refreshLaunchItems(true); });
   }));
 }

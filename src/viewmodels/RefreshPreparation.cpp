@@ -44,7 +44,7 @@ std::optional<LaunchJobInfo> resolveJob(const ProcessEntry& entry, DefinitionDat
                                         const ProcessListServices& services) {
   if (!services.jobForProcess) return std::nullopt;
   std::optional<LaunchJobInfo> job = services.jobForProcess(entry);
-  if (!job || job->plistPath.isEmpty()) return job;
+  if (!job || job->plistPath.isEmpty() || job->modified) return job;  // a lookup that dated it knows the drop-ins
   auto date = dates.constFind(job->plistPath);
   if (date == dates.cend())
     date = dates.insert(job->plistPath, services.modificationDate ? services.modificationDate(job->plistPath)

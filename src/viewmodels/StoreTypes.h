@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/LaunchItem.h"
+#include "services/LaunchUnitFacts.h"
 #include "models/RawValue.h"
 
 enum class AppMode { processes, ports, triage, ask, launchAgents };
@@ -51,6 +52,15 @@ struct LaunchActionRequest {
   QUuid id;
   LaunchItem item;
   LaunchItemAction action = LaunchItemAction::load;
+  // What the manager said of the unit and its triggers when it was asked for, for the confirmation.
+  LaunchUnitFacts facts;
+
+  LaunchActionRequest() = default;
+  // Without the manager's answer the facts are the item's own.
+  LaunchActionRequest(QUuid id, LaunchItem item, LaunchItemAction action)
+      : id(id), item(std::move(item)), action(action), facts(LaunchUnitFacts::fromItem(this->item)) {}
+  LaunchActionRequest(QUuid id, LaunchItem item, LaunchItemAction action, LaunchUnitFacts facts)
+      : id(id), item(std::move(item)), action(action), facts(std::move(facts)) {}
 
   bool operator==(const LaunchActionRequest&) const = default;
 };

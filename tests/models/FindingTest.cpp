@@ -33,7 +33,7 @@ TEST(FindingRuleTest, SeveritiesAndTitles) {
       {FindingRule::binaryReplacedWhileRunning, Severity::medium, "Executable changed while the process was running"},
       {FindingRule::debugPortExposed, Severity::medium, "Debug port exposed to local network"},
       {FindingRule::rootInbound, Severity::medium, "Root process with inbound sockets"},
-      {FindingRule::newLaunchJob, Severity::medium, "Launch job added recently"},
+      {FindingRule::newLaunchJob, Severity::medium, "Service added recently"},
       {FindingRule::volatileLocation, Severity::medium, "Executable running from a temporary location"},
       {FindingRule::adhocSigned, Severity::low, "Binary from no package"},
       {FindingRule::noHardenedRuntime, Severity::low, "Developer ID binary without hardened runtime"},
@@ -86,9 +86,9 @@ TEST(FindingTest, IdIsRuleHashKeyAndIgnoresOtherFields) {
 
 TEST(FindingTest, TitlePrefersOverride) {
   Finding f = finding(FindingRule::newLaunchJob, QStringLiteral("name:x"), QStringLiteral("x"));
-  EXPECT_EQ(f.title(), QStringLiteral("Launch job added recently"));
-  f.titleOverride = QStringLiteral("Launch agent added today");
-  EXPECT_EQ(f.title(), QStringLiteral("Launch agent added today"));
+  EXPECT_EQ(f.title(), QStringLiteral("Service added recently"));
+  f.titleOverride = QStringLiteral("User service added today");
+  EXPECT_EQ(f.title(), QStringLiteral("User service added today"));
 }
 
 TEST(LaunchJobInfoTest, EqualityCoversEveryField) {

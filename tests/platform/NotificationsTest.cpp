@@ -91,9 +91,9 @@ TEST(NotificationsTest, Content) {
               QString::fromUtf8(c.body));
 
   Finding job = finding(FindingRule::newLaunchJob, QStringLiteral("agent"), {5});
-  EXPECT_EQ(Notifications::content(job).title, QStringLiteral("Launch job added recently"));
-  job.titleOverride = QStringLiteral("Launch agent added today");
-  EXPECT_EQ(Notifications::content(job).title, QStringLiteral("Launch agent added today"));
+  EXPECT_EQ(Notifications::content(job).title, QStringLiteral("Service added recently"));
+  job.titleOverride = QStringLiteral("User service added today");
+  EXPECT_EQ(Notifications::content(job).title, QStringLiteral("User service added today"));
 }
 
 TEST(NotificationsTest, PostsToTheServiceAndReplacesPerFinding) {

@@ -70,7 +70,11 @@ TEST(DesktopEntryTextTest, ExecSplitsByTheDesktopEntryRulesAndDropsFieldCodes) {
   };
   const QList<Case> cases{
       {"/usr/bin/app %U", {"/usr/bin/app"}},
-      {"\"/opt/My App/app\" --x=%f --pct=50%%", {"/opt/My App/app", "--x=", "--pct=50%"}},
+      {"\"/opt/My App/app\" --x=%f --pct=50%%", {"/opt/My App/app", "--x=%f", "--pct=50%"}},
+      // as the generator's unit runs them
+      {"/bin/echo \"tab\\\\\\\\there\"", {"/bin/echo", "tab\there"}},
+      {"/bin/echo \"semi\\;colon\"", {"/bin/echo", "semi;colon"}},
+      {"/bin/echo x%iy", {"/bin/echo", "x%iy"}},
       {"sh -c \"echo \\\\$HOME \\\"q\\\" \\`x\\`\"", {"sh", "-c", "echo $HOME \"q\" `x`"}},
       {"app %i %c %k", {"app"}},
       {"app \"unclosed", {"app", "unclosed"}},

@@ -54,10 +54,16 @@ class LaunchItemActionsTest : public ::testing::Test {
     system.pkexec = testsupport::fixture(QStringLiteral("tools/pkexec"));
     SystemActions::setEnvironment(system);
     qputenv("FAKE_SYSTEMCTL_ANSWERS", answers.path().toUtf8());
+    savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(env.home + QStringLiteral("/.local/share")));
     qputenv("FAKE_SYSTEMCTL_LOG", root.filePath(QStringLiteral("systemctl.log")).toUtf8());
     qputenv("FAKE_PKEXEC_LOG", root.filePath(QStringLiteral("pkexec.log")).toUtf8());
   }
   void TearDown() override {
+    if (savedDataHome.isNull())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", savedDataHome);
     SystemActions::setEnvironment({});
     LaunchItemScanner::setEnvironment(saved);
     for (const char* name : {"FAKE_SYSTEMCTL_ANSWERS", "FAKE_SYSTEMCTL_LOG", "FAKE_PKEXEC_LOG", "FAKE_PKEXEC_STATUS",
@@ -68,15 +74,21 @@ class LaunchItemActionsTest : public ::testing::Test {
   QString jobs() const { return root.filePath(QStringLiteral("etc/systemd/system")); }
   QString agents() const { return root.filePath(QStringLiteral("home/.config/systemd/user")); }
   QString systemctl() const { return LaunchItemScanner::environment().systemctl; }
-  QString trashFiles() const { return Trash::filesDirectory(LaunchItemScanner::environment().home); }
-  QString trashInfo() const { return Trash::infoDirectory(LaunchItemScanner::environment().home); }
+  QString trashFiles() const { return Trash::filesDirectory(Trash::userTrash()); }
+  QString trashInfo() const { return Trash::infoDirectory(Trash::userTrash()); }
 
   // The fake systemctl answers `key` ("stop", "user-start", …) with this output and status.
   void answer(const char* key, const QByteArray& output, int status) {
     writeFile(answers.filePath(QLatin1String(key) + QStringLiteral(".out")), output);
     writeFile(answers.filePath(QLatin1String(key) + QStringLiteral(".status")), QByteArray::number(status));
   }
-  QString systemctlCalls() const { return QString::fromUtf8(readAll(root.filePath(QStringLiteral("systemctl.log")))); }
+  // The calls that act, without the questions (`show`) asked before acting.
+  QString systemctlCalls() const {
+    QStringList kept;
+    for (const QString& line : QString::fromUtf8(readAll(root.filePath(QStringLiteral("systemctl.log")))).split('\n'))
+      if (!line.isEmpty() && !line.contains(QStringLiteral("[show]"))) kept << line + QLatin1Char('\n');
+    return kept.join(QString());
+  }
   QStringList pkexecArguments() const {
     QStringList args = QString::fromUtf8(readAll(root.filePath(QStringLiteral("pkexec.log")))).split(QChar(u'\0'));
     args.removeLast();
@@ -99,6 +111,7 @@ class LaunchItemActionsTest : public ::testing::Test {
   QTemporaryDir root;
   QTemporaryDir answers;
   LaunchItemScanner::Environment saved;
+  QByteArray savedDataHome;
 };
 
 LaunchItem item(const char* label, LaunchItemKind kind, bool loaded, bool enabled) {
@@ -134,11 +147,8 @@ TEST_F(LaunchItemActionsTest, CommandLists) {
       {"remove a loaded daemon", A::remove, item("d.service", D, true, true),
        {words({"stop", "--", "d.service"}), words({"disable", "--", "d.service"})}},
       {"remove a stopped unit", A::remove, item("d.service", D, false, false), {words({"disable", "--", "d.service"})}},
-      {"load an autostart entry", A::load, item("my-app.desktop", K, false, false),
-       {words({"--user", "start", "--", "app-my\\x2dapp@autostart.service"})}},
-      {"unload an autostart entry", A::unload, item("my-app.desktop", K, true, true),
-       {words({"--user", "stop", "--", "app-my\\x2dapp@autostart.service"})}},
-      {"remove an autostart entry that is not running", A::remove, item("my-app.desktop", K, false, true), {}},
+      {"an autostart entry is not driven by unit commands", A::load, item("my-app.desktop", K, false, false), {}},
+      {"a bare template is not started", A::load, item("t@.service", K, false, false), {}},
   };
   for (const Case& c : cases) EXPECT_EQ(LaunchItemActions::commands(c.action, c.item), c.commands) << c.what;
 }
@@ -160,11 +170,6 @@ TEST_F(LaunchItemActionsTest, UnprivilegedLoadAndUnload) {
   EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::unload, agent),
             R::failed(QStringLiteral("systemctl exited with status 5.")));
 
-  LaunchItem entry = agent;
-  entry.label = QStringLiteral("x.desktop");
-  entry.isLoaded = false;
-  EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::remove, entry),
-            R::failed(QStringLiteral("systemctl failed.")));
 
   auto env = LaunchItemScanner::environment();
   env.systemctl = root.filePath(QStringLiteral("no-systemctl"));
@@ -292,7 +297,8 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalCopiesAsUserAndDeletesAsRoot) {
   entry.isLoaded = true;
   ::unlink(QFile::encodeName(root.filePath(QStringLiteral("systemctl.log"))).constData());
   EXPECT_EQ(LaunchItemActions::removePrivileged(entry), R::succeeded());
-  EXPECT_EQ(systemctlCalls(), QStringLiteral("[--user][stop][--][app-tool@autostart.service]\n"));
+  EXPECT_EQ(systemctlCalls(),
+            QStringLiteral("[--user][stop][--][app-tool@autostart.service]\n[--user][daemon-reload]\n"));
   EXPECT_FALSE(QFile::exists(entry.plistPath));
 }
 
@@ -409,6 +415,149 @@ TEST_F(LaunchItemActionsTest, ANameThatIsNotUtf8IsReachedByItsBytes) {
     ASSERT_EQ(infos.size(), 1);
     EXPECT_TRUE(readAll(trashInfo() + QLatin1Char('/') + infos[0]).contains("Path=" + path.toPercentEncoding("/")));
   }
+}
+
+LaunchUnitState unitState(const char* id, const char* active, const char* file, const char* load = "loaded") {
+  LaunchUnitState s;
+  s.id = QString::fromUtf8(id);
+  s.activeState = QString::fromUtf8(active);
+  s.unitFileState = QString::fromUtf8(file);
+  s.loadState = QString::fromUtf8(load);
+  return s;
+}
+
+LaunchUnitFacts facts(LaunchUnitState unit, QList<LaunchUnitState> triggers = {}) {
+  LaunchUnitFacts f;
+  f.answered = true;
+  f.unit = std::move(unit);
+  f.triggers = std::move(triggers);
+  return f;
+}
+
+// What each action runs, from what the manager said of the unit and its triggers.
+TEST(LaunchItemActionsFacts, CommandsFollowTheManagersAnswer) {
+  using A = LaunchItemAction;
+  const auto K = LaunchItemKind::agent;
+  const LaunchUnitState timer = unitState("timed.timer", "active", "enabled");
+  const LaunchUnitState socket = unitState("sock.socket", "active", "enabled");
+  struct Case {
+    const char* what;
+    A action;
+    LaunchItem item;
+    LaunchUnitFacts facts;
+    L commands;
+  };
+  const QList<Case> cases{
+      {"stop a timer-driven service: the timer stops and is disabled too", A::unload,
+       item("timed.service", K, false, false), facts(unitState("timed.service", "inactive", "static"), {timer}),
+       {words({"--user", "stop", "--", "timed.timer", "timed.service"}),
+        words({"--user", "disable", "--", "timed.timer"})}},
+      {"start it again: the timer is started and enabled, the static service only started", A::load,
+       item("timed.service", K, false, false),
+       facts(unitState("timed.service", "inactive", "static"), {unitState("timed.timer", "inactive", "disabled")}),
+       {words({"--user", "start", "--", "timed.timer", "timed.service"}),
+        words({"--user", "enable", "--", "timed.timer"})}},
+      {"remove a socket-activated service: both stopped and disabled", A::remove,
+       item("sock.service", K, true, true), facts(unitState("sock.service", "active", "disabled"), {socket}),
+       {words({"--user", "stop", "--", "sock.socket", "sock.service"}),
+        words({"--user", "disable", "--", "sock.socket", "sock.service"})}},
+      {"start a mask: unmasked, started, enabled", A::load, item("m.service", K, false, false),
+       facts(unitState("m.service", "inactive", "masked", "masked")),
+       {words({"--user", "unmask", "--", "m.service"}), words({"--user", "start", "--", "m.service"}),
+        words({"--user", "enable", "--", "m.service"})}},
+      {"start a static unit alone: enable lets systemctl say that nothing starts it", A::load,
+       item("s.service", K, false, false), facts(unitState("s.service", "inactive", "static")),
+       {words({"--user", "start", "--", "s.service"}), words({"--user", "enable", "--", "s.service"})}},
+      {"start an enabled unit: only started", A::load, item("e.service", K, false, true),
+       facts(unitState("e.service", "inactive", "enabled")), {words({"--user", "start", "--", "e.service"})}},
+      {"stop a disabled running unit: only stopped", A::unload, item("d.service", K, true, false),
+       facts(unitState("d.service", "active", "disabled")), {words({"--user", "stop", "--", "d.service"})}},
+      {"remove a stopped linked unit: disable removes the link", A::remove, item("l.service", K, false, false),
+       facts(unitState("l.service", "inactive", "linked")), {words({"--user", "disable", "--", "l.service"})}},
+      {"an instance acts as a unit", A::load, item("t@one.service", K, false, false),
+       facts(unitState("t@one.service", "inactive", "disabled")),
+       {words({"--user", "start", "--", "t@one.service"}), words({"--user", "enable", "--", "t@one.service"})}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LaunchItemActions::commands(c.action, c.item, c.facts), c.commands) << c.what;
+}
+
+TEST(LaunchItemActionsFacts, RefusalsSayWhy) {
+  LaunchItem templ = item("t@.service", LaunchItemKind::agent, false, false);
+  LaunchItem mask = item("m.service", LaunchItemKind::agent, false, false);
+  mask.disabledInPlist = true;
+  EXPECT_EQ(LaunchItemActions::refusal(LaunchItemAction::load, templ),
+            QStringLiteral("t@.service is a template: only its instances (such as t@name.service) can be started or "
+                           "removed."));
+  EXPECT_TRUE(LaunchItemActions::refusal(LaunchItemAction::remove, templ));
+  EXPECT_EQ(LaunchItemActions::refusal(LaunchItemAction::remove, mask),
+            QStringLiteral("m.service is masked: removing the mask would bring back the unit it hides. Start it to "
+                           "unmask it."));
+  EXPECT_FALSE(LaunchItemActions::refusal(LaunchItemAction::load, mask));
+  EXPECT_FALSE(LaunchItemActions::refusal(LaunchItemAction::unload, mask));
+  EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::load, templ).kind, PrivilegedResult::Kind::failed);
+}
+
+TEST(LaunchItemActionsFacts, ShowOutputIsParsedIntoTheUnitAndItsTriggers) {
+  const QString show = QStringLiteral(
+      "Id=timed.service\nLoadState=loaded\nActiveState=inactive\nUnitFileState=static\n"
+      "FragmentPath=/u/timed.service\nDropInPaths=/u/timed.service.d/a.conf /u/timed.service.d/b.conf\n"
+      "Triggers=\nTriggeredBy=\n\n"
+      "Id=timed.timer\nLoadState=loaded\nActiveState=inactive\nUnitFileState=disabled\nFragmentPath=/u/timed.timer\n"
+      "Triggers=timed.service\nTriggeredBy=\n\n"
+      "Id=timed.socket\nLoadState=not-found\nActiveState=inactive\nUnitFileState=\nTriggers=\n\n"
+      "Id=timed.path\nLoadState=masked\nActiveState=inactive\nUnitFileState=masked\nTriggers=timed.service\n");
+  const LaunchUnitFacts f = LaunchUnitFacts::parse(QStringLiteral("timed.service"), show);
+  ASSERT_TRUE(f.answered);
+  EXPECT_TRUE(f.unit.isStatic());
+  EXPECT_EQ(f.unit.dropInPaths, (QStringList{"/u/timed.service.d/a.conf", "/u/timed.service.d/b.conf"}));
+  ASSERT_EQ(f.triggers.size(), 1);  // the missing socket and the masked path start nothing
+  EXPECT_EQ(f.triggers[0].id, QStringLiteral("timed.timer"));
+  EXPECT_EQ(f.names(), (QStringList{"timed.timer", "timed.service"}));
+  EXPECT_FALSE(LaunchUnitFacts::parse(QStringLiteral("other.service"), show).answered);
+  EXPECT_EQ(LaunchUnitFacts::triggerCandidates(QStringLiteral("a@b.service")),
+            (QStringList{"a@b.timer", "a@b.socket", "a@b.path"}));
+}
+
+// The Trash is where the freedesktop Trash specification puts it: $XDG_DATA_HOME, else $HOME.
+TEST(TrashTest, LocationFollowsTheEnvironment) {
+  const QByteArray data = qgetenv("XDG_DATA_HOME"), home = qgetenv("HOME");
+  const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", "/srv/data");
+  qputenv("HOME", "/srv/home");
+  EXPECT_EQ(Trash::userTrash(), QStringLiteral("/srv/data/Trash"));
+  qputenv("XDG_DATA_HOME", "relative/is/ignored");
+  EXPECT_EQ(Trash::userTrash(), QStringLiteral("/srv/home/.local/share/Trash"));
+  qunsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(Trash::userTrash(), QStringLiteral("/srv/home/.local/share/Trash"));
+  EXPECT_EQ(Trash::filesDirectory(QStringLiteral("/t")), QStringLiteral("/t/files"));
+  if (hadData) qputenv("XDG_DATA_HOME", data);
+  qputenv("HOME", home);
+}
+
+// A unit's drop-in folder on another file system than the Trash goes whole, files and links.
+TEST_F(LaunchItemActionsTest, DropInFolderAcrossFileSystems) {
+  struct stat home {
+  }, shm{};
+  ASSERT_EQ(::stat(QFile::encodeName(root.path()).constData(), &home), 0);
+  if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == home.st_dev) GTEST_SKIP() << "no second file system";
+  QTemporaryDir other(QStringLiteral("/dev/shm/quorvane-XXXXXX"));
+  ASSERT_TRUE(other.isValid());
+  const QString path = other.filePath(QStringLiteral("x.service"));
+  writeFile(path, "unit");
+  ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".d/deeper")));
+  writeFile(path + QStringLiteral(".d/10-a.conf"), "a");
+  writeFile(path + QStringLiteral(".d/deeper/b"), "b");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), path + QStringLiteral(".d/link.conf")));
+  LaunchItem item;
+  item.label = QStringLiteral("x.service");
+  item.plistPath = path;
+  EXPECT_EQ(LaunchItemActions::removeUnprivileged(item), R::succeeded());
+  EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".d")));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/x.service.d/10-a.conf")), QByteArray("a"));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/x.service.d/deeper/b")), QByteArray("b"));
+  EXPECT_EQ(QFileInfo(trashFiles() + QStringLiteral("/x.service.d/link.conf")).symLinkTarget(),
+            QStringLiteral("/etc/passwd"));
+  EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc/passwd")));
 }
 
 }  // namespace

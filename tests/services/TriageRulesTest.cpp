@@ -331,13 +331,16 @@ TEST_F(TriageRulesTest, NewLaunchJobTitles) {
     qint64 ageSeconds;
     const char* title;
     const char* fileTitle;
+    const char* labelTitle = "Unit";
+    const char* written = "Unit file written";
   };
   const Case cases[] = {
-      {"/home/me/.config/systemd/user/a.service", 23 * 3600, "Launch agent added today", "Unit File"},
-      {"/etc/systemd/user/a.service", 36 * 3600, "Launch agent added 1 day ago", "Unit File"},
-      {"/home/me/.config/autostart/a.desktop", 50 * 3600, "Launch agent added 2 days ago", "Desktop Entry"},
-      {"/etc/systemd/system/d.service", 1209599, "Launch daemon added 13 days ago", "Unit File"},
-      {"/etc/systemd/user/a.service", -7200, "Launch agent added today", "Unit File"},  // a date after now
+      {"/home/me/.config/systemd/user/a.service", 23 * 3600, "User service added today", "Unit File"},
+      {"/etc/systemd/user/a.service", 36 * 3600, "User service added 1 day ago", "Unit File"},
+      {"/home/me/.config/autostart/a.desktop", 50 * 3600, "Autostart entry added 2 days ago", "Desktop Entry", "Entry",
+       "Desktop entry written"},
+      {"/etc/systemd/system/d.service", 1209599, "System service added 13 days ago", "Unit File"},
+      {"/etc/systemd/user/a.service", -7200, "User service added today", "Unit File"},  // a date after now
   };
   for (const auto& c : cases) {
     TriageWorld w;
@@ -349,11 +352,51 @@ TEST_F(TriageRulesTest, NewLaunchJobTitles) {
     const Finding& f = findings.first();
     EXPECT_EQ(f.title(), QString::fromLatin1(c.title));
     EXPECT_EQ(f.subtitle, QStringLiteral("agent \u00B7 com.example.agent \u00B7 PID 40"));
-    EXPECT_EQ(labels(f), (QStringList{"Job Label", "Kind", c.fileTitle, "Signature"}));
+    EXPECT_EQ(labels(f), (QStringList{c.labelTitle, "Kind", c.fileTitle, "Signature"}));
     EXPECT_EQ(evidence(f, "Kind"), QString::fromLatin1(c.title).section(QLatin1Char(' '), 0, 1));
     EXPECT_EQ(evidence(f, c.fileTitle), QString::fromLatin1(c.plist));
     EXPECT_EQ(f.timestamp, written);
-    EXPECT_EQ(f.timestampLabel, QStringLiteral("Launch job written"));
+    EXPECT_EQ(f.timestampLabel, QString::fromLatin1(c.written));
+  }
+}
+
+// A packaged interpreter that a unit runs on a script: the script is judged as the unit's code.
+TEST_F(TriageRulesTest, AUnitsInterpreterIsJudgedByItsScript) {
+  struct Case {
+    const char* what;
+    const char* script;
+    bool packaged;
+    qint64 unitAgeDays;
+    QList<R> rules;
+  };
+  const Case cases[] = {
+      {"an old unit running a /tmp script", "/tmp/payload.py", false, 30, {R::volatileLocation}},
+      {"a new unit running a /tmp script", "/tmp/payload.py", false, 0, {R::newLaunchJob, R::volatileLocation}},
+      {"a new unit running a script of no package", "/home/alice/bin/job.py", false, 2, {R::newLaunchJob}},
+      {"a new unit running a packaged script", "/usr/share/tool/job.py", true, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TriageWorld w;
+    w.process(70, "python3", QStringLiteral("/usr/bin/python3.11"), SigningKind::apple);
+    w.job(70, QStringLiteral("/home/alice/.config/systemd/user/x.service"), w.now.addDays(-c.unitAgeDays),
+          QStringLiteral("x.service"));
+    w.jobs[70].script = QString::fromLatin1(c.script);
+    w.jobs[70].scriptPackaged = c.packaged;
+    const auto findings = w.evaluate();
+    QList<R> rules;
+    for (const Finding& f : findings) rules << f.rule;
+    EXPECT_EQ(rules, c.rules);
+    for (const Finding& f : findings) {
+      if (f.rule == R::volatileLocation) {
+        EXPECT_EQ(f.key, QStringLiteral("path:") + QString::fromLatin1(c.script));
+        EXPECT_EQ(evidence(f, "Script"), QString::fromLatin1(c.script));
+        EXPECT_EQ(evidence(f, "Unit"), QStringLiteral("x.service"));
+      }
+      if (f.rule == R::newLaunchJob) {
+        EXPECT_EQ(evidence(f, "Script"), QString::fromLatin1(c.script));
+      }
+    }
   }
 }
 

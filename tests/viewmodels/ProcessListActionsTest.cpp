@@ -228,8 +228,11 @@ TEST(StoreLaunchActionTest, EveryOutcomeRescansAndFailuresAreReported) {
   const Case cases[] = {
       {PrivilegedResult::succeeded(), nullptr, false},
       {PrivilegedResult::cancelled(), nullptr, true},
-      {PrivilegedResult::failed(QStringLiteral("launchctl was not found at /bin/launchctl.")),
-       "Could not remove agent: launchctl was not found at /bin/launchctl.", true},
+      {PrivilegedResult::failed(QStringLiteral("systemctl was not found at /bin/systemctl.")),
+       "Could not remove agent: systemctl was not found at /bin/systemctl.", true},
+      // what systemctl warned of, after it did the work
+      {PrivilegedResult::succeeded(QStringLiteral("The unit files have no installation config.")),
+       "Removed agent. systemctl said:\nThe unit files have no installation config.", false},
   };
   for (const Case& c : cases) {
     StoreHarness h;
@@ -238,10 +241,15 @@ TEST(StoreLaunchActionTest, EveryOutcomeRescansAndFailuresAreReported) {
     const LaunchItem agent = item(QStringLiteral("agent"), LaunchItemKind::agent, LaunchItemScope::user);
     h.store->setLaunchSelection(agent.id());
     const int scansBefore = h.machine->definitionScans.load();
+    int finished = 0;
+    QObject::connect(h.store.get(), &ProcessListViewModel::launchActionFinished, h.store.get(),
+                     [&finished](LaunchItemAction, const LaunchItem&, const PrivilegedResult&) { ++finished; });
     h.store->performLaunchAction(LaunchItemAction::remove, agent);
     ASSERT_TRUE(testsupport::waitUntil([&] { return h.machine->definitionScans.load() > scansBefore; }));
+    EXPECT_EQ(finished, 1);
     EXPECT_EQ(h.store->launchSelection().has_value(), c.keepsSelection);
     EXPECT_EQ(h.store->errorMessage().value_or(QString()), c.message ? QString::fromUtf8(c.message) : QString());
+    EXPECT_EQ(h.store->errorIsWarning(), c.result.kind == PrivilegedResult::Kind::succeeded && c.message);
   }
 }
 

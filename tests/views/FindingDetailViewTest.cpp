@@ -213,7 +213,7 @@ TEST(FindingPane, TimelineRowsByWhatIsKnown) {
       {FindingRule::rootInbound, true, 999, std::nullopt, {"First seen by Quorvane", "Reported for"}},
       {FindingRule::rootInbound, false, 10, std::nullopt, {"Process started", "Running"}},
       // Only a new launch job shows its date, with its label or the default one.
-      {FindingRule::newLaunchJob, false, 999, std::nullopt, {"Launch job written"}},
+      {FindingRule::newLaunchJob, false, 999, std::nullopt, {"Unit file written"}},
       {FindingRule::newLaunchJob, true, 10, QStringLiteral("Job plist written"),
        {"First seen by Quorvane", "Reported for", "Process started", "Running", "Job plist written"}},
   };

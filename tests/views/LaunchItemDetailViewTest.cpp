@@ -64,7 +64,7 @@ TEST(LaunchItemDetail, ShowsTheEmptyStateUntilAJobIsSelected) {
   h.open({a});
   EXPECT_FALSE(h.pane->pane()->isShowingColumn());
   EXPECT_EQ(h.pane->pane()->emptyState()->title(), "No Selection");
-  EXPECT_EQ(h.pane->pane()->emptyState()->description(), "Select a launch agent or daemon to inspect it.");
+  EXPECT_EQ(h.pane->pane()->emptyState()->description(), "Select a service or autostart entry to inspect it.");
   h.select(a);
   EXPECT_TRUE(h.pane->pane()->isShowingColumn());
   ASSERT_TRUE(h.pane->item().has_value());
@@ -84,20 +84,29 @@ TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
   h.open({loaded, apple, agent});
 
   h.select(loaded);
-  ASSERT_TRUE(h.pane->action("Unload"));
-  EXPECT_FALSE(h.pane->action("Load"));
-  EXPECT_TRUE(h.pane->action("Unload")->expands());
-  EXPECT_EQ(h.pane->action("Unload")->toolTip(), "Requires an administrator password");
+  ASSERT_TRUE(h.pane->action("Stop"));
+  EXPECT_FALSE(h.pane->action("Start"));
+  EXPECT_TRUE(h.pane->action("Stop")->expands());
+  EXPECT_EQ(h.pane->action("Stop")->toolTip(), "Requires an administrator password");
   EXPECT_EQ(h.pane->action("Remove")->toolTip(), "Stop, disable and move the file to the Trash");
-  h.pane->action("Unload")->click();
+  h.pane->action("Stop")->click();
   ASSERT_TRUE(h.store->pendingLaunchAction().has_value());
   EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::unload);
   h.pane->action("Remove")->click();
   EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::remove);
   EXPECT_EQ(h.store->pendingLaunchAction()->item.label, "loaded");
 
+  // A bare template is never started or removed; its buttons say why.
+  h.store->setLaunchItems({loaded, apple, agent, job("tpl@.service")});
+  h.select(job("tpl@.service"));
+  for (const QString& title : {QStringLiteral("Start"), QStringLiteral("Remove")}) {
+    ASSERT_TRUE(h.pane->action(title)) << title.toStdString();
+    EXPECT_FALSE(h.pane->action(title)->isEnabled());
+    EXPECT_TRUE(h.pane->action(title)->toolTip().contains("template")) << title.toStdString();
+  }
+
   h.select(apple);
-  for (const QString& title : {QStringLiteral("Load"), QStringLiteral("Remove")}) {
+  for (const QString& title : {QStringLiteral("Start"), QStringLiteral("Remove")}) {
     ASSERT_TRUE(h.pane->action(title)) << title.toStdString();
     EXPECT_FALSE(h.pane->action(title)->isEnabled());
     EXPECT_EQ(h.pane->action(title)->faceOpacity(), 0.4);
@@ -107,12 +116,12 @@ TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
   EXPECT_TRUE(h.pane->action("Copy")->isEnabled());
 
   h.select(agent);
-  EXPECT_EQ(h.pane->action("Load")->toolTip(), "");
+  EXPECT_EQ(h.pane->action("Start")->toolTip(), "");
   // While any action runs, load and remove are disabled for every job.
   h.machine->actionDelayMs = 200;
-  h.pane->action("Load")->click();
+  h.pane->action("Start")->click();
   ASSERT_TRUE(h.store->isRunningLaunchAction());
-  EXPECT_FALSE(h.pane->action("Load")->isEnabled());
+  EXPECT_FALSE(h.pane->action("Start")->isEnabled());
   EXPECT_FALSE(h.pane->action("Remove")->isEnabled());
   EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
   EXPECT_EQ(h.machine->actions, QList<QString>{"user:Load:agent"});
@@ -126,7 +135,8 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
   runningJob.arguments = {"/usr/bin/svc", "--name", "it's mine"};
   SignatureInfo signature;
   signature.kind = SigningKind::developerID;
-  signature.teamID = QStringLiteral("TEAM123");
+  signature.identifier = QStringLiteral("svc-tools");
+  signature.authorities = {QStringLiteral("Debian GNU/Linux 12")};
   runningJob.signature = signature;
   LaunchItem gone = job("gone");
   gone.pid = 999;  // not in the process list
@@ -134,38 +144,48 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
   LaunchItem relative = job("rel");
   relative.program = QStringLiteral("bin/rel");
   relative.isDisabled = true;
+  relative.disabledInPlist = true;  // a mask
   h.open({runningJob, gone, relative}, {process(300, QStringLiteral("svc"))});
 
   h.select(runningJob);
-  EXPECT_EQ(h.value("Job", "PID")->text(), "300");
-  EXPECT_EQ(h.value("Job", "Status")->text(), "Running");
-  EXPECT_EQ(h.value("Job", "Manager")->text(), "user@501");
-  EXPECT_EQ(h.value("Job", "Last Exit Status")->text(), "—");
-  EXPECT_EQ(h.value("Job", "Last Exit Status")->colour(), Theme::textTertiary());
-  EXPECT_EQ(h.value("Job", "Restart")->text(), "No");
-  EXPECT_EQ(h.value("Job", "Enabled")->text(), "No");
+  EXPECT_EQ(h.value("Unit", "PID")->text(), "300");
+  EXPECT_EQ(h.value("Unit", "Status")->text(), "Running");
+  EXPECT_EQ(h.value("Unit", "Manager")->text(), "user@501");
+  EXPECT_EQ(h.value("Unit", "Last Exit Status")->text(), "—");
+  EXPECT_EQ(h.value("Unit", "Last Exit Status")->colour(), Theme::textTertiary());
+  EXPECT_EQ(h.value("Unit", "Restart")->text(), "No");
+  EXPECT_EQ(h.value("Unit", "Enabled")->text(), "No");
   ASSERT_TRUE(h.pane->section("Running Process"));
   EXPECT_EQ(h.value("Running Process", "User")->text(), "me (501)");
   ASSERT_TRUE(h.pane->arguments());
   const auto texts = h.pane->arguments()->findChildren<SelectableText*>();
   ASSERT_EQ(texts.size(), 1);
   EXPECT_EQ(texts.first()->text(), "--name 'it'\\''s mine'");
-  EXPECT_EQ(h.value("Code Signature", "Team ID")->text(), "TEAM123");
-  EXPECT_EQ(h.value("Code Signature", "Team ID")->colour(), Theme::accent());
-  EXPECT_EQ(h.value("Code Signature", "Identifier")->text(), "—");
+  // The program's package, in the words of packages (no signer, team or authority).
+  EXPECT_EQ(h.value("Package", "Package")->text(), "svc-tools");
+  EXPECT_EQ(h.value("Package", "Distribution")->text(), "Debian GNU/Linux 12");
+  EXPECT_FALSE(h.value("Package", "Team ID"));
+  EXPECT_EQ(h.value("Unit", "Kind")->text(), "User service");
 
   h.select(gone);  // a pid the store does not hold: no process card
   EXPECT_FALSE(h.pane->section("Running Process"));
   EXPECT_FALSE(h.pane->arguments());
-  EXPECT_EQ(h.value("Code Signature", "Kind")->text(), "…");
-  EXPECT_EQ(h.value("Job", "Disabled")->text(), "Yes");
-  EXPECT_EQ(h.value("Job", "Disabled")->colour(), Theme::warn());
+  EXPECT_EQ(h.value("Package", "Kind")->text(), "…");
+  // One row says whether it starts by itself; there is no second row saying the opposite.
+  EXPECT_EQ(h.value("Unit", "Enabled")->text(), "No");
+  EXPECT_FALSE(h.value("Unit", "Disabled"));
 
   h.select(relative);
-  EXPECT_EQ(h.value("Job", "Status")->text(), "Disabled");
-  EXPECT_EQ(h.value("Job", "PID")->colour(), Theme::textTertiary());
-  EXPECT_EQ(h.value("Code Signature", "Kind")->text(), "No absolute program path");
-  EXPECT_TRUE(h.pane->action("Load"));
+  EXPECT_EQ(h.value("Unit", "Status")->text(), "Disabled");
+  EXPECT_EQ(h.value("Unit", "PID")->colour(), Theme::textTertiary());
+  EXPECT_EQ(h.value("Package", "Kind")->text(), "No absolute program path");
+  EXPECT_EQ(h.value("Unit", "Enabled")->text(), "No (masked)");
+  EXPECT_EQ(h.value("Unit", "Enabled")->colour(), Theme::warn());
+  EXPECT_TRUE(h.pane->action("Start"));
+  // A mask is started (unmasked), never removed: the button says why.
+  EXPECT_TRUE(h.pane->action("Start")->isEnabled());
+  EXPECT_FALSE(h.pane->action("Remove")->isEnabled());
+  EXPECT_TRUE(h.pane->action("Remove")->toolTip().contains("masked")) << h.pane->action("Remove")->toolTip().toStdString();
 }
 
 TEST(LaunchItemDetail, ReadsThePlistOffTheGuiThreadAndHidesItForEachJob) {

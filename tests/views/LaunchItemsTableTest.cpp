@@ -98,16 +98,16 @@ TEST(LaunchItemRow, TextsAndColoursFollowTheJobsState) {
   EXPECT_EQ(LaunchItemRow::pidColor(pidNotLoaded), Theme::textSecondary());
   EXPECT_EQ(LaunchItemRow::pidText(unloaded), "—");
   EXPECT_EQ(LaunchItemRow::pidColor(unloaded), Theme::textTertiary());
-  EXPECT_EQ(LaunchItemRow::accessibilityLabel(pidNotLoaded), "b, Agent, User, Running, PID 77");
+  EXPECT_EQ(LaunchItemRow::accessibilityLabel(pidNotLoaded), "b, User, User, Running, PID 77");
   // What the manager said, in its words.
   LaunchItem failed = job("f");
   failed.loadState = QStringLiteral("loaded");
   failed.activeState = QStringLiteral("failed");
   failed.result = QStringLiteral("exit-code");
   failed.lastExitStatus = QStringLiteral("3");
-  EXPECT_EQ(LaunchItemRow::accessibilityLabel(failed), "f, Agent, User, failed (exit-code, status 3)");
+  EXPECT_EQ(LaunchItemRow::accessibilityLabel(failed), "f, User, User, failed (exit-code, status 3)");
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(job("x", LaunchItemScope::apple, LaunchItemKind::daemon)),
-            "x, Daemon, System, Unloaded");
+            "x, System, System, Unloaded");
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::apple)), Theme::textTertiary());
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::global)), Theme::textSecondary());
 
@@ -305,22 +305,32 @@ TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs)
   LaunchItem loadedDisabled = job("x");
   loadedDisabled.isLoaded = true;
   loadedDisabled.isDisabled = true;
-  struct Case {
+  LaunchItem mask = job("m.service");
+  mask.disabledInPlist = true;
+  const QString maskReason =
+      "m.service is masked: removing the mask would bring back the unit it hides. Start it to unmask it.";
+  const QString templateReason =
+      "t@.service is a template: only its instances (such as t@name.service) can be started or removed.";
+  struct Menu {
     LaunchItem item;
-    QString first;
-    bool enabled;
+    QStringList texts;
+    bool firstEnabled;
+    bool removeEnabled;
   };
-  const Case cases[] = {{loadedDisabled, "Unload…", true},
-                        {job("y"), "Load", true},
-                        {running(job("z", LaunchItemScope::apple), 9), "Unload…", false}};
-  for (const Case& c : cases) {
+  const QStringList tail{"-", "Copy Label", "Copy File Path", "Reveal File in File Manager"};
+  const Menu cases[] = {{loadedDisabled, QStringList{"Stop…", "Remove…"} + tail, true, true},
+                        {job("y"), QStringList{"Start", "Remove…"} + tail, true, true},
+                        {running(job("z", LaunchItemScope::apple), 9), QStringList{"Stop…", "Remove…"} + tail, false,
+                         false},
+                        {mask, QStringList{"Start", "Remove…", maskReason} + tail, true, false},
+                        {job("t@.service"), QStringList{"Start", "Remove…", templateReason} + tail, false, false}};
+  for (const Menu& c : cases) {
     LaunchItemActionsMenu menu(*h.store, c.item);
     QStringList texts;
     for (QAction* action : menu.actions()) texts.append(action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(texts, (QStringList{c.first, "Remove…", "-", "Copy Label", "Copy File Path",
-                                  "Reveal File in File Manager"}));
-    EXPECT_EQ(entry(menu, c.first)->isEnabled(), c.enabled);
-    EXPECT_EQ(entry(menu, "Remove…")->isEnabled(), c.enabled);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(entry(menu, c.texts[0])->isEnabled(), c.firstEnabled);
+    EXPECT_EQ(entry(menu, "Remove…")->isEnabled(), c.removeEnabled);
     EXPECT_TRUE(entry(menu, "Copy Label")->isEnabled());
     EXPECT_TRUE(entry(menu, "Reveal File in File Manager")->isEnabled());
   }
@@ -332,7 +342,7 @@ TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove)
   h.open({loaded, job("idle")});
 
   LaunchItemActionsMenu unload(*h.store, loaded);
-  entry(unload, "Unload…")->trigger();
+  entry(unload, "Stop…")->trigger();
   ASSERT_TRUE(h.store->pendingLaunchAction().has_value());
   EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::unload);
   EXPECT_EQ(h.store->pendingLaunchAction()->item.label, "svc");
@@ -344,12 +354,12 @@ TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove)
   h.store->setPendingLaunchAction(std::nullopt);
   h.machine->actionDelayMs = 200;
   LaunchItemActionsMenu load(*h.store, job("idle"));
-  entry(load, "Load")->trigger();  // carried out at once
+  entry(load, "Start")->trigger();  // carried out at once
   ASSERT_TRUE(h.store->isRunningLaunchAction());
   EXPECT_FALSE(h.store->pendingLaunchAction().has_value());
   // While it runs every row's menu disables the three.
   LaunchItemActionsMenu busy(*h.store, loaded);
-  EXPECT_FALSE(entry(busy, "Unload…")->isEnabled());
+  EXPECT_FALSE(entry(busy, "Stop…")->isEnabled());
   EXPECT_FALSE(entry(busy, "Remove…")->isEnabled());
   EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
   EXPECT_EQ(h.machine->actions, QList<QString>{"user:Load:idle"});

@@ -1,4 +1,7 @@
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QShortcut>
@@ -161,21 +164,92 @@ TEST(Confirmations, Texts) {
   EXPECT_EQ(ContentView::killMessage(kill),
             QStringLiteral("Dock (PID 97) will be killed immediately with SIGKILL. Unsaved data will be lost."));
   EXPECT_EQ(ContentView::killTitle(std::nullopt), QString());
+}
 
+LaunchUnitState unitState(const char* id, const char* file, const char* fragment = "") {
+  LaunchUnitState s;
+  s.id = QString::fromUtf8(id);
+  s.loadState = QString::fromUtf8(file) == QLatin1String("masked") ? QStringLiteral("masked") : QStringLiteral("loaded");
+  s.activeState = QStringLiteral("active");
+  s.unitFileState = QString::fromUtf8(file);
+  s.fragmentPath = QString::fromUtf8(fragment);
+  return s;
+}
+
+// Each confirmation says what will happen to which units and files, and what brings it back.
+TEST(Confirmations, LaunchTexts) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("user"));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/timed.service.d")));
   LaunchItem agent;
-  agent.label = QStringLiteral("com.example.agent.service");
-  agent.plistPath = QStringLiteral("/home/me/.config/systemd/user/com.example.agent.service");
+  agent.label = QStringLiteral("timed.service");
+  agent.plistPath = folder + QStringLiteral("/timed.service");
   agent.pid = 512;
-  LaunchActionRequest unload{QUuid::createUuid(), agent, LaunchItemAction::unload};
-  EXPECT_EQ(ContentView::launchActionTitle(unload), QStringLiteral("Unload com.example.agent.service?"));
-  EXPECT_EQ(ContentView::launchActionMessage(unload, 501),
-            QStringLiteral("systemd will stop com.example.agent.service (PID 512) and disable the unit. The file stays "
-                           "on disk, so it can be enabled again."));
+  const auto facts = [](LaunchUnitState unit, QList<LaunchUnitState> triggers = {}) {
+    LaunchUnitFacts f;
+    f.answered = true;
+    f.unit = std::move(unit);
+    f.triggers = std::move(triggers);
+    return f;
+  };
+  const LaunchUnitState timer = unitState("timed.timer", "enabled", "");
+  struct Case {
+    const char* what;
+    LaunchItemAction action;
+    LaunchUnitFacts facts;
+    QString message;
+  };
+  const QList<Case> cases{
+      {"a timer-driven static service", LaunchItemAction::unload, facts(unitState("timed.service", "static"), {timer}),
+       "systemd will stop timed.service (PID 512) and what starts it (timed.timer), and disable timed.timer. The unit "
+       "file stays on disk; Start enables and starts it again. timed.service itself is static: another unit or "
+       "program can still start it."},
+      {"a static unit nothing triggers", LaunchItemAction::unload, facts(unitState("timed.service", "static")),
+       "systemd will stop timed.service (PID 512). It is a static unit (no [Install] section), so it cannot be "
+       "disabled: it starts again whenever another unit or program asks for it."},
+      {"an enabled unit", LaunchItemAction::unload, facts(unitState("timed.service", "enabled")),
+       "systemd will stop timed.service (PID 512) and disable it. The unit file stays on disk; Start enables and "
+       "starts it again."},
+      {"a mask", LaunchItemAction::unload, facts(unitState("timed.service", "masked")),
+       "systemd will stop timed.service (PID 512). It stays masked, so nothing can start it until Start unmasks it."},
+      {"removing it with its timer beside it", LaunchItemAction::remove,
+       facts(unitState("timed.service", "static"),
+             {unitState("timed.timer", "enabled", (folder + QStringLiteral("/timed.timer")).toUtf8().constData())}),
+       "timed.timer and timed.service will be stopped and disabled, and these files will be moved to the Trash:\n" +
+           folder + "/timed.service\n" + folder + "/timed.service.d/\n" + folder +
+           "/timed.timer\n\nsystemd then reloads, so nothing can start them again. The program itself is left in "
+           "place."},
+  };
+  for (const Case& c : cases) {
+    const LaunchActionRequest request{QUuid::createUuid(), agent, c.action, c.facts};
+    EXPECT_EQ(ContentView::launchActionMessage(request, 501), c.message) << c.what;
+  }
+  EXPECT_EQ(ContentView::launchActionTitle(LaunchActionRequest{QUuid::createUuid(), agent, LaunchItemAction::unload}),
+            QStringLiteral("Stop timed.service?"));
+  EXPECT_EQ(ContentView::launchActionTitle(LaunchActionRequest{QUuid::createUuid(), agent, LaunchItemAction::remove}),
+            QStringLiteral("Remove timed.service?"));
+
+  // A link made by systemctl link: the link goes, its target stays.
+  const QString target = dir.filePath(QStringLiteral("elsewhere.service"));
+  QFile(target).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/linked.service")));
+  LaunchItem linked = agent;
+  linked.label = QStringLiteral("linked.service");
+  linked.plistPath = folder + QStringLiteral("/linked.service");
+  EXPECT_TRUE(ContentView::launchRemovalMessage(linked, 501)
+                  .startsWith(QStringLiteral("linked.service will be stopped and disabled. ") + linked.plistPath +
+                              QStringLiteral(" is a link made by systemctl link: disabling removes the link, and the "
+                                             "unit file it points to (") +
+                              target + QStringLiteral(") stays.")));
+
   LaunchItem entry = agent;
   entry.label = QStringLiteral("tool.desktop");
-  EXPECT_EQ(ContentView::launchActionMessage({QUuid::createUuid(), entry, LaunchItemAction::unload}, 501),
-            QStringLiteral("systemd will stop tool.desktop (PID 512). The entry stays on disk, so it comes back at the "
-                           "next login."));
+  const QString entryText =
+      ContentView::launchActionMessage({QUuid::createUuid(), entry, LaunchItemAction::unload}, 501);
+  EXPECT_TRUE(entryText.startsWith(QStringLiteral("tool.desktop (PID 512) will be stopped and turned off at login: "
+                                                  "Hidden=true is written to ")))
+      << entryText.toStdString();
+  EXPECT_TRUE(entryText.endsWith(QStringLiteral("/autostart/tool.desktop. Start turns it on again.")));
   EXPECT_TRUE(ContentView::launchRemovalMessage(entry, 501).startsWith(QStringLiteral("The desktop entry will be moved")));
   LaunchItem daemon = agent;
   daemon.kind = LaunchItemKind::daemon;
@@ -184,16 +258,10 @@ TEST(Confirmations, Texts) {
   EXPECT_TRUE(ContentView::launchActionMessage(daemonUnload, 501).endsWith(QStringLiteral("administrator password.")));
   EXPECT_FALSE(ContentView::launchActionMessage(daemonUnload, 0).contains(QStringLiteral("administrator")));
   EXPECT_FALSE(ContentView::launchActionMessage(daemonUnload, 0).contains(QStringLiteral("(PID")));
-
-  EXPECT_EQ(ContentView::launchRemovalMessage(agent, 501),
-            QStringLiteral("The unit file will be moved to the Trash:\n") + agent.plistPath +
-                QStringLiteral("\n\nThe program itself is left in place."));
   LaunchItem global = agent;
   global.scope = LaunchItemScope::global;
-  global.isLoaded = true;
   global.program = QStringLiteral("/usr/local/bin/tool");
   const QString removal = ContentView::launchRemovalMessage(global, 501);
-  EXPECT_TRUE(removal.startsWith(QStringLiteral("com.example.agent.service will be stopped and its unit file")));
   EXPECT_TRUE(removal.contains(QStringLiteral("The program itself (/usr/local/bin/tool) is left in place.")));
   EXPECT_TRUE(removal.contains(QStringLiteral("outside your home folder")));
   EXPECT_FALSE(ContentView::launchRemovalMessage(global, 0).contains(QStringLiteral("administrator")));

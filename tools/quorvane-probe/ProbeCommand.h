@@ -51,7 +51,8 @@ QJsonObject socketJson(const SocketInfo& socket);
 #include "services/ProcessScanner.h"
 
 // One live scan with its port rows and the findings of the rules over it (signatures as this
-// platform's reader gives them, no launch jobs, the probe itself skipped).
+// platform's reader gives them, launch jobs as the window's store finds them, the probe itself
+// skipped).
 struct ProbeMachine {
   ProcessScanner::Result scan;
   QList<PortEntry> ports;

@@ -3,6 +3,7 @@
 
 #include "ProbeCommand.h"
 #include "platform/CodeSignatureReader.h"
+#include "services/LaunchJobLookup.h"
 #include "services/TriageRules.h"
 
 ProbeMachine probeMachine() {
@@ -22,7 +23,13 @@ ProbeMachine probeMachine() {
     machine.ports += PortEntry::rows(process, machine.scan.sockets.value(process.pid));
   }
   machine.ports += ProcessScanner::hiddenRows(machine.scan.hiddenListeners);
-  machine.findings = TriageRules::evaluate(machine.scan.processes, machine.ports, {},
+  // The launch jobs as the window's store finds them: the unit of each process, dated by its
+  // file and drop-ins.
+  QHash<qint32, LaunchJobInfo> jobs;
+  for (const ProcessEntry& process : std::as_const(machine.scan.processes))
+    if (auto job = LaunchJobLookup::job(LaunchOriginResolver::shared(), process.pid, process.uid))
+      jobs.insert(process.pid, *job);
+  machine.findings = TriageRules::evaluate(machine.scan.processes, machine.ports, jobs,
                                            QDateTime::currentDateTimeUtc(),
                                            qint32(QCoreApplication::applicationPid()));
   return machine;

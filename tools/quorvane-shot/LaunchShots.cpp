@@ -9,11 +9,16 @@
 
 #include "ShotRegistry.h"
 #include "ShotStore.h"
+#include "models/LaunchActionWords.h"
 #include "services/LaunchItemScanner.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/launch/LaunchItemDetailView.h"
 #include "views/launch/LaunchItemsTableView.h"
+#include "views/launch/LaunchConfirmationTexts.h"
 #include "views/main/MainWindow.h"
+
+#include <QLabel>
+#include <QMessageBox>
 
 namespace {
 
@@ -160,7 +165,83 @@ QWidget* launchView(ProcessListViewModel* store, bool showRaw = false) {
   return view;
 }
 
+// A timer-driven service with a drop-in, and its timer, written beside each other.
+QString writtenTimedUnit() {
+  static QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/backup.service");
+  QFile unit(path);
+  if (unit.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    unit.write("[Service]\nType=oneshot\nExecStart=/home/me/.local/bin/backup --to '/media/backup drive'\n");
+  QFile timer(dir.path() + QStringLiteral("/backup.timer"));
+  if (timer.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    timer.write("[Timer]\nOnCalendar=daily\nOnBootSec=5min\n[Install]\nWantedBy=timers.target\n");
+  QDir().mkpath(path + QStringLiteral(".d"));
+  return path;
+}
+
+LaunchUnitFacts timedFacts(const QString& path) {
+  LaunchUnitFacts facts;
+  facts.answered = true;
+  facts.unit.id = QStringLiteral("backup.service");
+  facts.unit.loadState = QStringLiteral("loaded");
+  facts.unit.activeState = QStringLiteral("active");
+  facts.unit.unitFileState = QStringLiteral("static");
+  facts.unit.fragmentPath = path;
+  LaunchUnitState timer;
+  timer.id = QStringLiteral("backup.timer");
+  timer.loadState = QStringLiteral("loaded");
+  timer.activeState = QStringLiteral("active");
+  timer.unitFileState = QStringLiteral("enabled");
+  timer.fragmentPath = path.left(path.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/backup.timer");
+  facts.triggers = {timer};
+  return facts;
+}
+
+// The confirmation as the main window shows it: its title, the message and the two buttons.
+QWidget* confirmation(const LaunchActionRequest& request) {
+  auto* box = new QMessageBox;
+  box->setIcon(QMessageBox::Warning);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(LaunchConfirmationTexts::title(request));
+  box->setInformativeText(LaunchConfirmationTexts::message(request, 1000));
+  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    informative->setTextFormat(Qt::PlainText);
+  box->addButton(launchActionWord(request.action), QMessageBox::DestructiveRole);
+  box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  return box;
+}
+
 [[maybe_unused]] const bool registered = [] {
+  ShotRegistry::add({QStringLiteral("launch-detail"),
+                     QStringLiteral("the launch detail pane alone: a timer-driven user service that runs"), [] {
+                       ProcessListViewModel* store = ShotStore::fixture(nullptr);
+                       QList<LaunchItem> jobs = cannedJobs();
+                       jobs[1].plistPath = writtenTimedUnit();
+                       jobs[1].pid = 4188;
+                       store->setLaunchItems(jobs);
+                       store->setLaunchSelection(jobs[1].plistPath);
+                       auto* pane = new LaunchItemDetailView(*store);
+                       store->setParent(pane);
+                       pane->resize(420, 900);
+                       return static_cast<QWidget*>(pane);
+                     }});
+  for (const LaunchItemAction action : {LaunchItemAction::unload, LaunchItemAction::remove}) {
+    const QString name = action == LaunchItemAction::unload ? QStringLiteral("stop") : QStringLiteral("remove");
+    ShotRegistry::add({QStringLiteral("launch-confirm-") + name,
+                       QStringLiteral("the confirmation to %1 a timer-driven user service with its timer").arg(name),
+                       [action] {
+                         LaunchItem item = cannedJobs()[1];
+                         item.plistPath = writtenTimedUnit();
+                         item.pid = 4188;
+                         return confirmation({QUuid::createUuid(), item, action, timedFacts(item.plistPath)});
+                       }});
+  }
+  ShotRegistry::add({QStringLiteral("launch-confirm-stop-entry"),
+                     QStringLiteral("the confirmation to stop an autostart entry"), [] {
+                       const LaunchItem item = cannedJobs()[0];
+                       return confirmation({QUuid::createUuid(), item, LaunchItemAction::unload,
+                                            LaunchUnitFacts::fromItem(item)});
+                     }});
   ShotRegistry::add({QStringLiteral("launch"),
                      QStringLiteral("the launch items table and detail pane, canned units and autostart entries of "
                                     "every kind, one selected"),

@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/HomeFolder.h"
 
 namespace Trash {
 
@@ -80,7 +83,7 @@ struct Folders {
 // Reserves a free name by creating its .trashinfo exclusively (the freedesktop way), then
 // hands it to place(), which puts the file under files/<name>; EEXIST there tries the next name.
 // The original path is shown as text and recorded by its bytes.
-std::optional<Entry> reserveAndPlace(const QString& home, const QByteArray& source, const Folders& folders,
+std::optional<Entry> reserveAndPlace(const QString& trash, const QByteArray& source, const Folders& folders,
                                      const std::function<int(const QByteArray& name)>& place, QString* error) {
   const QString originalPath = QFile::decodeName(source);
   const QString name = originalPath.mid(originalPath.lastIndexOf(QLatin1Char('/')) + 1);
@@ -106,8 +109,8 @@ std::optional<Entry> reserveAndPlace(const QString& home, const QByteArray& sour
     }
     const int placed = place(fileName);
     if (placed == 0)
-      return Entry{filesDirectory(home) + QLatin1Char('/') + candidate,
-                   infoDirectory(home) + QLatin1Char('/') + candidate + QStringLiteral(".trashinfo")};
+      return Entry{filesDirectory(trash) + QLatin1Char('/') + candidate,
+                   infoDirectory(trash) + QLatin1Char('/') + candidate + QStringLiteral(".trashinfo")};
     ::unlinkat(folders.info, infoName.constData(), 0);
     if (placed == EEXIST) continue;
     errno = placed;
@@ -188,10 +191,81 @@ int placeSnapshot(int filesFd, const QByteArray& name, const Snapshot& snap) {
   return saved ? saved : EIO;
 }
 
+
+// Copies the folder at source (its files, links and folders; nothing else) to dirFd/name; 0 or
+// an errno value. Links are copied as links, never followed.
+int copyTree(const QByteArray& source, int dirFd, const QByteArray& name, int depth = 0) {
+  if (depth > 32) return ELOOP;
+  Fd from(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (from.fd < 0) return errno;
+  if (::mkdirat(dirFd, name.constData(), 0700) != 0) return errno;
+  Fd to(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (to.fd < 0) return errno;
+  DIR* dir = ::fdopendir(::dup(from.fd));
+  if (!dir) return errno;
+  int result = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArray child(e->d_name);
+    if (child == "." || child == "..") continue;
+    const QByteArray path = source + '/' + child;
+    struct stat st {};
+    if (::fstatat(from.fd, child.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      result = errno;
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      result = copyTree(path, to.fd, child, depth + 1);
+    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+      QString ignored;
+      const auto snap = snapshot(path, &ignored);
+      result = snap ? placeSnapshot(to.fd, child, *snap) : (errno ? errno : EIO);
+    } else {
+      result = EINVAL;  // a FIFO or device has no place in a unit's folder
+    }
+    if (result != 0) break;
+  }
+  ::closedir(dir);
+  return result;
+}
+
+// Removes dirFd/name and everything below it, links never followed; 0 or -1 with errno.
+int removeTreeAt(int dirFd, const QByteArray& name, int depth = 0) {
+  if (depth > 32) {
+    errno = ELOOP;
+    return -1;
+  }
+  const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ::unlinkat(dirFd, name.constData(), 0);
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return -1;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArray child(e->d_name);
+    if (child == "." || child == "..") continue;
+    struct stat st {};
+    if (::fstatat(fd, child.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      removeTreeAt(fd, child, depth + 1);
+    else
+      ::unlinkat(fd, child.constData(), 0);
+  }
+  ::closedir(dir);
+  return ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
+}
+
 }  // namespace
 
-QString filesDirectory(const QString& home) { return home + QStringLiteral("/.local/share/Trash/files"); }
-QString infoDirectory(const QString& home) { return home + QStringLiteral("/.local/share/Trash/info"); }
+QString userTrash() {
+  const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+  if (dataHome.startsWith(QLatin1Char('/'))) return dataHome + QStringLiteral("/Trash");
+  QString home = qEnvironmentVariable("HOME");
+  if (!home.startsWith(QLatin1Char('/'))) home = realHomeDirectory();
+  return home + QStringLiteral("/.local/share/Trash");
+}
+
+QString filesDirectory(const QString& trash) { return trash + QStringLiteral("/files"); }
+QString infoDirectory(const QString& trash) { return trash + QStringLiteral("/info"); }
 
 QString candidateName(const QString& name, int attempt) {
   if (attempt <= 1) return name;
@@ -201,52 +275,63 @@ QString candidateName(const QString& name, int attempt) {
   return name.left(dot) + counter + name.mid(dot);
 }
 
-std::optional<Entry> copyToTrash(const QString& path, const QString& home, FileIdentity* original, QString* error) {
-  return copyToTrash(native(path), home, original, error);
+std::optional<Entry> copyToTrash(const QString& path, const QString& trash, FileIdentity* original, QString* error) {
+  return copyToTrash(native(path), trash, original, error);
 }
 
-std::optional<Entry> copyToTrash(const QByteArray& path, const QString& home, FileIdentity* original, QString* error) {
+std::optional<Entry> copyToTrash(const QByteArray& path, const QString& trash, FileIdentity* original, QString* error) {
   const auto snap = snapshot(path, error);
   if (!snap) return std::nullopt;
-  Fd files(openFolder(filesDirectory(home), error));
+  Fd files(openFolder(filesDirectory(trash), error));
   if (files.fd < 0) return std::nullopt;
-  Fd info(openFolder(infoDirectory(home), error));
+  Fd info(openFolder(infoDirectory(trash), error));
   if (info.fd < 0) return std::nullopt;
   auto entry = reserveAndPlace(
-      home, path, {files.fd, info.fd}, [&](const QByteArray& name) { return placeSnapshot(files.fd, name, *snap); },
+      trash, path, {files.fd, info.fd}, [&](const QByteArray& name) { return placeSnapshot(files.fd, name, *snap); },
       error);
   if (entry && original) *original = snap->identity;
   return entry;
 }
 
-std::optional<Entry> moveToTrash(const QString& path, const QString& home, QString* error) {
-  return moveToTrash(native(path), home, error);
+std::optional<Entry> moveToTrash(const QString& path, const QString& trash, QString* error) {
+  return moveToTrash(native(path), trash, error);
 }
 
-std::optional<Entry> moveToTrash(const QByteArray& source, const QString& home, QString* error) {
-  Fd files(openFolder(filesDirectory(home), error));
+std::optional<Entry> moveToTrash(const QByteArray& source, const QString& trash, QString* error) {
+  Fd files(openFolder(filesDirectory(trash), error));
   if (files.fd < 0) return std::nullopt;
-  Fd info(openFolder(infoDirectory(home), error));
+  Fd info(openFolder(infoDirectory(trash), error));
   if (info.fd < 0) return std::nullopt;
-  bool copyInstead = false;
+  bool copied = false;
+  QString copyError;
   auto entry = reserveAndPlace(
-      home, source, {files.fd, info.fd},
+      trash, source, {files.fd, info.fd},
       [&](const QByteArray& name) {
         if (::renameat2(AT_FDCWD, source.constData(), files.fd, name.constData(), RENAME_NOREPLACE) == 0) return 0;
-        // Another file system, or one without no-replace renames: copy, then delete below.
-        if (errno == EXDEV || errno == EINVAL) {
-          copyInstead = true;
-          return 0;
+        // Another file system, or one without no-replace renames: copy now, delete the original after.
+        if (errno != EXDEV && errno != EINVAL) return errno;
+        struct stat st {};
+        if (::lstat(source.constData(), &st) != 0) return errno;
+        if (S_ISDIR(st.st_mode)) {
+          const int result = copyTree(source, files.fd, name);
+          if (result != 0) removeTreeAt(files.fd, name);
+          copied = result == 0;
+          return result;
         }
-        return errno;
+        const auto snap = snapshot(source, &copyError);
+        if (!snap) return errno ? errno : EIO;
+        const int result = placeSnapshot(files.fd, name, *snap);
+        copied = result == 0;
+        return result;
       },
       error);
-  if (!entry || !copyInstead) return entry;
-  ::unlink(native(entry->infoPath).constData());  // nothing was placed under that name
-  FileIdentity copied;
-  entry = copyToTrash(source, home, &copied, error);
-  if (!entry) return std::nullopt;
-  if (::unlink(source.constData()) != 0) {
+  if (!entry || !copied) {
+    if (!entry && !copyError.isEmpty()) *error = copyError;
+    return entry;
+  }
+  struct stat st {};
+  const bool folder = ::lstat(source.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  if ((folder ? removeTreeAt(AT_FDCWD, source) : ::unlink(source.constData())) != 0) {
     *error = QStringLiteral("Could not move %1 to the Trash: %2").arg(QFile::decodeName(source), errnoText());
     discard(*entry);
     return std::nullopt;
@@ -255,7 +340,12 @@ std::optional<Entry> moveToTrash(const QByteArray& source, const QString& home, 
 }
 
 void discard(const Entry& entry) {
-  ::unlink(native(entry.filePath).constData());
+  struct stat st {};
+  const QByteArray file = native(entry.filePath);
+  if (::lstat(file.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    removeTreeAt(AT_FDCWD, file);
+  else
+    ::unlink(file.constData());
   ::unlink(native(entry.infoPath).constData());
 }
 

@@ -1,5 +1,7 @@
 #include "views/launch/LaunchItemActionsMenu.h"
 
+#include "models/LaunchActionWords.h"
+#include "services/LaunchItemActions.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Pasteboard.h"
 #include "views/kit/ProcessActionsMenu.h"
@@ -16,16 +18,27 @@ LaunchItemActionsMenu::LaunchItemActionsMenu(ProcessListViewModel& model, const 
     : QMenu(parent) {
   const bool actionable = item.scope != LaunchItemScope::apple && !model.isRunningLaunchAction();
   // The item is copied into each action, so the choice acts on what the menu showed.
-  QAction* first = item.isLoaded ? addAction(symbol(QStringLiteral("stop.circle")), QStringLiteral("Unload…"))
-                                 : addAction(symbol(QStringLiteral("play.circle")), QStringLiteral("Load"));
   const LaunchItemAction firstAction = item.isLoaded ? LaunchItemAction::unload : LaunchItemAction::load;
-  first->setEnabled(actionable);
+  const std::optional<QString> firstRefused = LaunchItemActions::refusal(firstAction, item);
+  const std::optional<QString> removeRefused = LaunchItemActions::refusal(LaunchItemAction::remove, item);
+  QAction* first = item.isLoaded ? addAction(symbol(QStringLiteral("stop.circle")), launchActionWord(firstAction) + QStringLiteral("…"))
+                                 : addAction(symbol(QStringLiteral("play.circle")), launchActionWord(firstAction));
+  first->setEnabled(actionable && !firstRefused);
   connect(first, &QAction::triggered, &model,
           [&model, item, firstAction] { model.requestLaunchAction(firstAction, item); });
   QAction* remove = addAction(symbol(QStringLiteral("trash")), QStringLiteral("Remove…"));
-  remove->setEnabled(actionable);
+  remove->setEnabled(actionable && !removeRefused);
   connect(remove, &QAction::triggered, &model,
           [&model, item] { model.requestLaunchAction(LaunchItemAction::remove, item); });
+  // Why an action is not offered, in the menu itself.
+  QStringList reasons;
+  if (firstRefused) reasons << *firstRefused;
+  if (removeRefused && removeRefused != firstRefused) reasons << *removeRefused;
+  for (const QString& reason : reasons) {
+    QAction* note = addAction(reason);
+    note->setEnabled(false);
+    note->setObjectName(QStringLiteral("refusal"));
+  }
   addSeparator();
   const QString label = item.label;
   const QString path = item.plistPath;

@@ -27,6 +27,8 @@
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/Theme.h"
 #include "views/launch/LaunchStatusLabel.h"
+#include "models/LaunchActionWords.h"
+#include "services/LaunchItemActions.h"
 
 namespace {
 
@@ -186,7 +188,7 @@ void LaunchItemDetailView::follow() {
   if (!item) {
     if (m_item || !m_pane->isShowingColumn()) {
       m_pane->showEmpty(QStringLiteral("gearshape.2"), QStringLiteral("No Selection"),
-                        QStringLiteral("Select a launch agent or daemon to inspect it."));
+                        QStringLiteral("Select a service or autostart entry to inspect it."));
     }
     m_item.reset();
     m_entry.reset();
@@ -268,7 +270,7 @@ void LaunchItemDetailView::buildHeader(QVBoxLayout* top) {
   auto* status = new QHBoxLayout;
   status->setSpacing(10);
   status->addWidget(new LaunchStatusLabel(item));
-  status->addWidget(plainLabel(toRaw(item.scope) + QLatin1Char(' ') + toRaw(item.kind).toLower(),
+  status->addWidget(plainLabel(scopeWord(item.scope) + QStringLiteral(" \u00B7 ") + launchKindWord(item).toLower(),
                                Fonts::system(11.5), Theme::textSecondary()));
   status->addStretch(1);
   column->addLayout(status);
@@ -286,14 +288,18 @@ void LaunchItemDetailView::buildActions(QVBoxLayout* top) {
 
   const InspectorActionLabel::Colours neutral = InspectorActionLabel::neutral();
   const InspectorActionLabel::Colours destructive = InspectorActionLabel::destructive();
-  InspectorActionLabel* first =
-      item.isLoaded ? new InspectorActionLabel(QStringLiteral("Unload"), QStringLiteral("stop.circle"), destructive, true)
-                    : new InspectorActionLabel(QStringLiteral("Load"), QStringLiteral("play.circle"), Theme::accent(),
-                                               Theme::bgApp(), Theme::accent(), true);
   const LaunchItemAction firstAction = item.isLoaded ? LaunchItemAction::unload : LaunchItemAction::load;
-  first->setEnabled(actionable);
+  InspectorActionLabel* first =
+      item.isLoaded ? new InspectorActionLabel(launchActionWord(firstAction), QStringLiteral("stop.circle"), destructive, true)
+                    : new InspectorActionLabel(launchActionWord(firstAction), QStringLiteral("play.circle"), Theme::accent(),
+                                               Theme::bgApp(), Theme::accent(), true);
+  const std::optional<QString> firstRefused = LaunchItemActions::refusal(firstAction, item);
+  const std::optional<QString> removeRefused = LaunchItemActions::refusal(LaunchItemAction::remove, item);
+  first->setEnabled(actionable && !firstRefused);
   if (apple)
     first->setToolTip(kAppleHelp);
+  else if (firstRefused)
+    first->setToolTip(*firstRefused);
   else if (item.kind == LaunchItemKind::daemon && m_store.myUID() != 0)
     first->setToolTip(QStringLiteral("Requires an administrator password"));
   connect(first, &QAbstractButton::clicked, &m_store,
@@ -308,8 +314,10 @@ void LaunchItemDetailView::buildActions(QVBoxLayout* top) {
   connect(copy, &QAbstractButton::clicked, this, [label = item.label] { Pasteboard::copy(label); });
 
   auto* remove = new InspectorActionLabel(QStringLiteral("Remove"), QStringLiteral("trash"), destructive);
-  remove->setEnabled(actionable);
-  remove->setToolTip(apple ? kAppleHelp : QStringLiteral("Stop, disable and move the file to the Trash"));
+  remove->setEnabled(actionable && !removeRefused);
+  remove->setToolTip(apple           ? kAppleHelp
+                     : removeRefused ? *removeRefused
+                                     : QStringLiteral("Stop, disable and move the file to the Trash"));
   connect(remove, &QAbstractButton::clicked, &m_store,
           [this, item] { m_store.requestLaunchAction(LaunchItemAction::remove, item); });
 
@@ -332,9 +340,9 @@ void LaunchItemDetailView::buildSections() {
   };
   const auto yesNo = [](bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); };
 
-  InspectorSection* job = add(QStringLiteral("Job"));
+  InspectorSection* job = add(item.isAutostart() ? QStringLiteral("Entry") : QStringLiteral("Unit"));
   job->addRow(new InspectorRow(QStringLiteral("Label"), new InspectorValue(item.label, Theme::textPrimary(), true)));
-  job->addRow(new InspectorRow(QStringLiteral("Kind"), new InspectorValue(toRaw(item.kind))));
+  job->addRow(new InspectorRow(QStringLiteral("Kind"), new InspectorValue(launchKindWord(item))));
   job->addRow(new InspectorRow(QStringLiteral("Manager"),
                                new InspectorValue(item.domain(m_store.myUID()), Theme::textPrimary(), true)));
   job->addRow(new InspectorRow(QStringLiteral("Status"), new InspectorValue(LaunchStatusLabel::word(item))));
@@ -342,11 +350,15 @@ void LaunchItemDetailView::buildSections() {
       QStringLiteral("PID"),
       valueOrDash(item.pid ? std::optional<QString>(QString::number(*item.pid)) : std::nullopt, Theme::textPrimary(), true)));
   job->addRow(new InspectorRow(QStringLiteral("Last Exit Status"), valueOrDash(item.lastExitStatus, Theme::textPrimary(), true)));
-  job->addRow(new InspectorRow(QStringLiteral("Enabled"), new InspectorValue(yesNo(item.runAtLoad), Theme::textPrimary(), true)));
+  // One row for whether it starts by itself: a mask (or a hidden entry) says so in its place.
+  const bool turnedOff = item.disabledInPlist && !item.runAtLoad;
+  const QString enabled = !turnedOff          ? yesNo(item.runAtLoad)
+                          : item.isAutostart() ? QStringLiteral("No (Hidden)")
+                                               : QStringLiteral("No (masked)");
+  job->addRow(new InspectorRow(QStringLiteral("Enabled"),
+                               new InspectorValue(enabled, turnedOff ? Theme::warn() : Theme::textPrimary(), true)));
   job->addRow(new InspectorRow(QStringLiteral("Restart"), new InspectorValue(item.keepAlive.value_or(QStringLiteral("No")))));
   job->addRow(new InspectorRow(QStringLiteral("Schedule"), new InspectorValue(item.schedule.value_or(dash()))));
-  job->addRow(new InspectorRow(QStringLiteral("Disabled"),
-                               new InspectorValue(yesNo(item.isDisabled), item.isDisabled ? Theme::warn() : Theme::textPrimary(), true)));
   job->addRow(new PathRow(definitionFileTitle(item.plistPath), item.plistPath, dash()));
 
   InspectorSection* program = add(QStringLiteral("Program"));
@@ -379,7 +391,7 @@ void LaunchItemDetailView::buildSections() {
     updateRunning();
   }
 
-  InspectorSection* signature = add(QStringLiteral("Code Signature"));
+  InspectorSection* signature = add(QStringLiteral("Package"));
   if (!item.program || !item.program->startsWith(QLatin1Char('/'))) {
     signature->addRow(new InspectorRow(QStringLiteral("Kind"), new InspectorValue(QStringLiteral("No absolute program path"),
                                                                                  Theme::textTertiary())));
@@ -390,10 +402,9 @@ void LaunchItemDetailView::buildSections() {
     auto* badge = new SignatureBadge(info);
     badge->setToolTip(plainToolTip(SignatureBadge::toolTipText(info)));
     signature->addRow(new InspectorRow(QStringLiteral("Kind"), badge));
-    signature->addRow(new InspectorRow(QStringLiteral("Identifier"), valueOrDash(info.identifier, Theme::textPrimary(), true)));
-    signature->addRow(new InspectorRow(QStringLiteral("Team ID"), valueOrDash(info.teamID, Theme::accent(), true)));
+    signature->addRow(new InspectorRow(QStringLiteral("Package"), valueOrDash(info.identifier, Theme::textPrimary(), true)));
     if (!info.authorities.isEmpty())
-      signature->addRow(new InspectorRow(QStringLiteral("Authority"), new InspectorValue(info.authorities.first())));
+      signature->addRow(new InspectorRow(QStringLiteral("Distribution"), new InspectorValue(info.authorities.first())));
     if (info.error)
       signature->addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*info.error, Theme::danger())));
   }
@@ -421,7 +432,7 @@ void LaunchItemDetailView::buildRawBody() {
     column->addWidget(m_rawText);
   } else if (!text) {
     const bool tooLarge = m_rawTooLarge && m_item && m_rawPath == m_item->plistPath;
-    m_rawText = plainLabel(tooLarge ? QStringLiteral("This property list is too large to show.") : QStringLiteral("Not readable"),
+    m_rawText = plainLabel(tooLarge ? (definitionFileTitle(m_item ? m_item->plistPath : QString()) == QLatin1String("Desktop Entry") ? QStringLiteral("This desktop entry is too large to show.") : QStringLiteral("This unit file is too large to show.")) : QStringLiteral("Not readable"),
                            Fonts::system(11.5), Theme::textTertiary());
     column->addWidget(m_rawText);
   }

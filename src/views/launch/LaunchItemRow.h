@@ -10,7 +10,7 @@ namespace LaunchItemRow {
 
 QString dash();  // "—"
 QString tooLargeText();  // "too large to read"
-QString kindWord(const LaunchItem& item);   // "Daemon" or "Agent"
+QString kindWord(const LaunchItem& item);   // its manager: "System" or "User"; "Autostart" for an entry
 QString scopeWord(const LaunchItem& item);  // "User", "Global" or "Apple"
 const QColor& scopeColor(const LaunchItem& item);
 QString pidText(const LaunchItem& item);

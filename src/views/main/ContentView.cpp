@@ -14,6 +14,8 @@
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
 #include "viewmodels/ExplainStore.h"
+#include "models/LaunchActionWords.h"
+#include "views/launch/LaunchConfirmationTexts.h"
 #include "views/launch/LaunchItemDetailView.h"
 #include "views/main/ReferenceCards.h"
 #include "views/inspector/ProcessInspectorView.h"
@@ -225,32 +227,15 @@ QString ContentView::killMessage(const KillRequest& request) {
 
 QString ContentView::launchActionTitle(const std::optional<LaunchActionRequest>& request) {
   if (!request) return {};
-  return toRaw(request->action) + QLatin1Char(' ') + request->item.label + QStringLiteral("?");
+  return LaunchConfirmationTexts::title(*request);
 }
 
 QString ContentView::launchActionMessage(const LaunchActionRequest& request, quint32 myUID) {
-  if (request.action == LaunchItemAction::remove) return launchRemovalMessage(request.item, myUID);
-  const LaunchItem& item = request.item;
-  QString text = QStringLiteral("systemd will stop ") + item.label;
-  if (item.pid) text += QStringLiteral(" (PID ") + QString::number(*item.pid) + QStringLiteral(")");
-  text += item.isAutostart()
-              ? QStringLiteral(". The entry stays on disk, so it comes back at the next login.")
-              : QStringLiteral(" and disable the unit. The file stays on disk, so it can be enabled again.");
-  if (item.kind == LaunchItemKind::daemon && myUID != 0)
-    text += QStringLiteral(" This is a system daemon, so Linux will ask for an administrator password.");
-  return text;
+  return LaunchConfirmationTexts::message(request, myUID);
 }
 
 QString ContentView::launchRemovalMessage(const LaunchItem& item, quint32 myUID) {
-  QString text = item.isLoaded ? item.label + QStringLiteral(" will be stopped and its") : QStringLiteral("The");
-  text += (item.isAutostart() ? QStringLiteral(" desktop entry") : QStringLiteral(" unit file")) +
-          QStringLiteral(" will be moved to the Trash:\n") + item.plistPath + QStringLiteral("\n\n");
-  text += QStringLiteral("The program itself");
-  if (item.program) text += QStringLiteral(" (") + *item.program + QStringLiteral(")");
-  text += QStringLiteral(" is left in place.");
-  if (item.scope != LaunchItemScope::user && myUID != 0)
-    text += QStringLiteral(" The file is outside your home folder, so Linux will ask for an administrator password.");
-  return text;
+  return LaunchConfirmationTexts::removalMessage(item, LaunchUnitFacts::fromItem(item), myUID);
 }
 
 AlertDialog::Spec ContentView::killAlert(const KillRequest& request) {
@@ -268,17 +253,18 @@ AlertDialog::Spec ContentView::launchAlert(const LaunchActionRequest& request, q
   spec.title = launchActionTitle(request);
   spec.message = launchActionMessage(request, myUID);
   spec.outside = {item.label, item.plistPath, item.program.value_or(QString())};
-  spec.confirm = toRaw(request.action);
+  spec.confirm = launchActionWord(request.action);
   return spec;
 }
 
-AlertDialog::Spec ContentView::failureAlert(const QString& message, const QStringList& outside) {
+AlertDialog::Spec ContentView::failureAlert(const QString& message, const QStringList& outside, bool warning) {
   AlertDialog::Spec spec;
-  spec.title = QStringLiteral("Action Failed");
+  // An action that succeeded can still carry what the tool warned of.
+  spec.title = warning ? QStringLiteral("Done, with a Warning") : QStringLiteral("Action Failed");
   spec.message = message;
   spec.outside = outside;
   spec.cancel = QStringLiteral("OK");
-  spec.icon = AlertDialog::Icon::critical;
+  spec.icon = warning ? AlertDialog::Icon::warning : AlertDialog::Icon::critical;
   return spec;
 }
 
@@ -337,7 +323,7 @@ void ContentView::presentNext() {
     // notification switch) is told there, without raising this window over it.
     QWidget* host = QApplication::activeWindow();
     if (!host || host == window() || qobject_cast<QDialog*>(host)) host = this;
-    box = new AlertDialog(failureAlert(*m_store.errorMessage(), m_store.errorOutside()), host);
+    box = new AlertDialog(failureAlert(*m_store.errorMessage(), m_store.errorOutside(), m_store.errorIsWarning()), host);
   } else {
     m_alertKind = Alert::none;
     return;

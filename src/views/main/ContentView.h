@@ -54,7 +54,7 @@ class ContentView : public QWidget {
   // What each alert shows: its texts, the outside parts in them and its buttons.
   static AlertDialog::Spec killAlert(const KillRequest& request);
   static AlertDialog::Spec launchAlert(const LaunchActionRequest& request, quint32 myUID);
-  static AlertDialog::Spec failureAlert(const QString& message, const QStringList& outside);
+  static AlertDialog::Spec failureAlert(const QString& message, const QStringList& outside, bool warning = false);
 
   TitleBar* titleBar() const { return m_titleBar; }
   // The window's one Explain store; its route is set by whoever holds the Ask store.

@@ -221,7 +221,7 @@ InspectorSection* FindingDetailContent::timeline() {
     card->addRow(new InspectorRow(QStringLiteral("Running"), m_running));
   }
   if (const std::optional<QDateTime> written = launchJobDate()) {
-    card->addRow(new InspectorRow(f.timestampLabel.value_or(QStringLiteral("Launch job written")),
+    card->addRow(new InspectorRow(f.timestampLabel.value_or(QStringLiteral("Unit file written")),
                                   new InspectorValue(Format::dateTime(*written))));
   }
   return card;
