@@ -61,7 +61,7 @@ void BM_AskDetectBothTools(benchmark::State& state) {
   const QString bin = home.filePath(QStringLiteral(".local/bin"));
   QDir().mkpath(bin);
   for (const char* name : {"claude", "codex"}) QFile::link(fakeTool(), bin + QLatin1Char('/') + QLatin1String(name));
-  AskTools::Context context{AskCommand::searchDirectories(home.path()), QStringLiteral("/bin/sh"), 5000};
+  AskTools::Context context{AskCommand::searchDirectories(home.path()), QStringLiteral("/bin/sh"), 5000, std::nullopt, std::nullopt};
   for (auto _ : state) {
     int versions = 0;
     for (AskBackend tool : allAskBackends()) {

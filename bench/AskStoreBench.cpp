@@ -45,7 +45,7 @@ struct AskBenchHome {
     s.uid = 1000;
     const QString work = dir.path() + QStringLiteral("/work");
     s.workingFolder = [work] { return AskWorkFolder::Result{work, {}}; };
-    s.tools = AskTools::Context{{tools}, QStringLiteral("/bin/sh"), 5000};
+    s.tools = AskTools::Context{{tools}, QStringLiteral("/bin/sh"), 5000, std::nullopt, std::nullopt};
     return s;
   }
 };

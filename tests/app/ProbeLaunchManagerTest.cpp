@@ -64,8 +64,9 @@ const UnitCase kUnits[] = {
 
 TEST(ProbeLaunchManager, SaysWhatTheManagerSaysOfEveryUnit) {
   QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
-  for (const UnitCase& c : kUnits)
-    if (c.text) ASSERT_TRUE(manager->writeUnit(QString::fromUtf8(c.name), c.text)) << c.name;
+  for (const UnitCase& c : kUnits) {
+    if (c.text) { ASSERT_TRUE(manager->writeUnit(QString::fromUtf8(c.name), c.text)) << c.name; }
+  }
   // A folder of the search path other than the configuration one.
   const QString data = manager->dataHome() + QStringLiteral("/systemd/user");
   ASSERT_TRUE(QDir().mkpath(data));
@@ -111,12 +112,13 @@ TEST(ProbeLaunchManager, SaysWhatTheManagerSaysOfEveryUnit) {
       const QString state = item.value(QStringLiteral("state")).toString();
       EXPECT_TRUE(state.startsWith(QString::fromUtf8(c.state))) << state.toStdString();
       const QString mainPid = shown(*manager, name, QStringLiteral("MainPID"));
-      if (mainPid != QLatin1String("0"))
+      if (mainPid != QLatin1String("0")) {
         EXPECT_EQ(item.value(QStringLiteral("pid")).toInt(), mainPid.toInt());
-      else
+      } else {
         EXPECT_TRUE(item.value(QStringLiteral("pid")).isNull());
+      }
       const QString loadState = item.value(QStringLiteral("loadState")).toString();
-      if (!loadState.isEmpty()) EXPECT_EQ(loadState, shown(*manager, name, QStringLiteral("LoadState")));
+      if (!loadState.isEmpty()) { EXPECT_EQ(loadState, shown(*manager, name, QStringLiteral("LoadState"))); }
     }
     // The command the manager runs, not the one a naive reading shows.
     const QJsonObject disguise = items.value(QStringLiteral("disguise.service"));

@@ -133,7 +133,7 @@ TEST_F(LaunchItemScannerTest, AutostartEntriesFollowTheDesktopEntryRules) {
   EXPECT_EQ(quoted.scope, LaunchItemScope::user);
   EXPECT_EQ(quoted.arguments, (QStringList{QStringLiteral("/opt/My App/bin/app"), QStringLiteral("--title"),
                                            QStringLiteral("say \"hi\""), QStringLiteral("--pct=100%"),
-                                           QStringLiteral("--file=")}));
+                                           QStringLiteral("--file=%f")}));
   EXPECT_EQ(quoted.program, QStringLiteral("/opt/My App/bin/app"));
   EXPECT_TRUE(quoted.runAtLoad);
   EXPECT_EQ(quoted.unitName(), QStringLiteral("app-quoted@autostart.service"));

@@ -291,8 +291,12 @@ TEST(StoreLaunchRefreshTest, LiveStateIsMergedAndAManagerThatDidNotAnswerIsTold)
   StoreHarness h;
   h.machine->definitions = {item(QStringLiteral("a.service"), LaunchItemKind::agent, LaunchItemScope::user),
                             item(QStringLiteral("d.service"), LaunchItemKind::daemon, LaunchItemScope::global)};
-  h.machine->live.user.insert(QStringLiteral("a.service"),
-                              {QStringLiteral("loaded"), QStringLiteral("active"), QStringLiteral("enabled"), 812, {}});
+  LaunchItemScanner::LiveJob running;
+  running.loadState = QStringLiteral("loaded");
+  running.activeState = QStringLiteral("active");
+  running.unitFileState = QStringLiteral("enabled");
+  running.pid = 812;
+  h.machine->live.user.insert(QStringLiteral("a.service"), running);
   h.machine->live.userAnswered = true;
   h.make();
   auto& s = *h.store;
@@ -452,7 +456,7 @@ TEST(StorePrivilegedThreadTest, RefreshesGoOnWhileThePromptStaysOpen) {
     h.store->confirmElevation();
     h.store->performLaunchAction(LaunchItemAction::unload, daemon);
     ASSERT_TRUE(testsupport::waitUntil([&] { return prompts.load() == 2; }));
-    for (int round = 0; round < 3; ++round) EXPECT_TRUE(h.refreshNow(0)) << round;
+    for (int round = 0; round < 3; ++round) EXPECT_TRUE(h.refreshNow()) << round;
     EXPECT_EQ(h.store->processes().size(), 1);
     open = false;
     EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));

@@ -112,7 +112,8 @@ TEST(AlertDialog, ReturnAndEscapeCancelEveryMainWindowAlert) {
         EXPECT_FALSE(box->confirmButton()->isDefault()) << c.name;
         EXPECT_TRUE(box->confirmButton()->property("destructive").toBool()) << c.name;
       }
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, key);
+      // The key goes where the dialog has its focus, as when it is the active window.
+      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
       EXPECT_TRUE(testsupport::waitUntil([&] { return h.alert() == nullptr; })) << c.name << " " << key;
       EXPECT_TRUE(cleared(h)) << c.name;
       EXPECT_TRUE(nothingRan(h)) << c.name;
@@ -163,8 +164,9 @@ TEST(AlertDialog, FitsItsTitleAndMessage) {
   EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
   EXPECT_GE(title->width(), AlertDialog::kMinTextWidth);
   EXPECT_LE(title->width(), AlertDialog::kMaxTextWidth);
-  for (const TextBlock* block : box->findChildren<TextBlock*>())
-    if (!block->text().isEmpty()) EXPECT_EQ(block->height(), block->heightForWidth(block->width())) << block->text().toStdString();
+  for (const TextBlock* block : box->findChildren<TextBlock*>()) {
+    if (!block->text().isEmpty()) { EXPECT_EQ(block->height(), block->heightForWidth(block->width())) << block->text().toStdString(); }
+  }
   EXPECT_GE(box->height(), box->layout()->minimumSize().height());
   box->reject();
 }

@@ -408,8 +408,8 @@ TEST(AskSetupPane, administratorModeShowsTheStoreTexts) {
   AskView& view = h.show();
   EXPECT_EQ(view.setupPane()->titleText(), "Not available in administrator mode");
   EXPECT_FALSE(h.store().isDetecting());
-  ASSERT_EQ(view.setupPane()->toolRows().size(), 2);
-  for (const auto& row : view.setupPane()->toolRows()) EXPECT_EQ(row.chip.text, "Not found");
+  // Nothing was searched as root, so no tool is said to be missing.
+  EXPECT_EQ(view.setupPane()->toolRows().size(), 0);
 }
 
 TEST(AskView, theMainWindowBuildsAFreshViewEachTimeAskModeIsEntered) {

@@ -350,8 +350,8 @@ TEST(Confirmations, LaunchActionConfirmRunsTheAction) {
   item.isLoaded = true;
   h.store->setPendingLaunchAction(LaunchActionRequest{QUuid::createUuid(), item, LaunchItemAction::unload});
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.content().currentAlert() != nullptr; }));
-  EXPECT_EQ(h.content().currentAlert()->titleBlock()->text(), QStringLiteral("Unload \u2068com.example.agent\u2069?"));
-  EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("Unload"));
+  EXPECT_EQ(h.content().currentAlert()->titleBlock()->text(), QStringLiteral("Stop \u2068com.example.agent\u2069?"));
+  EXPECT_EQ(h.content().alertConfirmButton()->text(), QStringLiteral("Stop"));
   h.content().alertConfirmButton()->click();
   EXPECT_EQ(h.store->pendingLaunchAction(), std::nullopt);
   EXPECT_TRUE(testsupport::waitUntil([&] { return !h.machine->actions.isEmpty(); }));

@@ -296,8 +296,9 @@ TEST(PortsTable, KeysStepJumpAndStayWithoutWrapping) {
     QApplication::sendEvent(h.table.get(), &press);
     EXPECT_TRUE(press.isAccepted());
   }
+  // The search hid the selected row, which clears the selection; Down finds nothing to select.
   h.key(Qt::Key_Down);
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  EXPECT_EQ(h.store->portSelection(), std::nullopt);
 }
 
 TEST(PortsTable, GroupedKeysSkipHeadersAndFoldTheSelectedGroup) {
@@ -384,7 +385,7 @@ TEST(PortsTable, ListsListenersWhoseOwnerIsHidden) {
          0, true}};
   }
   ASSERT_TRUE(h.refreshNow());
-  h.settle();
+  EXPECT_TRUE(h.idle());
   const QString hidden = QStringLiteral("0/TCP/*:2024/*:*");
   const PortsTableLine& line = h.line(hidden);
   EXPECT_EQ(line.entry.processName, QStringLiteral("needs root"));

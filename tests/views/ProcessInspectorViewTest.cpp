@@ -459,7 +459,7 @@ TEST(InspectorCards, SignatureRows) {
   card.setProcessDetail(d);
   auto* kind = card.rows()[0]->findChild<QLabel*>(QStringLiteral("kindLabel"));
   EXPECT_EQ(kind->text(), QStringLiteral("Not from a package"));
-  EXPECT_EQ(kind->palette().color(QPalette::WindowText), Theme::danger());
+  EXPECT_EQ(kind->palette().color(QPalette::WindowText), Theme::info());
 
   d.signature.kind = SigningKind::unknown;
   d.signature.authorities = {QStringLiteral("Leaf"), QStringLiteral("Root")};

@@ -70,8 +70,17 @@ QString AlertDialog::displayed(const QString& text, const QStringList& outside) 
   };
   qsizetype at = 0;
   while (at < text.size()) {
-    const auto match = std::find_if(parts.cbegin(), parts.cend(),
-                                    [&](const QString& part) { return QStringView(text).mid(at).startsWith(part); });
+    // A part counts only where it stands as a word of its own, so a one-letter name does not split
+    // the words around it; where it does not, its controls are still shown as marks.
+    const auto standsAlone = [&](const QString& part) {
+      const qsizetype end = at + part.size();
+      const bool before = at == 0 || !text.at(at - 1).isLetterOrNumber() || !part.front().isLetterOrNumber();
+      const bool after = end >= text.size() || !text.at(end).isLetterOrNumber() || !part.back().isLetterOrNumber();
+      return before && after;
+    };
+    const auto match = std::find_if(parts.cbegin(), parts.cend(), [&](const QString& part) {
+      return QStringView(text).mid(at).startsWith(part) && standsAlone(part);
+    });
     if (match != parts.cend()) {
       flushOwn();
       out += isolatedText(*match);
