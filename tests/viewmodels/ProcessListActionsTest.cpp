@@ -456,7 +456,12 @@ TEST(StorePrivilegedThreadTest, RefreshesGoOnWhileThePromptStaysOpen) {
     h.store->confirmElevation();
     h.store->performLaunchAction(LaunchItemAction::unload, daemon);
     ASSERT_TRUE(testsupport::waitUntil([&] { return prompts.load() == 2; }));
-    for (int round = 0; round < 3; ++round) EXPECT_TRUE(h.refreshNow()) << round;
+    // The action stays running, so each refresh is waited for alone, not for the store to be idle.
+    for (int round = 0; round < 3; ++round) {
+      bool finished = false;
+      h.store->refresh([&finished] { finished = true; });
+      EXPECT_TRUE(testsupport::waitUntil([&] { return finished; })) << round;
+    }
     EXPECT_EQ(h.store->processes().size(), 1);
     open = false;
     EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
