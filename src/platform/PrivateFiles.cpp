@@ -39,12 +39,13 @@ bool ensureDirectory(const QString& path, Folder folder) {
   const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   // Walked by descriptor: missing parts are made one by one so that each gets 0700, not 0777
   // less the umask, and the modes are set on the folders opened, never through a path again.
-  int current = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH: a folder on the way may grant passage without reading (a 0711 home's parent).
+  int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   bool created = false;
   for (qsizetype i = 0; i < parts.size() && current >= 0; ++i) {
     const QByteArray name = QFile::encodeName(parts.at(i));
     const bool last = i + 1 == parts.size();
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last ? O_NOFOLLOW : 0);
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (last ? O_NOFOLLOW : 0);
     created = false;
     int next = ::openat(current, name.constData(), flags);
     if (next < 0 && last && (errno == ELOOP || errno == ENOTDIR)) {
@@ -63,7 +64,8 @@ bool ensureDirectory(const QString& path, Folder folder) {
       if (::mkdirat(current, name.constData(), 0700) == 0) created = true;
       else if (errno != EEXIST) next = -1;
       // One just made is never reached through a link either.
-      next = ::openat(current, name.constData(), flags | (created ? O_NOFOLLOW : 0));
+      next = ::openat(current, name.constData(),
+                      created ? O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW : flags);
     }
     ::close(current);
     current = next;
