@@ -8,7 +8,7 @@ const QList<LaunchColumn>& LaunchColumn::all() {
       {QStringLiteral("status"), QStringLiteral("Status"), 86, LaunchSortKey::status, SortOrder::forward},
       {QStringLiteral("pid"), QStringLiteral("PID"), 62, LaunchSortKey::pid, SortOrder::reverse},
       {QStringLiteral("program"), QStringLiteral("Program"), 170, LaunchSortKey::program, SortOrder::forward},
-      {QStringLiteral("signer"), QStringLiteral("Signer"), std::nullopt, LaunchSortKey::signer, SortOrder::forward},
+      {QStringLiteral("signer"), QStringLiteral("Package"), std::nullopt, LaunchSortKey::signer, SortOrder::forward},
   };
   return columns;
 }
