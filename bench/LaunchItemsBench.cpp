@@ -5,7 +5,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <unistd.h>
+
+#include "platform/SystemdManager.h"
 #include "platform/UserDefaults.h"
 #include "services/LaunchItemScanner.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -126,5 +130,73 @@ void BM_LaunchLiveRefresh(benchmark::State& state) {
   state.counters["units"] = double(definitions.size());
 }
 BENCHMARK(BM_LaunchLiveRefresh)->Unit(benchmark::kMillisecond);
+
+// The CPU time (user and system, in clock ticks) a process has used so far; -1 when it is gone.
+qint64 cpuTicks(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = stat.readAll();
+  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// The open Launch view beside a real, idle user manager (bench/compare-launch.sh starts one and names its pid in
+// QUORVANE_BENCH_MANAGER_PID): the manager's CPU time while the view refreshes every 2 s for
+// QUORVANE_BENCH_SECONDS (60 by default), driven by the manager's signals (arg 1) or asking at every refresh as
+// before (arg 0).
+void BM_LaunchViewIdleManager(benchmark::State& state) {
+  const qint64 manager = qEnvironmentVariableIntValue("QUORVANE_BENCH_MANAGER_PID");
+  if (manager <= 0) {
+    state.SkipWithError("QUORVANE_BENCH_MANAGER_PID is not set: run bench/compare-launch.sh");
+    return;
+  }
+  const int seconds = qEnvironmentVariableIsSet("QUORVANE_BENCH_SECONDS") ? qEnvironmentVariableIntValue("QUORVANE_BENCH_SECONDS") : 60;
+  const bool bySignals = state.range(0) == 1;
+  int argc = 0;
+  static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, nullptr);
+  (void)app;
+  LaunchItemScanner::setEnvironment(LaunchItemScanner::Environment::system());
+  QTemporaryDir dir;
+  UserDefaults defaults(QStringLiteral("bench"), dir.path());
+  ProcessListServices services = ProcessListServices::inert(&defaults);
+  const ProcessListServices live = ProcessListServices::live();
+  services.launchDefinitions = live.launchDefinitions;
+  services.launchLiveState = live.launchLiveState;
+  if (bySignals) {
+    services.launchLiveUpdate = live.launchLiveUpdate;
+    services.launchWatch = live.launchWatch;
+  }
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  for (auto _ : state) {
+    ProcessListViewModel store(services);
+    store.setInterval(RefreshInterval::two);
+    store.setMode(AppMode::launchAgents);
+    store.start();
+    // Settled: the first answers are in (and, with signals, the subscription and its whole answer).
+    QEventLoop loop;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 10'000 && (store.launchItems().isEmpty() || store.isRefreshingLaunch()))
+      loop.processEvents(QEventLoop::AllEvents, 50);
+    QTimer::singleShot(3'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QString connection = SystemdManager::Connection::user().name();
+    const auto countsBefore = SystemdManager::callCounts(connection);
+    const qint64 before = cpuTicks(manager);
+    QElapsedTimer wall;
+    wall.start();
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 after = cpuTicks(manager);
+    const double cpuSeconds = double(after - before) / double(hz);
+    const auto countsAfter = SystemdManager::callCounts(connection);
+    quint64 calls = 0;
+    for (auto it = countsAfter.cbegin(); it != countsAfter.cend(); ++it) calls += it.value() - countsBefore.value(it.key());
+    state.counters["managerCpuPercent"] = 100.0 * cpuSeconds / (double(wall.elapsed()) / 1000.0);
+    state.counters["managerCalls"] = double(calls);
+    state.counters["items"] = double(store.launchItems().size());
+  }
+}
+BENCHMARK(BM_LaunchViewIdleManager)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -56,6 +56,7 @@ struct Properties {
   QList<Command> execStartPre;
   // Of a timer only: next elapse on the wall clock, microseconds since the epoch, 0 when none.
   quint64 nextElapseUSecRealtime = 0;
+  bool operator==(const Properties&) const = default;
 };
 
 // A connection to one manager; invalid when none answers.
@@ -76,8 +77,14 @@ class Connection {
   std::optional<QList<Unit>> listUnits(const QStringList& patterns = {}) const;
   // The unit's properties by object path (from listUnits); null when it did not answer.
   std::optional<Properties> properties(const QString& objectPath, const QString& unitName) const;
-  // Asks the manager to emit its signals (UnitNew, UnitRemoved, PropertiesChanged, Reloading) to this connection.
+  // Asks the manager to emit its signals (UnitNew, UnitRemoved, PropertiesChanged, Reloading, UnitFilesChanged) to
+  // this connection; true also when it already does.
   bool subscribe() const;
+  // Sends Unsubscribe without waiting for the answer.
+  void unsubscribe() const;
+  bool isPeer() const { return m_peer; }
+  // Whether the connection is still open (a manager that re-executed or ended closes its private socket).
+  bool isConnected() const;
 
   int timeoutMs = 15000;
 
@@ -89,5 +96,11 @@ class Connection {
 
 // systemd's escaping of a unit name in an object path ("-" → "_2d").
 QString objectPathOf(const QString& unitName);
+// The unit name of a unit's object path; empty for any other path.
+QString unitNameOfObjectPath(const QString& objectPath);
+
+// How many times this process called each manager method ("ListUnits", "GetAll", …) over the named connection
+// (Connection::name()), or over every connection.
+QHash<QString, quint64> callCounts(const QString& connectionName = {});
 
 }  // namespace SystemdManager

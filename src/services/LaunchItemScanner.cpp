@@ -323,12 +323,6 @@ LiveJob jobOfUnit(const SystemdManager::Unit& unit) {
   return job;
 }
 
-// A unit the manager is running, starting or stopping, or that failed or did not load: its properties say more.
-bool needsProperties(const SystemdManager::Unit& unit) {
-  return unit.activeState != QLatin1String("inactive") ||
-         (unit.loadState != QLatin1String("loaded") && unit.loadState != QLatin1String("not-found"));
-}
-
 void addProperties(LiveJob& job, const SystemdManager::Properties& p) {
   job.loadState = p.loadState;
   job.loadError = p.loadError;
@@ -360,32 +354,25 @@ LaunchItemScope scopeOfPath(const QString& path, const QString& home) {
   return LaunchItemScope::user;
 }
 
-// A manager's answer over D-Bus: its loaded units and unit files, properties only for the units that need them.
-bool askBus(const SystemdManager::Connection& bus, LaunchItemKind kind, const QList<LaunchItem>& items,
-            const QString& home, QHash<QString, LiveJob>& jobs, QList<LaunchItem>& extra) {
-  const auto units = bus.listUnits();
-  const auto files = bus.listUnitFiles();
-  if (!units || !files) return false;
+// The jobs and the extra items a manager's answer gives for the items.
+void deriveFrom(const LaunchManagerAnswer& answer, LaunchItemKind kind, const QList<LaunchItem>& items,
+                const QString& home, QHash<QString, LiveJob>& jobs, QList<LaunchItem>& extra) {
   QHash<QString, QString> fileOf;  // unit name → file path, the first in the manager's search order
-  for (const SystemdManager::UnitFile& f : *files) {
+  for (const SystemdManager::UnitFile& f : answer.files) {
     const QString name = unitNameOfPath(f.path);
     if (!fileOf.contains(name)) fileOf.insert(name, f.path);
     LiveJob& job = jobs[name];
     if (job.unitFileState.isEmpty()) job.unitFileState = f.state;
   }
-  for (const SystemdManager::Unit& u : *units) {
-    if (!u.name.endsWith(QLatin1String(".service"))) continue;
+  for (const SystemdManager::Unit& u : answer.units) {
     LiveJob job = jobOfUnit(u);
     job.unitFileState = jobs.value(u.name).unitFileState;
-    if (needsProperties(u))
-      if (const auto p = bus.properties(u.objectPath, u.name)) addProperties(job, *p);
+    if (const auto p = answer.properties.constFind(u.name); p != answer.properties.cend()) addProperties(job, *p);
     jobs.insert(u.name, job);
   }
   QSet<QString> known;
   for (const LaunchItem& item : items)
-    if (item.kind == kind && !item.isAutostart()) known.insert(item.unitName());
-  for (const LaunchItem& item : items)
-    if (item.kind == kind && item.isAutostart()) known.insert(item.unitName());
+    if (item.kind == kind) known.insert(item.unitName());
   QSet<QString> added;
   auto addExtra = [&](const QString& name, const QString& path) {
     if (known.contains(name) || added.contains(name)) return;
@@ -411,21 +398,24 @@ bool askBus(const SystemdManager::Connection& bus, LaunchItemKind kind, const QL
     }
     extra << item;
   };
-  for (const SystemdManager::UnitFile& f : *files) {
+  for (const SystemdManager::UnitFile& f : answer.files) {
     const QString name = unitNameOfPath(f.path);
     if (name.endsWith(QLatin1String(".service")) && fileOf.value(name) == f.path) addExtra(name, f.path);
   }
-  for (const SystemdManager::Unit& u : *units) {
-    if (!u.name.endsWith(QLatin1String(".service")) || u.loadState == QLatin1String("not-found")) continue;
-    // Instances of a template, transient and generated units: not files of their own name.
-    addExtra(u.name, jobs.value(u.name).fragmentPath);
-  }
-  return true;
+  // Units are kept by name; their order is the manager's only within one answer, so extras are sorted.
+  QStringList loaded;
+  for (const SystemdManager::Unit& u : answer.units)
+    if (u.loadState != QLatin1String("not-found")) loaded << u.name;
+  loaded.sort();
+  // Instances of a template, transient and generated units: not files of their own name.
+  for (const QString& name : std::as_const(loaded)) addExtra(name, jobs.value(name).fragmentPath);
 }
 
 }  // namespace
 
-LiveState liveState(const QList<LaunchItem>& items) {
+LiveState liveState(const QList<LaunchItem>& items) { return liveState(items, {}, {}); }
+
+LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, const LaunchChanges& changes) {
   QStringList user, system;
   QSet<QString> seen;
   for (const LaunchItem& item : items) {
@@ -442,12 +432,27 @@ LiveState liveState(const QList<LaunchItem>& items) {
   const Environment env = environment();
   // The manager's own answer when a bus reaches it; systemctl only where none does.
   if (env.useBus) {
-    const SystemdManager::Connection systemBus = SystemdManager::Connection::system();
-    if (systemBus.isValid())
-      state.systemAnswered = askBus(systemBus, LaunchItemKind::daemon, items, env.home, state.system, state.extra);
-    const SystemdManager::Connection userBus = SystemdManager::Connection::user();
-    if (userBus.isValid())
-      state.userAnswered = askBus(userBus, LaunchItemKind::agent, items, env.home, state.user, state.extra);
+    auto answerOf = [](const std::optional<LaunchManagerAnswer>& last, const ManagerChanges& changed,
+                       auto connect) -> std::optional<LaunchManagerAnswer> {
+      if (last && changed.quiet()) return last;
+      const SystemdManager::Connection bus = connect();
+      if (!bus.isValid()) return std::nullopt;
+      if (last && changed.watched && !changed.everything) {
+        LaunchManagerAnswer updated = *last;
+        if (updated.update(bus, changed.files, changed.units)) return updated;
+      }
+      return LaunchManagerAnswer::ask(bus);
+    };
+    state.systemAnswer = answerOf(previous.systemAnswer, changes.system, &SystemdManager::Connection::system);
+    state.userAnswer = answerOf(previous.userAnswer, changes.user, &SystemdManager::Connection::user);
+    if (state.systemAnswer) {
+      deriveFrom(*state.systemAnswer, LaunchItemKind::daemon, items, env.home, state.system, state.extra);
+      state.systemAnswered = true;
+    }
+    if (state.userAnswer) {
+      deriveFrom(*state.userAnswer, LaunchItemKind::agent, items, env.home, state.user, state.extra);
+      state.userAnswered = true;
+    }
   }
   if (!state.systemAnswered)
     if (const auto jobs = ask(false, system)) {
@@ -460,6 +465,19 @@ LiveState liveState(const QList<LaunchItem>& items) {
       state.userAnswered = true;
     }
   return state;
+}
+
+void ManagerChanges::merge(const ManagerChanges& later) {
+  watched = later.watched;
+  everything = everything || later.everything;
+  files = files || later.files;
+  units.unite(later.units);
+}
+
+void LaunchChanges::merge(const LaunchChanges& later) {
+  user.merge(later.user);
+  system.merge(later.system);
+  definitions = definitions || later.definitions;
 }
 
 QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) {

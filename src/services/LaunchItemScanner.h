@@ -2,12 +2,14 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 #include "models/LaunchItem.h"
 #include "platform/LaunchFolders.h"
+#include "services/LaunchManagerAnswer.h"
 
 // Reads start-up definitions (systemd units and autostart entries) from the standard folders
 // and the service managers' live view of them. Stateless apart from the injectable
@@ -79,7 +81,27 @@ struct LiveState {
   // Services the manager runs or knows that no scanned file defines (instances, transient and generated
   // units, other folders of its search path): listed as items of their own.
   QList<LaunchItem> extra;
+  // The managers' own answers when they came over D-Bus, so that a later change is asked about alone.
+  std::optional<LaunchManagerAnswer> userAnswer;
+  std::optional<LaunchManagerAnswer> systemAnswer;
   bool anyAnswered() const { return userAnswered || systemAnswered; }
+};
+
+// What changed at one manager since its last answer, as its signals said.
+struct ManagerChanges {
+  bool watched = false;     // its signals arrive: with nothing changed it is not asked again
+  bool everything = false;  // ask it all again (a reload, the first answer, a lost connection)
+  bool files = false;       // unit files were enabled, disabled, masked or linked
+  QSet<QString> units;      // services loaded, unloaded or changed
+  bool quiet() const { return watched && !everything && !files && units.isEmpty(); }
+  void merge(const ManagerChanges& later);
+};
+
+struct LaunchChanges {
+  ManagerChanges user;
+  ManagerChanges system;
+  bool definitions = false;  // a unit folder changed
+  void merge(const LaunchChanges& later);
 };
 
 struct RunResult {
@@ -98,8 +120,12 @@ QHash<QString, LiveJob> parseShow(const QString& text);
 // the manager and cannot fail a query).
 bool isValidUnitName(const QString& name);
 
-// One systemctl show per manager for every unit of the items (never one run per unit).
+// Each manager's whole answer: over D-Bus one ListUnits and one ListUnitFiles, else one systemctl show for every
+// unit of the items (never one run per unit).
 LiveState liveState(const QList<LaunchItem>& items);
+// The state again after the changes: a manager that signalled nothing keeps its last answer and is not asked, one
+// that signalled a few units is asked about those alone, one that is not watched is asked for everything.
+LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, const LaunchChanges& changes);
 // The items in the same order with their live fields taken from the state.
 QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state);
 

@@ -53,6 +53,15 @@ ProcessListServices ProcessListServices::live() {
   };
   s.launchDefinitions = [] { return LaunchItemScanner::definitions(); };
   s.launchLiveState = [](const QList<LaunchItem>& definitions) { return LaunchItemScanner::liveState(definitions); };
+  s.launchLiveUpdate = [](const QList<LaunchItem>& definitions, const LaunchItemScanner::LiveState& previous,
+                          const LaunchItemScanner::LaunchChanges& changes) {
+    return LaunchItemScanner::liveState(definitions, previous, changes);
+  };
+  s.launchWatch = [] {
+    QStringList folders;
+    for (const LaunchFolder& folder : LaunchItemScanner::directories()) folders << folder.path;
+    return std::make_unique<LaunchManagerWatch>(folders);
+  };
   s.launchFacts = [](const LaunchItem& item) { return LaunchUnitFacts::ask(item); };
   s.runUnprivileged = [](LaunchItemAction action, const LaunchItem& item) {
     return LaunchItemActions::runUnprivileged(action, item);

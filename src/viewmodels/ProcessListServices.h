@@ -24,6 +24,7 @@
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 #include "services/LaunchItemScanner.h"
+#include "services/LaunchManagerWatch.h"
 #include "services/LaunchUnitFacts.h"
 #include "platform/FileIdentity.h"
 #include "platform/Notifier.h"
@@ -66,6 +67,14 @@ struct ProcessListServices {
   std::function<QList<LaunchItem>()> launchDefinitions;
   // The service managers' view of the given definitions.
   std::function<LaunchItemScanner::LiveState(const QList<LaunchItem>& definitions)> launchLiveState;
+  // The same after the changes a watch told of, asking only what changed; unset: launchLiveState every time.
+  std::function<LaunchItemScanner::LiveState(const QList<LaunchItem>& definitions,
+                                             const LaunchItemScanner::LiveState& previous,
+                                             const LaunchItemScanner::LaunchChanges& changes)>
+      launchLiveUpdate;
+  // Run on the GUI thread while the Launch view is shown: what tells of changes to the managers and the unit
+  // folders. Unset (or a manager it does not watch): the live state is asked at every refresh.
+  std::function<std::unique_ptr<LaunchManagerWatch>()> launchWatch;
   // What the manager says of a unit and its triggers (blocking); unset: the item's own fields.
   std::function<LaunchUnitFacts(const LaunchItem& item)> launchFacts;
   std::function<PrivilegedResult(LaunchItemAction action, const LaunchItem& item)> runUnprivileged;

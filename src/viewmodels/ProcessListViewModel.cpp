@@ -139,6 +139,7 @@ void ProcessListViewModel::setMode(AppMode value) {
   const AppMode previous = m_mode;
   assign(m_mode, value, &ProcessListViewModel::modeChanged);
   Prefs::set(toRaw(value), kModeKey, m_defaults);
+  if (value != AppMode::launchAgents) watchLaunch(false);
   if (value == AppMode::launchAgents && previous != AppMode::launchAgents && m_hasStarted)
     QTimer::singleShot(0, this, [this] { refreshLaunchItems(false); });
 }

@@ -77,6 +77,8 @@ class ProcessListViewModel : public QObject {
   bool isRunningLaunchAction() const { return m_isRunningLaunchAction; }
   // Whether a service manager answered the last launch refresh (true until one was made).
   bool launchManagerAnswered() const { return m_launchManagerAnswered; }
+  // Whether a launch-item refresh is under way.
+  bool isRefreshingLaunch() const { return m_isRefreshingLaunch; }
   StatsTab statsTab() const { return m_statsTab; }
   AppMode mode() const { return m_mode; }
   GroupMode groupMode() const { return m_groupMode; }
@@ -313,6 +315,8 @@ class ProcessListViewModel : public QObject {
   void writeMuted();
   void scheduleAfter(int ms, std::function<void()> work);
   void runLaunchRefresh(bool force, std::function<void()> done);
+  // The watch while the Launch view is shown, none otherwise.
+  void watchLaunch(bool shown);
   void resolveLaunchSignatures();
   QList<LaunchItem> withCachedSignatures(QList<LaunchItem> items) const;
   template <typename Row>
@@ -438,6 +442,9 @@ class ProcessListViewModel : public QObject {
   std::optional<qint64> m_launchDefinitionsAt;  // steady milliseconds
   bool m_isRefreshingLaunch = false;
   bool m_launchRefreshPending = false;  // a forced rescan that arrived while one ran
+  bool m_launchChangesPending = false;  // a change told while a refresh ran
+  std::unique_ptr<LaunchManagerWatch> m_launchWatch;
+  std::optional<LaunchItemScanner::LiveState> m_launchLive;  // the last answer, kept for the next change
   std::function<void()> m_pendingLaunchDone;
   bool m_baselineDone = false;  // the first complete rebuild is never notified
   bool m_firstScanDone = false;

@@ -82,18 +82,47 @@ void ProcessListViewModel::refreshLaunchItems(bool force, std::function<void()> 
   runLaunchRefresh(force, std::move(done));
 }
 
+void ProcessListViewModel::watchLaunch(bool shown) {
+  if (!shown) {
+    // Unsubscribes; the answer kept is asked in full again when the view comes back.
+    m_launchWatch.reset();
+    return;
+  }
+  if (m_launchWatch || !m_services.launchWatch) return;
+  m_launchWatch = m_services.launchWatch();
+  if (!m_launchWatch) return;
+  connect(m_launchWatch.get(), &LaunchManagerWatch::changed, this, [this] {
+    if (m_mode != AppMode::launchAgents) return;
+    if (m_isRefreshingLaunch)
+      m_launchChangesPending = true;
+    else
+      refreshLaunchItems(false);
+  });
+}
+
 void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> done) {
-  m_isRefreshingLaunch = true;
+  watchLaunch(m_mode == AppMode::launchAgents);
+  LaunchItemScanner::LaunchChanges changes = m_launchWatch ? m_launchWatch->take() : LaunchItemScanner::LaunchChanges{};
+  if (force) changes.user.everything = changes.system.everything = true;
   const qint64 nowMs = m_services.steadyMs();
-  const bool rescan = force || m_launchDefinitions.isEmpty() || !m_launchDefinitionsAt ||
+  const bool rescan = force || changes.definitions || m_launchDefinitions.isEmpty() || !m_launchDefinitionsAt ||
                       nowMs - *m_launchDefinitionsAt > kLaunchDefinitionsMs;
+  auto update = m_services.launchLiveUpdate;
+  // Nothing changed where the managers' signals would have said so: neither they nor the disk are asked.
+  const bool quiet = update && m_launchLive && changes.user.quiet() && changes.system.quiet();
+  if (quiet && !rescan) {
+    if (done) done();
+    return;
+  }
+  m_isRefreshingLaunch = true;
   auto definitions = m_services.launchDefinitions;
   auto live = m_services.launchLiveState;
   const QList<LaunchItem> kept = m_launchDefinitions;
+  const LaunchItemScanner::LiveState previous = m_launchLive.value_or(LaunchItemScanner::LiveState{});
   QtConcurrent::run(QThreadPool::globalInstance(),
-                    [definitions, live, kept, rescan] {
+                    [definitions, live, update, kept, rescan, previous, changes] {
                       QList<LaunchItem> found = rescan ? definitions() : kept;
-                      LaunchItemScanner::LiveState state = live(found);
+                      LaunchItemScanner::LiveState state = update ? update(found, previous, changes) : live(found);
                       return std::make_pair(std::move(found), std::move(state));
                     })
       .then(QCoreApplication::instance(), guarded(this, [this, rescan, done = std::move(done)](
@@ -102,6 +131,7 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
           m_launchDefinitions = result.first;
           m_launchDefinitionsAt = m_services.steadyMs();
         }
+        m_launchLive = result.second;
         QList<LaunchItem> merged = LaunchItemScanner::merge(result.first, result.second);
         assign(m_launchManagerAnswered, result.second.anyAnswered(), &ProcessListViewModel::launchManagerAnsweredChanged);
         setLaunchItems(withCachedSignatures(merged));
@@ -110,7 +140,10 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
         if (done) done();
         if (m_launchRefreshPending) {
           m_launchRefreshPending = false;
+          m_launchChangesPending = false;
           runLaunchRefresh(true, {});
+        } else if (std::exchange(m_launchChangesPending, false)) {
+          runLaunchRefresh(false, {});
         }
       }));
 }

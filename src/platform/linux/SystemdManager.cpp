@@ -7,6 +7,8 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <unistd.h>
 
@@ -18,6 +20,14 @@ const QString kService = QStringLiteral("org.freedesktop.systemd1");
 const QString kPath = QStringLiteral("/org/freedesktop/systemd1");
 const QString kManager = QStringLiteral("org.freedesktop.systemd1.Manager");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+QMutex countsMutex;
+QHash<QString, QHash<QString, quint64>> counts;  // by connection name, then method
+
+void count(const QString& connection, const QString& method) {
+  QMutexLocker lock(&countsMutex);
+  ++counts[connection][method];
+}
 
 // Connections are per address; one name each, shared by every thread.
 QString connectionName(const QString& route, const QString& address) {
@@ -86,6 +96,38 @@ QVariant unwrap(const QVariant& v) {
 
 }  // namespace
 
+QHash<QString, quint64> callCounts(const QString& connectionName) {
+  QMutexLocker lock(&countsMutex);
+  if (!connectionName.isEmpty()) return counts.value(connectionName);
+  QHash<QString, quint64> all;
+  for (const auto& byMethod : std::as_const(counts))
+    for (auto it = byMethod.cbegin(); it != byMethod.cend(); ++it) all[it.key()] += it.value();
+  return all;
+}
+
+QString unitNameOfObjectPath(const QString& objectPath) {
+  const QString prefix = kPath + QStringLiteral("/unit/");
+  if (!objectPath.startsWith(prefix)) return {};
+  const QStringView escaped = QStringView(objectPath).mid(prefix.size());
+  QByteArray out;
+  for (qsizetype i = 0; i < escaped.size(); ++i) {
+    const QChar c = escaped[i];
+    if (c == QLatin1Char('_')) {
+      bool ok = false;
+      const QStringView hex = escaped.mid(i + 1, 2);
+      const uint byte = hex.toUInt(&ok, 16);
+      if (!ok || hex.size() != 2) return {};
+      out += char(byte);
+      i += 2;
+    } else if (c.unicode() < 0x80 && c.isLetterOrNumber()) {
+      out += char(c.unicode());
+    } else {
+      return {};
+    }
+  }
+  return QString::fromUtf8(out);
+}
+
 QString objectPathOf(const QString& unitName) {
   QString out = kPath + QStringLiteral("/unit/");
   const QByteArray bytes = unitName.toUtf8();
@@ -118,6 +160,8 @@ Connection Connection::user() {
   if (!QFileInfo(socket).exists()) return c;
   const QString peerAddress = QStringLiteral("unix:path=") + socket;
   const QString name = connectionName(QStringLiteral("peer"), peerAddress);
+  // A manager that re-executed closed the last connection: Qt keeps handing out the closed one under its name.
+  if (!QDBusConnection(name).isConnected()) QDBusConnection::disconnectFromPeer(name);
   QDBusConnection peer = QDBusConnection::connectToPeer(peerAddress, name);
   if (peer.isConnected() && answers(peer, true)) {
     c.m_name = name;
@@ -144,6 +188,7 @@ std::optional<QDBusMessage> callManager(const QString& name, bool peer, int time
   if (name.isEmpty()) return std::nullopt;
   QDBusMessage call = QDBusMessage::createMethodCall(peer ? QString() : kService, kPath, kManager, method);
   call.setArguments(arguments);
+  count(name, method);
   const QDBusMessage reply = QDBusConnection(name).call(call, QDBus::Block, timeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
   return reply;
@@ -202,6 +247,7 @@ std::optional<Properties> Connection::properties(const QString& objectPath, cons
     QDBusMessage call = QDBusMessage::createMethodCall(m_peer ? QString() : kService, objectPath, kProperties,
                                                        QStringLiteral("GetAll"));
     call << interface;
+    count(m_name, QStringLiteral("GetAll"));
     const QDBusMessage reply = QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
     return readMap(reply.arguments().first());
@@ -243,7 +289,20 @@ bool Connection::subscribe() const {
   if (m_name.isEmpty()) return false;
   const QDBusMessage call =
       QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath, kManager, QStringLiteral("Subscribe"));
-  return QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+  count(m_name, QStringLiteral("Subscribe"));
+  const QDBusMessage reply = QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs);
+  return reply.type() == QDBusMessage::ReplyMessage ||
+         reply.errorName() == QLatin1String("org.freedesktop.systemd1.AlreadySubscribed");
 }
+
+void Connection::unsubscribe() const {
+  if (m_name.isEmpty()) return;
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath, kManager, QStringLiteral("Unsubscribe"));
+  count(m_name, QStringLiteral("Unsubscribe"));
+  QDBusConnection(m_name).call(call, QDBus::NoBlock);
+}
+
+bool Connection::isConnected() const { return !m_name.isEmpty() && QDBusConnection(m_name).isConnected(); }
 
 }  // namespace SystemdManager

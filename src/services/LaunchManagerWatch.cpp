@@ -1,0 +1,125 @@
+#include "services/LaunchManagerWatch.h"
+
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include "platform/Guarded.h"
+#include "platform/SystemdSignals.h"
+
+using LaunchItemScanner::ManagerChanges;
+
+LaunchManagerWatch::LaunchManagerWatch(const QStringList& folders, bool managers, QObject* parent)
+    : QObject(parent) {
+  m_settle.setSingleShot(true);
+  m_settle.setInterval(kSettleMs);
+  connect(&m_settle, &QTimer::timeout, this, &LaunchManagerWatch::changed);
+  QStringList existing;
+  for (const QString& folder : folders)
+    if (QFileInfo(folder).isDir() && !existing.contains(folder)) existing << folder;
+  if (!existing.isEmpty()) m_folders.addPaths(existing);
+  connect(&m_folders, &QFileSystemWatcher::directoryChanged, this, [this] {
+    // A file or link written beside the manager (systemctl enable where systemd did not boot, an editor) changes
+    // what it lists at its next listing, unsignalled.
+    m_changes.definitions = true;
+    m_changes.user.files = m_changes.system.files = true;
+    if (!m_settle.isActive()) m_settle.start();
+  });
+  if (managers) connectManagers(true, true);
+}
+
+LaunchManagerWatch::~LaunchManagerWatch() {
+  for (Manager* m : {&m_user, &m_system})
+    if (m->listener) m->connection.unsubscribe();
+}
+
+void LaunchManagerWatch::connectManagers(bool user, bool system) {
+  m_user.connecting = m_user.connecting || user;
+  m_system.connecting = m_system.connecting || system;
+  // Reaching a manager may block as long as it takes to answer: never on this thread.
+  QtConcurrent::run(QThreadPool::globalInstance(),
+                    [user, system] {
+                      return std::make_pair(user ? SystemdManager::Connection::user() : SystemdManager::Connection(),
+                                            system ? SystemdManager::Connection::system() : SystemdManager::Connection());
+                    })
+      .then(QCoreApplication::instance(),
+            guarded(this, [this, user, system](
+                              const std::pair<SystemdManager::Connection, SystemdManager::Connection>& found) {
+              if (user) listen(LaunchItemKind::agent, found.first);
+              if (system) listen(LaunchItemKind::daemon, found.second);
+            }));
+}
+
+void LaunchManagerWatch::listen(LaunchItemKind kind, const SystemdManager::Connection& connection) {
+  Manager& m = manager(kind);
+  m.connecting = false;
+  if (!connection.isValid()) return;
+  delete m.listener;
+  m.connection = connection;
+  m.listener = new SystemdSignals(connection, this);
+  if (!m.listener->isListening()) {
+    delete m.listener;
+    m.listener = nullptr;
+    return;
+  }
+  connect(m.listener, &SystemdSignals::unitChanged, this, [this, kind](const QString& name) {
+    // The view lists services; timers firing and scopes coming and going change nothing it shows.
+    if (!name.endsWith(QLatin1String(".service"))) return;
+    note(kind, [&name](ManagerChanges& c) { c.units.insert(name); });
+  });
+  connect(m.listener, &SystemdSignals::reloaded, this, [this, kind] {
+    m_changes.definitions = true;
+    note(kind, [](ManagerChanges& c) { c.everything = true; });
+  });
+  connect(m.listener, &SystemdSignals::unitFilesChanged, this, [this, kind] {
+    m_changes.definitions = true;
+    note(kind, [](ManagerChanges& c) { c.files = true; });
+  });
+  connect(m.listener, &SystemdSignals::managerReplaced, this, [this, kind] {
+    manager(kind).live = false;
+    note(kind, [](ManagerChanges& c) { c.everything = true; });
+    subscribe(kind);
+  });
+  subscribe(kind);
+}
+
+void LaunchManagerWatch::subscribe(LaunchItemKind kind) {
+  Manager& m = manager(kind);
+  const int generation = ++m.generation;
+  QtConcurrent::run(QThreadPool::globalInstance(), [connection = m.connection] { return connection.subscribe(); })
+      .then(QCoreApplication::instance(), guarded(this, [this, kind, generation](bool subscribed) {
+              Manager& m = manager(kind);
+              if (generation != m.generation || !m.listener) return;
+              // The private socket sends every signal unasked.
+              m.live = subscribed || m.connection.isPeer();
+              if (!m.live) return;
+              // What changed before the signals came is asked in full once.
+              note(kind, [](ManagerChanges& c) { c.everything = true; });
+              Q_EMIT watching(kind);
+            }));
+}
+
+void LaunchManagerWatch::note(LaunchItemKind kind, const std::function<void(ManagerChanges&)>& change) {
+  change(kind == LaunchItemKind::daemon ? m_changes.system : m_changes.user);
+  // A burst is told once, at most kSettleMs after its first change however long it lasts.
+  if (!m_settle.isActive()) m_settle.start();
+}
+
+LaunchItemScanner::LaunchChanges LaunchManagerWatch::take() {
+  for (const LaunchItemKind kind : {LaunchItemKind::agent, LaunchItemKind::daemon}) {
+    Manager& m = manager(kind);
+    // A manager that re-executed or ended closed its private socket: poll it until it answers again.
+    if (m.listener && !m.connection.isConnected()) {
+      m.live = false;
+      ++m.generation;
+      delete m.listener;
+      m.listener = nullptr;
+      if (!m.connecting) connectManagers(kind == LaunchItemKind::agent, kind == LaunchItemKind::daemon);
+    }
+  }
+  LaunchItemScanner::LaunchChanges out = std::exchange(m_changes, {});
+  out.user.watched = m_user.live;
+  out.system.watched = m_system.live;
+  m_settle.stop();
+  return out;
+}
