@@ -38,7 +38,8 @@ QHash<QString, QJsonObject> probeLaunch(const UserManagerHarness& manager, bool 
 
 struct UnitCase {
   const char* name;
-  const char* text;       // written to the user's unit folder; null: made otherwise (see below)
+  const char* text;       // written to the user's unit folder (a masked one to the data folder, since the mask is
+                          // a link of the same name in the unit folder); null: made otherwise (see below)
   const char* action;     // what is done to it once the manager read it: "start", "start-no-block", "mask", ""
   const char* state;      // what the probe must say: the state's first words
 };
@@ -58,20 +59,27 @@ const UnitCase kUnits[] = {
     // an odd number of trailing backslashes continues the line: the manager runs one command, not two
     {"disguise.service", "[Service]\nExecStart=/bin/sleep 601 \\\\\\\nExecStart=/bin/sleep 9996\n", "start-no-block",
      nullptr},
-    {"tpl@.service", "[Service]\nExecStart=/bin/sleep 600 %i\n", "", "template"},
+    // the instance name is not an argument sleep takes ("sleep 600 one" fails at once)
+    {"tpl@.service", "[Unit]\nDescription=instance %i\n[Service]\nExecStart=/bin/sleep 600\n", "", "template"},
     {"tpl@one.service", nullptr, "start", "running (pid "},
 };
 
-// Disabled until the listing covers them: hidden.service, noexec.service and the running instance
-// tpl@one.service are missing from the probe's list against a real manager.
+// Disabled until the listing says what the manager says of a unit it has not loaded: noexec.service, refused at its
+// start and then unloaded, is listed by ListUnitFiles as "static"; only loading it again gives "bad-setting".
 TEST(ProbeLaunchManager, DISABLED_SaysWhatTheManagerSaysOfEveryUnit) {
   QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
-  for (const UnitCase& c : kUnits) {
-    if (c.text) { ASSERT_TRUE(manager->writeUnit(QString::fromUtf8(c.name), c.text)) << c.name; }
-  }
   // A folder of the search path other than the configuration one.
   const QString data = manager->dataHome() + QStringLiteral("/systemd/user");
   ASSERT_TRUE(QDir().mkpath(data));
+  for (const UnitCase& c : kUnits) {
+    if (!c.text) continue;
+    if (QByteArray(c.action) == "mask") {
+      QFile f(data + QLatin1Char('/') + QString::fromUtf8(c.name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.text) >= 0) << c.name;
+    } else {
+      ASSERT_TRUE(manager->writeUnit(QString::fromUtf8(c.name), c.text)) << c.name;
+    }
+  }
   {
     QFile f(data + QStringLiteral("/data.service"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -86,7 +94,7 @@ TEST(ProbeLaunchManager, DISABLED_SaysWhatTheManagerSaysOfEveryUnit) {
     else if (action == QLatin1String("start-no-block"))
       manager->systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), QStringLiteral("--"), name});
     else if (action == QLatin1String("mask"))
-      manager->systemctl({QStringLiteral("mask"), QStringLiteral("--"), name});
+      ASSERT_EQ(manager->systemctl({QStringLiteral("mask"), QStringLiteral("--"), name}).exitCode, 0) << c.name;
   }
   // A transient unit nobody wrote a file for.
   const auto transient = manager->run(QStringLiteral("systemd-run"),
