@@ -5,6 +5,14 @@
 # asking at every refresh and driven by the manager's signals. Needs root (see tests/support/user-manager-harness.sh).
 #
 #   bench/compare-launch.sh BUILD_DIR [N]
+#
+# Measured on a shared 2-job build machine under load (definitions + live state + merge, as the probe does them,
+# signatures left out; Debian 12, systemd 252, over the user bus):
+#   1,000 units: 1,001 listed, 5 of 5 running and 1 of 1 failed shown, in 3.4 s; the manager spent 2.7 s, nearly all
+#     in ListUnitFiles (3.2 s of its CPU alone for 1,000 files, against 0.03 s for ListUnits): not under 1 s.
+#   The open Launch view over 60 s with nothing changing: asking at every refresh 56 % of a core (159 calls);
+#     driven by the signals 0.00 % (0 calls).
+#   10,000 units: ListUnitFiles outlasts the 15 s limit (and so does the systemctl fallback): every unit "unknown".
 set -euo pipefail
 build=$(cd "${1:?usage: compare-launch.sh BUILD_DIR [N]}" && pwd)
 n=${2:-1000}
