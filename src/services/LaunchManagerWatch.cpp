@@ -63,8 +63,9 @@ void LaunchManagerWatch::listen(LaunchItemKind kind, const SystemdManager::Conne
     return;
   }
   connect(m.listener, &SystemdSignals::unitChanged, this, [this, kind](const QString& name) {
-    // The view lists services; timers firing and scopes coming and going change nothing it shows.
-    if (!name.endsWith(QLatin1String(".service"))) return;
+    // The view lists services; timers firing and scopes coming and going change nothing it shows. A name systemd
+    // would refuse is never asked for (it would be a pattern).
+    if (!name.endsWith(QLatin1String(".service")) || !LaunchItemScanner::isValidUnitName(name)) return;
     note(kind, [&name](ManagerChanges& c) { c.units.insert(name); });
   });
   connect(m.listener, &SystemdSignals::reloaded, this, [this, kind] {
