@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
