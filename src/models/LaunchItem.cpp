@@ -92,9 +92,37 @@ LaunchItemStatus LaunchItem::status() const {
   return LaunchItemStatus::unloaded;
 }
 
+namespace {
+
+// What the item's own files say when no service manager said anything of it: how it is set up to start,
+// and that whether it runs is not known.
+QString unansweredText(const LaunchItem& item) {
+  const bool masked =
+      !item.isAutostart() && (item.disabledInPlist || item.unitFileState.startsWith(QLatin1String("masked")));
+  // Our reading found a setting the manager would refuse (loadError says which).
+  if (!masked && !item.loadError.isEmpty()) return QStringLiteral("broken (bad setting)");
+  if (!masked && item.isTemplate()) return QStringLiteral("template");
+  QString known;
+  if (item.isAutostart())
+    known = item.runAtLoad ? QStringLiteral("enabled") : QStringLiteral("disabled");
+  else if (masked)
+    known = QStringLiteral("masked");
+  else if (!item.unitFileState.isEmpty())
+    known = item.unitFileState;
+  else if (item.runAtLoad)
+    known = QStringLiteral("enabled");
+  const QString unknown = QStringLiteral("state unknown: no service manager answered");
+  return known.isEmpty() ? unknown : known + QStringLiteral(", ") + unknown;
+}
+
+}  // namespace
+
+// Where no manager said anything of the item: what its files say and that the rest is unknown ("enabled, state
+// unknown: no service manager answered").
 QString LaunchItem::stateText() const {
   if (!unreadable.isEmpty()) return QStringLiteral("unreadable (%1)").arg(unreadable);
   if (tooLargeToRead) return QStringLiteral("too large");
+  if (loadState.isEmpty() && activeState.isEmpty() && !pid) return unansweredText(*this);
   if (loadState == QLatin1String("masked") || unitFileState.startsWith(QLatin1String("masked")))
     return QStringLiteral("masked");
   if (!loadState.isEmpty() && loadState != QLatin1String("loaded") && loadState != QLatin1String("not-found") &&
@@ -120,11 +148,6 @@ QString LaunchItem::stateText() const {
   if (unitFileState == QLatin1String("transient") || unitFileState == QLatin1String("generated") ||
       unitFileState == QLatin1String("static"))
     return unitFileState;
-  if (isAutostart() && loadState.isEmpty()) return isDisabled ? QStringLiteral("disabled") : QStringLiteral("inactive");
-  if (loadState.isEmpty() && activeState.isEmpty() && unitFileState.isEmpty()) {
-    if (disabledInPlist) return QStringLiteral("masked");
-    return QStringLiteral("unknown");  // no manager said
-  }
   return QStringLiteral("inactive");
 }
 

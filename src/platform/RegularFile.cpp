@@ -59,11 +59,32 @@ bool isSpecial(const QString& path) {
 
 FollowedRead readFollowingLinks(const QByteArray& nativePath, qint64 maxBytes) {
   FollowedRead result;
-  const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return result;
+  // What stands at the end of the links is looked at before anything is opened: opening a FIFO can
+  // wake its writer even without blocking.
   struct stat st {};
+  if (::stat(nativePath.constData(), &st) != 0) {
+    result.error = errno;
+    struct stat link {};
+    result.dangling = result.error == ENOENT && ::lstat(nativePath.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.fileType = st.st_mode & S_IFMT;
+    return result;
+  }
+  if (st.st_size > maxBytes) {
+    result.tooLarge = true;
+    return result;
+  }
+  const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  // The file may have been swapped between the look and the open.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
     result.tooLarge = S_ISREG(st.st_mode) && st.st_size > maxBytes;
+    if (!S_ISREG(st.st_mode)) result.fileType = st.st_mode & S_IFMT;
     ::close(fd);
     return result;
   }
@@ -72,7 +93,9 @@ FollowedRead readFollowingLinks(const QByteArray& nativePath, qint64 maxBytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      result.error = errno;
       ::close(fd);
       return result;
     }

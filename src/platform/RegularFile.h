@@ -23,11 +23,14 @@ int presence(const QString& path);
 bool isSpecial(const QString& path);
 
 // For files of other programs that may legitimately be links (unit files, desktop entries,
-// property lists): a link is followed, but only a regular file of at most maxBytes is read,
-// never blocking on a FIFO or device.
+// property lists): a link is followed, but only a regular file of at most maxBytes is read; a FIFO or
+// device is never opened.
 struct FollowedRead {
   std::optional<QByteArray> bytes;  // absent: missing, not a regular file, unreadable or too large
   bool tooLarge = false;            // a regular file over maxBytes
+  int error = 0;                    // errno of a failed look or open (EACCES, ENOENT, ELOOP, …)
+  bool dangling = false;            // a link to nothing
+  unsigned fileType = 0;            // S_IFIFO, S_IFCHR, S_IFSOCK, S_IFDIR…: what stands there instead of a file
 };
 FollowedRead readFollowingLinks(const QByteArray& nativePath, qint64 maxBytes);
 

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -48,21 +49,114 @@ bool isEnablingFolder(const QByteArray& name) {
   return name.endsWith(".wants") || name.endsWith(".requires") || name.endsWith(".upholds");
 }
 
+// A folder, or a link to one (systemd follows links to drop-in folders).
+bool isFolder(const QByteArray& path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return true;
+  struct stat followed {};
+  return S_ISLNK(st.st_mode) && ::stat(path.constData(), &followed) == 0 && S_ISDIR(followed.st_mode);
+}
+
+// The .conf files systemd takes from a drop-in folder: regular files and links, none hidden.
+QMap<QByteArray, QByteArray> confFiles(const QByteArray& folder) {
+  QMap<QByteArray, QByteArray> found;
+  for (const QByteArray& conf : entries(folder)) {
+    if (!conf.endsWith(".conf") || conf.startsWith('.')) continue;
+    const QByteArray path = folder + '/' + conf;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) continue;
+    found.insert(conf, path);
+  }
+  return found;
+}
+
+bool validPrefixChar(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u':' || u == u'-' ||
+         u == u'_' || u == u'.' || u == u'\\';
+}
+
+void addDropInNames(const QString& name, QStringList& out) {
+  out << name;
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0) return;
+  const QString type = name.mid(dot + 1);
+  const qsizetype at = name.indexOf(QLatin1Char('@'));
+  if (at >= 0 && at + 1 < dot) addDropInNames(templateOf(name), out);  // an instance: its template's too
+  // Up the dash prefixes: "a-b-c" gives "a-b-", then "a-"; a trailing dash is cut once.
+  QString prefix = name.left(at >= 0 ? at : dot);
+  bool chopped = false;
+  for (;;) {
+    const qsizetype dash = prefix.lastIndexOf(QLatin1Char('-'));
+    if (dash <= 0) return;  // none, or only a leading one
+    if (dash + 1 < prefix.size() || chopped) {
+      prefix.truncate(dash + 1);
+      break;
+    }
+    prefix.truncate(dash);
+    chopped = true;
+  }
+  if (!std::all_of(prefix.cbegin(), prefix.cend(), validPrefixChar)) return;
+  addDropInNames(prefix + QLatin1Char('.') + type, out);
+}
+
 // The unit a timer starts: its Unit= setting, else the service of the same name.
 QString timerTarget(const QString& timerName, const SystemdUnitText& timer) {
   if (const auto unit = timer.value(QStringLiteral("Timer"), QStringLiteral("Unit"))) return *unit;
   return timerName.chopped(6) + QStringLiteral(".service");
 }
 
+struct TimerFile {
+  QString name;
+  QByteArray path;
+};
+
 }  // namespace
 
 Read read(const QByteArray& nativePath) { return RegularFile::readFollowingLinks(nativePath, LaunchItemScanner::kMaxFileBytes); }
 
+QString unreadableReason(const Read& read) {
+  if (read.bytes || read.tooLarge) return {};
+  if (read.dangling) return QStringLiteral("a dangling link");
+  switch (read.fileType) {
+    case S_IFIFO: return QStringLiteral("a FIFO");
+    case S_IFCHR:
+    case S_IFBLK: return QStringLiteral("a device");
+    case S_IFSOCK: return QStringLiteral("a socket");
+    case S_IFDIR: return QStringLiteral("a folder");
+    default: break;
+  }
+  switch (read.error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("permission denied");
+    case ELOOP: return QStringLiteral("a loop of links");
+    case ENOENT: return QStringLiteral("gone");
+    case 0: return QStringLiteral("not a regular file");
+    default: return QString::fromLocal8Bit(::strerror(read.error)).toLower();
+  }
+}
+
+QStringList dropInNames(const QString& unit) {
+  QStringList names;
+  addDropInNames(unit, names);
+  names.removeDuplicates();
+  return names;
+}
+
 QList<QByteArray> Tree::dropInsOf(const QString& unit) const {
-  QMap<QByteArray, QByteArray> merged = dropIns.value(templateOf(unit));
-  if (templateOf(unit) != unit)
-    for (auto [name, path] : dropIns.value(unit).asKeyValueRange()) merged.insert(name, path);
-  return merged.values();
+  const qsizetype dot = unit.lastIndexOf(QLatin1Char('.'));
+  const QStringList names = dropInNames(unit);
+  QMap<QByteArray, QByteArray> chosen;  // by file name: the first found wins
+  auto take = [&chosen](const QHash<QString, QMap<QByteArray, QByteArray>>& folder, const QString& name) {
+    const auto it = folder.constFind(name);
+    if (it == folder.cend()) return;
+    for (auto [conf, path] : it->asKeyValueRange())
+      if (!chosen.contains(conf)) chosen.insert(conf, path);
+  };
+  for (const auto& folder : dropInFolders)
+    for (const QString& name : names) take(folder, name);
+  if (dot > 0)
+    for (const auto& folder : dropInFolders) take(folder, unit.mid(dot + 1));  // "service.d", "timer.d", …
+  return chosen.values();
 }
 
 Scan scan(const QList<LaunchFolder>& folders) {
@@ -70,9 +164,13 @@ Scan scan(const QList<LaunchFolder>& folders) {
   QSet<QString> seen;                        // "a:", "u:" or "s:" and the name
   QHash<QString, QList<QByteArray>> masked;  // unit key → later definitions of the same name
   QHash<QString, qsizetype> maskedIndex;     // unit key → index in result.units
+  QSet<QString> timerSeen;                   // "u:" or "s:" and the timer's name
+  QList<TimerFile> userTimers, systemTimers;
   for (const LaunchFolder& folder : folders) {
     const QByteArray dir = QFile::encodeName(folder.path);
-    Tree& tree = folder.kind == LaunchItemKind::daemon ? result.system : result.user;
+    const bool daemon = folder.kind == LaunchItemKind::daemon;
+    Tree& tree = daemon ? result.system : result.user;
+    if (!folder.autostart) tree.dropInFolders.append(QHash<QString, QMap<QByteArray, QByteArray>>());
     for (const QByteArray& name : entries(dir)) {
       const QByteArray path = dir + '/' + name;
       const QString shown = QFile::decodeName(name);
@@ -81,56 +179,51 @@ Scan scan(const QList<LaunchFolder>& folders) {
 
       if (folder.autostart) {
         if (!name.endsWith(".desktop") || seen.contains(QStringLiteral("a:") + shown)) continue;
-        Unit unit{shown, path, folder, false, read(path)};
-        if (!unit.read.bytes && !unit.read.tooLarge) continue;
         seen.insert(QStringLiteral("a:") + shown);
-        result.units.append(unit);
+        result.units.append(Unit{shown, path, folder, false, false, read(path)});
         continue;
       }
 
-      if (S_ISDIR(st.st_mode)) {
+      if (isFolder(path, st)) {
         if (isEnablingFolder(name)) {
           for (const QByteArray& wanted : entries(path)) {
             tree.enabled.insert(QFile::decodeName(wanted));
             tree.enabled.insert(templateOf(QFile::decodeName(wanted)));
           }
-        } else if (name.endsWith(".d")) {
-          auto& ofUnit = tree.dropIns[QFile::decodeName(name.chopped(2))];
-          for (const QByteArray& conf : entries(path))
-            if (conf.endsWith(".conf") && !ofUnit.contains(conf)) ofUnit.insert(conf, path + '/' + conf);
+        } else if (name.endsWith(".d") && name.size() > 2) {
+          tree.dropInFolders.last().insert(QFile::decodeName(name.chopped(2)), confFiles(path));
         }
         continue;
       }
 
+      const QString key = (daemon ? QStringLiteral("s:") : QStringLiteral("u:")) + shown;
+      const bool isLink = S_ISLNK(st.st_mode);
+      const QByteArray target = isLink ? linkTarget(path) : QByteArray();
       if (name.endsWith(".timer")) {
-        const auto bytes = read(path).bytes;
-        if (!bytes) continue;
-        const SystemdUnitText timer = SystemdUnitText::parse(QString::fromUtf8(*bytes));
-        const QString target = timerTarget(shown, timer);
-        if (!tree.timers.contains(target)) tree.timers.insert(target, timer);
+        if (timerSeen.contains(key)) continue;
+        if (isLink && target != "/dev/null" && baseName(target) != name) continue;  // an alias
+        timerSeen.insert(key);
+        if (target == "/dev/null") continue;  // masked: it starts nothing
+        (daemon ? systemTimers : userTimers) << TimerFile{shown, path};
         continue;
       }
 
       if (!name.endsWith(".service")) continue;
-      const QString key = (folder.kind == LaunchItemKind::daemon ? QStringLiteral("s:") : QStringLiteral("u:")) + shown;
       if (seen.contains(key)) {
         if (maskedIndex.contains(key)) masked[key] << path;
         continue;
       }
-      if (S_ISLNK(st.st_mode)) {
-        const QByteArray target = linkTarget(path);
+      if (isLink) {
         if (target == "/dev/null") {
           seen.insert(key);
           maskedIndex.insert(key, result.units.size());
-          result.units.append({shown, path, folder, true, {}});
+          result.units.append({shown, path, folder, true, false, {}});
           continue;
         }
         if (baseName(target) != name) continue;  // an alias: the unit is listed under its own name
       }
-      Unit unit{shown, path, folder, false, read(path)};
-      if (!unit.read.bytes && !unit.read.tooLarge) continue;  // a FIFO, a dangling link, …
       seen.insert(key);
-      result.units.append(unit);
+      result.units.append(Unit{shown, path, folder, false, isLink, read(path)});
     }
   }
   // A masked unit shows the definition it hides, when there is one.
@@ -140,6 +233,18 @@ Scan scan(const QList<LaunchFolder>& folders) {
       if (!hidden.bytes) continue;
       result.units[it.value()].read = hidden;
       break;
+    }
+  }
+  // Timers once every drop-in folder is known: a drop-in may change what and when they start.
+  for (auto [files, tree] : {std::pair{&userTimers, &result.user}, std::pair{&systemTimers, &result.system}}) {
+    for (const TimerFile& file : *files) {
+      const auto bytes = read(file.path).bytes;
+      if (!bytes) continue;
+      Timer timer{file.name, file.path, SystemdUnitText::parse(QString::fromUtf8(*bytes)), tree->dropInsOf(file.name)};
+      for (const QByteArray& dropIn : timer.dropIns)
+        if (const auto conf = read(dropIn).bytes) timer.text.apply(QString::fromUtf8(*conf));
+      const QString target = timerTarget(file.name, timer.text);
+      if (!tree->timers.contains(target)) tree->timers.insert(target, timer);
     }
   }
   return result;

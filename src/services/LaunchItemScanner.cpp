@@ -19,6 +19,7 @@
 #include "services/DefinitionFiles.h"
 #include "services/DesktopEntryText.h"
 #include "services/SystemdUnitText.h"
+#include "services/UnitReading.h"
 
 namespace LaunchItemScanner {
 
@@ -26,29 +27,6 @@ namespace {
 
 QMutex environmentMutex;
 std::optional<Environment> current;
-
-const QString kService = QStringLiteral("Service");
-
-QString restartSummary(const SystemdUnitText& unit) {
-  return unit.value(kService, QStringLiteral("Restart")).value_or(QString());
-}
-
-// "daily · 5min after boot · Every 1h" from a timer's triggers.
-std::optional<QString> timerSummary(const SystemdUnitText& timer) {
-  const QString section = QStringLiteral("Timer");
-  QStringList parts;
-  const QStringList calendar = timer.values(section, QStringLiteral("OnCalendar"));
-  if (!calendar.isEmpty()) parts << calendar.join(QStringLiteral("; "));
-  for (const QString& boot : timer.values(section, QStringLiteral("OnBootSec"))) parts << boot + QStringLiteral(" after boot");
-  for (const QString& startup : timer.values(section, QStringLiteral("OnStartupSec")))
-    parts << startup + QStringLiteral(" after start-up");
-  for (const QString& every : timer.values(section, QStringLiteral("OnUnitActiveSec")))
-    parts << QStringLiteral("Every ") + every;
-  for (const QString& after : timer.values(section, QStringLiteral("OnUnitInactiveSec")))
-    parts << after + QStringLiteral(" after it stops");
-  if (parts.isEmpty()) return std::nullopt;
-  return parts.join(QStringLiteral(" \u00B7 "));
-}
 
 // What every definition takes from where its file was found.
 LaunchItem itemAt(const DefinitionFiles::Unit& found) {
@@ -59,37 +37,31 @@ LaunchItem itemAt(const DefinitionFiles::Unit& found) {
   item.plistPath = QFile::decodeName(found.native);
   item.nativePath = found.native;
   item.tooLargeToRead = found.read.tooLarge;
+  if (!found.masked) item.unreadable = DefinitionFiles::unreadableReason(found.read);
   return item;
 }
 
-LaunchItem itemFromUnit(const DefinitionFiles::Unit& found, const DefinitionFiles::Tree& tree) {
+UnitSpecifiers::Manager managerOf(LaunchItemKind kind, const Environment& env) {
+  return kind == LaunchItemKind::daemon ? UnitSpecifiers::Manager::forSystem()
+                                        : UnitSpecifiers::Manager::forUser(env.home, env.uid);
+}
+
+LaunchItem itemFromUnit(const DefinitionFiles::Unit& found, const DefinitionFiles::Tree& tree, const Environment& env) {
   LaunchItem item = itemAt(found);
   item.disabledInPlist = found.masked;
   item.isDisabled = found.masked;
   item.runAtLoad = tree.enabled.contains(found.name);
+  if (found.masked) item.unitFileState = QStringLiteral("masked");
   if (!found.read.bytes) return item;
-
-  SystemdUnitText unit = SystemdUnitText::parse(QString::fromUtf8(*found.read.bytes));
-  for (const QByteArray& dropIn : tree.dropInsOf(found.name))
-    if (const auto bytes = DefinitionFiles::read(dropIn).bytes) unit.apply(QString::fromUtf8(*bytes));
-
-  // Every ExecStart= runs, one after the other: the first is the program shown, all are listed.
-  for (const QString& start : unit.values(kService, QStringLiteral("ExecStart")))
-    item.starts << SystemdUnitText::commandWords(start);
-  if (!item.starts.isEmpty()) {
-    item.arguments = item.starts.first();
-    if (!item.arguments.isEmpty()) item.program = item.arguments.first();
-  }
-  item.startPre = unit.values(kService, QStringLiteral("ExecStartPre"));
-  const QString restart = restartSummary(unit);
-  if (!restart.isEmpty() && restart != QLatin1String("no")) item.keepAlive = restart;
-  if (const auto timer = tree.timers.constFind(found.name); timer != tree.timers.cend())
-    item.schedule = timerSummary(*timer);
+  const SystemdUnitText unit = UnitReading::withDropIns(*found.read.bytes, tree.dropInsOf(found.name));
+  item.unitFileState = UnitReading::fileState(unit, found, tree);
+  UnitReading::fill(item, unit, item.plistPath, tree, managerOf(item.kind, env));
   return item;
 }
 
 LaunchItem itemFromEntry(const DefinitionFiles::Unit& found, const QStringList& desktops) {
   LaunchItem item = itemAt(found);
+  item.unreadable = DefinitionFiles::unreadableReason(found.read);
   if (!found.read.bytes) return item;
   const DesktopEntryText entry = DesktopEntryText::parse(QString::fromUtf8(*found.read.bytes));
   if (const auto exec = entry.value(QStringLiteral("Exec"))) {
@@ -177,6 +149,8 @@ void setEnvironment(const Environment& environment) {
 
 QList<LaunchFolder> directories() { return environment().folders.folders; }
 
+// A file that cannot be read (a FIFO, a dangling link, no permission) is listed with the reason; each
+// unit is read as its manager would load it, drop-ins in systemd's order and specifiers resolved.
 QList<LaunchItem> definitions() {
   const Environment env = environment();
   const DefinitionFiles::Scan scan = DefinitionFiles::scan(env.folders.folders);
@@ -185,13 +159,43 @@ QList<LaunchItem> definitions() {
     if (unit.folder.autostart)
       items.append(itemFromEntry(unit, env.desktops));
     else
-      items.append(itemFromUnit(unit, unit.folder.kind == LaunchItemKind::daemon ? scan.system : scan.user));
+      items.append(itemFromUnit(unit, unit.folder.kind == LaunchItemKind::daemon ? scan.system : scan.user, env));
   }
   return items;
 }
 
 RawPlist rawPlistText(const QString& path) { return rawPlistText(QFile::encodeName(path)); }
 
+namespace {
+
+// One more file of the definition under its path: a drop-in, the timer, the timer's drop-ins.
+void appendFile(QString& text, const QByteArray& path) {
+  if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+  text += QStringLiteral("\n# ") + QFile::decodeName(path);
+  struct stat st {};
+  QByteArray target(4096, '\0');
+  const ssize_t n = ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)
+                        ? ::readlink(path.constData(), target.data(), size_t(target.size()))
+                        : -1;
+  if (n > 0 && target.left(n) == "/dev/null") {
+    text += QStringLiteral(" (a link to /dev/null: it masks this name)\n");
+    return;
+  }
+  const DefinitionFiles::Read read = DefinitionFiles::read(path);
+  if (read.tooLarge) {
+    text += QStringLiteral(" (too large to show)\n");
+    return;
+  }
+  if (!read.bytes) {
+    text += QStringLiteral(" (unreadable: %1)\n").arg(DefinitionFiles::unreadableReason(read));
+    return;
+  }
+  text += QLatin1Char('\n') + QString::fromUtf8(*read.bytes);
+}
+
+}  // namespace
+
+// The unit's drop-ins and the timer that starts it, with the timer's drop-ins, follow the file.
 RawPlist rawPlistText(const QByteArray& nativePath) {
   struct stat st {};
   if (::lstat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
@@ -206,11 +210,12 @@ RawPlist rawPlistText(const QByteArray& nativePath) {
     for (const LaunchFolder& f : folders) {
       if (QFile::encodeName(f.path) != folder) continue;
       const DefinitionFiles::Tree tree = DefinitionFiles::treeOf(folders, f.kind);
-      for (const QByteArray& dropIn : tree.dropInsOf(QFile::decodeName(name))) {
-        const auto bytes = DefinitionFiles::read(dropIn).bytes;
-        if (!bytes) continue;
-        if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-        text += QStringLiteral("\n# ") + QFile::decodeName(dropIn) + QLatin1Char('\n') + QString::fromUtf8(*bytes);
+      const QString unit = QFile::decodeName(name);
+      QList<QByteArray> files = tree.dropInsOf(unit);
+      if (const auto timer = tree.timers.constFind(unit); timer != tree.timers.cend())
+        files << timer->path << timer->dropIns;
+      for (const QByteArray& file : files) {
+        appendFile(text, file);
         if (text.size() > kMaxRawBytes) return {std::nullopt, true};
       }
       break;
@@ -385,16 +390,10 @@ void deriveFrom(const LaunchManagerAnswer& answer, LaunchItemKind kind, const QL
     if (!path.isEmpty()) {
       const DefinitionFiles::Read read = DefinitionFiles::read(QFile::encodeName(path));
       item.tooLargeToRead = read.tooLarge;
-      if (read.bytes) {
-        const SystemdUnitText unit = SystemdUnitText::parse(QString::fromUtf8(*read.bytes));
-        for (const QString& start : unit.values(kService, QStringLiteral("ExecStart")))
-          item.starts << SystemdUnitText::commandWords(start);
-        item.startPre = unit.values(kService, QStringLiteral("ExecStartPre"));
-      }
-    }
-    if (!item.starts.isEmpty()) {
-      item.arguments = item.starts.first();
-      if (!item.arguments.isEmpty()) item.program = item.arguments.first();
+      item.unreadable = DefinitionFiles::unreadableReason(read);
+      if (read.bytes)
+        UnitReading::fill(item, SystemdUnitText::parse(QString::fromUtf8(*read.bytes)), path, {},
+                          managerOf(kind, environment()));
     }
     extra << item;
   };
@@ -498,7 +497,9 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
     if (known) {
       item.loadState = job->loadState;
       item.loadError = job->loadError;
-      item.activeState = job->activeState;
+      // A unit file the manager lists but has not loaded is one it does not run.
+      item.activeState = job->activeState.isEmpty() && !job->unitFileState.isEmpty() ? QStringLiteral("inactive")
+                                                                                      : job->activeState;
       item.subState = job->subState;
       item.result = job->result;
       if (!item.isAutostart()) item.unitFileState = job->unitFileState;

@@ -8,7 +8,8 @@
 
 // A unit file read by systemd's own rules: sections, "\" continuations, "#" and ";" comments,
 // every assignment kept in order so repeated keys and resets ("Key=" with nothing) work as in
-// systemd. Drop-ins are applied by appending their assignments after the unit's.
+// systemd. Drop-ins are applied by appending their assignments after the unit's; each file is read
+// on its own (a continuation or a section never runs into the next).
 class SystemdUnitText {
  public:
   static SystemdUnitText parse(const QString& text);
@@ -20,6 +21,8 @@ class SystemdUnitText {
   // Every value of a list setting since its last empty assignment.
   QStringList values(const QString& section, const QString& key) const;
   bool hasSection(const QString& section) const { return m_sections.contains(section); }
+  // The section's assignments in the order read, empty ones (resets) included.
+  QList<std::pair<QString, QString>> entries(const QString& section) const { return m_sections.value(section); }
 
   // Words of a command line by systemd's quoting: blanks separate, '…' and "…" group, C escapes.
   static QStringList splitCommand(const QString& line);

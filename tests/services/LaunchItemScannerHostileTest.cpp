@@ -39,6 +39,12 @@ TEST(LaunchItemScannerHostileTest, OddFilesAreListedReadOrLeftAsForAnyDefinition
   ASSERT_TRUE(writeNative(QFile::encodeName(elsewhere) + "/linked.service", unit("/bin/linked")));
   ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/linked.service"), units + QStringLiteral("/linked.service")));
   ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/gone.service"), units + QStringLiteral("/gone.service")));
+  ASSERT_EQ(::mkfifo((QFile::encodeName(elsewhere) + "/piped.service").constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/piped.service"), units + QStringLiteral("/piped.service")));
+  // No permission: only an account that is not root is refused.
+  ASSERT_TRUE(writeNative(folder + "/secret.service", unit("/bin/secret")));
+  ASSERT_EQ(::chmod((folder + "/secret.service").constData(), 0), 0);
+  const bool root = ::geteuid() == 0;
 
   LaunchItemScanner::Environment env;
   env.folders.folders = {{units, LaunchItemKind::agent, LaunchItemScope::user, false}};
@@ -52,19 +58,38 @@ TEST(LaunchItemScannerHostileTest, OddFilesAreListedReadOrLeftAsForAnyDefinition
   LaunchItemScanner::setEnvironment(saved);
   qunsetenv("FAKE_SYSTEMCTL_LOG");
 
-  QStringList labels;
-  for (const LaunchItem& item : items) labels << item.label;
-  // The FIFO and the dangling link cannot be read and are left out; the rest are listed.
-  ASSERT_EQ(labels, (QStringList{QStringLiteral("big.service"), QStringLiteral("caf\uFFFD-latin1.service"),
-                                 QStringLiteral("has space.service"), QStringLiteral("linked.service"),
-                                 QStringLiteral("markup.service")}));
+  // Every file is listed; one that cannot be read says why, and a FIFO is never opened (the scan would block).
+  struct Case {
+    const char* label;
+    const char* unreadable;
+    const char* state;
+  };
+  const QList<Case> cases{
+      {"big.service", "", "too large"},
+      {"caf\uFFFD-latin1.service", "", "static, state unknown: no service manager answered"},
+      {"fifo.service", "a FIFO", "unreadable (a FIFO)"},
+      {"gone.service", "a dangling link", "unreadable (a dangling link)"},
+      {"has space.service", "", "static, state unknown: no service manager answered"},
+      {"linked.service", "", "linked, state unknown: no service manager answered"},
+      {"markup.service", "", "static, state unknown: no service manager answered"},
+      {"piped.service", "a FIFO", "unreadable (a FIFO)"},
+      {"secret.service", root ? "" : "permission denied",
+       root ? "static, state unknown: no service manager answered" : "unreadable (permission denied)"},
+  };
+  ASSERT_EQ(items.size(), cases.size());
+  for (qsizetype i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    EXPECT_EQ(items[i].label, QString::fromUtf8(cases[i].label));
+    EXPECT_EQ(items[i].unreadable, QString::fromUtf8(cases[i].unreadable));
+    EXPECT_EQ(items[i].stateText(), QString::fromUtf8(cases[i].state));
+  }
   EXPECT_TRUE(items[0].tooLargeToRead);
   EXPECT_FALSE(items[0].program.has_value());
   EXPECT_EQ(items[1].program, QStringLiteral("/bin/latin1"));  // read by the name's bytes
   EXPECT_EQ(items[1].nativePlistPath(), folder + "/caf\xe9-latin1.service");
-  EXPECT_EQ(items[3].program, QStringLiteral("/bin/linked"));  // a link under its own name is read through
-  EXPECT_EQ(items[4].program, QStringLiteral("<b>bold</b>"));
-  EXPECT_EQ(items[4].arguments.value(1), QStringLiteral("\u202Ertl"));
+  EXPECT_EQ(items[5].program, QStringLiteral("/bin/linked"));  // a link under its own name is read through
+  EXPECT_EQ(items[6].program, QStringLiteral("<b>bold</b>"));
+  EXPECT_EQ(items[6].arguments.value(1), QStringLiteral("\u202Ertl"));
 
   const LaunchItemScanner::RawPlist big = LaunchItemScanner::rawPlistText(items[0].plistPath);
   EXPECT_FALSE(big.text.has_value());
@@ -73,13 +98,16 @@ TEST(LaunchItemScannerHostileTest, OddFilesAreListedReadOrLeftAsForAnyDefinition
   ASSERT_TRUE(latin1.text.has_value());
   EXPECT_TRUE(latin1.text->contains(QStringLiteral("/bin/latin1")));
   EXPECT_FALSE(LaunchItemScanner::rawPlistText(items[1].plistPath).text.has_value());  // the lossy name names no file
-  EXPECT_FALSE(LaunchItemScanner::rawPlistText(items[3].plistPath).text.has_value());  // links are refused
+  EXPECT_FALSE(LaunchItemScanner::rawPlistText(items[5].plistPath).text.has_value());  // links are refused
+  EXPECT_FALSE(LaunchItemScanner::rawPlistText(items[2].plistPath).text.has_value());  // so are FIFOs
 
   // Names systemd would refuse are not asked for, so they cannot fail the whole query.
   QFile calls(log.filePath(QStringLiteral("calls")));
   ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
   const QString made = QString::fromUtf8(calls.readAll());
-  EXPECT_TRUE(made.contains(QStringLiteral("[big.service][linked.service][markup.service]\n"))) << made.toStdString();
+  EXPECT_TRUE(made.contains(
+      QStringLiteral("[big.service][fifo.service][gone.service][linked.service][markup.service][piped.service][secret.service]\n")))
+      << made.toStdString();
   EXPECT_FALSE(made.contains(QStringLiteral("space")));
   EXPECT_FALSE(made.contains(QStringLiteral("latin1")));
 }

@@ -118,7 +118,7 @@ TEST_F(LaunchItemScannerTest, DefinitionsAreTheUnitsAndEntriesSystemdAndTheDeskt
   EXPECT_EQ(agent.scope, LaunchItemScope::user);
   EXPECT_TRUE(agent.runAtLoad);
   EXPECT_EQ(agent.keepAlive, QStringLiteral("on-abnormal"));
-  EXPECT_EQ(agent.program, QStringLiteral("%h/bin/my-agent"));
+  EXPECT_EQ(agent.program, root(QStringLiteral("home/bin/my-agent")));  // %h is the manager's home
 
   EXPECT_EQ(find(items, QStringLiteral("sync.service")).scope, LaunchItemScope::global);
   EXPECT_EQ(find(items, QStringLiteral("pipewire.service")).kind, LaunchItemKind::agent);

@@ -149,7 +149,7 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
 
   h.select(runningJob);
   EXPECT_EQ(h.value("Unit", "PID")->text(), "300");
-  EXPECT_EQ(h.value("Unit", "Status")->text(), "Running");
+  EXPECT_EQ(h.value("Unit", "Status")->text(), "running (pid 300)");
   EXPECT_EQ(h.value("Unit", "Manager")->text(), "user@501");
   EXPECT_EQ(h.value("Unit", "Last Exit Status")->text(), "—");
   EXPECT_EQ(h.value("Unit", "Last Exit Status")->colour(), Theme::textTertiary());
@@ -176,7 +176,8 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
   EXPECT_FALSE(h.value("Unit", "Disabled"));
 
   h.select(relative);
-  EXPECT_EQ(h.value("Unit", "Status")->text(), "Disabled");
+  // No manager said anything of it: what its files say, and that whether it runs is unknown.
+  EXPECT_EQ(h.value("Unit", "Status")->text(), "masked, state unknown: no service manager answered");
   EXPECT_EQ(h.value("Unit", "PID")->colour(), Theme::textTertiary());
   EXPECT_EQ(h.value("Package", "Kind")->text(), "No absolute program path");
   EXPECT_EQ(h.value("Unit", "Enabled")->text(), "No (masked)");

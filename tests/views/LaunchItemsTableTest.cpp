@@ -98,7 +98,7 @@ TEST(LaunchItemRow, TextsAndColoursFollowTheJobsState) {
   EXPECT_EQ(LaunchItemRow::pidColor(pidNotLoaded), Theme::textSecondary());
   EXPECT_EQ(LaunchItemRow::pidText(unloaded), "—");
   EXPECT_EQ(LaunchItemRow::pidColor(unloaded), Theme::textTertiary());
-  EXPECT_EQ(LaunchItemRow::accessibilityLabel(pidNotLoaded), "b, User, User, Running, PID 77");
+  EXPECT_EQ(LaunchItemRow::accessibilityLabel(pidNotLoaded), "b, User, User, running (pid 77), PID 77");
   // What the manager said, in its words.
   LaunchItem failed = job("f");
   failed.loadState = QStringLiteral("loaded");
@@ -107,7 +107,7 @@ TEST(LaunchItemRow, TextsAndColoursFollowTheJobsState) {
   failed.lastExitStatus = QStringLiteral("3");
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(failed), "f, User, User, failed (exit-code, status 3)");
   EXPECT_EQ(LaunchItemRow::accessibilityLabel(job("x", LaunchItemScope::apple, LaunchItemKind::daemon)),
-            "x, System, System, Unloaded");
+            "x, System, System, state unknown: no service manager answered");
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::apple)), Theme::textTertiary());
   EXPECT_EQ(LaunchItemRow::scopeColor(job("x", LaunchItemScope::global)), Theme::textSecondary());
 
@@ -183,7 +183,7 @@ TEST(LaunchItemsTable, SaysOnceWhenNoServiceManagerAnswered) {
   ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
   EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.table->managerNote()->isVisible());
-  EXPECT_EQ(h.table->managerNote()->text(), "No service manager answered, so every item reads Unloaded.");
+  EXPECT_EQ(h.table->managerNote()->text(), "No service manager answered: each item shows what its files say, and whether it runs is unknown.");
   EXPECT_EQ(h.table->summary(), "2 items · 0 running");
 
   h.machine->live.systemAnswered = true;

@@ -68,6 +68,13 @@ LaunchItem item(const Job& job) {
   i.pid = job.pid;
   if (job.loaded && !job.pid) i.lastExitStatus = QStringLiteral("0");
   i.signature = job.signature;
+  // The manager's words, as it answers for every unit it knows.
+  i.loadState = !job.disabled ? QStringLiteral("loaded") : i.isAutostart() ? QStringLiteral("not-found") : QStringLiteral("masked");
+  i.activeState = job.pid ? QStringLiteral("active") : QStringLiteral("inactive");
+  i.subState = job.pid ? QStringLiteral("running") : job.loaded ? QStringLiteral("exited") : QStringLiteral("dead");
+  if (job.loaded && !job.pid) i.activeState = QStringLiteral("active");
+  if (!i.isAutostart())
+    i.unitFileState = job.disabled ? QStringLiteral("masked") : job.loaded ? QStringLiteral("enabled") : QStringLiteral("disabled");
   return i;
 }
 
@@ -138,6 +145,10 @@ WantedBy=multi-user.target
   QDir().mkpath(path + QStringLiteral(".d"));
   QFile dropIn(path + QStringLiteral(".d/10-limits.conf"));
   if (dropIn.open(QIODevice::WriteOnly | QIODevice::Truncate)) dropIn.write("[Service]\nLimitNOFILE=65536\n");
+  // A drop-in for every service of the manager, shown with the unit's own.
+  QDir().mkpath(dir.path() + QStringLiteral("/service.d"));
+  QFile everyService(dir.path() + QStringLiteral("/service.d/50-hardening.conf"));
+  if (everyService.open(QIODevice::WriteOnly | QIODevice::Truncate)) everyService.write("[Service]\nProtectSystem=full\n");
   LaunchItemScanner::Environment env = LaunchItemScanner::environment();
   env.folders.folders = {{dir.path(), LaunchItemKind::daemon, LaunchItemScope::global, false}};
   LaunchItemScanner::setEnvironment(env);

@@ -432,7 +432,12 @@ void LaunchItemDetailView::buildRawBody() {
     column->addWidget(m_rawText);
   } else if (!text) {
     const bool tooLarge = m_rawTooLarge && m_item && m_rawPath == m_item->plistPath;
-    m_rawText = plainLabel(tooLarge ? (definitionFileTitle(m_item ? m_item->plistPath : QString()) == QLatin1String("Desktop Entry") ? QStringLiteral("This desktop entry is too large to show.") : QStringLiteral("This unit file is too large to show.")) : QStringLiteral("Not readable"),
+    const bool entry = definitionFileTitle(m_item ? m_item->plistPath : QString()) == QLatin1String("Desktop Entry");
+    const QString why = tooLarge ? (entry ? QStringLiteral("This desktop entry is too large to show.")
+                                          : QStringLiteral("This unit file is too large to show."))
+                        : m_item && !m_item->unreadable.isEmpty() ? QStringLiteral("Not readable: ") + m_item->unreadable
+                                                                  : QStringLiteral("Not readable");
+    m_rawText = plainLabel(why,
                            Fonts::system(11.5), Theme::textTertiary());
     column->addWidget(m_rawText);
   }

@@ -240,7 +240,7 @@ const QList<LaunchItem>& LaunchItemsTableView::rows() {
 QString LaunchItemsTableView::summary() { return summary(rows()); }
 
 QString LaunchItemsTableView::noManagerText() {
-  return QStringLiteral("No service manager answered, so every item reads Unloaded.");
+  return QStringLiteral("No service manager answered: each item shows what its files say, and whether it runs is unknown.");
 }
 
 QString LaunchItemsTableView::summary(const QList<LaunchItem>& rows) {

@@ -21,13 +21,9 @@ class LaunchStatusLabel : public QWidget {
   LaunchItemStatus status() const { return m_status; }
 
   static QString word(LaunchItemStatus status);
-  // The item's state as its manager words it ("failed (exit-code, status 3)", "masked", …); the status word
-  // when no manager said anything of it.
-  static QString word(const LaunchItem& item) {
-    const bool said = !item.loadState.isEmpty() || !item.activeState.isEmpty() || !item.unitFileState.isEmpty() ||
-                      !item.unreadable.isEmpty();
-    return said ? item.stateText() : word(item.status());
-  }
+  // The item's state in systemd's words ("failed (exit-code, status 3)", "masked", "enabled, state unknown: no
+  // service manager answered", …).
+  static QString word(const LaunchItem& item) { return item.stateText(); }
   static const QColor& dotColor(LaunchItemStatus status);
   static QFont font();
 
