@@ -179,6 +179,17 @@ QString writtenTimedUnit() {
   return path;
 }
 
+// An autostart entry the desktop session starts itself (systemd's generator skips it).
+QString writtenSkippedEntry() {
+  static QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/update-helper.desktop");
+  QFile entry(path);
+  if (entry.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    entry.write("[Desktop Entry]\nType=Application\nName=Update Helper\nExec=/tmp/.x/update-helper\n"
+                "X-systemd-skip=true\n");
+  return path;
+}
+
 LaunchUnitFacts timedFacts(const QString& path) {
   LaunchUnitFacts facts;
   facts.answered = true;
@@ -223,6 +234,25 @@ QWidget* confirmation(const LaunchActionRequest& request) {
                        auto* pane = new LaunchItemDetailView(*store);
                        store->setParent(pane);
                        pane->resize(420, 900);
+                       return static_cast<QWidget*>(pane);
+                     }});
+  ShotRegistry::add({QStringLiteral("launch-detail-entry"),
+                     QStringLiteral("the launch detail pane alone: an autostart entry systemd skips, which the "
+                                    "desktop started itself"),
+                     [] {
+                       ProcessListViewModel* store = ShotStore::fixture(nullptr);
+                       QList<LaunchItem> jobs = cannedJobs();
+                       jobs[0].plistPath = writtenSkippedEntry();
+                       store->setLaunchItems(jobs);
+                       store->setLaunchSelection(jobs[0].plistPath);
+                       auto* pane = new LaunchItemDetailView(*store);
+                       store->setParent(pane);
+                       pane->resize(420, 900);
+                       // The pane reads the entry in the background.
+                       QElapsedTimer waited;
+                       waited.start();
+                       while (!pane->notStarted() && waited.elapsed() < 2000)
+                         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                        return static_cast<QWidget*>(pane);
                      }});
   for (const LaunchItemAction action : {LaunchItemAction::unload, LaunchItemAction::remove}) {
