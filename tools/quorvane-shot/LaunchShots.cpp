@@ -68,6 +68,13 @@ LaunchItem item(const Job& job) {
   i.pid = job.pid;
   if (job.loaded && !job.pid) i.lastExitStatus = QStringLiteral("0");
   i.signature = job.signature;
+  // What the manager says of it, as on a machine where one answers.
+  i.loadState = job.label.endsWith(QLatin1String(".desktop")) && job.disabled ? QStringLiteral("not-found")
+                                                                              : QStringLiteral("loaded");
+  i.activeState = job.loaded ? QStringLiteral("active") : QStringLiteral("inactive");
+  i.subState = job.pid ? QStringLiteral("running") : job.loaded ? QStringLiteral("exited") : QStringLiteral("dead");
+  if (!job.label.endsWith(QLatin1String(".desktop")))
+    i.unitFileState = job.loaded && !job.disabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
   return i;
 }
 
@@ -110,6 +117,8 @@ QList<LaunchItem> cannedJobs() {
   backup.schedule = QStringLiteral("daily \u00B7 5min after boot");
   backup.arguments = {*backup.program, QStringLiteral("--to"), QStringLiteral("/media/backup drive")};
   items[11].schedule = QStringLiteral("*-*-* 6,18:00");
+  items[11].unitFileState = QStringLiteral("static");
+  backup.unitFileState = QStringLiteral("static");  // its timer starts it
   return items;
 }
 
