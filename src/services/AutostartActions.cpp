@@ -6,6 +6,7 @@
 
 #include "platform/PrivateFiles.h"
 #include "platform/Trash.h"
+#include "services/AutostartState.h"
 #include "services/DefinitionFiles.h"
 #include "services/DesktopEntryText.h"
 #include "services/LaunchItemScanner.h"
@@ -30,9 +31,13 @@ bool generated(const LaunchItem& item) {
 
 void reload() { LaunchItemScanner::run(user({QStringLiteral("daemon-reload")})); }
 
+// Stops the generator's unit, or the scope or service the desktop started the program in.
 std::optional<QString> stop(const LaunchItem& item) {
   if (!item.isLoaded) return std::nullopt;
-  const auto run = LaunchItemScanner::run(user({QStringLiteral("stop"), QStringLiteral("--"), item.unitName()}));
+  QString unit = item.unitName();
+  const auto apps = DesktopApps::running(KernelRoot(), LaunchItemScanner::environment().uid);
+  if (const auto app = apps.constFind(AutostartState::entryId(item)); app != apps.cend()) unit = app->unit;
+  const auto run = LaunchItemScanner::run(user({QStringLiteral("stop"), QStringLiteral("--"), unit}));
   if (run.status != 0) return outputOf(run);
   return std::nullopt;
 }

@@ -21,4 +21,15 @@ LaunchItem withGeneratorState(LaunchItem item, const LaunchItemScanner::LiveStat
   return item;
 }
 
+QString entryId(const LaunchItem& item) { return item.label.chopped(8); }
+
+LaunchItem withRunningApp(LaunchItem item, const QHash<QString, DesktopApps::Running>& apps) {
+  if (!item.isAutostart() || item.isLoaded) return item;
+  const auto app = apps.constFind(entryId(item));
+  if (app == apps.cend()) return item;
+  item.isLoaded = true;
+  item.pid = app->pid;
+  return item;
+}
+
 }  // namespace AutostartState

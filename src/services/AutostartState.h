@@ -17,4 +17,11 @@ bool generatorInstalled();
 // unchanged.
 LaunchItem withGeneratorState(LaunchItem item, const LaunchItemScanner::LiveState& state, bool generator);
 
+// An entry no unit of the generator runs, whose program the desktop started itself: running,
+// with that program's pid.
+LaunchItem withRunningApp(LaunchItem item, const QHash<QString, DesktopApps::Running>& apps);
+
+// The entry id of an autostart entry's label ("foo" for foo.desktop).
+QString entryId(const LaunchItem& item);
+
 }  // namespace AutostartState

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kNotRemoved = 3;
 constexpr int kRemovedButStillLoaded = 4;
+constexpr int kTriggerFileStayed = 5;
 
 const QString kSystemctlFailed = QStringLiteral("systemctl failed.");
 
@@ -34,6 +35,21 @@ QStringList reload(const LaunchItem& item) {
   if (isUserManager(item)) words << QStringLiteral("--user");
   words << QStringLiteral("daemon-reload");
   return words;
+}
+
+// Where systemctl changes unit files without the manager, the manager reloads after each change,
+// so that what follows (a start after an unmask) and what it reports (UnitFileState) see it.
+QList<QStringList> withReloads(const LaunchItem& item, const QList<QStringList>& list) {
+  if (!LaunchItemScanner::environment().installsClientSide) return list;
+  static const QStringList kFileVerbs{QStringLiteral("enable"), QStringLiteral("disable"), QStringLiteral("unmask"),
+                                      QStringLiteral("mask"), QStringLiteral("link"), QStringLiteral("reenable")};
+  QList<QStringList> out;
+  for (const QStringList& words : list) {
+    out << words;
+    const qsizetype verb = words.value(0) == QLatin1String("--user") ? 1 : 0;
+    if (kFileVerbs.contains(words.value(verb))) out << reload(item);
+  }
+  return out;
 }
 
 // The triggers then the unit, keeping those the test accepts.
@@ -171,14 +187,15 @@ PrivilegedResult runUnprivileged(LaunchItemAction action, const LaunchItem& item
   if (action == LaunchItemAction::remove) return removeUnprivileged(item);
   const QList<QStringList> list = commands(action, item, LaunchUnitFacts::ask(item));
   if (list.isEmpty()) return PrivilegedResult::failed(kSystemctlFailed);
-  return resultOf(runAll(list));
+  return resultOf(runAll(withReloads(item, list)));
 }
 
 PrivilegedResult runPrivileged(LaunchItemAction action, const LaunchItem& item) {
   if (item.isAutostart()) return AutostartActions::run(action, item);
   if (const auto why = refusal(action, item)) return PrivilegedResult::failed(*why);
   QStringList lines;
-  for (const QStringList& words : commands(action, item, LaunchUnitFacts::ask(item))) lines << quotedLine(words);
+  for (const QStringList& words : withReloads(item, commands(action, item, LaunchUnitFacts::ask(item))))
+    lines << quotedLine(words);
   if (lines.isEmpty()) return PrivilegedResult::failed(kSystemctlFailed);  // no prompt for nothing
   return SystemActions::runAsAdministrator(lines.join(QStringLiteral(" && ")));
 }
@@ -187,24 +204,44 @@ QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& origin
   return removalCommand(item, original, LaunchUnitFacts::fromItem(item));
 }
 
-QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original, const LaunchUnitFacts& facts) {
-  const QString& path = item.plistPath;
-  const QByteArray native = item.nativePlistPath();
-  const QString stat = SystemActions::shellQuoted(QList<QByteArray>{"/usr/bin/stat", "-c", "%d:%i:%f", "--", native});
-  const QString sameFile = QStringLiteral("[ \"$(") + stat + QStringLiteral(" 2>/dev/null)\" = ") +
-                           SystemActions::shellQuoted({original.text()}) + QStringLiteral(" ]");
-  const QString remove = SystemActions::shellQuoted(QList<QByteArray>{"/bin/rm", "-f", "--", native});
-  const QString refuse = SystemActions::shellQuoted(
-      {QStringLiteral("printf"), QStringLiteral("%s\\n"),
-       path + QStringLiteral(" changed after it was copied to the Trash; it was not removed.")});
-  // Plain concatenation: the path may hold "%1" and must reach the line untouched.
-  const QString notRemoved = QString::number(kNotRemoved);
-  QString removal = QStringLiteral("if ") + sameFile + QStringLiteral("; then ") + remove +
-                    QStringLiteral(" || exit ") + notRemoved + QStringLiteral("; else ") + refuse +
-                    QStringLiteral(" >&2; exit ") + notRemoved + QStringLiteral("; fi");
+QList<QByteArray> triggerFiles(const LaunchItem& item, const LaunchUnitFacts& facts) {
+  const QByteArray folder = folderOf(item.nativePlistPath());
+  QList<QByteArray> files;
+  for (const LaunchUnitState& trigger : facts.triggers) {
+    const QByteArray file = QFile::encodeName(trigger.fragmentPath);
+    if (trigger.fragmentPath.isEmpty() || folderOf(file) != folder || isSymLink(file)) continue;
+    files << file;
+  }
+  return files;
+}
+
+QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original, const LaunchUnitFacts& facts,
+                       const QList<CopiedFile>& triggers) {
+  // Deletes the file only while it is the one copied; otherwise says so and runs `otherwise`.
+  const auto removeIfSame = [](const QByteArray& native, const Trash::FileIdentity& identity, const QString& otherwise) {
+    const QString shown = QFile::decodeName(native);
+    const QString stat = SystemActions::shellQuoted(QList<QByteArray>{"/usr/bin/stat", "-c", "%d:%i:%f", "--", native});
+    const QString sameFile = QStringLiteral("[ \"$(") + stat + QStringLiteral(" 2>/dev/null)\" = ") +
+                             SystemActions::shellQuoted({identity.text()}) + QStringLiteral(" ]");
+    const QString remove = SystemActions::shellQuoted(QList<QByteArray>{"/bin/rm", "-f", "--", native});
+    const QString refuse = SystemActions::shellQuoted(
+        {QStringLiteral("printf"), QStringLiteral("%s\\n"),
+         shown + QStringLiteral(" changed after it was copied to the Trash; it was not removed.")});
+    // Plain concatenation: the path may hold "%1" and must reach the line untouched.
+    return QStringLiteral("if ") + sameFile + QStringLiteral("; then ") + remove + QStringLiteral(" || ") + otherwise +
+           QStringLiteral("; else ") + refuse + QStringLiteral(" >&2; ") + otherwise + QStringLiteral("; fi");
+  };
+  const QString notRemoved = QStringLiteral("exit ") + QString::number(kNotRemoved);
+  QString removal = removeIfSame(item.nativePlistPath(), original, notRemoved);
+  for (const CopiedFile& trigger : triggers)
+    removal += QStringLiteral("; ") + removeIfSame(trigger.path, trigger.identity, QStringLiteral("t=1"));
+  const QString triggersStayed =
+      QStringLiteral("; [ \"$t\" -eq 0 ] || exit ") + QString::number(kTriggerFileStayed);
+  if (!triggers.isEmpty()) removal = QStringLiteral("t=0; ") + removal;
   // Only the system manager is root's to drive; the user's is driven as the user. A machine-wide
   // user unit may be enabled for every user, which only root can undo.
   if (isUserManager(item)) {
+    if (!triggers.isEmpty()) removal += triggersStayed;
     if (item.isAutostart() || item.scope != LaunchItemScope::global) return removal;
     return quotedLine(QStringList{QStringLiteral("--global"), QStringLiteral("disable"), QStringLiteral("--")} +
                       facts.names()) +
@@ -215,7 +252,8 @@ QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& origin
   for (const QStringList& words : unloadForRemoval(item, facts)) unload << quotedLine(words);
   // The removal is tried even when stopping fails; the status says which part failed.
   return QStringLiteral("u=0; ") + unload.join(QStringLiteral(" || u=1; ")) + QStringLiteral(" || u=1; ") + removal +
-         QStringLiteral("; [ \"$u\" -eq 0 ] || exit ") + QString::number(kRemovedButStillLoaded);
+         QStringLiteral("; [ \"$u\" -eq 0 ] || exit ") + QString::number(kRemovedButStillLoaded) +
+         (triggers.isEmpty() ? QString() : triggersStayed);
 }
 
 PrivilegedResult removeUnprivileged(const LaunchItem& item) {
@@ -248,12 +286,7 @@ PrivilegedResult removeUnprivileged(const LaunchItem& item) {
   }
   std::optional<QString> dropInFailure;
   QList<QByteArray> more{path + ".d"};
-  // The triggers' own files, when they live beside the unit.
-  for (const LaunchUnitState& trigger : facts.triggers) {
-    const QByteArray file = QFile::encodeName(trigger.fragmentPath);
-    if (trigger.fragmentPath.isEmpty() || folderOf(file) != folderOf(path) || isSymLink(file)) continue;
-    more << file << file + ".d";
-  }
+  for (const QByteArray& file : triggerFiles(item, facts)) more << file << file + ".d";
   if (!trashFailure) {
     for (const QByteArray& extra : more) {
       if (!exists(extra)) continue;
@@ -288,19 +321,49 @@ PrivilegedResult removePrivileged(const LaunchItem& item) {
   // original after checking it is still the file that was copied.
   QString error;
   Trash::FileIdentity original;
-  const auto entry = Trash::copyToTrash(item.nativePlistPath(), Trash::userTrash(), &original, &error);
+  const QString trash = Trash::userTrash();
+  const auto entry = Trash::copyToTrash(item.nativePlistPath(), trash, &original, &error);
   if (!entry) return PrivilegedResult::failed(error);
+  QList<CopiedFile> triggers;
+  QList<std::pair<CopiedFile, Trash::Entry>> triggerEntries;
+  std::optional<QString> triggerFailure;
+  for (const QByteArray& file : triggerFiles(item, facts)) {
+    CopiedFile copied{file, {}};
+    QString copyError;
+    const auto copy = Trash::copyToTrash(file, trash, &copied.identity, &copyError);
+    if (!copy) {
+      // Left in place and said so; the unit itself still goes.
+      if (!triggerFailure) triggerFailure = copyError;
+      continue;
+    }
+    triggers << copied;
+    triggerEntries << std::pair{copied, *copy};
+  }
+  // A copy whose original is still there (not removed, or another file now) leaves the Trash again.
+  const auto discardStayed = [&](bool all) {
+    for (const auto& [copied, copy] : triggerEntries) {
+      struct stat st {};
+      if (all || ::lstat(copied.path.constData(), &st) == 0) Trash::discard(copy);
+    }
+  };
 
-  const auto run = SystemActions::runLineAsAdministrator(removalCommand(item, original, facts));
-  if (run.lineStatus == 0) {
+  const auto run = SystemActions::runLineAsAdministrator(removalCommand(item, original, facts, triggers));
+  const QString output = run.output.trimmed();
+  if (run.lineStatus == 0 || run.lineStatus == kTriggerFileStayed) {
+    discardStayed(false);
     if (isUserManager(item)) runAll({reload(item)});
     if (unloadFailure) return removedButStillLoaded(*unloadFailure);
+    if (run.lineStatus == kTriggerFileStayed && !triggerFailure) triggerFailure = output;
+    if (triggerFailure)
+      return PrivilegedResult::failed(QStringLiteral("moved to the Trash, but not all of what goes with it: ") +
+                                      *triggerFailure);
     return PrivilegedResult::succeeded();
   }
   if (run.lineStatus == kRemovedButStillLoaded) {
-    const QString output = run.output.trimmed();
+    discardStayed(false);
     return removedButStillLoaded(output.isEmpty() ? kSystemctlFailed : output);
   }
+  discardStayed(true);
   Trash::discard(*entry);
   return run.result;
 }

@@ -33,12 +33,24 @@ QList<QStringList> commands(LaunchItemAction action, const LaunchItem& item);
 PrivilegedResult runUnprivileged(LaunchItemAction action, const LaunchItem& item);
 PrivilegedResult runPrivileged(LaunchItemAction action, const LaunchItem& item);
 
+// A file whose copy the user put in the Trash, for root to delete while it is still that file.
+struct CopiedFile {
+  QByteArray path;
+  Trash::FileIdentity identity;
+  bool operator==(const CopiedFile&) const = default;
+};
+
+// The triggers' own unit files that go with the unit: those beside it, links left out.
+QList<QByteArray> triggerFiles(const LaunchItem& item, const LaunchUnitFacts& facts);
+
 // The root part of a privileged removal: a daemon and its triggers are stopped and disabled, the
 // definition is deleted only while it is still the file that was copied to the Trash (original),
-// then the system manager reloads. Exit status 3 means it was not removed, 4 that it was removed
-// but stopping or disabling failed.
+// then each trigger file likewise, then the system manager reloads. Exit status 3 means the
+// definition was not removed, 4 that it was removed but stopping or disabling failed, 5 that a
+// trigger file stayed.
 QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original);
-QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original, const LaunchUnitFacts& facts);
+QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& original, const LaunchUnitFacts& facts,
+                       const QList<CopiedFile>& triggers = {});
 
 // Stops and disables, moves the definition, its drop-in folder and the triggers' files beside it
 // to the Trash and has the manager reload.

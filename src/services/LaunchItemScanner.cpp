@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 #include <sys/stat.h>
@@ -133,7 +134,17 @@ Environment Environment::system() {
                                                                            : QStringLiteral("/bin/systemctl");
   env.desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
   env.useBus = true;
+  env.installsClientSide = systemctlInstallsClientSide();
   return env;
+}
+
+bool systemctlInstallsClientSide() {
+  const auto truthy = [](const char* name) {
+    const QByteArray v = qgetenv(name).trimmed().toLower();
+    return v == "1" || v == "yes" || v == "y" || v == "true" || v == "t" || v == "on";
+  };
+  return !QFileInfo(QStringLiteral("/run/systemd/system")).isDir() || truthy("SYSTEMD_OFFLINE") ||
+         truthy("SYSTEMCTL_INSTALL_CLIENT_SIDE");
 }
 
 Environment environment() {
@@ -463,6 +474,8 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
       state.user = *jobs;
       state.userAnswered = true;
     }
+  if (std::any_of(items.cbegin(), items.cend(), [](const LaunchItem& item) { return item.isAutostart(); }))
+    state.desktopApps = DesktopApps::running(KernelRoot(), env.uid);
   return state;
 }
 
@@ -516,7 +529,8 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
       item.isDisabled = fileState.startsWith(QLatin1String("masked")) || fileState == QLatin1String("disabled");
       item.runAtLoad = fileState.startsWith(QLatin1String("enabled"));
     }
-    merged.append(AutostartState::withGeneratorState(item, state, generator));
+    merged.append(AutostartState::withRunningApp(AutostartState::withGeneratorState(item, state, generator),
+                                                 state.desktopApps));
   }
   return merged;
 }

@@ -10,6 +10,7 @@
 #include "models/LaunchItem.h"
 #include "platform/LaunchFolders.h"
 #include "services/LaunchManagerAnswer.h"
+#include "services/DesktopApps.h"
 
 // Reads start-up definitions (systemd units and autostart entries) from the standard folders
 // and the service managers' live view of them. Stateless apart from the injectable
@@ -26,11 +27,18 @@ struct Environment {
   QStringList desktops;   // $XDG_CURRENT_DESKTOP, for OnlyShowIn/NotShowIn
   int timeoutMs = 15000;  // a systemctl run that takes longer is killed
   bool useBus = false;    // ask the managers over D-Bus first (the real environment does)
+  // systemctl edits unit files itself and tells no manager (see systemctlInstallsClientSide).
+  bool installsClientSide = false;
 
   static Environment system();
 };
 Environment environment();
 void setEnvironment(const Environment& environment);
+
+// Whether systemctl enables and disables units without the manager, as it does where the system
+// was not booted with systemd (no /run/systemd/system: a container) or when told to work offline;
+// the manager then reads the change only at its next reload.
+bool systemctlInstallsClientSide();
 
 // The folders in scan order.
 QList<LaunchFolder> directories();
@@ -84,6 +92,9 @@ struct LiveState {
   // The managers' own answers when they came over D-Bus, so that a later change is asked about alone.
   std::optional<LaunchManagerAnswer> userAnswer;
   std::optional<LaunchManagerAnswer> systemAnswer;
+  // The user's programs the desktop started itself from an entry, by entry id (asked only when
+  // autostart entries are listed).
+  QHash<QString, DesktopApps::Running> desktopApps;
   bool anyAnswered() const { return userAnswered || systemAnswered; }
 };
 

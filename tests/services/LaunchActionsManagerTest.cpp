@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -15,51 +16,14 @@
 #include "services/AutostartState.h"
 #include "services/LaunchItemActions.h"
 #include "services/LaunchItemScanner.h"
+#include "support/ManagerEnvironment.h"
+#include "support/TestSupport.h"
 #include "support/UserManagerHarness.h"
 
 namespace {
 
 using A = LaunchItemAction;
 using K = PrivilegedResult::Kind;
-
-// Points this process (systemctl, the Trash, the folders) at the harness's manager for one test.
-class ManagerEnvironment {
- public:
-  explicit ManagerEnvironment(const UserManagerHarness& manager, const QString& machineRoot) {
-    saved = LaunchItemScanner::environment();
-    const QProcessEnvironment env = manager.environment();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                             "DBUS_SESSION_BUS_ADDRESS"}) {
-      const QString key = QString::fromLatin1(name);
-      previous.insert(key, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-      if (env.contains(key))
-        qputenv(name, env.value(key).toLocal8Bit());
-      else
-        qunsetenv(name);
-    }
-    LaunchItemScanner::Environment scanner;
-    scanner.home = manager.home();
-    scanner.folders = LaunchFolders::standard(manager.configHome(), machineRoot);
-    scanner.uid = static_cast<quint32>(::getuid());
-    scanner.systemctl = QFileInfo::exists(QStringLiteral("/usr/bin/systemctl")) ? QStringLiteral("/usr/bin/systemctl")
-                                                                                 : QStringLiteral("/bin/systemctl");
-    LaunchItemScanner::setEnvironment(scanner);
-  }
-  ~ManagerEnvironment() {
-    LaunchItemScanner::setEnvironment(saved);
-    for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
-      const QByteArray name = it.key().toLatin1();
-      if (*it)
-        qputenv(name.constData(), **it);
-      else
-        qunsetenv(name.constData());
-    }
-  }
-
- private:
-  LaunchItemScanner::Environment saved;
-  QHash<QString, std::optional<QByteArray>> previous;
-};
 
 QHash<QString, QString> show(const UserManagerHarness& manager, const QString& unit) {
   const auto r = manager.systemctl({QStringLiteral("show"), QStringLiteral("--property=LoadState,ActiveState,UnitFileState"),
@@ -114,9 +78,7 @@ struct UnitCase {
 
 const QByteArray kInstall = "[Install]\nWantedBy=default.target\n";
 
-// Disabled until Stop disables the triggers too: against a real manager a timer-driven and a
-// socket-activated service keep their timer and socket enabled ("inactive enabled").
-TEST(LaunchActionsManager, DISABLED_UnitsAndWhatTriggersThem) {
+TEST(LaunchActionsManager, UnitsAndWhatTriggersThem) {
   QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
   QTemporaryDir machine;
   const ManagerEnvironment environment(*manager, machine.path());
@@ -348,6 +310,65 @@ TEST(LaunchActionsManager, AutostartEntries) {
   EXPECT_EQ(AutostartActions::remove(*listed(QStringLiteral("hidden.desktop"))).kind, K::succeeded);
   EXPECT_TRUE(inTrash(QStringLiteral("hidden.desktop")));
   EXPECT_EQ(stateOf(*manager, unitOf.arg("hidden")), QStringLiteral("- not-found"));
+}
+
+// On a desktop that starts autostart entries itself, the program runs in a scope or a service the
+// desktop asked the manager for: the entry reads running, and stopping it stops that unit.
+TEST(LaunchActionsManager, AnEntryTheDesktopStartedItself) {
+  QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
+  QTemporaryDir machine;
+  const ManagerEnvironment environment(*manager, machine.path());
+  const QString user = manager->configHome() + QStringLiteral("/autostart");
+  ASSERT_TRUE(QDir().mkpath(user));
+  for (const char* name : {"scoped", "serviced"}) {
+    QFile f(user + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".desktop"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(entryText("/bin/sleep 1006", "X-systemd-skip=true\n"));
+  }
+  ASSERT_TRUE(manager->reload());
+  // As GNOME does: a scope made for the program it starts.
+  QProcess scope;
+  scope.setProcessEnvironment(manager->environment());
+  scope.start(QStringLiteral("systemd-run"), {QStringLiteral("--user"), QStringLiteral("--scope"),
+                                              QStringLiteral("--unit=app-gnome-scoped-4242.scope"), QStringLiteral("--"),
+                                              QStringLiteral("/bin/sleep"), QStringLiteral("1006")});
+  ASSERT_TRUE(scope.waitForStarted(30000));
+  // As KDE does: a service made for it.
+  const auto service = manager->run(QStringLiteral("systemd-run"),
+                                    {QStringLiteral("--user"), QStringLiteral("--unit=app-serviced@0f3e.service"),
+                                     QStringLiteral("--"), QStringLiteral("/bin/sleep"), QStringLiteral("1007")});
+  ASSERT_EQ(service.exitCode, 0) << service.err.toStdString();
+  const QString scopeUnit = QStringLiteral("app-gnome-scoped-4242.scope");
+  const QString serviceUnit = QStringLiteral("app-serviced@0f3e.service");
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    return stateOf(*manager, scopeUnit).startsWith(QLatin1String("active")) &&
+           stateOf(*manager, serviceUnit).startsWith(QLatin1String("active"));
+  }));
+  const qint64 servicePid = manager->systemctl({QStringLiteral("show"), QStringLiteral("-P"), QStringLiteral("MainPID"),
+                                                QStringLiteral("--"), serviceUnit})
+                                .out.trimmed()
+                                .toLongLong();
+  const struct {
+    const char* label;
+    QString unit;
+    qint64 pid;
+  } cases[] = {{"scoped.desktop", scopeUnit, scope.processId()}, {"serviced.desktop", serviceUnit, servicePid}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto entry = listed(QString::fromLatin1(c.label));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isLoaded);
+    EXPECT_EQ(entry->pid.value_or(0), c.pid);
+    EXPECT_EQ(entry->stateText(), QStringLiteral("running (pid %1)").arg(c.pid));
+    const auto stopped = AutostartActions::run(A::unload, *entry);
+    EXPECT_EQ(stopped.kind, K::succeeded) << stopped.message.toStdString();
+    EXPECT_FALSE(stateOf(*manager, c.unit).startsWith(QLatin1String("active"))) << stateOf(*manager, c.unit).toStdString();
+    EXPECT_TRUE(readAll(user + QLatin1Char('/') + QLatin1String(c.label)).contains("\nHidden=true\n"));
+    const auto after = listed(QString::fromLatin1(c.label));
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->isLoaded);
+  }
+  scope.waitForFinished(30000);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -326,6 +327,78 @@ TEST_F(LaunchItemActionsTest, RemovalLine) {
   item.scope = LaunchItemScope::global;  // but a machine-wide user unit may be enabled for everyone
   EXPECT_EQ(LaunchItemActions::removalCommand(item, {66305, 1234, 0100644}),
             systemctl() + QStringLiteral(" --global disable -- a.service; ") + removal);
+}
+
+// A daemon driven by a timer beside it, in a folder whose name is shell syntax: the administrator's
+// line stops and disables both, and deletes both files after the user put their copies in the Trash.
+TEST_F(LaunchItemActionsTest, PrivilegedStopAndRemovalTakeTheTriggers) {
+  const QString folder = root.filePath(QStringLiteral("etc/it's $(touch pwned) `touch pwned2`; \"x\" %1"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString unit = folder + QStringLiteral("/x.service");
+  const QString timer = folder + QStringLiteral("/x.timer");
+  const auto write = [&] {
+    writeFile(unit, "[Service]\nExecStart=/bin/true\n");
+    writeFile(timer, "[Timer]\nOnCalendar=daily\n");
+  };
+  write();
+  answer("show",
+         ("Id=x.service\nLoadState=loaded\nActiveState=active\nUnitFileState=static\nFragmentPath=" + unit.toUtf8() +
+          "\nTriggers=\nTriggeredBy=x.timer\n\nId=x.timer\nLoadState=loaded\nActiveState=active\n"
+          "UnitFileState=enabled\nFragmentPath=" + timer.toUtf8() +
+          "\nTriggers=x.service\nTriggeredBy=\n\nId=x.socket\nLoadState=not-found\nActiveState=inactive\n\n"
+          "Id=x.path\nLoadState=not-found\nActiveState=inactive\n"),
+         0);
+  LaunchItem item;
+  item.label = QStringLiteral("x.service");
+  item.plistPath = unit;
+  item.kind = LaunchItemKind::daemon;
+  item.scope = LaunchItemScope::global;
+  item.isLoaded = true;
+
+  EXPECT_EQ(LaunchItemActions::runPrivileged(LaunchItemAction::unload, item), R::succeeded());
+  ASSERT_EQ(pkexecArguments().size(), 5);
+  EXPECT_EQ(pkexecArguments()[4], systemctl() + QStringLiteral(" stop -- x.timer x.service && ") + systemctl() +
+                                      QStringLiteral(" disable -- x.timer"));
+
+  ::unlink(QFile::encodeName(root.filePath(QStringLiteral("pkexec.log"))).constData());
+  ::unlink(QFile::encodeName(root.filePath(QStringLiteral("systemctl.log"))).constData());
+  EXPECT_EQ(LaunchItemActions::removePrivileged(item), R::succeeded());
+  EXPECT_EQ(systemctlCalls(), QStringLiteral("[stop][--][x.timer][x.service]\n[disable][--][x.timer][x.service]\n"
+                                             "[daemon-reload]\n"));
+  EXPECT_FALSE(QFileInfo::exists(unit));
+  EXPECT_FALSE(QFileInfo::exists(timer));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/x.service")), QByteArray("[Service]\nExecStart=/bin/true\n"));
+  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/x.timer")), QByteArray("[Timer]\nOnCalendar=daily\n"));
+  ASSERT_EQ(pkexecArguments().size(), 5);
+  EXPECT_TRUE(pkexecArguments()[4].contains(SystemActions::shellQuoted({QStringLiteral("/bin/rm"), QStringLiteral("-f"),
+                                                                         QStringLiteral("--"), timer})));
+  for (const char* name : {"pwned", "pwned2"}) {
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QLatin1String(name)))) << name;
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QLatin1String(name)))) << name;
+  }
+
+  // The timer is swapped for a link after its copy was made: the unit goes, the link stays, and
+  // the timer's copy leaves the Trash again.
+  write();
+  QDir(trashFiles()).removeRecursively();
+  QDir(trashInfo()).removeRecursively();
+  const QString target = root.filePath(QStringLiteral("precious"));
+  writeFile(target, "precious");
+  qputenv("FAKE_PKEXEC_BEFORE",
+          SystemActions::shellQuoted({QStringLiteral("/bin/rm"), QStringLiteral("--"), timer}).toUtf8() + " && " +
+              SystemActions::shellQuoted({QStringLiteral("/bin/ln"), QStringLiteral("-s"), QStringLiteral("--"), target,
+                                          timer})
+                  .toUtf8());
+  const auto partly = LaunchItemActions::removePrivileged(item);
+  qunsetenv("FAKE_PKEXEC_BEFORE");
+  EXPECT_EQ(partly, R::failed(QStringLiteral("moved to the Trash, but not all of what goes with it: ") + timer +
+                              QStringLiteral(" changed after it was copied to the Trash; it was not removed.")));
+  EXPECT_FALSE(QFileInfo::exists(unit));
+  EXPECT_TRUE(QFileInfo(timer).isSymLink());
+  EXPECT_EQ(readAll(target), QByteArray("precious"));
+  EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/x.service")));
+  EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/x.timer")));
+  EXPECT_FALSE(QFileInfo::exists(trashInfo() + QStringLiteral("/x.timer.trashinfo")));
 }
 
 TEST_F(LaunchItemActionsTest, PrivilegedRemovalKeepsTheOriginalWhenNotDone) {

@@ -10,11 +10,11 @@
 #include "services/LaunchItemScanner.h"
 #include "support/UserManagerHarness.h"
 
-// Points this process (its D-Bus clients, systemctl, the unit folders) at a harness's manager while it lives. The
+// Points this process (its D-Bus clients, systemctl, the Trash, the unit folders) at a harness's manager while it lives. The
 // machine's folders are those under machineRoot; useBus: whether the scanner asks over D-Bus first.
 class ManagerEnvironment {
  public:
-  ManagerEnvironment(const UserManagerHarness& manager, const QString& machineRoot, bool useBus) {
+  ManagerEnvironment(const UserManagerHarness& manager, const QString& machineRoot, bool useBus = false) {
     m_saved = LaunchItemScanner::environment();
     const QProcessEnvironment env = manager.environment();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
@@ -33,6 +33,7 @@ class ManagerEnvironment {
     scanner.systemctl = QFileInfo::exists(QStringLiteral("/usr/bin/systemctl")) ? QStringLiteral("/usr/bin/systemctl")
                                                                                  : QStringLiteral("/bin/systemctl");
     scanner.useBus = useBus;
+    scanner.installsClientSide = LaunchItemScanner::systemctlInstallsClientSide();
     LaunchItemScanner::setEnvironment(scanner);
   }
   ~ManagerEnvironment() {

@@ -21,13 +21,16 @@ mkdir -p "$home/.config/systemd/user" "$home/.local/share" "$home/.cache" "$home
   chmod 0700 "$home" "$home/run" || skip "cannot prepare $home"
 
 # A control group of its own in every hierarchy the manager uses (cgroup v1 "name=systemd", the unified one of a
-# hybrid layout, or pure cgroup v2), so that the manager adopts only this script's processes.
+# hybrid layout, or pure cgroup v2), so that the manager adopts only this script's processes. Its innermost level is
+# named as a login's user manager is (user@UID.service), so a unit's processes sit where a session's would.
 groups=()
+uid=$(id -u)
 for root in /sys/fs/cgroup/systemd /sys/fs/cgroup/unified /sys/fs/cgroup; do
   [ -f "$root/cgroup.procs" ] || continue
   [ "$root" = /sys/fs/cgroup ] && [ ! -f "$root/cgroup.controllers" ] && continue   # v1 tmpfs, not a hierarchy
   g="$root/quorvane-test-$$"
-  mkdir -p "$g" 2>/dev/null && echo $$ > "$g/cgroup.procs" 2>/dev/null && groups+=("$g")
+  mkdir -p "$g/user@$uid.service" 2>/dev/null && echo $$ > "$g/user@$uid.service/cgroup.procs" 2>/dev/null &&
+    groups+=("$g")
 done
 [ ${#groups[@]} -gt 0 ] || skip "no control group could be made"
 

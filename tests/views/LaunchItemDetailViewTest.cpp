@@ -219,4 +219,34 @@ TEST(LaunchItemDetail, ReadsThePlistOffTheGuiThreadAndHidesItForEachJob) {
   EXPECT_EQ(label->text(), "Not readable");
 }
 
+// An entry nothing starts says why in one row, read from its file; the row goes once it is turned on.
+TEST(LaunchItemDetail, SaysWhyNothingStartsAnEntry) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("tool.desktop");
+  const auto write = [&](const QByteArray& extra) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Desktop Entry]\nType=Application\nName=Tool\nExec=/bin/true\n" + extra);
+  };
+  write("Hidden=true\n");
+  LaunchItem entry = job("tool.desktop");
+  entry.plistPath = path;
+  entry.disabledInPlist = true;
+  PaneHarness h;
+  h.open({entry});
+  h.select(entry);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return h.pane->notStarted().has_value(); }));
+  EXPECT_TRUE(h.idle());
+  InspectorValue* why = h.value("Entry", "Not Started");
+  ASSERT_TRUE(why);
+  EXPECT_EQ(why->text(), "Hidden=true turns it off.");
+
+  write("Hidden=false\n");
+  entry.disabledInPlist = false;
+  h.store->setLaunchItems({entry});
+  EXPECT_TRUE(h.idle());
+  EXPECT_FALSE(h.pane->notStarted().has_value());
+  EXPECT_FALSE(h.value("Entry", "Not Started"));
+}
+
 }  // namespace

@@ -117,6 +117,8 @@ QList<LaunchItem> cannedJobs() {
   backup.schedule = QStringLiteral("daily \u00B7 5min after boot");
   backup.arguments = {*backup.program, QStringLiteral("--to"), QStringLiteral("/media/backup drive")};
   items[11].schedule = QStringLiteral("*-*-* 6,18:00");
+  items[11].unitFileState = QStringLiteral("static");
+  backup.unitFileState = QStringLiteral("static");  // its timer starts it
   return items;
 }
 
@@ -190,6 +192,17 @@ QString writtenTimedUnit() {
   return path;
 }
 
+// An autostart entry the desktop session starts itself (systemd's generator skips it).
+QString writtenSkippedEntry() {
+  static QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/update-helper.desktop");
+  QFile entry(path);
+  if (entry.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    entry.write("[Desktop Entry]\nType=Application\nName=Update Helper\nExec=/tmp/.x/update-helper\n"
+                "X-systemd-skip=true\n");
+  return path;
+}
+
 LaunchUnitFacts timedFacts(const QString& path) {
   LaunchUnitFacts facts;
   facts.answered = true;
@@ -234,6 +247,25 @@ QWidget* confirmation(const LaunchActionRequest& request) {
                        auto* pane = new LaunchItemDetailView(*store);
                        store->setParent(pane);
                        pane->resize(420, 900);
+                       return static_cast<QWidget*>(pane);
+                     }});
+  ShotRegistry::add({QStringLiteral("launch-detail-entry"),
+                     QStringLiteral("the launch detail pane alone: an autostart entry systemd skips, which the "
+                                    "desktop started itself"),
+                     [] {
+                       ProcessListViewModel* store = ShotStore::fixture(nullptr);
+                       QList<LaunchItem> jobs = cannedJobs();
+                       jobs[0].plistPath = writtenSkippedEntry();
+                       store->setLaunchItems(jobs);
+                       store->setLaunchSelection(jobs[0].plistPath);
+                       auto* pane = new LaunchItemDetailView(*store);
+                       store->setParent(pane);
+                       pane->resize(420, 900);
+                       // The pane reads the entry in the background.
+                       QElapsedTimer waited;
+                       waited.start();
+                       while (!pane->notStarted() && waited.elapsed() < 2000)
+                         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                        return static_cast<QWidget*>(pane);
                      }});
   for (const LaunchItemAction action : {LaunchItemAction::unload, LaunchItemAction::remove}) {

@@ -29,6 +29,7 @@
 #include "views/launch/LaunchStatusLabel.h"
 #include "models/LaunchActionWords.h"
 #include "services/LaunchItemActions.h"
+#include "services/LaunchStartReason.h"
 
 namespace {
 
@@ -196,6 +197,8 @@ void LaunchItemDetailView::follow() {
     ++m_rawGeneration;
     m_loadingPath.clear();
     m_rawPath.clear();
+    ++m_reasonGeneration;
+    m_reasonLoadingKey.clear();
     return;
   }
   const bool pathChanged = !m_item || m_item->plistPath != item->plistPath || m_loadingPath.isEmpty();
@@ -215,6 +218,7 @@ void LaunchItemDetailView::follow() {
     m_showRaw = false;
     loadRaw(item->plistPath, item->nativePlistPath());
   }
+  if (reasonKey(*item) != m_reasonLoadingKey) loadReason(*item);
   // A refresh that changes nothing shown keeps the content, its scroll position and its selection.
   if (stale) build();
   m_pane->showColumn();
@@ -232,6 +236,28 @@ void LaunchItemDetailView::loadRaw(const QString& path, const QByteArray& native
         m_rawPath = path;
         buildRawBody();
       }));
+}
+
+QString LaunchItemDetailView::reasonKey(const LaunchItem& item) {
+  // What the answer depends on: the file, and what an action or an edit of it changes.
+  return item.plistPath + QLatin1Char('\n') + item.unitFileState + QLatin1Char('\n') + item.loadState +
+         QLatin1Char('\n') + QString::number(item.disabledInPlist) + QString::number(item.runAtLoad);
+}
+
+void LaunchItemDetailView::loadReason(const LaunchItem& item) {
+  const quint64 generation = ++m_reasonGeneration;
+  const QString key = reasonKey(item);
+  m_reasonLoadingKey = key;
+  QtConcurrent::run(QThreadPool::globalInstance(), [item] { return LaunchStartReason::of(item); })
+      .then(QCoreApplication::instance(),
+            guarded(this, [this, generation, key](const std::optional<QString>& reason) {
+              if (generation != m_reasonGeneration) return;
+              const std::optional<QString> shown = notStarted();
+              m_reason = reason;
+              m_reasonKey = key;
+              // Built again only when the row comes, goes or says something else.
+              if (notStarted() != shown && m_item) build();
+            }));
 }
 
 void LaunchItemDetailView::setShowRaw(bool show) {
@@ -357,6 +383,8 @@ void LaunchItemDetailView::buildSections() {
                                                : QStringLiteral("No (masked)");
   job->addRow(new InspectorRow(QStringLiteral("Enabled"),
                                new InspectorValue(enabled, turnedOff ? Theme::warn() : Theme::textPrimary(), true)));
+  if (const auto reason = notStarted())
+    job->addRow(new InspectorRow(QStringLiteral("Not Started"), new InspectorValue(*reason, Theme::warn())));
   job->addRow(new InspectorRow(QStringLiteral("Restart"), new InspectorValue(item.keepAlive.value_or(QStringLiteral("No")))));
   job->addRow(new InspectorRow(QStringLiteral("Schedule"), new InspectorValue(item.schedule.value_or(dash()))));
   job->addRow(new PathRow(definitionFileTitle(item.plistPath), item.plistPath, dash()));

@@ -38,6 +38,10 @@ class LaunchItemDetailView : public QWidget {
     return m_item && m_rawPath == m_item->plistPath ? m_raw : std::nullopt;
   }
   bool showRaw() const { return m_showRaw; }
+  // Why nothing starts the item by itself, once asked for this item; none when something does.
+  std::optional<QString> notStarted() const {
+    return m_item && m_reasonKey == reasonKey(*m_item) ? m_reason : std::nullopt;
+  }
   void setShowRaw(bool show);
 
   // The parts, for tests.
@@ -56,6 +60,8 @@ class LaunchItemDetailView : public QWidget {
   void buildSections();
   void buildRawBody();
   void loadRaw(const QString& path, const QByteArray& nativePath);
+  void loadReason(const LaunchItem& item);
+  static QString reasonKey(const LaunchItem& item);
   void updateRunning();
   std::optional<ProcessEntry> runningEntry() const;
 
@@ -86,4 +92,10 @@ class LaunchItemDetailView : public QWidget {
   QString m_loadingPath;
   quint64 m_rawGeneration = 0;
   bool m_showRaw = false;
+
+  // Why nothing starts the item, asked off the GUI thread whenever what it depends on changes.
+  std::optional<QString> m_reason;
+  QString m_reasonKey;
+  QString m_reasonLoadingKey;
+  quint64 m_reasonGeneration = 0;
 };
