@@ -321,6 +321,13 @@ static void BM_AskHostileView(benchmark::State& state) {
     auto* view = new AskMarkdownView(text, *bench.store, bench.snapshot, {}, AskMarkdownView::Making::inTurns);
     scroll.setWidget(view);
     for (bool done = false; !done;) {
+      if (view->isReading()) {
+        // Read on a worker: the GUI thread only waits for its result, as the event loop does.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        worst = std::max(worst, threadMs() - start);
+        start = threadMs();
+        continue;
+      }
       done = view->makeMore(QDeadlineTimer(AskTranscript::kTurnMs));
       QCoreApplication::processEvents();
       scroll.viewport()->repaint();
@@ -335,4 +342,4 @@ static void BM_AskHostileView(benchmark::State& state) {
   state.counters["peak_growth_mb"] = grown;
   state.SetLabel(std::to_string(text.size()) + " chars");
 }
-BENCHMARK(BM_AskHostileView)->ArgsProduct({{0, 5, 6, 7, 8}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AskHostileView)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -6,7 +6,7 @@
 // 0 distinct pid chips in one paragraph, 1 emphasis nested to the middle, 2 opening brackets,
 // 3 backtick runs of lengths cycling 1..500, 4 link starts that never end, 5 small tables with one
 // row of 400 cells and 99 of one, 6 lines of list markers, 7 backtick runs each of its own length
-// with no closer, 8 one table of 40 columns.
+// with no closer, 8 one table of 40 columns, 9 one code block of short lines.
 inline QString hostileAnswer(int shape, qsizetype size) {
   QString text;
   text.reserve(size + 1024);
@@ -41,6 +41,10 @@ inline QString hostileAnswer(int shape, qsizetype size) {
       while (text.size() < size) text += row;
       return text;
     }
+    case 9:
+      text = QStringLiteral("```\n");
+      for (int n = 1; text.size() < size; ++n) text += QStringLiteral("line %1 of the code\n").arg(n);
+      return text + QStringLiteral("```\n");
   }
   return text;
 }

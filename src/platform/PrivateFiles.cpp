@@ -1,6 +1,7 @@
 #include "platform/PrivateFiles.h"
 
 #include "platform/RegularFile.h"
+#include "platform/StoredFileNotices.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,9 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
   // A folder its owner made read-only is left so, by every account (root too).
   if (!isWritableFolder(folder)) {
     if (error) *error = QStringLiteral("The folder %1 is read-only").arg(folder);
+    // Said once: the user chose it, and the app keeps to it.
+    if (kind == Folder::own)
+      StoredFileNotices::record(QStringLiteral("%1 is read-only, so nothing is saved there").arg(folder));
     return false;
   }
   // A fresh file beside the target, renamed over the path: rename replaces a link itself.

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "platform/PrivateFiles.h"
-#include "platform/SettingsResets.h"
+#include "platform/StoredFileNotices.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -202,7 +202,7 @@ void UserDefaults::load() {
         (kept.isEmpty() ? QString() : QStringLiteral(" and was kept as %1").arg(kept)) +
         QStringLiteral("; the settings start afresh");
     SystemLog::errorSink(QStringLiteral("settings"))(notice);
-    SettingsResets::record(notice);
+    StoredFileNotices::record(notice);
   }
 }
 

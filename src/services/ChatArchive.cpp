@@ -20,6 +20,7 @@
 #include "models/JsonFields.h"
 #include "platform/PrivateFiles.h"
 #include "platform/RegularFile.h"
+#include "platform/StoredFileNotices.h"
 #include "services/ChatHistory.h"
 #include "services/ChatWrites.h"
 
@@ -94,6 +95,7 @@ struct ChatArchive::ChatFile {
 struct ChatArchive::Read {
   ReadStatus status = ReadStatus::missing;
   std::optional<ChatFile> file;
+  QString reason;
 };
 
 std::optional<QString> ChatArchive::defaultDirectory() {
@@ -106,6 +108,8 @@ LogSink ChatArchive::defaultLog() { return SystemLog::errorSink(QStringLiteral("
 std::unique_ptr<ChatArchive> ChatArchive::open(const QString& directory, LogSink log) {
   if (!PrivateFiles::ensureDirectory(directory)) {
     if (log) log(QStringLiteral("Could not create the chat folder %1; chats are kept in memory only").arg(directory));
+    StoredFileNotices::record(
+        QStringLiteral("Chats are kept in memory only: the chat folder %1 could not be made").arg(directory));
     return nullptr;
   }
   const QByteArray lockPath = QFile::encodeName(directory + QLatin1Char('/') + kLockName);
@@ -119,6 +123,10 @@ std::unique_ptr<ChatArchive> ChatArchive::open(const QString& directory, LogSink
               : QStringLiteral("Could not lock the chats in %1: %2; chats are kept in memory only")
                     .arg(directory, errorText(error)));
     }
+    StoredFileNotices::record(
+        error == EWOULDBLOCK
+            ? QStringLiteral("Chats are kept in memory only: another Quorvane process is using %1").arg(directory)
+            : QStringLiteral("Chats are kept in memory only: %1 could not be locked (%2)").arg(directory, errorText(error)));
     return nullptr;
   }
   auto archive = std::make_unique<ChatArchive>(directory, std::move(log));
@@ -143,7 +151,7 @@ QList<ChatSummary> ChatArchive::loadIndex() {
 ChatArchive::LoadResult ChatArchive::load(const QUuid& id) {
   return worker_.run([this, id] {
     Read read = readChat(id);
-    LoadResult result{read.status, std::nullopt};
+    LoadResult result{read.status, std::nullopt, read.reason};
     if (read.file) result.messages = std::move(read.file->messages);
     return result;
   });
@@ -253,18 +261,22 @@ ChatArchive::Read ChatArchive::readChat(const QUuid& id) {
   if (raw.error == 0) file = ChatFile::decode(raw.bytes);
   if (file && file->summary.id != id) file.reset();  // the file holds another chat
 
-  if (file) return Read{ReadStatus::loaded, std::move(file)};
+  if (file) return Read{ReadStatus::loaded, std::move(file), {}};
   if (raw.error == EFBIG) {
     log(QStringLiteral("Chat %1 is larger than %2 MB; it was left as it is").arg(idText).arg(ChatWrites::maxFileBytes() >> 20));
-    return Read{ReadStatus::unreadable, std::nullopt};
+    return Read{ReadStatus::unreadable, std::nullopt,
+                QStringLiteral("The file of this chat, %1, is larger than the %2 MB that is read, so it was left as it is.")
+                    .arg(path)
+                    .arg(ChatWrites::maxFileBytes() >> 20)};
   }
   if (raw.error != 0 && !raw.notRegular) {
     log(QStringLiteral("Chat %1 has no readable file").arg(idText));
-    return Read{raw.error == ENOENT ? ReadStatus::missing : ReadStatus::unreadable, std::nullopt};
+    return Read{raw.error == ENOENT ? ReadStatus::missing : ReadStatus::unreadable, std::nullopt,
+                QStringLiteral("The file of this chat, %1, could not be read: %2.").arg(path, errorText(raw.error))};
   }
   log(QStringLiteral("Chat %1 is corrupt; skipping it").arg(idText));
   if (!readOnly_) moveAside(QFileInfo(path).fileName());
-  return Read{ReadStatus::corrupt, std::nullopt};
+  return Read{ReadStatus::corrupt, std::nullopt, {}};
 }
 
 QList<QUuid> ChatArchive::chatIDs() const {

@@ -29,6 +29,7 @@ class ChatArchive {
   struct LoadResult {
     ReadStatus status = ReadStatus::missing;
     std::optional<QList<ChatMessage>> messages;  // present when loaded
+    QString reason;                              // why an unreadable file was not read
   };
 
   // ~/.local/share/Quorvane/Chats, or none when the data folder is unknown.

@@ -78,6 +78,9 @@ class AskStore : public QObject {
   std::optional<QUuid> loadingID() const { return m_loadingID; }
   const QHash<QUuid, QString>& searchTexts() const { return m_searchTexts; }
   const QHash<QUuid, QList<ChatMessage>>& transcripts() const { return m_transcripts; }
+  // Why a listed chat's file could not be read (too large, an I/O error); none when it was read
+  // or not tried. Changes with transcriptsChanged.
+  std::optional<QString> unreadableReason(const QUuid& chat) const;
   const QHash<QUuid, AskInFlight>& flights() const { return m_flights; }
   bool hasConsent() const { return m_hasConsent; }
   std::optional<ChatDate> consentDate() const { return m_consentDate; }
@@ -272,6 +275,7 @@ class AskStore : public QObject {
   std::optional<QUuid> m_loadingID;
   QHash<QUuid, QString> m_searchTexts;
   QHash<QUuid, QList<ChatMessage>> m_transcripts;
+  QHash<QUuid, QString> m_unreadable;  // chat: why its file was not read
   QHash<QUuid, AskInFlight> m_flights;
   bool m_hasConsent = false;
   std::optional<ChatDate> m_consentDate;

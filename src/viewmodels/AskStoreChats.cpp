@@ -63,7 +63,8 @@ void AskStore::setTranscript(const QUuid& chat, const QList<ChatMessage>& messag
 }
 
 void AskStore::dropTranscript(const QUuid& chat) {
-  if (m_transcripts.remove(chat)) Q_EMIT transcriptsChanged();
+  const bool unreadable = m_unreadable.remove(chat);
+  if (m_transcripts.remove(chat) || unreadable) Q_EMIT transcriptsChanged();
 }
 
 void AskStore::setSearchText(const QUuid& chat, const QString& text) {
@@ -115,8 +116,15 @@ void AskStore::loadTranscript(const QUuid& chat, std::function<void()> then) {
       .then(QCoreApplication::instance(), guarded(this, [this, chat](const ChatArchive::LoadResult& result) { applyLoad(chat, result); }));
 }
 
+std::optional<QString> AskStore::unreadableReason(const QUuid& chat) const {
+  const auto found = m_unreadable.constFind(chat);
+  if (found == m_unreadable.constEnd()) return std::nullopt;
+  return *found;
+}
+
 void AskStore::applyLoad(const QUuid& chat, const ChatArchive::LoadResult& result) {
   const QList<std::function<void()>> waiting = m_loads.take(chat);
+  m_unreadable.remove(chat);
   if (m_loadingID == chat) setLoadingID(std::nullopt);
   const int index = indexOf(chat);
   if (!m_transcripts.contains(chat) && index >= 0) {
@@ -135,7 +143,11 @@ void AskStore::applyLoad(const QUuid& chat, const ChatArchive::LoadResult& resul
         break;
       }
       case ChatArchive::ReadStatus::unreadable:
-        // A passing fault: the chat stays listed and is read again when next selected.
+        // A passing fault: the chat stays listed and is read again when next selected. Until
+        // then the transcript says why it is empty.
+        m_unreadable.insert(chat, result.reason.isEmpty() ? QStringLiteral("The file of this chat could not be read.")
+                                                          : result.reason);
+        Q_EMIT transcriptsChanged();
         break;
     }
   }

@@ -21,3 +21,12 @@ QThreadPool* privilegedPool() {
   }();
   return pool;
 }
+
+QThreadPool* answerPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(2);
+    return p;
+  }();
+  return pool;
+}

@@ -231,6 +231,30 @@ TEST(ProbeAskTest, RefusesWhileTheArchiveIsHeld) {
   EXPECT_FALSE(QFile::exists(home.record));
 }
 
+// A settings folder the user made read-only keeps its mode and its file; the probe says once
+// that nothing is saved there, and the chat, in a folder it may write, is saved.
+TEST(ProbeAskTest, SaysOnceThatAReadOnlySettingsFolderIsNotWritten) {
+  ProbeHome home;
+  DROP_ROOT(home);
+  const QString folder = home.config + QStringLiteral("/Quorvane");
+  const QString file = folder + QStringLiteral("/") + QString::fromLatin1(UserDefaults::kAppDomain) + QStringLiteral(".json");
+  QFile before(file);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray kept = before.readAll();
+  before.close();
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+  const ProbeHome::Run asked = home.run({QStringLiteral("q"), QStringLiteral("--grant")});
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(asked.status, 0) << asked.err.toStdString();
+  const QString said = folder + QStringLiteral(" is read-only, so nothing is saved there");
+  EXPECT_EQ(asked.err.count(said), 1) << asked.err.toStdString();
+  QFile after(file);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), kept);
+  EXPECT_EQ(home.chat(chatIdOf(asked.err)).size(), 2);
+}
+
 qint64 recordedGroup(const QString& record) {
   QFile f(record);
   if (!f.open(QIODevice::ReadOnly)) return 0;

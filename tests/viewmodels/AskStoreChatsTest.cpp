@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "models/ChatId.h"
+#include "services/ChatWrites.h"
 #include "viewmodels/AskFixture.h"
 
 using namespace asktest;
@@ -72,6 +73,7 @@ TEST(AskStoreChatsTest, AChatThatCannotBeReadIsDroppedOnlyWhenItIsGoneOrCorrupt)
     const char* name;
     std::function<void(AskHarness&, const QUuid&)> damage;
     bool staysListed;
+    QString reason;  // what the empty transcript says instead; empty: nothing
   };
   const Case cases[] = {
       {"deleted behind the application's back",
@@ -85,10 +87,22 @@ TEST(AskStoreChatsTest, AChatThatCannotBeReadIsDroppedOnlyWhenItIsGoneOrCorrupt)
        false},
       {"unreadable for a moment",
        [](AskHarness& h, const QUuid& id) {
-         h.archive->force(id, ChatArchive::LoadResult{ChatArchive::ReadStatus::unreadable, std::nullopt});
+         h.archive->force(id, ChatArchive::LoadResult{ChatArchive::ReadStatus::unreadable, std::nullopt,
+                                                      QStringLiteral("could not be read: Input/output error")});
        },
-       true},
+       true, QStringLiteral("could not be read: Input/output error")},
+      {"larger than the reader takes",
+       [](AskHarness& h, const QUuid& id) {
+         QFile f(chatFile(h, id));
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write(QByteArray(2 * 1024 * 1024, ' '));
+       },
+       true, QStringLiteral("larger than the 1 MB that is read")},
   };
+  struct Cap {
+    Cap() { ChatWrites::setMaxFileBytesForTests(1024 * 1024); }
+    ~Cap() { ChatWrites::setMaxFileBytesForTests(ChatWrites::kMaxFileBytes); }
+  } cap;
   for (const Case& c : cases) {
     AskHarness h;
     const QUuid keep = h.storeChat(QStringLiteral("keep"), {}).id;
@@ -100,6 +114,8 @@ TEST(AskStoreChatsTest, AChatThatCannotBeReadIsDroppedOnlyWhenItIsGoneOrCorrupt)
     EXPECT_EQ(titles(store).contains(QStringLiteral("damaged")), c.staysListed) << c.name;
     EXPECT_EQ(store.selectedID() == id, c.staysListed) << c.name;
     EXPECT_TRUE(store.messages().isEmpty()) << c.name;
+    if (c.reason.isEmpty()) EXPECT_FALSE(store.unreadableReason(id)) << c.name;
+    else EXPECT_TRUE(store.unreadableReason(id).value_or(QString()).contains(c.reason)) << c.name;
     h.archive->flush();
     ChatArchive reader(h.chatsFolder, [](const QString&) {}, true);
     QList<QUuid> indexed;

@@ -4,8 +4,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTextBlock>
+#include <QThreadPool>
 
+#include "viewmodels/BackgroundPools.h"
 #include "views/ask/AskCodeBlock.h"
 #include "views/ask/AskMarkdownView.h"
 #include "views/ask/AskMarkerView.h"
@@ -202,4 +205,48 @@ TEST(AskMarkdownView, HostileAnswersAreDrawnInViewsBoundedByWhatTheyShow) {
       EXPECT_TRUE(last->text().contains(c.lastText)) << last->text().right(80).toStdString();
     }
   }
+}
+
+TEST(AskMarkdownView, ALongAnswerMadeInTurnsIsReadAwayFromTheGuiThread) {
+  AskHarness h;
+  ProcessListViewModel& store = h.start({running(42, QStringLiteral("web"))});
+  QString answer = QStringLiteral("See ");
+  int last = 0;
+  while (answer.size() <= AskMarkdownView::kReadHereChars) answer += QStringLiteral("[[pid:%1]] ").arg(++last);
+  const QString lastChip = QStringLiteral("PID %1").arg(last);
+  const auto lastProse = [](const AskMarkdownView& view) -> AskProseText* {
+    AskProseText* found = nullptr;
+    for (QWidget* v : view.blockViews())
+      if (auto* prose = qobject_cast<AskProseText*>(v)) found = prose;
+    return found;
+  };
+
+  // Made in turns: nothing is made until the reading is in, then the views follow in turns.
+  {
+    AskMarkdownView view(answer, store, std::nullopt, {}, AskMarkdownView::Making::inTurns);
+    QSignalSpy read(&view, &AskMarkdownView::answerRead);
+    EXPECT_TRUE(view.isReading());
+    EXPECT_FALSE(view.isComplete());
+    EXPECT_FALSE(view.makeMore(QDeadlineTimer(1000)));
+    EXPECT_TRUE(view.blockViews().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return read.count() == 1; }));
+    EXPECT_FALSE(view.isReading());
+    while (!view.makeMore(QDeadlineTimer(20))) {
+    }
+    ASSERT_NE(lastProse(view), nullptr);
+    EXPECT_TRUE(lastProse(view)->text().contains(lastChip));
+    EXPECT_EQ(view.blocks().size(), AskMarkdownView(answer, store, std::nullopt).blocks().size());
+  }
+  // Asked for all of it at once, it waits for the reading.
+  {
+    AskMarkdownView view(answer, store, std::nullopt, {}, AskMarkdownView::Making::inTurns);
+    EXPECT_TRUE(view.makeMore(QDeadlineTimer(QDeadlineTimer::Forever)));
+    EXPECT_TRUE(view.isComplete());
+    ASSERT_NE(lastProse(view), nullptr);
+    EXPECT_TRUE(lastProse(view)->text().contains(lastChip));
+  }
+  // Gone while it is read: the reading stops and its result lands nowhere.
+  for (int i = 0; i < 3; ++i) delete new AskMarkdownView(answer, store, std::nullopt, {}, AskMarkdownView::Making::inTurns);
+  answerPool()->waitForDone();
+  QCoreApplication::processEvents();
 }

@@ -9,6 +9,7 @@
 
 #include "AskViewFixture.h"
 #include "services/AskToolFixture.h"
+#include "services/ChatArchive.h"
 #include "views/ask/AskAnswerView.h"
 #include "views/ask/AskComposer.h"
 #include "views/ask/AskEmptyState.h"
@@ -21,6 +22,7 @@
 #include "views/ask/AskUnavailableView.h"
 #include "views/ask/AskViewParts.h"
 #include "views/ask/ConsentSheet.h"
+#include "views/kit/TextBlock.h"
 #include "views/main/ContentView.h"
 
 using askview::ViewHarness;
@@ -81,6 +83,38 @@ TEST(AskView, paneAndFloatingToggleFollowAvailabilityConversationAndSidebar) {
     // The composer is under every pane.
     EXPECT_TRUE(view.composer()->isVisible()) << c.name;
   }
+}
+
+TEST(AskView, aChatWhoseFileIsNotReadSaysWhyInsteadOfAnEmptyTranscript) {
+  ViewHarness h;
+  const ChatSummary saved = h.ask.storeChat(QStringLiteral("Long chat"),
+                                            {asktest::turn(ChatMessage::Role::user, QStringLiteral("q"))});
+  const QString reason = QStringLiteral("The file of this chat, /x/\u202Eevil.json, is larger than the 64 MB that is read.");
+  h.ask.archive->force(saved.id, ChatArchive::LoadResult{ChatArchive::ReadStatus::unreadable, std::nullopt, reason});
+  h.ask.makeConsenting();
+  AskView& view = h.show();
+  h.store().select(saved.id);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store().loadingID(); }));
+  EXPECT_EQ(view.pane(), AskView::Pane::conversation);
+  const auto shownTranscript = [&view]() -> AskTranscript* {
+    for (AskTranscript* t : view.findChildren<AskTranscript*>())
+      if (!t->isHidden()) return t;
+    return nullptr;
+  };
+  AskTranscript* transcript = shownTranscript();
+  ASSERT_NE(transcript, nullptr);
+  ASSERT_NE(transcript->unreadableView(), nullptr);
+  EXPECT_TRUE(transcript->unreadableView()->isVisible());
+  auto* text = transcript->unreadableView()->findChild<TextBlock*>(QStringLiteral("unreadableText"));
+  ASSERT_NE(text, nullptr);
+  // The path is the user's: a control in it is shown, not obeyed.
+  EXPECT_TRUE(text->text().contains(QStringLiteral("larger than the 64 MB"))) << text->text().toStdString();
+  EXPECT_FALSE(text->text().contains(QChar(0x202E)));
+  // Another chat shows no such line.
+  h.store().select(QUuid::createUuid());
+  QApplication::processEvents();
+  AskTranscript* other = shownTranscript();
+  EXPECT_TRUE(other == nullptr || other->unreadableView() == nullptr);
 }
 
 TEST(AskView, chatBeingLoadedShowsItsHeaderWithNoBadge) {

@@ -11,7 +11,7 @@
 #include "ProbeCommand.h"
 #include "models/ChatId.h"
 #include "platform/QuitSignals.h"
-#include "platform/SettingsResets.h"
+#include "platform/StoredFileNotices.h"
 #include "platform/UserDefaults.h"
 #include "services/AskRunner.h"
 #include "services/ChatArchive.h"
@@ -88,7 +88,12 @@ int run(const QStringList& args) {
 
   AskServices services = AskServices::live();
   // A settings file that could not be read starts afresh; that is said, not done in silence.
-  for (const QString& reset : SettingsResets::notices()) probeErr(QStringLiteral("ask: %1\n").arg(terminalText(reset)));
+  qsizetype said = 0;
+  const auto sayNotices = [&said] {
+    const QStringList notices = StoredFileNotices::notices();
+    for (; said < notices.size(); ++said) probeErr(QStringLiteral("ask: %1\n").arg(terminalText(notices.at(said))));
+  };
+  sayNotices();
   // Without the archive (the running application holds its lock, or its folder cannot be made)
   // the chat would live in this process only and be lost at its end.
   if (!services.archive) {
@@ -178,6 +183,8 @@ int run(const QStringList& args) {
   QCoreApplication::sendPostedEvents();
   archive->flush();
   UserDefaults::standard().synchronize();  // a consent granted here holds on the next run
+  // A folder found read-only by these writes is said as the window says it.
+  sayNotices();
   const std::optional<QString> failure = ChatWrites::firstFailure(archive->directory());
   // The answer and the error come from the tool: escape sequences in them must not drive the
   // terminal.

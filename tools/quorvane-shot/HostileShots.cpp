@@ -5,7 +5,9 @@
 
 #include "ShotRegistry.h"
 #include "ShotStore.h"
+#include "platform/StoredFileNotices.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "viewmodels/StoredFileNoticesModel.h"
 #include "views/launch/LaunchItemDetailView.h"
 #include "views/launch/LaunchItemsTableView.h"
 #include "views/main/MainWindow.h"
@@ -71,6 +73,24 @@ LaunchItem job(const QString& label, const QString& program, std::optional<qint3
                      [] {
                        ProcessListViewModel* store = ShotStore::fixture(nullptr, 24, hostileProcesses());
                        store->setSelection(17865);
+                       auto* main = new MainWindow(*store);
+                       store->setParent(main);
+                       return static_cast<QWidget*>(main);
+                     }});
+  ShotRegistry::add({QStringLiteral("hostile-notices"),
+                     QStringLiteral("the main window telling of a settings file moved aside, chats kept in memory only "
+                                    "and a read-only folder, a path with an override among them"),
+                     [] {
+                       StoredFileNotices::clear();
+                       StoredFileNotices::record(QStringLiteral(
+                           "The settings file /home/me/.config/Quorvane/Quorvane.json is not valid JSON and was kept "
+                           "as /home/me/.config/Quorvane/Quorvane.json.bad; the settings start afresh"));
+                       StoredFileNotices::record(QStringLiteral(
+                           "Chats are kept in memory only: another Quorvane process is using /home/me/.local/share/Quorvane/Chats"));
+                       StoredFileNotices::record(
+                           QStringLiteral("/home/me/dotfiles/\u202Eevil/Quorvane is read-only, so nothing is saved there"));
+                       StoredFileNoticesModel::shared().sync();
+                       ProcessListViewModel* store = ShotStore::fixture(nullptr, 24, hostileProcesses());
                        auto* main = new MainWindow(*store);
                        store->setParent(main);
                        return static_cast<QWidget*>(main);

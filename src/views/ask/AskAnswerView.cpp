@@ -87,6 +87,7 @@ AskAnswerView::AskAnswerView(const ChatMessage& message, ProcessListViewModel& s
   } else {
     m_markdown = new AskMarkdownView(message.text, store, message.snapshot, std::move(options.external),
                                      options.inTurns ? AskMarkdownView::Making::inTurns : AskMarkdownView::Making::atOnce);
+    connect(m_markdown, &AskMarkdownView::answerRead, this, &AskAnswerView::answerRead);
     layout->addWidget(m_markdown);
   }
   layout->addWidget(metaRow(canRetry));
@@ -95,6 +96,8 @@ AskAnswerView::AskAnswerView(const ChatMessage& message, ProcessListViewModel& s
 }
 
 bool AskAnswerView::isComplete() const { return !m_markdown || m_markdown->isComplete(); }
+
+bool AskAnswerView::isReading() const { return m_markdown && m_markdown->isReading(); }
 
 bool AskAnswerView::makeMore(QDeadlineTimer deadline) { return !m_markdown || m_markdown->makeMore(deadline); }
 

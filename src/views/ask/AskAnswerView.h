@@ -40,6 +40,13 @@ class AskAnswerView : public QWidget {
   // Made in turns: whether every block is made, and making more of them until `deadline`.
   bool isComplete() const;
   bool makeMore(QDeadlineTimer deadline);
+  // Whether the answer is still being read away from the GUI thread; `answerRead` says when it is.
+  bool isReading() const;
+
+ Q_SIGNALS:
+  void answerRead();
+
+ public:
 
   const ChatMessage& message() const { return m_message; }
   bool isCopied() const { return m_copied; }

@@ -1,11 +1,12 @@
 #include "views/ask/AskMarkdownView.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
-#include "models/AskMarkup.h"
-#include "services/AskFormat.h"
+#include "viewmodels/BackgroundPools.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskCodeBlock.h"
 #include "views/ask/AskMarkerView.h"
@@ -16,12 +17,28 @@
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
 
+// An answer being read on a worker. The worker holds its own copy of the text and of the flag,
+// so the view may go meanwhile: the flag then stops the reading, and its result is dropped.
+struct AskMarkdownView::Reading {
+  std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
+  QFutureWatcher<AskAnswerParts>* watcher = nullptr;  // a child of the view
+
+  ~Reading() {
+    cancelled->store(true);
+    // Not from within its own signal.
+    if (watcher) watcher->deleteLater();
+  }
+  AskAnswerParts take() {
+    watcher->waitForFinished();
+    return watcher->future().takeResult();
+  }
+};
+
 AskMarkdownView::AskMarkdownView(const QString& text, ProcessListViewModel& store,
                                  const std::optional<QString>& snapshot, std::function<void(const QUrl&)> external,
                                  Making making, QWidget* parent)
     : QWidget(parent),
       m_context{&store, snapshot, AskLinkOpener(store, std::move(external))},
-      m_blocks(AskParsedAnswers::blocks(text)),
       m_deferred(this, [this] {
         // An answer scrolled out of sight catches up when it is painted again.
         if (!visibleRegion().isEmpty()) refreshLive();
@@ -29,17 +46,42 @@ AskMarkdownView::AskMarkdownView(const QString& text, ProcessListViewModel& stor
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
+  if (making == Making::atOnce || text.size() <= kReadHereChars) {
+    adopt(AskAnswerParts::of(AskParsedAnswers::blocks(text)));
+  } else {
+    m_reading = std::make_unique<Reading>();
+    m_reading->watcher = new QFutureWatcher<AskAnswerParts>(this);
+    connect(m_reading->watcher, &QFutureWatcherBase::finished, this, [this] {
+      if (!m_reading) return;
+      adopt(m_reading->take());
+      Q_EMIT answerRead();
+    });
+    m_reading->watcher->setFuture(QtConcurrent::run(
+        answerPool(), [text, cancelled = m_reading->cancelled] { return AskAnswerParts::read(text, cancelled.get()); }));
+  }
   if (making == Making::atOnce) makeMore(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
+AskMarkdownView::~AskMarkdownView() = default;
+
+void AskMarkdownView::adopt(AskAnswerParts parts) {
+  m_reading.reset();
+  m_blocks = std::move(parts.blocks);
+  m_parts = std::move(parts.parts);
+}
+
 bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
+  if (m_reading) {
+    if (!deadline.isForever()) return false;
+    adopt(m_reading->take());
+  }
   // A block is made in one step and shown in the next, each about half of its cost, so that a
   // large one (a table) shares a turn with nothing else.
   QElapsedTimer clock;
   while (!isComplete()) {
     clock.start();
     if (!m_next) {
-      m_next = nextView();
+      m_next = view(std::exchange(m_parts[m_part++], AskAnswerPart()));
       m_next->setParent(this);  // owned, and hidden until shown
     } else {
       QWidget* v = std::exchange(m_next, nullptr);
@@ -96,152 +138,31 @@ void AskMarkdownView::paintEvent(QPaintEvent* event) {
   }
 }
 
-QWidget* AskMarkdownView::nextView() {
-  if (m_pendingAt >= m_pending.size() && !isProse(m_blocks.at(m_block))) return view(m_blocks.at(m_block++));
-  return nextSheet();
-}
-
-bool AskMarkdownView::isProse(const AskBlock& block) const {
-  switch (block.kind) {
-    case AskBlock::Kind::paragraph:
-    case AskBlock::Kind::heading:
-    case AskBlock::Kind::list: return true;
-    case AskBlock::Kind::marker: return m_liveMarkers >= kLiveMarkers;
-    case AskBlock::Kind::code:
-    case AskBlock::Kind::table: return false;
-  }
-  return false;
-}
-
-void AskMarkdownView::add(AskSheet::Paragraph::Kind kind, const QString& source, const QString& mark, int gapAbove) {
-  if (source.size() <= kReadChars) {
-    m_pending.append({kind, source, mark, gapAbove});
-    return;
-  }
-  // Cut before each multiple at the last line break, else the last space after a link's ")",
-  // else the last space (at the multiple when there is none), so that words and most markup stay whole.
-  const auto cutBefore = [&source](qsizetype from, qsizetype to) {
-    const qsizetype floor = from + kReadChars / 2;
-    for (const int pass : {0, 1, 2})
-      for (qsizetype at = to; at > floor; --at) {
-        const QChar c = source.at(at - 1);
-        if (pass == 0 ? c == QLatin1Char('\n')
-                      : c.isSpace() && (pass == 2 || (at >= 2 && source.at(at - 2) == QLatin1Char(')'))))
-          return at;
-      }
-    return source.at(to - 1).isHighSurrogate() ? to - 1 : to;
-  };
-  for (qsizetype from = 0; from < source.size();) {
-    qsizetype to = std::min(source.size(), from + kReadChars);
-    if (to < source.size()) to = cutBefore(from, to);
-    // A piece cut at a line break goes on in a paragraph of its own, which is that break.
-    const qsizetype end = source.at(to - 1) == QLatin1Char('\n') && to - 1 > from ? to - 1 : to;
-    m_pending.append({kind, source.mid(from, end - from), from == 0 ? mark : QString(), from == 0 ? gapAbove : 0});
-    from = to;
-  }
-}
-
-void AskMarkdownView::load(const AskBlock& block) {
-  m_pending.clear();
-  m_pendingAt = 0;
-  using Kind = AskSheet::Paragraph::Kind;
-  switch (block.kind) {
-    case AskBlock::Kind::paragraph: add(Kind::text, block.text, {}, 12); break;
-    case AskBlock::Kind::heading: add(Kind::heading, block.text, {}, 12); break;
-    case AskBlock::Kind::list:
-      for (qsizetype i = 0; i < block.items.size(); ++i)
-        add(Kind::item, block.items[i], block.ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022"),
-            i == 0 ? 12 : 6);
-      break;
-    case AskBlock::Kind::marker: {
-      // A marker past the cap: its processes or ports as chips, a widget by its words.
-      const AskMarker& marker = block.marker;
-      QStringList chips;
-      for (const qint32 pid : marker.pids) chips.append(*AskMarker::makePid(pid).chipText());
-      for (const quint16 port : marker.ports) chips.append(*AskMarker::makePort(port).chipText());
-      if (chips.isEmpty()) {
-        m_pending.append({Kind::text, QString(), {}, 12, InlineText::plainText(AskMarkup::exportText(marker))});
-      } else {
-        add(Kind::text, chips.join(QStringLiteral(" ")), {}, 12);
-      }
-      break;
+QWidget* AskMarkdownView::view(AskAnswerPart part) {
+  switch (part.kind) {
+    case AskAnswerPart::Kind::prose: {
+      auto* view = new AskProseText(Fonts::system(14), Theme::textPrimary(), 4);
+      view->setSheet(part.sheet, &m_context);
+      if (AskChips::hasChips(part.sheet.text)) m_live.append(view);  // only prose with chips follows the store
+      return view;
     }
-    case AskBlock::Kind::code:
-    case AskBlock::Kind::table: break;
-  }
-}
-
-AskProseText* AskMarkdownView::nextSheet() {
-  AskSheet sheet;
-  qsizetype chars = 0;
-  while (chars < kSheetChars) {
-    if (m_pendingAt >= m_pending.size()) {
-      if (m_block >= m_blocks.size() || !isProse(m_blocks.at(m_block))) break;
-      load(m_blocks.at(m_block++));
-      if (m_pending.isEmpty()) continue;
-    }
-    Pending& p = m_pending[m_pendingAt];
-    if (!p.text) {
-      p.text = AskFormat::inlineMarkdown(p.source);
-      p.source.clear();
-    }
-    // The paragraph's runs up to the sheet's room; a long run is cut, a chip never.
-    InlineText part;
-    while (p.run < p.text->runs.size() && chars < kSheetChars) {
-      const InlineRun& run = p.text->runs.at(p.run);
-      const qsizetype left = run.text.size() - p.at;
-      InlineRun piece = run;
-      if (left <= kSheetChars - chars || (!run.link.isEmpty() && run.text.size() <= 200)) {
-        piece.text = p.at == 0 ? run.text : run.text.mid(p.at);
-        ++p.run;
-        p.at = 0;
-        chars += left;
-      } else {
-        qsizetype cut = kSheetChars - chars;
-        if (run.text.at(p.at + cut - 1).isHighSurrogate()) ++cut;
-        piece.text = run.text.mid(p.at, cut);
-        p.at += cut;
-        chars += cut;
-      }
-      part.runs.append(std::move(piece));
-    }
-    sheet.add(p.kind, part, sheet.paragraphs.isEmpty() ? 0 : p.gapAbove, p.mark);
-    // A paragraph that goes on in the next sheet goes on without its mark and gap.
-    p.mark.clear();
-    p.gapAbove = 0;
-    // A paragraph costs its layout even when empty.
-    chars += kParagraphCost;
-    if (p.run >= p.text->runs.size()) ++m_pendingAt;
-  }
-  auto* view = new AskProseText(Fonts::system(14), Theme::textPrimary(), 4);
-  view->setSheet(sheet, &m_context);
-  if (AskChips::hasChips(sheet.text)) m_live.append(view);  // only prose with chips follows the store
-  return view;
-}
-
-QWidget* AskMarkdownView::view(const AskBlock& block) {
-  switch (block.kind) {
-    case AskBlock::Kind::code: {
+    case AskAnswerPart::Kind::code: {
       auto* box = new RoundedBox(Theme::bgPanel(), Theme::stroke(), 8);
       auto* layout = new QVBoxLayout(box);
       layout->setContentsMargins(0, 0, 0, 0);
-      layout->addWidget(new AskCodeBlock(block.text));
+      layout->addWidget(new AskCodeBlock(part.code));
       return box;
     }
-    case AskBlock::Kind::table: {
-      auto* table = new AskTableView(block.header, block.rows, AskFormat::inlineMarkdown, &m_context);
-      if (AskChips::hasChips(table->text()->sheet().text)) m_live.append(table->text());
+    case AskAnswerPart::Kind::table: {
+      auto* table = new AskTableView(part.shape, part.sheet, &m_context);
+      if (AskChips::hasChips(part.sheet.text)) m_live.append(table->text());
       return table;
     }
-    case AskBlock::Kind::marker: {
-      ++m_liveMarkers;
-      auto* marker = new AskMarkerView(block.marker, m_context);
+    case AskAnswerPart::Kind::marker: {
+      auto* marker = new AskMarkerView(part.marker, m_context);
       m_live.append(marker);
       return marker;
     }
-    case AskBlock::Kind::paragraph:
-    case AskBlock::Kind::heading:
-    case AskBlock::Kind::list: break;
   }
   return new QWidget;
 }

@@ -1,5 +1,6 @@
 #include "views/ask/AskProseText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -85,8 +86,6 @@ QTextCharFormat AskProseText::format(const AskStyledRun& styled, const QFont& fo
     format.setFont(Fonts::system(12.5, QFont::Medium));
     format.setForeground(Theme::textPrimary());
     format.setBackground(Theme::bgElevated());
-    format.setAnchor(true);
-    format.setAnchorHref(run.link);
     return format;
   }
   if (run.strong) format.setFontWeight(QFont::DemiBold);
@@ -99,8 +98,6 @@ QTextCharFormat AskProseText::format(const AskStyledRun& styled, const QFont& fo
     format.setBackground(Theme::bgElevated());
   }
   if (!run.link.isEmpty()) {
-    format.setAnchor(true);
-    format.setAnchorHref(run.link);
     format.setForeground(Theme::info());
     format.setFontUnderline(true);
   }
@@ -119,6 +116,8 @@ QString shown(const AskStyledRun& styled) {
 void AskProseText::render() {
   QTextDocument* doc = document();
   doc->clear();
+  m_starts.clear();
+  m_starts.reserve(m_styled.size());
   QTextCursor cursor(doc);
   // One edit block: the document is laid out once at its end, not again after every run.
   cursor.beginEditBlock();
@@ -158,12 +157,14 @@ void AskProseText::render() {
       }
       const QFont& font = paragraph.kind == AskSheet::Paragraph::Kind::heading ? heading : m_font;
       const auto [first, end] = m_sheet.runsOf(p);
-      for (qsizetype r = first; r < end; ++r) cursor.insertText(shown(m_styled[r]), format(m_styled[r], font, m_colour));
+      for (qsizetype r = first; r < end; ++r) {
+        m_starts.append(cursor.position());
+        cursor.insertText(shown(m_styled[r]), format(m_styled[r], font, m_colour));
+      }
     }
   }
   cursor.endEditBlock();
   m_heights.clear();
-  m_measure.reset();
   m_naturalWidth = -1;
   if (width() > 0) fitHeight();
   updateGeometry();
@@ -205,9 +206,11 @@ void AskProseText::renderTable(QTextCursor& cursor) {
       if (p >= m_sheet.paragraphs.size()) continue;
       QTextCursor at = cell.firstCursorPosition();
       const auto [first, end] = m_sheet.runsOf(p);
-      for (qsizetype r = first; r < end; ++r)
+      for (qsizetype r = first; r < end; ++r) {
+        m_starts.append(at.position());
         at.insertText(shown(m_styled[r]), isHeader ? format(m_styled[r], header, Theme::textSecondary())
                                                    : format(m_styled[r], m_font, m_colour));
+      }
     }
   }
   // The block a document always has after a table: the footnote, or nothing at no height.
@@ -235,10 +238,10 @@ int AskProseText::heightForWidth(int width) const {
   if (width == viewport()->width() && qFuzzyCompare(document()->textWidth(), qreal(width))) {
     height = qCeil(document()->size().height());
   } else {
-    // One copy per text for measuring, laid out again for each width asked.
-    if (!m_measure) m_measure.reset(document()->clone());
-    m_measure->setTextWidth(std::max(1, width));
-    height = qCeil(m_measure->size().height());
+    // A copy laid out at that width, not kept: its layout would cost as much memory again.
+    const std::unique_ptr<QTextDocument> measure(document()->clone());
+    measure->setTextWidth(std::max(1, width));
+    height = qCeil(measure->size().height());
   }
   // Layouts ask for a few widths over and over; the text only changes with its runs.
   if (m_heights.size() >= 8) m_heights.clear();
@@ -265,14 +268,26 @@ void AskProseText::fitHeight() {
   if (minimumHeight() != needed) setMinimumHeight(needed);
 }
 
+QString AskProseText::linkAt(const QPoint& viewportPoint) const {
+  // Links are looked up by the run under the point, so that runs need no format of their own.
+  const QPoint contents = viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  const int position = document()->documentLayout()->hitTest(contents, Qt::ExactHit);
+  if (position < 0 || m_starts.isEmpty()) return {};
+  const auto after = std::upper_bound(m_starts.cbegin(), m_starts.cend(), position);
+  if (after == m_starts.cbegin()) return {};
+  const qsizetype run = (after - m_starts.cbegin()) - 1;
+  if (position >= *(after - 1) + shown(m_styled[run]).size()) return {};
+  return m_styled[run].run.link;
+}
+
 void AskProseText::mousePressEvent(QMouseEvent* event) {
-  m_pressedLink = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
+  m_pressedLink = event->button() == Qt::LeftButton ? linkAt(event->position().toPoint()) : QString();
   m_pressPoint = event->position().toPoint();
   QTextEdit::mousePressEvent(event);
 }
 
 void AskProseText::mouseMoveEvent(QMouseEvent* event) {
-  viewport()->setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+  viewport()->setCursor(linkAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
   QTextEdit::mouseMoveEvent(event);
 }
 
@@ -282,7 +297,7 @@ void AskProseText::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || pressed.isEmpty()) return;
   // A drag that selects text is not a click.
   if ((event->position().toPoint() - m_pressPoint).manhattanLength() > 4) return;
-  if (anchorAt(event->position().toPoint()) != pressed) return;
+  if (linkAt(event->position().toPoint()) != pressed) return;
   Q_EMIT linkActivated(pressed);
   if (m_context) m_context->opener.open(pressed);
 }

@@ -43,7 +43,7 @@ class AskProseText : public QTextEdit, public AskLivePart {
   QSize minimumSizeHint() const override;
 
   // The raw link under a point of the viewport; empty when none.
-  QString linkAt(const QPoint& viewportPoint) const { return anchorAt(viewportPoint); }
+  QString linkAt(const QPoint& viewportPoint) const;
 
  Q_SIGNALS:
   // A link was clicked; `link` is its raw text.
@@ -75,7 +75,7 @@ class AskProseText : public QTextEdit, public AskLivePart {
   AskStyledText m_styled;
   QString m_pressedLink;
   QPoint m_pressPoint;
+  QList<int> m_starts;  // where each run begins in the document
   mutable QHash<int, int> m_heights;  // by width
-  mutable std::unique_ptr<QTextDocument> m_measure;
   mutable int m_naturalWidth = -1;
 };

@@ -30,13 +30,18 @@ QTextTable* tableOf(const QTextDocument* document) {
 
 AskTableView::AskTableView(const QStringList& header, const QList<QStringList>& rows, CellReader read,
                            const AskLiveContext* context, const QColor& outside, QWidget* parent)
+    : AskTableView(shape(header, rows), sheet(header, rows, read ? read : CellReader(InlineText::plainText)), context,
+                   outside, parent) {}
+
+AskTableView::AskTableView(const Shape& shape, const AskSheet& cells, const AskLiveContext* context,
+                           const QColor& outside, QWidget* parent)
     : RoundedBox(Theme::bgPanel(), Theme::stroke(), 9, parent),
-      m_shape(shape(header, rows)),
+      m_shape(shape),
       m_text(new AskProseText(Fonts::system(12.5), Theme::textPrimary())) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  m_text->setSheet(sheet(header, rows, read ? read : CellReader(InlineText::plainText)), context);
+  m_text->setSheet(cells, context);
   layout->addWidget(m_text);
   clipChildren(outside.isValid() ? outside : Theme::bgApp());
 }

@@ -40,6 +40,9 @@ class AskTableView : public RoundedBox {
   // Chips in cells follow `context` when one is given.
   AskTableView(const QStringList& header, const QList<QStringList>& rows, CellReader read = {},
                const AskLiveContext* context = nullptr, const QColor& outside = QColor(), QWidget* parent = nullptr);
+  // From the shape and cells read beforehand (`sheet` of the same rows).
+  AskTableView(const Shape& shape, const AskSheet& cells, const AskLiveContext* context = nullptr,
+               const QColor& outside = QColor(), QWidget* parent = nullptr);
 
   static Shape shape(const QStringList& header, const QList<QStringList>& rows);
   static AskSheet sheet(const QStringList& header, const QList<QStringList>& rows, const CellReader& read);

@@ -15,6 +15,8 @@
 #include "views/ask/AskViewParts.h"
 #include "views/ask/AskViewTexts.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/OutsideText.h"
+#include "views/kit/TextBlock.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
 
@@ -88,14 +90,33 @@ QWidget* AskTranscript::userPill(const QString& text) {
   return row;
 }
 
+QWidget* AskTranscript::unreadableNotice(const QString& reason) {
+  auto* box = new RoundedBox(Theme::bgPanel(), Theme::stroke(), 9);
+  box->setObjectName(reason);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 9, 12, 9);
+  row->setSpacing(8);
+  row->addWidget(new SymbolView(QStringLiteral("info.circle"), Theme::textTertiary(), 12), 0, Qt::AlignTop);
+  auto* text = new TextBlock(OutsideText::visibleControls(reason), Fonts::system(12), Theme::textSecondary(),
+                             Qt::AlignLeft | Qt::AlignTop);
+  text->setObjectName(QStringLiteral("unreadableText"));
+  row->addWidget(text, 1);
+  return box;
+}
+
 QWidget* AskTranscript::makeRow(const ChatMessage& message, bool canRetry) {
   if (message.role == ChatMessage::Role::user) return userPill(message.text);
   const QUuid id = message.id;
   AskAnswerView::Options options;
   options.external = m_hooks.openLink;
   options.inTurns = true;
-  return new AskAnswerView(
+  auto* answer = new AskAnswerView(
       message, m_model, canRetry, [this, id] { m_store.retry(id, m_hooks.snapshot); }, std::move(options));
+  connect(answer, &AskAnswerView::answerRead, this, [this] {
+    // Rows in sight are made now, the others in turns.
+    realiseNearViewport();
+  });
+  return answer;
 }
 
 void AskTranscript::sync() {
@@ -155,6 +176,15 @@ void AskTranscript::sync() {
                                      [store] { return store->services().now(); });
   }
   if (m_thinking) m_column->insertWidget(int(m_rows.size()), m_thinking);
+
+  // A chat whose file was not read says why, in place of an empty transcript.
+  const std::optional<QString> unreadable = messages.isEmpty() ? m_store.unreadableReason(m_chat) : std::nullopt;
+  if (m_unreadable && (!unreadable || m_unreadable->objectName() != *unreadable)) {
+    drop(m_unreadable);
+    m_unreadable = nullptr;
+  }
+  if (unreadable && !m_unreadable) m_unreadable = unreadableNotice(*unreadable);
+  if (m_unreadable) m_column->insertWidget(0, m_unreadable);
 
   const bool sending = m_store.isSending();
   const bool changed = switched || m_rows.size() != before ||

@@ -46,6 +46,8 @@ class AskTranscript : public QScrollArea {
 
   void sync();
   AskThinkingView* thinkingView() const { return m_thinking; }
+  // Why the chat's file was not read, shown in place of its turns; null when it was read.
+  QWidget* unreadableView() const { return m_unreadable; }
   // The row widgets in order; a row not built yet is null.
   QList<QWidget*> rows() const;
   // The row at `index`, built now when it was not.
@@ -75,6 +77,7 @@ class AskTranscript : public QScrollArea {
   };
   QWidget* makeRow(const ChatMessage& message, bool canRetry);
   QWidget* userPill(const QString& text);
+  QWidget* unreadableNotice(const QString& reason);
   // At once when the transcript appears; with a short ease-out after a change.
   void scrollToFoot(bool animated);
   void drop(QWidget* widget);
@@ -90,6 +93,8 @@ class AskTranscript : public QScrollArea {
   // Makes the row; a long answer is begun and made whole in later turns unless `whole`.
   void build(qsizetype index, bool whole);
   bool isComplete(qsizetype index) const;
+  // Whether the row's answer is still being read on a worker.
+  bool isWaiting(qsizetype index) const;
   // Makes the rest of the row (all of it when `whole`, else for up to kSightMs); true once complete.
   bool finish(qsizetype index, bool whole = true);
   void scheduleTurn();
@@ -108,6 +113,7 @@ class AskTranscript : public QScrollArea {
   QList<Row> m_rows;
   QUuid m_chat;
   AskThinkingView* m_thinking = nullptr;
+  QWidget* m_unreadable = nullptr;
   QPropertyAnimation* m_glide = nullptr;
   AskInFlight m_thinkingFlight;
   bool m_followFoot = false;

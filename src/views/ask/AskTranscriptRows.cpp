@@ -120,10 +120,16 @@ bool AskTranscript::finish(qsizetype index, bool whole) {
   return true;
 }
 
+bool AskTranscript::isWaiting(qsizetype index) const {
+  const auto* answer = qobject_cast<const AskAnswerView*>(m_rows.at(index).widget.data());
+  return answer && answer->isReading();
+}
+
 void AskTranscript::scheduleTurn() {
   if (m_turnScheduled) return;
+  // A row whose answer is still being read has nothing to make: it asks for a turn once read.
   for (qsizetype i = 0; i < m_rows.size(); ++i)
-    if (!isComplete(i)) {
+    if (!isComplete(i) && !isWaiting(i)) {
       m_turnScheduled = true;
       QTimer::singleShot(0, this, &AskTranscript::makeInTurn);
       return;
@@ -140,7 +146,7 @@ void AskTranscript::makeInTurn() {
   qsizetype nearest = -1;
   int distance = 0;
   for (qsizetype i = 0; i < m_rows.size(); ++i) {
-    if (isComplete(i)) continue;
+    if (isComplete(i) || isWaiting(i)) continue;
     const QRect rect = rowRect(i);
     const int d = rect.bottom() < top ? top - rect.bottom() : std::max(0, rect.top() - bottom);
     if (nearest < 0 || d < distance) {

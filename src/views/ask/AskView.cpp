@@ -168,7 +168,8 @@ void AskView::rebuildTranscript() {
 }
 
 bool AskView::showsConversation() const {
-  return !m_store.messages().isEmpty() || m_store.isSending() || m_store.loadingID() == m_store.selectedID();
+  return !m_store.messages().isEmpty() || m_store.isSending() || m_store.loadingID() == m_store.selectedID() ||
+         m_store.unreadableReason(m_store.selectedID());
 }
 
 AskView::Pane AskView::pane() const {

@@ -21,6 +21,8 @@
 #include "views/inspector/ProcessInspectorView.h"
 #include "views/launch/LaunchItemsTableView.h"
 #include "views/main/StatsFooterView.h"
+#include "views/main/StoredFileNoticeBar.h"
+#include "viewmodels/StoredFileNoticesModel.h"
 #include "views/main/TitleBar.h"
 #include "views/main/TitleSearchField.h"
 #include "views/ports/PortDetailView.h"
@@ -122,6 +124,8 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(m_titleBar);
+  m_notices = new StoredFileNoticeBar(StoredFileNoticesModel::shared());
+  layout->addWidget(m_notices);
   layout->addWidget(m_split, 1);
   layout->addWidget(m_footer);
 

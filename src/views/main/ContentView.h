@@ -18,6 +18,7 @@ class QShortcut;
 class QSplitter;
 class QStackedWidget;
 class StatsFooterView;
+class StoredFileNoticeBar;
 class TitleBar;
 
 // The whole content of the main window: the title bar, the current view's table beside its
@@ -62,6 +63,7 @@ class ContentView : public QWidget {
   ProcessTableView* processTable() const { return m_processTable; }
   QShortcut* findShortcut() const { return m_findKey; }
   StatsFooterView* footer() const { return m_footer; }
+  StoredFileNoticeBar* notices() const { return m_notices; }
   QSplitter* split() const { return m_split; }
   QWidget* currentTable() const;
   QWidget* currentPane() const;
@@ -90,6 +92,7 @@ class ContentView : public QWidget {
   QStackedWidget* m_panes = nullptr;
   ProcessTableView* m_processTable = nullptr;
   StatsFooterView* m_footer = nullptr;
+  StoredFileNoticeBar* m_notices = nullptr;
   QWidget* m_askHost = nullptr;
   AskStore* m_ask = nullptr;
   AskView::Hooks m_askHooks;

@@ -8,6 +8,7 @@
 
 #include "models/SearchQuery.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/DismissButton.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/RoundedBox.h"
@@ -38,24 +39,6 @@ class FixButton : public TokenChip {
   FixButton(const QString& key, const QString& value)
       : TokenChip(key, value, true, Theme::accentDim(), Theme::accentStroke(), QMargins(8, 2, 8, 2)) {
     setObjectName(QStringLiteral("didYouMean"));
-  }
-};
-
-// The dismiss cross: a 22 × 22 target.
-class DismissButton : public QAbstractButton {
- public:
-  DismissButton() {
-    setObjectName(QStringLiteral("dismiss"));
-    setAccessibleName(QStringLiteral("Dismiss"));
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(22, 22);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    if (isDown()) painter.setOpacity(0.8);
-    Symbols::paint(painter, QRectF(rect()), QStringLiteral("xmark"), Theme::textTertiary(), 11);
   }
 };
 
