@@ -5,10 +5,10 @@
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString u8(const char* text) { return QString::fromUtf8(text); }
 
-SearchTerm plain(const char* value, bool negated = false) { return SearchTerm{std::nullopt, s(value), negated}; }
-SearchTerm field(SearchField f, const char* value, bool negated = false) { return SearchTerm{f, s(value), negated}; }
+SearchTerm plain(const char* value, bool negated = false) { return SearchTerm{std::nullopt, u8(value), negated}; }
+SearchTerm field(SearchField f, const char* value, bool negated = false) { return SearchTerm{f, u8(value), negated}; }
 
 TEST(SearchQueryTest, RawTokens) {
   struct Case {
@@ -18,16 +18,16 @@ TEST(SearchQueryTest, RawTokens) {
   const Case cases[] = {
       {"", {}},
       {"   ", {}},
-      {"a b", {s("a"), s("b")}},
-      {"  a\t b\n c  ", {s("a"), s("b"), s("c")}},
-      {"a\u00A0b", {s("a"), s("b")}},  // a non-breaking space separates too
-      {"name:\"Code Helper\" -user:root", {s("name:\"Code Helper\""), s("-user:root")}},
-      {"\"\" a \"\"\"\"", {s("a")}},  // tokens of quotes only vanish
-      {"\"a b", {s("\"a b")}},  // an unclosed quote runs to the end
-      {"a\"b c\"d e", {s("a\"b c\"d"), s("e")}},
-      {"\" \"", {s("\" \"")}},  // a quoted space is content
+      {"a b", {u8("a"), u8("b")}},
+      {"  a\t b\n c  ", {u8("a"), u8("b"), u8("c")}},
+      {"a\u00A0b", {u8("a"), u8("b")}},  // a non-breaking space separates too
+      {"name:\"Code Helper\" -user:root", {u8("name:\"Code Helper\""), u8("-user:root")}},
+      {"\"\" a \"\"\"\"", {u8("a")}},  // tokens of quotes only vanish
+      {"\"a b", {u8("\"a b")}},  // an unclosed quote runs to the end
+      {"a\"b c\"d e", {u8("a\"b c\"d"), u8("e")}},
+      {"\" \"", {u8("\" \"")}},  // a quoted space is content
   };
-  for (const auto& c : cases) EXPECT_EQ(SearchQuery::rawTokens(s(c.text)), c.tokens) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(SearchQuery::rawTokens(u8(c.text)), c.tokens) << c.text;
 }
 
 TEST(SearchQueryTest, TokenToTerm) {
@@ -58,7 +58,7 @@ TEST(SearchQueryTest, TokenToTerm) {
       {":x", plain(":x")},
       {"12:30", plain("12:30")},
   };
-  for (const auto& c : cases) EXPECT_EQ(SearchQuery::term(s(c.token)), c.term) << c.token;
+  for (const auto& c : cases) EXPECT_EQ(SearchQuery::term(u8(c.token)), c.term) << c.token;
 }
 
 TEST(SearchQueryTest, UnknownField) {
@@ -67,9 +67,9 @@ TEST(SearchQueryTest, UnknownField) {
     std::optional<QString> name;
   };
   const Case cases[] = {
-      {"colour:red", s("colour")},
-      {"-Colour:red", s("Colour")},  // reported as typed
-      {"prot:tcp", s("prot")},
+      {"colour:red", u8("colour")},
+      {"-Colour:red", u8("Colour")},  // reported as typed
+      {"prot:tcp", u8("prot")},
       {"x:1", std::nullopt},  // one letter
       {"a1:b", std::nullopt},
       {"-a1:b", std::nullopt},
@@ -83,30 +83,30 @@ TEST(SearchQueryTest, UnknownField) {
       {"colour", std::nullopt},
       {"--colour:red", std::nullopt},  // only one "-" is removed
   };
-  for (const auto& c : cases) EXPECT_EQ(SearchQuery::unknownField(s(c.token)), c.name) << c.token;
+  for (const auto& c : cases) EXPECT_EQ(SearchQuery::unknownField(u8(c.token)), c.name) << c.token;
 }
 
 TEST(SearchQueryTest, ParseCollectsTermsAndUnknownFields) {
-  const SearchQuery q = SearchQuery::parse(s("name:\"Code Helper\" -user:root colour:red \"\" Colour:x colour:blue"));
+  const SearchQuery q = SearchQuery::parse(u8("name:\"Code Helper\" -user:root colour:red \"\" Colour:x colour:blue"));
   EXPECT_EQ(q.terms, (QList<SearchTerm>{field(SearchField::name, "Code Helper"), field(SearchField::user, "root", true),
                                         plain("colour:red"), plain("Colour:x"), plain("colour:blue")}));
-  EXPECT_EQ(q.unknownFields, (QStringList{s("colour"), s("Colour")}));
+  EXPECT_EQ(q.unknownFields, (QStringList{u8("colour"), u8("Colour")}));
   EXPECT_FALSE(q.needsExposure());
 
-  const QString home = s("path:\"~/Library/Application Support\"");
+  const QString home = u8("path:\"~/Library/Application Support\"");
   EXPECT_EQ(SearchQuery::parse(home).terms,
             QList<SearchTerm>{field(SearchField::path, "~/Library/Application Support")});
 
-  EXPECT_TRUE(SearchQuery::parse(s("cups -exposed:no")).needsExposure());
-  EXPECT_FALSE(SearchQuery::parse(s("exposed:maybe")).needsExposure());  // a plain word
-  EXPECT_TRUE(SearchQuery::parse(s("  \t")).terms.isEmpty());
+  EXPECT_TRUE(SearchQuery::parse(u8("cups -exposed:no")).needsExposure());
+  EXPECT_FALSE(SearchQuery::parse(u8("exposed:maybe")).needsExposure());  // a plain word
+  EXPECT_TRUE(SearchQuery::parse(u8("  \t")).terms.isEmpty());
 }
 
 TEST(SearchQueryTest, BoolValue) {
-  for (const char* yes : {"true", "YES", "y", "1", "On"}) EXPECT_EQ(SearchTerm::boolValue(s(yes)), true) << yes;
-  for (const char* no : {"false", "No", "N", "0", "off"}) EXPECT_EQ(SearchTerm::boolValue(s(no)), false) << no;
+  for (const char* yes : {"true", "YES", "y", "1", "On"}) EXPECT_EQ(SearchTerm::boolValue(u8(yes)), true) << yes;
+  for (const char* no : {"false", "No", "N", "0", "off"}) EXPECT_EQ(SearchTerm::boolValue(u8(no)), false) << no;
   for (const char* other : {"", "maybe", "2", " yes", "yes!"})
-    EXPECT_EQ(SearchTerm::boolValue(s(other)), std::nullopt) << other;
+    EXPECT_EQ(SearchTerm::boolValue(u8(other)), std::nullopt) << other;
   EXPECT_EQ(field(SearchField::root, "on").boolValue(), true);
 }
 
@@ -135,8 +135,8 @@ TEST(SearchQueryTest, NumbersAreReadOneWay) {
       {"\u0668\u0660", std::nullopt, std::nullopt},  // digits of other scripts
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SearchQuery::pidNumber(s(c.value)), c.pid) << c.value;
-    EXPECT_EQ(SearchQuery::portNumber(s(c.value)), c.port) << c.value;
+    EXPECT_EQ(SearchQuery::pidNumber(u8(c.value)), c.pid) << c.value;
+    EXPECT_EQ(SearchQuery::portNumber(u8(c.value)), c.port) << c.value;
   }
 }
 
@@ -154,7 +154,7 @@ TEST(SearchQueryTest, TrimsHorizontalWhiteSpaceOnly) {
       {" a b ", "a b"},
       {" \u00A0\t", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(SearchQuery::trimmedHorizontally(s(c.text)), s(c.trimmed)) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(SearchQuery::trimmedHorizontally(u8(c.text)), u8(c.trimmed)) << c.text;
 }
 
 TEST(SearchQueryTest, SignatureTest) {
@@ -178,9 +178,9 @@ TEST(SearchQueryTest, SignatureTest) {
   const QList<K> all{K::apple, K::appStore, K::developerID, K::development, K::adhoc, K::unsigned_, K::unknown};
   for (const auto& c : cases) {
     for (K kind : all)
-      EXPECT_EQ(SearchQuery::signature(sig(kind), s(c.value)), c.matching.contains(kind))
+      EXPECT_EQ(SearchQuery::signature(sig(kind), u8(c.value)), c.matching.contains(kind))
           << c.value << " on " << toRaw(kind).toStdString();
-    EXPECT_FALSE(SearchQuery::signature(std::nullopt, s(c.value))) << c.value;
+    EXPECT_FALSE(SearchQuery::signature(std::nullopt, u8(c.value))) << c.value;
   }
 }
 
@@ -199,8 +199,8 @@ ProcessEntry process(qint32 pid, quint32 uid, const char* user, const char* name
   ProcessEntry e;
   e.pid = pid;
   e.uid = uid;
-  e.user = s(user);
-  e.name = s(name);
+  e.user = u8(user);
+  e.name = u8(name);
   e.path = path;
   e.listeningPorts = ports;
   if (kind) e.signature = SignatureInfo{*kind, {}, {}, {}, false, false, {}, {}};
@@ -209,8 +209,8 @@ ProcessEntry process(qint32 pid, quint32 uid, const char* user, const char* name
 
 PortEntry portRow(const ProcessEntry& owner, const char* proto, const char* local, quint16 lport,
                   const char* remote, quint16 rport, const char* state, bool listening) {
-  return PortEntry{owner.pid, owner.name, owner.uid, owner.user, s(proto), s(local), lport,
-                   s(remote), rport, s(state), listening};
+  return PortEntry{owner.pid, owner.name, owner.uid, owner.user, u8(proto), u8(local), lport,
+                   u8(remote), rport, u8(state), listening};
 }
 
 const Fixture& fixture() {
@@ -218,14 +218,14 @@ const Fixture& fixture() {
     Fixture f;
     const QString home = realHomeDirectory();
     f.context.home = home;
-    const ProcessEntry launchd = process(1, 0, "root", "launchd", s("/sbin/launchd"), {}, SigningKind::apple);
+    const ProcessEntry launchd = process(1, 0, "root", "launchd", u8("/sbin/launchd"), {}, SigningKind::apple);
     const ProcessEntry cupsd =
-        process(812, 0, "root", "cupsd", s("/usr/sbin/cupsd"), {{s("TCP"), 631}}, SigningKind::apple);
-    const ProcessEntry helper = process(4100, 501, "alice", "Code Helper", home + s("/Downloads/Code Helper"),
-                                        {{s("TCP"), 3000}, {s("UDP"), 5353}}, SigningKind::adhoc);
+        process(812, 0, "root", "cupsd", u8("/usr/sbin/cupsd"), {{u8("TCP"), 631}}, SigningKind::apple);
+    const ProcessEntry helper = process(4100, 501, "alice", "Code Helper", home + u8("/Downloads/Code Helper"),
+                                        {{u8("TCP"), 3000}, {u8("UDP"), 5353}}, SigningKind::adhoc);
     const ProcessEntry node = process(4200, 501, "alice", "node", std::nullopt, {}, std::nullopt);
     const ProcessEntry python =
-        process(80, 502, "bob", "python3", s("/tmp/python3"), {{s("TCP"), 8080}}, SigningKind::unsigned_);
+        process(80, 502, "bob", "python3", u8("/tmp/python3"), {{u8("TCP"), 8080}}, SigningKind::unsigned_);
     f.processes = {launchd, cupsd, helper, node, python};
     for (const auto& p : f.processes) f.context.byPid.insert(p.pid, p);
     f.ports = {
@@ -234,57 +234,57 @@ const Fixture& fixture() {
         portRow(helper, "UDP", "*", 5353, "*", 0, "BOUND", true),
         portRow(python, "TCP", "192.168.1.5", 52000, "17.0.0.1", 631, "ESTABLISHED", false),
         portRow(launchd, "UDP", "127.0.0.53", 53, "*", 0, "BOUND", true),  // the local resolver
-        PortEntry{9999, s("gone"), 0, s("root"), s("TCP"), s("::1"), 7, s("*"), 0, s("LISTEN"), true},
+        PortEntry{9999, u8("gone"), 0, u8("root"), u8("TCP"), u8("::1"), 7, u8("*"), 0, u8("LISTEN"), true},
     };
     f.context.exposedPids = {4100, 80};
 
     auto finding = [](FindingRule rule, const char* name, std::optional<QString> path, QList<qint32> pids) {
       Finding finding;
       finding.rule = rule;
-      finding.processName = s(name);
+      finding.processName = u8(name);
       finding.path = path;
-      finding.key = path ? s("path:") + *path : s("name:") + finding.processName;
+      finding.key = path ? u8("path:") + *path : u8("name:") + finding.processName;
       finding.pids = pids;
       return finding;
     };
     f.findings = {
         finding(FindingRule::exposedListener, "Code Helper", *helper.path, {4100}),
-        finding(FindingRule::newLaunchJob, "python3", s("/tmp/python3"), {80, 9999}),  // 9999 is gone
+        finding(FindingRule::newLaunchJob, "python3", u8("/tmp/python3"), {80, 9999}),  // 9999 is gone
         finding(FindingRule::signatureUnverified, "cupsd", std::nullopt, {812}),
-        finding(FindingRule::adhocSigned, "ghost", s("/opt/ghost"), {7777}),  // no current process
+        finding(FindingRule::adhocSigned, "ghost", u8("/opt/ghost"), {7777}),  // no current process
     };
-    f.findings[1].titleOverride = s("Launch job com.example.sync written");
+    f.findings[1].titleOverride = u8("Launch job com.example.sync written");
 
     auto item = [](const char* label, LaunchItemKind kind, QString plist, std::optional<QString> program) {
       LaunchItem item;
-      item.label = s(label);
+      item.label = u8(label);
       item.kind = kind;
       item.plistPath = plist;
       item.program = program;
       return item;
     };
     LaunchItem sync = item("com.example.sync", LaunchItemKind::agent,
-                           home + s("/Library/LaunchAgents/com.example.sync.plist"), s("/tmp/python3"));
+                           home + u8("/Library/LaunchAgents/com.example.sync.plist"), u8("/tmp/python3"));
     sync.pid = 80;
     sync.isLoaded = true;
     sync.signature = python.signature;
-    LaunchItem cups = item("org.cups.cupsd", LaunchItemKind::daemon, s("/Library/LaunchDaemons/org.cups.cupsd.plist"),
-                           s("/usr/sbin/cupsd"));
+    LaunchItem cups = item("org.cups.cupsd", LaunchItemKind::daemon, u8("/Library/LaunchDaemons/org.cups.cupsd.plist"),
+                           u8("/usr/sbin/cupsd"));
     cups.pid = 812;
     cups.isLoaded = true;
     cups.signature = cupsd.signature;
     LaunchItem idle = item("com.example.idle", LaunchItemKind::agent,
-                           s("/Library/LaunchAgents/com.example.idle.plist"), std::nullopt);
+                           u8("/Library/LaunchAgents/com.example.idle.plist"), std::nullopt);
     idle.isLoaded = true;
-    LaunchItem off = item("com.example.off", LaunchItemKind::daemon, s("/Library/LaunchDaemons/com.example.off.plist"),
-                          s("/opt/off/bin"));
+    LaunchItem off = item("com.example.off", LaunchItemKind::daemon, u8("/Library/LaunchDaemons/com.example.off.plist"),
+                          u8("/opt/off/bin"));
     off.isDisabled = true;
     off.signature = helper.signature;
     LaunchItem stale = item("com.example.stale", LaunchItemKind::agent,
-                            s("/Library/LaunchAgents/com.example.stale.plist"), s("/usr/local/bin/stale"));
+                            u8("/Library/LaunchAgents/com.example.stale.plist"), u8("/usr/local/bin/stale"));
     stale.pid = 5555;  // running, but not in the process list
     LaunchItem never = item("com.example.never", LaunchItemKind::agent,
-                            s("/Library/LaunchAgents/com.example.never.plist"), s("/usr/local/bin/never"));
+                            u8("/Library/LaunchAgents/com.example.never.plist"), u8("/usr/local/bin/never"));
     f.items = {sync, cups, idle, off, stale, never};
     return f;
   }();
@@ -359,7 +359,7 @@ TEST(SearchQueryTest, ProcessMatrix) {
       {"-colour:red", {0, 1, 2, 3, 4}},
       {"user:alice listening:no", {3}},
   };
-  for (const auto& c : cases) EXPECT_EQ(passing(s(c.query), fixture().processes), c.rows) << c.query;
+  for (const auto& c : cases) EXPECT_EQ(passing(u8(c.query), fixture().processes), c.rows) << c.query;
 }
 
 TEST(SearchQueryTest, PortRowMatrix) {
@@ -403,7 +403,7 @@ TEST(SearchQueryTest, PortRowMatrix) {
       {"colour:red", {}},
       {"-colour:red", {0, 1, 2, 3, 4, 5}},
   };
-  for (const auto& c : cases) EXPECT_EQ(passing(s(c.query), fixture().ports), c.rows) << c.query;
+  for (const auto& c : cases) EXPECT_EQ(passing(u8(c.query), fixture().ports), c.rows) << c.query;
 }
 
 TEST(SearchQueryTest, FindingMatrix) {
@@ -456,7 +456,7 @@ TEST(SearchQueryTest, FindingMatrix) {
       {"colour:red", {}},
       {"-colour:red", {0, 1, 2, 3}},
   };
-  for (const auto& c : cases) EXPECT_EQ(passing(s(c.query), fixture().findings), c.rows) << c.query;
+  for (const auto& c : cases) EXPECT_EQ(passing(u8(c.query), fixture().findings), c.rows) << c.query;
 }
 
 TEST(SearchQueryTest, LaunchItemMatrix) {
@@ -504,7 +504,7 @@ TEST(SearchQueryTest, LaunchItemMatrix) {
       {"colour:red", {}},
       {"-colour:red", {0, 1, 2, 3, 4, 5}},
   };
-  for (const auto& c : cases) EXPECT_EQ(passing(s(c.query), fixture().items), c.rows) << c.query;
+  for (const auto& c : cases) EXPECT_EQ(passing(u8(c.query), fixture().items), c.rows) << c.query;
 }
 
 }  // namespace

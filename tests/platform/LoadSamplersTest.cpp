@@ -10,7 +10,7 @@
 #include "support/TestSupport.h"
 
 namespace {
-KernelRoot canned() { return KernelRoot::canned(testsupport::fixture("kernel")); }
+KernelRoot cannedKernel() { return KernelRoot::canned(testsupport::fixture("kernel")); }
 }  // namespace
 
 TEST(CPUStats, LoadFromTickDifferences) {
@@ -31,7 +31,7 @@ TEST(CPUStats, LoadFromTickDifferences) {
       {CPUStats::Ticks{1000, 330, 5200, 200}, 0, 0, 100},   // idle went backwards: clamped, nothing left
       {CPUStats::Ticks{800, 330, 5200, 200}, 100, 0, 0},    // idle went backwards beside real user time
   };
-  const KernelRoot root = canned();
+  const KernelRoot root = cannedKernel();
   for (const Case& c : cases) {
     CPUStats::State state{c.previous};
     const CPUSnapshot snapshot = CPUStats::sample({1, 812, 4242, 5000, 5001}, root, state);
@@ -63,7 +63,7 @@ TEST(MemoryStats, MeminfoMapping) {
   expected.compressed = 30000 * k;
   expected.cachedFiles = (1500000 + 1500000) * k;
   expected.swapUsed = 500000 * k;
-  EXPECT_EQ(MemoryStats::sample(canned()), expected);
+  EXPECT_EQ(MemoryStats::sample(cannedKernel()), expected);
 
   QTemporaryDir empty;
   EXPECT_EQ(MemoryStats::sample(KernelRoot::canned(empty.path())), MemorySnapshot{});
@@ -90,7 +90,7 @@ TEST(MemoryStats, PressureLevels) {
 
 TEST(DiskStats, WholeDisksOnlyAndClampedRates) {
   using namespace std::chrono_literals;
-  const KernelRoot root = canned();
+  const KernelRoot root = cannedKernel();
   // vda and nvme0n1 have a device folder; loop0, the partition vda1 and sda do not.
   DiskSnapshot totals;
   totals.reads = 1000 + 100;

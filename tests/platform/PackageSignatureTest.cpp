@@ -22,7 +22,7 @@
 
 namespace {
 
-CodeSignatureReader::Roots canned() {
+CodeSignatureReader::Roots cannedRoots() {
   CodeSignatureReader::Roots roots;
   roots.packages = testsupport::fixture("dpkg");
   roots.files = testsupport::fixture("dpkg/root");
@@ -58,7 +58,7 @@ TEST(PackageSignatureTest, CannedDatabase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const SignatureInfo info = CodeSignatureReader::read(QString::fromUtf8(c.path), canned());
+    const SignatureInfo info = CodeSignatureReader::read(QString::fromUtf8(c.path), cannedRoots());
     EXPECT_EQ(info.kind, c.kind);
     EXPECT_EQ(info.identifier, c.identifier);
     EXPECT_EQ(info.error.has_value(), c.error);
@@ -72,9 +72,9 @@ TEST(PackageSignatureTest, CannedDatabase) {
     EXPECT_EQ(info.authorities.isEmpty(), c.kind != SigningKind::apple);
     EXPECT_FALSE(info.teamID.has_value());
   }
-  const SignatureInfo changed = CodeSignatureReader::read(QStringLiteral("/usr/bin/changed"), canned());
+  const SignatureInfo changed = CodeSignatureReader::read(QStringLiteral("/usr/bin/changed"), cannedRoots());
   EXPECT_EQ(changed.error, QStringLiteral("The file differs from the one its package tool installed."));
-  EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/good"), canned()).authorities,
+  EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/good"), cannedRoots()).authorities,
             QStringList{OSRelease::distributionFullName()});
 }
 
@@ -109,7 +109,7 @@ TEST(PackageSignatureTest, AFifoOrDeviceWhereAFileShouldBeIsUnknown) {
   ASSERT_TRUE(QDir().mkpath(dir.path() + "/usr/bin"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/usr/bin/good").constData(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.path() + "/usr/bin/changed").constData()), 0);
-  CodeSignatureReader::Roots roots = canned();
+  CodeSignatureReader::Roots roots = cannedRoots();
   roots.files = dir.path();
   EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/good"), roots), SignatureInfo::unknown());
   EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/changed"), roots), SignatureInfo::unknown());
@@ -121,7 +121,7 @@ TEST(PackageSignatureTest, TheIndexFollowsTheDatabase) {
   for (const char* name : {"tool.list", "tool.md5sums"})
     ASSERT_TRUE(QFile::copy(testsupport::fixture(QStringLiteral("dpkg/info/") + name),
                             dir.path() + "/dpkg/info/" + name));
-  CodeSignatureReader::Roots roots = canned();
+  CodeSignatureReader::Roots roots = cannedRoots();
   roots.packages = dir.path() + "/dpkg";
   EXPECT_EQ(CodeSignatureReader::read(QStringLiteral("/usr/bin/loose"), roots).kind, SigningKind::unsigned_);
 

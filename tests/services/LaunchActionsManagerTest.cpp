@@ -223,7 +223,7 @@ QByteArray entryText(const char* exec, const char* extra = "") {
   return QByteArray("[Desktop Entry]\nType=Application\nName=Entry\nExec=") + exec + "\n" + extra;
 }
 
-QByteArray readAll(const QString& path) {
+QByteArray unitFileBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -272,11 +272,11 @@ TEST(LaunchActionsManager, AutostartEntries) {
   EXPECT_EQ(stateOf(*manager, unitOf.arg("mine")).section(' ', 0, 0), QStringLiteral("active"));
   mine = listed(QStringLiteral("mine.desktop"));
   EXPECT_EQ(AutostartActions::run(A::unload, *mine).kind, K::succeeded);
-  EXPECT_TRUE(readAll(user + "/mine.desktop").contains("\nHidden=true\n"));
+  EXPECT_TRUE(unitFileBytes(user + "/mine.desktop").contains("\nHidden=true\n"));
   EXPECT_EQ(stateOf(*manager, unitOf.arg("mine")), QStringLiteral("- not-found"));
   // Started again: Hidden=false, the unit is back and runs.
   EXPECT_EQ(AutostartActions::run(A::load, *listed(QStringLiteral("mine.desktop"))).kind, K::succeeded);
-  EXPECT_TRUE(readAll(user + "/mine.desktop").contains("\nHidden=false\n"));
+  EXPECT_TRUE(unitFileBytes(user + "/mine.desktop").contains("\nHidden=false\n"));
   EXPECT_EQ(stateOf(*manager, unitOf.arg("mine")).section(' ', 0, 0), QStringLiteral("active"));
 
   // A hidden entry and one GNOME turned off are turned on and started.
@@ -288,7 +288,7 @@ TEST(LaunchActionsManager, AutostartEntries) {
     EXPECT_EQ(result.kind, K::succeeded) << result.message.toStdString();
     EXPECT_EQ(stateOf(*manager, unitOf.arg(QLatin1String(name))).section(' ', 0, 0), QStringLiteral("active"));
   }
-  EXPECT_TRUE(readAll(user + "/gnomeoff.desktop").contains("\nX-GNOME-Autostart-enabled=true\n"));
+  EXPECT_TRUE(unitFileBytes(user + "/gnomeoff.desktop").contains("\nX-GNOME-Autostart-enabled=true\n"));
 
   // An entry the generator skips: starting it says why rather than "Unit not found".
   const auto skipped = AutostartActions::run(A::load, *listed(QStringLiteral("skipped.desktop")));
@@ -300,8 +300,8 @@ TEST(LaunchActionsManager, AutostartEntries) {
   ASSERT_TRUE(shared);
   ASSERT_EQ(shared->scope, LaunchItemScope::global);
   EXPECT_EQ(AutostartActions::run(A::unload, *shared).kind, K::succeeded);
-  EXPECT_TRUE(readAll(user + "/shared.desktop").contains("\nHidden=true\n"));
-  EXPECT_FALSE(readAll(global + "/shared.desktop").contains("Hidden"));
+  EXPECT_TRUE(unitFileBytes(user + "/shared.desktop").contains("\nHidden=true\n"));
+  EXPECT_FALSE(unitFileBytes(global + "/shared.desktop").contains("Hidden"));
   const auto overridden = listed(QStringLiteral("shared.desktop"));
   ASSERT_TRUE(overridden);
   EXPECT_EQ(overridden->scope, LaunchItemScope::user);

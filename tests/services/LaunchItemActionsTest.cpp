@@ -20,7 +20,7 @@ namespace {
 using R = PrivilegedResult;
 using L = QList<QStringList>;
 
-QByteArray readAll(const QString& path) {
+QByteArray fileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -86,12 +86,12 @@ class LaunchItemActionsTest : public ::testing::Test {
   // The calls that act, without the questions (`show`) asked before acting.
   QString systemctlCalls() const {
     QStringList kept;
-    for (const QString& line : QString::fromUtf8(readAll(root.filePath(QStringLiteral("systemctl.log")))).split('\n'))
+    for (const QString& line : QString::fromUtf8(fileBytes(root.filePath(QStringLiteral("systemctl.log")))).split('\n'))
       if (!line.isEmpty() && !line.contains(QStringLiteral("[show]"))) kept << line + QLatin1Char('\n');
     return kept.join(QString());
   }
   QStringList pkexecArguments() const {
-    QStringList args = QString::fromUtf8(readAll(root.filePath(QStringLiteral("pkexec.log")))).split(QChar(u'\0'));
+    QStringList args = QString::fromUtf8(fileBytes(root.filePath(QStringLiteral("pkexec.log")))).split(QChar(u'\0'));
     args.removeLast();
     return args;
   }
@@ -218,9 +218,9 @@ TEST_F(LaunchItemActionsTest, UnprivilegedRemovalMovesTheUnitAndItsDropInsToTheT
   EXPECT_EQ(systemctlCalls(), QStringLiteral("[--user][disable][--][example.service]\n[--user][daemon-reload]\n"));
   EXPECT_FALSE(QFile::exists(item.plistPath));
   EXPECT_FALSE(QFile::exists(item.plistPath + QStringLiteral(".d")));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example.service")), QByteArray("first"));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example.service.d/10-x.conf")), QByteArray("drop-in"));
-  const QByteArray info = readAll(trashInfo() + QStringLiteral("/example.service.trashinfo"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/example.service")), QByteArray("first"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/example.service.d/10-x.conf")), QByteArray("drop-in"));
+  const QByteArray info = fileBytes(trashInfo() + QStringLiteral("/example.service.trashinfo"));
   EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + QFile::encodeName(item.plistPath).toPercentEncoding("/") +
                               "\nDeletionDate="))
       << info.toStdString();
@@ -236,7 +236,7 @@ TEST_F(LaunchItemActionsTest, UnprivilegedRemovalMovesTheUnitAndItsDropInsToTheT
             R::failed(QStringLiteral("moved to the Trash, but could not stop or disable it: Failed to stop "
                                      "example.service: Access denied")));
   EXPECT_EQ(systemctlCalls(), QStringLiteral("[--user][stop][--][example.service]\n[--user][daemon-reload]\n"));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example 2.service")), QByteArray("second"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/example 2.service")), QByteArray("second"));
 
   EXPECT_EQ(LaunchItemActions::removeUnprivileged(loaded).kind, PrivilegedResult::Kind::failed);  // already gone
 }
@@ -255,8 +255,8 @@ TEST_F(LaunchItemActionsTest, UnprivilegedRemovalAcrossFileSystems) {
   item.plistPath = path;
   EXPECT_EQ(LaunchItemActions::removeUnprivileged(item), R::succeeded());
   EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/My Job.service")), QByteArray("elsewhere"));
-  EXPECT_TRUE(readAll(trashInfo() + QStringLiteral("/My Job.service.trashinfo")).contains("/My%20Job.service"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/My Job.service")), QByteArray("elsewhere"));
+  EXPECT_TRUE(fileBytes(trashInfo() + QStringLiteral("/My Job.service.trashinfo")).contains("/My%20Job.service"));
 }
 
 TEST_F(LaunchItemActionsTest, PrivilegedRemovalCopiesAsUserAndDeletesAsRoot) {
@@ -266,7 +266,7 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalCopiesAsUserAndDeletesAsRoot) {
 
   EXPECT_EQ(LaunchItemActions::removePrivileged(item), R::succeeded());
   EXPECT_FALSE(QFile::exists(item.plistPath));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example 2.service")), QByteArray("contents"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/example 2.service")), QByteArray("contents"));
   EXPECT_TRUE(QFile::exists(trashInfo() + QStringLiteral("/example 2.service.trashinfo")));
   EXPECT_EQ(systemctlCalls(), QStringLiteral("[disable][--][example.service]\n[daemon-reload]\n"));
   const QStringList args = pkexecArguments();
@@ -283,7 +283,7 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalCopiesAsUserAndDeletesAsRoot) {
             R::failed(QStringLiteral("moved to the Trash, but could not stop or disable it: Failed to stop "
                                      "example.service: Unit is busy")));
   EXPECT_FALSE(QFile::exists(loaded.plistPath));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/example 3.service")), QByteArray("third"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/example 3.service")), QByteArray("third"));
   EXPECT_EQ(systemctlCalls(),
             QStringLiteral("[stop][--][example.service]\n[disable][--][example.service]\n[daemon-reload]\n"));
 
@@ -410,7 +410,7 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalKeepsTheOriginalWhenNotDone) {
 
   qputenv("FAKE_PKEXEC_STATUS", "126");
   EXPECT_EQ(LaunchItemActions::removePrivileged(item), R::cancelled());
-  EXPECT_EQ(readAll(item.plistPath), QByteArray("contents"));
+  EXPECT_EQ(fileBytes(item.plistPath), QByteArray("contents"));
   EXPECT_TRUE(trashIsEmpty());
   qunsetenv("FAKE_PKEXEC_STATUS");
 
@@ -427,7 +427,7 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalKeepsTheOriginalWhenNotDone) {
   EXPECT_EQ(refused, R::failed(item.plistPath +
                                QStringLiteral(" changed after it was copied to the Trash; it was not removed.")));
   EXPECT_TRUE(QFileInfo(item.plistPath).isSymLink());
-  EXPECT_EQ(readAll(target), QByteArray("precious"));
+  EXPECT_EQ(fileBytes(target), QByteArray("precious"));
   EXPECT_TRUE(trashIsEmpty());
   qunsetenv("FAKE_PKEXEC_BEFORE");
 
@@ -438,7 +438,7 @@ TEST_F(LaunchItemActionsTest, PrivilegedRemovalKeepsTheOriginalWhenNotDone) {
   env.pkexec = root.filePath(QStringLiteral("no-pkexec"));
   SystemActions::setEnvironment(env);
   EXPECT_EQ(LaunchItemActions::removePrivileged(item).kind, PrivilegedResult::Kind::failed);
-  EXPECT_EQ(readAll(item.plistPath), QByteArray("contents"));
+  EXPECT_EQ(fileBytes(item.plistPath), QByteArray("contents"));
   EXPECT_TRUE(trashIsEmpty());
 }
 
@@ -451,7 +451,7 @@ TEST_F(LaunchItemActionsTest, TrashFolderSwappedForALinkIsRefused) {
   const auto result = LaunchItemActions::removePrivileged(item);
   EXPECT_EQ(result.kind, PrivilegedResult::Kind::failed);
   EXPECT_TRUE(result.message.startsWith(QStringLiteral("The Trash folder"))) << result.message.toStdString();
-  EXPECT_EQ(readAll(item.plistPath), QByteArray("contents"));
+  EXPECT_EQ(fileBytes(item.plistPath), QByteArray("contents"));
   EXPECT_TRUE(pkexecArguments().isEmpty());
   EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
@@ -486,7 +486,7 @@ TEST_F(LaunchItemActionsTest, ANameThatIsNotUtf8IsReachedByItsBytes) {
     EXPECT_NE(::access(path.constData(), F_OK), 0);
     const QStringList infos = QDir(trashInfo()).entryList(QDir::Files);
     ASSERT_EQ(infos.size(), 1);
-    EXPECT_TRUE(readAll(trashInfo() + QLatin1Char('/') + infos[0]).contains("Path=" + path.toPercentEncoding("/")));
+    EXPECT_TRUE(fileBytes(trashInfo() + QLatin1Char('/') + infos[0]).contains("Path=" + path.toPercentEncoding("/")));
   }
 }
 
@@ -626,8 +626,8 @@ TEST_F(LaunchItemActionsTest, DropInFolderAcrossFileSystems) {
   item.plistPath = path;
   EXPECT_EQ(LaunchItemActions::removeUnprivileged(item), R::succeeded());
   EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".d")));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/x.service.d/10-a.conf")), QByteArray("a"));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/x.service.d/deeper/b")), QByteArray("b"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/x.service.d/10-a.conf")), QByteArray("a"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/x.service.d/deeper/b")), QByteArray("b"));
   EXPECT_EQ(QFileInfo(trashFiles() + QStringLiteral("/x.service.d/link.conf")).symLinkTarget(),
             QStringLiteral("/etc/passwd"));
   EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc/passwd")));

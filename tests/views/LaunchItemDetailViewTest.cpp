@@ -27,7 +27,7 @@ LaunchItem job(const QString& label, LaunchItemScope scope = LaunchItemScope::us
   return item;
 }
 
-struct PaneHarness : StoreHarness {
+struct LaunchPaneHarness : StoreHarness {
   std::unique_ptr<LaunchItemDetailView> pane;
 
   void open(const QList<LaunchItem>& items, QList<ProcessEntry> processes = {}) {
@@ -59,7 +59,7 @@ const QString kAppleHelp =
     "The distribution's own units come with its packages; change them there, or override them in /etc.";
 
 TEST(LaunchItemDetail, ShowsTheEmptyStateUntilAJobIsSelected) {
-  PaneHarness h;
+  LaunchPaneHarness h;
   const LaunchItem a = job("a");
   h.open({a});
   EXPECT_FALSE(h.pane->pane()->isShowingColumn());
@@ -76,7 +76,7 @@ TEST(LaunchItemDetail, ShowsTheEmptyStateUntilAJobIsSelected) {
 }
 
 TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
-  PaneHarness h;  // not root: uid 501
+  LaunchPaneHarness h;  // not root: uid 501
   LaunchItem loaded = job("loaded", LaunchItemScope::global, LaunchItemKind::daemon);
   loaded.isLoaded = true;
   const LaunchItem apple = job("apple", LaunchItemScope::apple);
@@ -128,7 +128,7 @@ TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
 }
 
 TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
-  PaneHarness h;
+  LaunchPaneHarness h;
   LaunchItem runningJob = job("svc");
   runningJob.pid = 300;
   runningJob.isLoaded = true;
@@ -190,7 +190,7 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
 }
 
 TEST(LaunchItemDetail, ReadsThePlistOffTheGuiThreadAndHidesItForEachJob) {
-  PaneHarness h;
+  LaunchPaneHarness h;
   LaunchItem readable = job("readable");
   readable.plistPath = testsupport::fixture("systemd/root/etc/systemd/system/backup.service");
   const LaunchItem missing = job("missing");

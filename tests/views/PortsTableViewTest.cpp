@@ -88,10 +88,10 @@ struct PortsHarness : StoreHarness {
   }
 };
 
-const QString kWeb = QStringLiteral("10/TCP/*:80/*:*");
+const QString kWebRow = QStringLiteral("10/TCP/*:80/*:*");
 const QString kWebPeer1 = QStringLiteral("10/TCP/10.0.0.1:80/10.0.0.9:5000");
 const QString kWebPeer2 = QStringLiteral("10/TCP/10.0.0.1:80/10.0.0.9:5001");
-const QString kDb = QStringLiteral("20/TCP/127.0.0.1:5432/*:*");
+const QString kDbRow = QStringLiteral("20/TCP/127.0.0.1:5432/*:*");
 const QString kDns = QStringLiteral("30/UDP/127.0.0.53:53/*:*");
 const QString kWorker1 = QStringLiteral("40/TCP/10.0.0.1:41000/10.0.0.2:443");
 const QString kWorker2 = QStringLiteral("41/TCP/10.0.0.1:41001/10.0.0.2:443");
@@ -100,18 +100,18 @@ TEST(PortsTable, LayoutsBySectionsFlatAndNote) {
   PortsHarness h;
   h.open(GroupMode::none, PortFilter::all, true);
   // Sorted by port: 53, 80 (and its peers by their own ports), 5432, 41000, 41001.
-  EXPECT_EQ(h.shape(), (QStringList{"s:LISTENING", "p:" + kDns, "p:" + kWeb, "p:" + kDb, "s:ESTABLISHED",
+  EXPECT_EQ(h.shape(), (QStringList{"s:LISTENING", "p:" + kDns, "p:" + kWebRow, "p:" + kDbRow, "s:ESTABLISHED",
                                     "p:" + kWebPeer1, "p:" + kWebPeer2, "p:" + kWorker1, "p:" + kWorker2, "n"}));
   EXPECT_EQ(h.line("section:LISTENING").count, 3);
   EXPECT_EQ(h.line("section:ESTABLISHED").count, 4);
   // Alternation restarts in each section.
   EXPECT_FALSE(h.line(kDns).isAlternate);
-  EXPECT_TRUE(h.line(kWeb).isAlternate);
+  EXPECT_TRUE(h.line(kWebRow).isAlternate);
   EXPECT_FALSE(h.line(kWebPeer1).isAlternate);
   EXPECT_EQ(h.line("note:").text, QStringLiteral("1 process needs root to inspect its sockets"));
   // A listener counts the connections of its process on its port; other rows count none.
-  EXPECT_EQ(h.line(kWeb).count, 2);
-  EXPECT_EQ(h.line(kDb).count, 0);
+  EXPECT_EQ(h.line(kWebRow).count, 2);
+  EXPECT_EQ(h.line(kDbRow).count, 0);
   EXPECT_EQ(h.line(kWebPeer1).count, 0);
   EXPECT_EQ(h.table->tableView()->verticalHeader()->sectionSize(0), PortColumn::kSectionHeight);
   EXPECT_EQ(h.table->tableView()->verticalHeader()->sectionSize(1), PortColumn::kRowHeight);
@@ -119,7 +119,7 @@ TEST(PortsTable, LayoutsBySectionsFlatAndNote) {
   // A chosen filter: one flat list, no titles; a section without rows shows no title.
   h.store->setPortFilter(PortFilter::listening);
   EXPECT_TRUE(h.idle());
-  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDns, "p:" + kWeb, "p:" + kDb, "n"}));
+  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDns, "p:" + kWebRow, "p:" + kDbRow, "n"}));
   h.store->setPortFilter(PortFilter::all);
   h.store->setSearchText(QStringLiteral("worker"));
   EXPECT_TRUE(h.idle());
@@ -132,15 +132,15 @@ TEST(PortsTable, GroupsWithHeadersExpansionAndSearch) {
   const QString workers = QStringLiteral("name:worker");
   const QString web = QStringLiteral("name:web");
   // Groups sorted by title; a group of one is a plain row.
-  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDb, "p:" + kDns, "h:" + web, "h:" + workers}));
+  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDbRow, "p:" + kDns, "h:" + web, "h:" + workers}));
   EXPECT_TRUE(h.line("group:" + web).isAlternate == false);
   EXPECT_TRUE(h.line("group:" + workers).isAlternate);
 
   h.store->setGroup(workers, true);
   EXPECT_TRUE(h.idle());
-  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDb, "p:" + kDns, "h:" + web, "h:" + workers, "p:" + kWorker1, "p:" + kWorker2}));
+  EXPECT_EQ(h.shape(), (QStringList{"p:" + kDbRow, "p:" + kDns, "h:" + web, "h:" + workers, "p:" + kWorker1, "p:" + kWorker2}));
   EXPECT_EQ(h.line(kWorker1).indent, PortColumn::kChildIndent);
-  EXPECT_EQ(h.line(kDb).indent, PortColumn::kChevronRoom);  // in line with the headers' icons
+  EXPECT_EQ(h.line(kDbRow).indent, PortColumn::kChevronRoom);  // in line with the headers' icons
   // Alternation counts the headers too.
   EXPECT_FALSE(h.line(kWorker1).isAlternate);
   EXPECT_TRUE(h.line(kWorker2).isAlternate);
@@ -148,7 +148,7 @@ TEST(PortsTable, GroupsWithHeadersExpansionAndSearch) {
   // A search opens every group.
   h.store->setSearchText(QStringLiteral("web"));
   EXPECT_TRUE(h.idle());
-  EXPECT_EQ(h.shape(), (QStringList{"h:" + web, "p:" + kWeb, "p:" + kWebPeer1, "p:" + kWebPeer2}));
+  EXPECT_EQ(h.shape(), (QStringList{"h:" + web, "p:" + kWebRow, "p:" + kWebPeer1, "p:" + kWebPeer2}));
 }
 
 TEST(PortsTable, RowColoursAndWordsFollowLoopbackAndCounts) {
@@ -263,24 +263,24 @@ TEST(PortsTable, KeysStepJumpAndStayWithoutWrapping) {
   h.key(Qt::Key_Up);  // first row: stays
   EXPECT_EQ(h.store->portSelection(), kDns);
   h.key(Qt::Key_Down);
-  EXPECT_EQ(h.store->portSelection(), kWeb);
+  EXPECT_EQ(h.store->portSelection(), kWebRow);
   EXPECT_EQ(h.store->selection(), 10);  // the owner follows
   h.key(Qt::Key_Down, Qt::ControlModifier);
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  EXPECT_EQ(h.store->portSelection(), kDbRow);
   h.key(Qt::Key_Down);  // last row: stays
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  EXPECT_EQ(h.store->portSelection(), kDbRow);
   h.key(Qt::Key_Home);
   EXPECT_EQ(h.store->portSelection(), kDns);
   h.key(Qt::Key_End);
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  EXPECT_EQ(h.store->portSelection(), kDbRow);
 
   // A selection that is not listed: Up takes the last row, Down the first.
   h.store->setPortSelection(kWorker1);
   h.key(Qt::Key_Up);
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  EXPECT_EQ(h.store->portSelection(), kDbRow);
   h.store->setPortSelection(std::nullopt);
   h.key(Qt::Key_Up);
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  EXPECT_EQ(h.store->portSelection(), kDbRow);
 
   // Without grouping Left and Right do nothing.
   h.key(Qt::Key_Left);
@@ -307,7 +307,7 @@ TEST(PortsTable, GroupedKeysSkipHeadersAndFoldTheSelectedGroup) {
   const QString workers = QStringLiteral("name:worker");
   h.store->setGroup(workers, true);
   EXPECT_TRUE(h.idle());
-  EXPECT_EQ(h.table->navigationIDs(), (QStringList{kDb, kDns, kWorker1, kWorker2}));
+  EXPECT_EQ(h.table->navigationIDs(), (QStringList{kDbRow, kDns, kWorker1, kWorker2}));
   h.store->setPortSelection(kDns);
   h.key(Qt::Key_Down);  // over the collapsed web header
   EXPECT_EQ(h.store->portSelection(), kWorker1);
@@ -320,7 +320,7 @@ TEST(PortsTable, GroupedKeysSkipHeadersAndFoldTheSelectedGroup) {
   EXPECT_TRUE(h.store->expandedGroups().contains(workers));
 
   // A single row's group toggles its key with no visible change.
-  h.store->setPortSelection(kDb);
+  h.store->setPortSelection(kDbRow);
   h.key(Qt::Key_Right);
   EXPECT_TRUE(h.store->expandedGroups().contains(QStringLiteral("name:db")));
   h.key(Qt::Key_Left);
@@ -339,11 +339,11 @@ TEST(PortsTable, GroupedKeysSkipHeadersAndFoldTheSelectedGroup) {
 TEST(PortsTable, ClicksSelectRowsAndFoldGroups) {
   PortsHarness h;
   h.open(GroupMode::app);
-  h.click(kDb);
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  h.click(kDbRow);
+  EXPECT_EQ(h.store->portSelection(), kDbRow);
   EXPECT_EQ(h.store->selection(), 20);
-  h.click(kDb);
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  h.click(kDbRow);
+  EXPECT_EQ(h.store->portSelection(), kDbRow);
 
   h.click(QStringLiteral("group:name:worker"));
   EXPECT_EQ(h.store->expandedGroups(), QSet<QString>{QStringLiteral("name:worker")});
@@ -352,7 +352,7 @@ TEST(PortsTable, ClicksSelectRowsAndFoldGroups) {
   EXPECT_EQ(h.store->expandedGroups(), (QSet<QString>{QStringLiteral("name:worker"), QStringLiteral("name:web")}));
   h.click(QStringLiteral("group:name:web"), Qt::AltModifier);
   EXPECT_TRUE(h.store->expandedGroups().isEmpty());
-  EXPECT_EQ(h.store->portSelection(), kDb);
+  EXPECT_EQ(h.store->portSelection(), kDbRow);
 }
 
 TEST(PortsTable, EmptyStateNamesTheRootNote) {

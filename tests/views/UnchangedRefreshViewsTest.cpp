@@ -13,7 +13,7 @@ using namespace storetest;
 namespace {
 
 const QString kServer = QStringLiteral("/opt/x/bin/server");
-const QString kWeb = QStringLiteral("/usr/bin/web");
+const QString kWebPath = QStringLiteral("/usr/bin/web");
 
 ProcessEntry child(qint32 pid, qint32 ppid, const QString& name, const std::optional<QString>& path = std::nullopt) {
   ProcessEntry e = process(pid, name, 501, path);
@@ -29,12 +29,12 @@ void machine(StoreHarness& h) {
   SignatureInfo packaged;
   packaged.kind = SigningKind::apple;
   h.machine->signatures.insert(kServer, unsignedSig);
-  h.machine->signatures.insert(kWeb, packaged);
+  h.machine->signatures.insert(kWebPath, packaged);
   h.machine->signatures.insert(QStringLiteral("/opt/web/bin/web"), unsignedSig);
   ProcessEntry init = child(1, 0, QStringLiteral("init"));
   init.cpu = 0.5;
   h.setScan({init, child(10, 1, QStringLiteral("shell")), child(11, 10, QStringLiteral("server"), kServer),
-             child(12, 1, QStringLiteral("web"), kWeb), child(13, 11, QStringLiteral("worker"))},
+             child(12, 1, QStringLiteral("web"), kWebPath), child(13, 11, QStringLiteral("worker"))},
             {{11, {listener(3, 9000)}}, {12, {listener(3, 80, QStringLiteral("127.0.0.1")), connection(4, 80, 50000)}}});
 }
 

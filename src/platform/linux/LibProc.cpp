@@ -1,5 +1,7 @@
 #include "platform/LibProc.h"
 
+#include "platform/linux/ProcNumber.h"
+
 #include "platform/ProcessDir.h"
 
 #include <QFile>
@@ -15,11 +17,6 @@
 
 namespace {
 
-template <typename T>
-bool parseNumber(QByteArrayView text, T& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && !text.isEmpty();
-}
 
 QByteArray pidPath(qint32 pid, const char* name) {
   return QByteArray::number(pid) + '/' + name;
@@ -48,7 +45,7 @@ std::optional<ProcStat> parseStat(QByteArrayView text) {
   const qsizetype close = text.lastIndexOf(')');
   if (open < 0 || close < open) return std::nullopt;
   ProcStat stat;
-  if (!parseNumber(text.first(open).trimmed(), stat.pid)) return std::nullopt;
+  if (!ProcNumber::parse(text.first(open).trimmed(), stat.pid)) return std::nullopt;
   stat.comm = QString::fromUtf8(text.sliced(open + 1, close - open - 1));
 
   // Fields from 3 (state) on; index 0 is field 3.
@@ -66,10 +63,10 @@ std::optional<ProcStat> parseStat(QByteArrayView text) {
   }
   if (count < qsizetype(fields.size())) return std::nullopt;
   qint64 rss = 0;
-  if (!parseNumber(fields[1], stat.ppid) || !parseNumber(fields[6], stat.flags) || !parseNumber(fields[11], stat.utime) ||
-      !parseNumber(fields[12], stat.stime) || !parseNumber(fields[16], stat.nice) ||
-      !parseNumber(fields[17], stat.threads) || !parseNumber(fields[19], stat.startTicks) ||
-      !parseNumber(fields[21], rss))
+  if (!ProcNumber::parse(fields[1], stat.ppid) || !ProcNumber::parse(fields[6], stat.flags) || !ProcNumber::parse(fields[11], stat.utime) ||
+      !ProcNumber::parse(fields[12], stat.stime) || !ProcNumber::parse(fields[16], stat.nice) ||
+      !ProcNumber::parse(fields[17], stat.threads) || !ProcNumber::parse(fields[19], stat.startTicks) ||
+      !ProcNumber::parse(fields[21], rss))
     return std::nullopt;
   stat.rssPages = rss > 0 ? quint64(rss) : 0;
   if (fields[0].size() == 1) stat.state = fields[0][0];
@@ -90,7 +87,7 @@ std::optional<quint32> parseEffectiveUid(QByteArrayView status) {
     while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
     if (j > i && ++field == 2) {
       quint32 uid = 0;
-      if (parseNumber(line.sliced(i, j - i), uid)) return uid;
+      if (ProcNumber::parse(line.sliced(i, j - i), uid)) return uid;
       return std::nullopt;
     }
     i = j;
@@ -114,7 +111,7 @@ std::optional<quint64> parseResidentPages(QByteArrayView statm) {
   rest = rest.sliced(space + 1);
   const qsizetype end = rest.indexOf(' ');
   quint64 pages = 0;
-  if (!parseNumber(end < 0 ? rest : rest.first(end), pages)) return std::nullopt;
+  if (!ProcNumber::parse(end < 0 ? rest : rest.first(end), pages)) return std::nullopt;
   return pages;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ProcessDir.h"
 
+#include "platform/linux/ProcNumber.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -16,11 +18,6 @@
 
 namespace {
 
-template <typename T>
-bool parseNumber(QByteArrayView text, T& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && !text.isEmpty();
-}
 
 std::vector<char>& buffer() {
   static thread_local std::vector<char> data(4096);
@@ -136,13 +133,13 @@ std::optional<QList<FdInfo>> ProcessDir::fileDescriptors() {
   std::array<char, 256> target;
   while (dirent* entry = ::readdir(dir)) {
     FdInfo info;
-    if (!parseNumber(QByteArrayView(entry->d_name), info.fd)) continue;
+    if (!ProcNumber::parse(QByteArrayView(entry->d_name), info.fd)) continue;
     const ssize_t n = ::readlinkat(dirFd, entry->d_name, target.data(), target.size());
     if (n <= 0) continue;  // closed meanwhile
     const QByteArrayView text(target.data(), n);
     if (text.startsWith("socket:[") && text.endsWith(']')) {
       info.kind = FdKind::socket;
-      if (!parseNumber(text.sliced(8, text.size() - 9), info.inode)) info.kind = FdKind::other;
+      if (!ProcNumber::parse(text.sliced(8, text.size() - 9), info.inode)) info.kind = FdKind::other;
     } else if (text.startsWith('/')) {
       info.kind = FdKind::vnode;
     }
@@ -225,7 +222,7 @@ std::optional<std::pair<qint64, qint64>> ProcFolder::taskMark() const {
   if (space < 0 || text.count(' ') != 4) return std::nullopt;
   qint64 tasks = 0;
   qint64 lastPid = 0;
-  if (!parseNumber(text.sliced(slash + 1, space - slash - 1), tasks) || !parseNumber(text.sliced(space + 1), lastPid))
+  if (!ProcNumber::parse(text.sliced(slash + 1, space - slash - 1), tasks) || !ProcNumber::parse(text.sliced(space + 1), lastPid))
     return std::nullopt;
   return std::pair{lastPid, tasks};
 }
@@ -242,7 +239,7 @@ QList<ProcFolder::Entry> ProcFolder::entries() const {
   }
   while (dirent* entry = ::readdir(dir)) {
     qint32 pid = 0;
-    if (parseNumber(QByteArrayView(entry->d_name), pid) && pid >= 0) result.append({pid, quint64(entry->d_ino)});
+    if (ProcNumber::parse(QByteArrayView(entry->d_name), pid) && pid >= 0) result.append({pid, quint64(entry->d_ino)});
   }
   ::closedir(dir);
   std::sort(result.begin(), result.end(), [](const Entry& a, const Entry& b) { return a.pid < b.pid; });

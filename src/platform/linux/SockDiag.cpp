@@ -15,7 +15,7 @@ namespace {
 
 using SockDiag::Idents;
 
-const QString kTCP = QStringLiteral("TCP");
+const QString kTcpProto = QStringLiteral("TCP");
 
 static_assert(sizeof(inet_diag_sockid) == sizeof(SocketReader::Connections::Ident::id));
 
@@ -124,12 +124,12 @@ bool dumpFamily(int sock, int family, int protocol, const QString& proto, quint3
 bool dumpTcp(int sock, quint32 states, quint32& seq, SocketTable& into, SocketOwners* owners, Idents* idents) {
   inet_diag_req both{};
   both.idiag_states = states;
-  if (dump(sock, TCPDIAG_GETSOCK, both, ++seq, kTCP, into, owners, idents)) return true;
+  if (dump(sock, TCPDIAG_GETSOCK, both, ++seq, kTcpProto, into, owners, idents)) return true;
   SocketTable perFamily;
   SocketOwners perFamilyOwners;
   Idents perFamilyIdents;
   for (const int family : {AF_INET, AF_INET6})
-    if (!dumpFamily(sock, family, IPPROTO_TCP, kTCP, states, ++seq, perFamily, owners ? &perFamilyOwners : nullptr,
+    if (!dumpFamily(sock, family, IPPROTO_TCP, kTcpProto, states, ++seq, perFamily, owners ? &perFamilyOwners : nullptr,
                     idents ? &perFamilyIdents : nullptr))
       return false;
   into.insert(perFamily);
@@ -178,7 +178,7 @@ bool lookUp(int sock, quint32& seq, const Idents& kept, SocketTable& into, Socke
         if (error != -ENOENT && error != -ESTALE) return Step::failed;
       } else if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
         const auto* msg = static_cast<const inet_diag_msg*>(NLMSG_DATA(&header));
-        if (msg->idiag_inode != 0 && msg->idiag_state != kTcpListen) take(*msg, kTCP, found, &foundOwners, &foundIdents);
+        if (msg->idiag_inode != 0 && msg->idiag_state != kTcpListen) take(*msg, kTcpProto, found, &foundOwners, &foundIdents);
       } else {
         return Step::more;
       }

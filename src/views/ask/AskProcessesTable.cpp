@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kDash = QStringLiteral("—");
+const QString kNoValue = QStringLiteral("—");
 
 QString lastComponent(const QString& path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -130,8 +130,8 @@ AskProcessesTable::Cells AskProcessesTable::row(qint32 pid, const ProcessListVie
     const ProcessEntry& entry = *live;
     cells.entry = entry;
     cells.name = entry.name;
-    cells.memory = entry.rss ? Format::bytes(*entry.rss) : kDash;
-    cells.cpu = entry.cpu ? QString::asprintf("%.1f", *entry.cpu) : kDash;
+    cells.memory = entry.rss ? Format::bytes(*entry.rss) : kNoValue;
+    cells.cpu = entry.cpu ? QString::asprintf("%.1f", *entry.cpu) : kNoValue;
     cells.user = entry.user;
     if (entry.signature) {
       cells.signature = signingLabel(*entry.signature);
@@ -151,7 +151,7 @@ AskProcessesTable::Cells AskProcessesTable::row(qint32 pid, const ProcessListVie
     cells.signature = remembered->signature;
   } else {
     cells.name = QStringLiteral("PID ") + QString::number(pid);
-    cells.memory = cells.cpu = cells.user = cells.signature = kDash;
+    cells.memory = cells.cpu = cells.user = cells.signature = kNoValue;
   }
   cells.signatureTint = Theme::textTertiary();
   cells.status = QStringLiteral("No longer running");

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString colour(const QColor& c) { return c.name(QColor::HexArgb); }
+QString cssColour(const QColor& c) { return c.name(QColor::HexArgb); }
 
 }  // namespace
 
@@ -40,11 +40,11 @@ ClearHistorySheet::ClearHistorySheet(AskStore& store, QWidget* parent) : QDialog
   icon->setFixedSize(34, 34);
   icon->setAlignment(Qt::AlignCenter);
   icon->setPixmap(Symbols::pixmap(QStringLiteral("trash"), Theme::danger(), 15, devicePixelRatioF()));
-  icon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }").arg(colour(Theme::dangerFill())));
+  icon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; }").arg(cssColour(Theme::dangerFill())));
   auto* title = new QLabel(QStringLiteral("Clear chat history?"), this);
   title->setTextFormat(Qt::PlainText);
   title->setFont(Fonts::system(16, QFont::DemiBold));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(colour(Theme::textPrimary())));
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(Theme::textPrimary())));
   heading->addWidget(icon);
   heading->addWidget(title, 1);
   column->addLayout(heading);
@@ -53,12 +53,12 @@ ClearHistorySheet::ClearHistorySheet(AskStore& store, QWidget* parent) : QDialog
   m_message->setTextFormat(Qt::PlainText);
   m_message->setWordWrap(true);
   m_message->setFont(Fonts::system(12.5));
-  m_message->setStyleSheet(QStringLiteral("color: %1;").arg(colour(Theme::textSecondary())));
+  m_message->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(Theme::textSecondary())));
   column->addWidget(m_message);
 
   m_box = new QCheckBox(this);
   m_box->setFont(Fonts::system(12.5));
-  m_box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(colour(Theme::textPrimary())));
+  m_box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(cssColour(Theme::textPrimary())));
   column->addWidget(m_box);
 
   auto* buttons = new QHBoxLayout;
@@ -70,7 +70,7 @@ ClearHistorySheet::ClearHistorySheet(AskStore& store, QWidget* parent) : QDialog
   // A destructive button is never the one Return presses.
   m_cancel->setDefault(true);
   m_clear->setAutoDefault(false);
-  m_clear->setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(colour(Theme::danger())));
+  m_clear->setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(cssColour(Theme::danger())));
   buttons->addWidget(m_cancel);
   buttons->addWidget(m_clear);
   column->addLayout(buttons);

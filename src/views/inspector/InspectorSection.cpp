@@ -18,7 +18,7 @@
 namespace {
 
 constexpr qreal kChevronSize = 9;
-constexpr qreal kSpacing = 8;
+constexpr qreal kHeaderSpacing = 8;
 
 QFont headerFont() {
   QFont font = Fonts::system(10.5, QFont::DemiBold);
@@ -40,8 +40,8 @@ class InspectorSection::Header : public QAbstractButton {
   QSize sizeHint() const override {
     const QFontMetricsF title(headerFont());
     const QFontMetricsF detail(Fonts::system(10.5));
-    qreal width = Symbols::boxSize(kChevronSize) + kSpacing + title.horizontalAdvance(shownTitle()) + kSpacing + 8;
-    if (m_section->m_detail) width += kSpacing + detail.horizontalAdvance(*m_section->m_detail);
+    qreal width = Symbols::boxSize(kChevronSize) + kHeaderSpacing + title.horizontalAdvance(shownTitle()) + kHeaderSpacing + 8;
+    if (m_section->m_detail) width += kHeaderSpacing + detail.horizontalAdvance(*m_section->m_detail);
     const qreal height = std::max<qreal>({title.height(), detail.height(), qreal(Symbols::boxSize(kChevronSize))});
     return {qCeil(width), qCeil(height) + 2};
   }
@@ -72,9 +72,9 @@ class InspectorSection::Header : public QAbstractButton {
       const qreal width = QFontMetricsF(font).horizontalAdvance(*m_section->m_detail);
       p.drawText(QRectF(right - width - 1, 0, width + 1, all.height()), Qt::AlignRight | Qt::AlignVCenter,
                  *m_section->m_detail);
-      right -= width + kSpacing + 8;
+      right -= width + kHeaderSpacing + 8;
     }
-    const qreal x = box + kSpacing;
+    const qreal x = box + kHeaderSpacing;
     p.setFont(headerFont());
     const QString title = QFontMetricsF(headerFont()).elidedText(shownTitle(), Qt::ElideRight, right - x);
     p.drawText(QRectF(x, 0, std::max<qreal>(0, right - x), all.height()), Qt::AlignLeft | Qt::AlignVCenter, title);

@@ -21,6 +21,9 @@ struct LaunchColumn {
   // Label, Kind, Scope, Status, PID, Program, Signer.
   static const QList<LaunchColumn>& all();
 
+  // Where each column's cell sits in what cells() returns.
+  enum Cell { labelCell, kindCell, scopeCell, statusCell, pidCell, programCell, signerCell };
+
   static constexpr int kGap = 12;               // between two cells
   static constexpr int kInset = 14;             // left and right of a row; left of the header
   static constexpr int kHeaderTrailing = 36;    // right of the header

@@ -17,8 +17,6 @@
 
 namespace {
 
-enum Column { labelCell, kindCell, scopeCell, statusCell, pidCell, programCell, signerCell };
-
 constexpr qreal kIconSize = 15;
 constexpr qreal kIconRadius = 4;
 constexpr qreal kIconGap = 8;
@@ -57,7 +55,7 @@ void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   for (QRectF& cell : cells) cell.translate(line.topLeft());
 
   // The job icon: the running process's own icon when the store knows it, else the kind's symbol.
-  const QRectF& labelBox = cells[labelCell];
+  const QRectF& labelBox = cells[LaunchColumn::labelCell];
   const QRectF iconBox(labelBox.left(), labelBox.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
   const auto process = item.pid ? m_store.byPid().constFind(*item.pid) : m_store.byPid().cend();
   if (process != m_store.byPid().cend())
@@ -68,15 +66,15 @@ void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   m_cells.draw(p, QRectF(x, labelBox.top(), labelBox.right() - x, labelBox.height()), isolatedText(item.label), m_label,
                Theme::textPrimary(), Qt::AlignLeft, Qt::ElideMiddle);
 
-  m_cells.draw(p, cells[kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
-  m_cells.draw(p, cells[scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
-  LaunchStatusLabel::paint(p, cells[statusCell], item.status(), LaunchStatusLabel::word(item));
-  m_cells.draw(p, cells[pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
-  m_cells.draw(p, cells[programCell], isolatedText(LaunchItemRow::programText(item)), m_mono,
+  m_cells.draw(p, cells[LaunchColumn::kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
+  m_cells.draw(p, cells[LaunchColumn::scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
+  LaunchStatusLabel::paint(p, cells[LaunchColumn::statusCell], item.status(), LaunchStatusLabel::word(item));
+  m_cells.draw(p, cells[LaunchColumn::pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
+  m_cells.draw(p, cells[LaunchColumn::programCell], isolatedText(LaunchItemRow::programText(item)), m_mono,
                LaunchItemRow::programColor(item), Qt::AlignLeft, Qt::ElideMiddle);
   if (LaunchItemRow::showsSignature(item))
-    SignatureBadge::paint(p, cells[signerCell], item.signature, m_badge);
+    SignatureBadge::paint(p, cells[LaunchColumn::signerCell], item.signature, m_badge);
   else
-    m_cells.draw(p, cells[signerCell], LaunchItemRow::dash(), m_body, Theme::textTertiary());
+    m_cells.draw(p, cells[LaunchColumn::signerCell], LaunchItemRow::dash(), m_body, Theme::textTertiary());
   p.restore();
 }

@@ -53,8 +53,6 @@ class LaunchItemsTableView::Grid : public OwnedItemView<QTableView, LaunchItemsT
 
 namespace {
 
-enum Column { labelCell, kindCell, scopeCell, statusCell, pidCell, programCell, signerCell };
-
 void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(role, colour);
@@ -334,7 +332,7 @@ QString LaunchItemsTableView::toolTipAt(const QPoint& viewportPos) const {
   const QRect line = m_grid->visualRect(index);
   const QList<QRectF> cells = LaunchColumn::cells(line.width(), line.height(), LaunchColumn::kInset);
   const qreal x = viewportPos.x() - line.left();
-  if (cells[programCell].left() <= x && x < cells[programCell].right()) return LaunchItemRow::programToolTip(item);
-  if (cells[signerCell].left() <= x && LaunchItemRow::showsSignature(item)) return SignatureBadge::toolTipText(item.signature);
+  if (cells[LaunchColumn::programCell].left() <= x && x < cells[LaunchColumn::programCell].right()) return LaunchItemRow::programToolTip(item);
+  if (cells[LaunchColumn::signerCell].left() <= x && LaunchItemRow::showsSignature(item)) return SignatureBadge::toolTipText(item.signature);
   return {};
 }

@@ -39,7 +39,7 @@ QString matchWord(int count) { return count == 1 ? QStringLiteral("match") : QSt
 QString itOrThem(int count) { return count == 1 ? QStringLiteral("it") : QStringLiteral("them"); }
 
 // A text at its one-line size that never wraps.
-TextBlock* fixedText(const QString& text, const QFont& font, const QColor& colour) {
+TextBlock* oneLineText(const QString& text, const QFont& font, const QColor& colour) {
   auto* block = new TextBlock(text, font, colour, Qt::AlignLeft | Qt::AlignVCenter, 1);
   block->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   block->setFixedSize(block->sizeHint());
@@ -59,10 +59,10 @@ QWidget* flow(int spacing, int lineSpacing, int spaceAbove, FlowLayout** layout)
 }
 
 // A column whose items are centred, each bringing its own space above.
-struct Column {
+struct CentredColumn {
   QWidget* widget = new QWidget;
   QVBoxLayout* layout = new QVBoxLayout(widget);
-  Column() {
+  CentredColumn() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
   }
@@ -340,7 +340,7 @@ QWidget* ProcessSearchEmptyState::content(const SearchQuery& query) {
     case Situation::hiddenByFilters:
       return hiddenByFilters();
     case Situation::unknownField: {
-      Column column;
+      CentredColumn column;
       column.add(new FieldList(m_model, query.unknownFields.first()), 0, 600);
       return column.widget;
     }
@@ -353,7 +353,7 @@ QWidget* ProcessSearchEmptyState::content(const SearchQuery& query) {
 }
 
 QWidget* ProcessSearchEmptyState::plainMiss() {
-  Column column;
+  CentredColumn column;
   column.add(new IconTile(QStringLiteral("magnifyingglass"), Theme::textSecondary(), Theme::bgPanel(), Theme::stroke()));
   column.add(title(missTitle(m_model.searchText())));
   column.add(subtitle(QStringLiteral("Nothing running has that name, path, PID or port.")));
@@ -369,7 +369,7 @@ QWidget* ProcessSearchEmptyState::plainMiss() {
 }
 
 QWidget* ProcessSearchEmptyState::structuredMiss(const SearchQuery& query) {
-  Column column;
+  CentredColumn column;
   column.add(new IconTile(QStringLiteral("magnifyingglass"), Theme::textSecondary(), Theme::bgPanel(), Theme::stroke()));
   column.add(title(structuredTitle(query, m_model.searchText())));
   column.add(subtitle(structuredSubtitle(query, m_diagnosis)));
@@ -384,7 +384,7 @@ QWidget* ProcessSearchEmptyState::structuredMiss(const SearchQuery& query) {
       auto* centre = new QVBoxLayout(connector);
       centre->setContentsMargins(0, 0, 0, 0);
       centre->addWidget(roundedRow(Qt::transparent, Theme::stroke(), 4, QMargins(6, 2, 6, 2), 0,
-                                   {fixedText(QStringLiteral("AND"),
+                                   {oneLineText(QStringLiteral("AND"),
                                               withLetterSpacing(Fonts::system(9.5, QFont::DemiBold), 0.6),
                                               Theme::textTertiary())}),
                         0, Qt::AlignCenter);
@@ -435,7 +435,7 @@ QWidget* ProcessSearchEmptyState::syntaxHints() {
 QWidget* ProcessSearchEmptyState::hiddenByFilters() {
   const int n = m_diagnosis.hiddenCount;
   const QString s = SearchQuery::trimmedHorizontally(m_model.searchText());
-  Column column;
+  CentredColumn column;
   column.add(new IconTile(QStringLiteral("line.3.horizontal.decrease"), Theme::warn(), Theme::warnDim(),
                           Theme::warnStroke()));
   column.add(title(hiddenTitle(s)));
@@ -485,8 +485,8 @@ QWidget* ProcessSearchEmptyState::filterChip(ProcessFilter filter) {
   connect(remove, &QAbstractButton::clicked, this, [this, filter] { m_model.setFilter(filter, false); });
   RoundedBox* chip = roundedRow(
       Theme::warnDim(), Theme::warnStroke(), -1, QMargins(12, 0, 5, 0), 8,
-      {fixedText(name, Fonts::system(12.5, QFont::DemiBold), Theme::textPrimary()),
-       fixedText(QStringLiteral("hides ") + QString::number(m_diagnosis.hiddenByFilter.value(filter, 0)),
+      {oneLineText(name, Fonts::system(12.5, QFont::DemiBold), Theme::textPrimary()),
+       oneLineText(QStringLiteral("hides ") + QString::number(m_diagnosis.hiddenByFilter.value(filter, 0)),
                  Fonts::system(11.5), Theme::warn()),
        remove});
   chip->setObjectName(QStringLiteral("filterChip"));
@@ -499,7 +499,7 @@ QWidget* ProcessSearchEmptyState::hiddenPreview() {
   box->setObjectName(QStringLiteral("hiddenPreview"));
   auto* column = static_cast<QVBoxLayout*>(box->layout());
   column->addWidget(panelHeader(sectionLabel(QStringLiteral("HIDDEN MATCHES")),
-                                fixedText(QStringLiteral("Hidden because"), Fonts::system(11), Theme::textTertiary())));
+                                oneLineText(QStringLiteral("Hidden because"), Fonts::system(11), Theme::textTertiary())));
   for (int i = 0; i < m_diagnosis.hiddenPreview.size(); ++i) {
     const HiddenMatch match = m_diagnosis.hiddenPreview.at(i);
     column->addWidget(new HiddenMatchRow(match, i % 2 == 1, [this, match] { showMatch(match); }));
@@ -521,7 +521,7 @@ QWidget* ProcessSearchEmptyState::termChip(const SearchTerm& term, int index, st
   auto* termLayout = new QHBoxLayout(termRow);
   termLayout->setContentsMargins(0, 0, 0, 0);
   termLayout->setSpacing(0);
-  if (term.negated) termLayout->addWidget(fixedText(QStringLiteral("-"), Fonts::monospaced(12), Theme::warn()));
+  if (term.negated) termLayout->addWidget(oneLineText(QStringLiteral("-"), Fonts::monospaced(12), Theme::warn()));
   termLayout->addWidget(new TokenText(term.field ? toRaw(*term.field) + QLatin1Char(':') : QString(), term.value, 12,
                                       false));
   termRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -530,7 +530,7 @@ QWidget* ProcessSearchEmptyState::termChip(const SearchTerm& term, int index, st
   QList<QWidget*> items{termRow};
   if (matches) {
     RoundedBox* badge = roundedRow(Theme::bgElevated(), Qt::transparent, 4, QMargins(6, 1, 6, 1), 0,
-                                   {fixedText(QString::number(*matches) + QLatin1Char(' ') + matchWord(*matches),
+                                   {oneLineText(QString::number(*matches) + QLatin1Char(' ') + matchWord(*matches),
                                               Fonts::system(10.5), Theme::textSecondary())});
     badge->setObjectName(QStringLiteral("countBadge"));
     items.append(badge);
@@ -561,8 +561,8 @@ QWidget* ProcessSearchEmptyState::suggestions(const SearchQuery& query) {
     if (term.field) key += toRaw(*term.field) + QLatin1Char(':');
     auto* token = roundedRow(Theme::bgApp(), Theme::stroke(), 4, QMargins(6, 1, 6, 1), 0,
                              {new TokenText(key, term.value, 11.5, false)});
-    auto* lead = fixedText(QStringLiteral("Try removing"), Fonts::system(12.5), Theme::textSecondary());
-    auto* gain = fixedText(QString::number(count) + QLatin1Char(' ') + matchWord(count),
+    auto* lead = oneLineText(QStringLiteral("Try removing"), Fonts::system(12.5), Theme::textSecondary());
+    auto* gain = oneLineText(QString::number(count) + QLatin1Char(' ') + matchWord(count),
                            Fonts::system(12, QFont::DemiBold), Theme::accent());
     auto* row = new SuggestionRow(QStringLiteral("line.3.horizontal.decrease.circle"), Theme::accent(),
                                   [this, index] { removeTerm(index); }, {lead, token},
@@ -576,7 +576,7 @@ QWidget* ProcessSearchEmptyState::suggestions(const SearchQuery& query) {
     auto* message = new TextBlock(portMessage(status, query), Fonts::system(12.5), Theme::textSecondary(),
                                   Qt::AlignLeft);
     message->setObjectName(QStringLiteral("portMessage"));
-    auto* open = fixedText(QStringLiteral("Open Ports?"), Fonts::system(12, QFont::DemiBold), Theme::info());
+    auto* open = oneLineText(QStringLiteral("Open Ports?"), Fonts::system(12, QFont::DemiBold), Theme::info());
     auto* row = new SuggestionRow(QStringLiteral("network"), Theme::info(), [this, status] { m_model.openPorts(status); },
                                   {message}, {open, new SymbolView(QStringLiteral("arrow.up.right"), Theme::info(), 10)});
     row->setObjectName(QStringLiteral("openPorts"));

@@ -11,12 +11,12 @@
 namespace {
 
 constexpr qreal kSymbol = 11;
-constexpr qreal kGap = 6;
-constexpr qreal kPadV = 4;
-constexpr qreal kPadH = 9;
-constexpr qreal kRadius = 6;
+constexpr qreal kBadgeGap = 6;
+constexpr qreal kBadgePadV = 4;
+constexpr qreal kBadgePadH = 9;
+constexpr qreal kBadgeRadius = 6;
 
-QColor withAlpha(QColor colour, qreal alpha) {
+QColor badgeAlpha(QColor colour, qreal alpha) {
   colour.setAlphaF(float(alpha));
   return colour;
 }
@@ -40,8 +40,8 @@ QFont SeverityBadge::textFont() const {
 QSize SeverityBadge::sizeHint() const {
   const QFontMetricsF metrics(textFont());
   const qreal side = Symbols::boxSize(kSymbol);
-  return {qCeil(kPadH + side + kGap + metrics.horizontalAdvance(text()) + kPadH),
-          qCeil(kPadV + std::max(side, metrics.height()) + kPadV)};
+  return {qCeil(kBadgePadH + side + kBadgeGap + metrics.horizontalAdvance(text()) + kBadgePadH),
+          qCeil(kBadgePadV + std::max(side, metrics.height()) + kBadgePadV)};
 }
 
 void SeverityBadge::paintEvent(QPaintEvent*) {
@@ -50,18 +50,18 @@ void SeverityBadge::paintEvent(QPaintEvent*) {
   const QColor& colour = SeverityLook::color(m_severity);
   const QRectF all(rect());
   p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(colour, 0.08));
-  p.drawRoundedRect(all, kRadius, kRadius);
-  p.setPen(QPen(withAlpha(colour, 0.25), 1));
+  p.setBrush(badgeAlpha(colour, 0.08));
+  p.drawRoundedRect(all, kBadgeRadius, kBadgeRadius);
+  p.setPen(QPen(badgeAlpha(colour, 0.25), 1));
   p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+  p.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), kBadgeRadius - 0.5, kBadgeRadius - 0.5);
 
   const qreal side = Symbols::boxSize(kSymbol);
-  Symbols::paint(p, QRectF(kPadH, all.center().y() - side / 2, side, side), SeverityLook::symbol(m_severity), colour,
+  Symbols::paint(p, QRectF(kBadgePadH, all.center().y() - side / 2, side, side), SeverityLook::symbol(m_severity), colour,
                  kSymbol);
   p.setFont(textFont());
   p.setPen(colour);
-  const qreal x = kPadH + side + kGap;
+  const qreal x = kBadgePadH + side + kBadgeGap;
   p.drawText(QRectF(x, 0, all.width() - x, all.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
              text());
 }

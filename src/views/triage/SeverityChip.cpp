@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr qreal kDot = 6;
-constexpr qreal kGap = 6;
-constexpr qreal kPadV = 5;
-constexpr qreal kPadH = 11;
-constexpr qreal kRadius = 14;
+constexpr qreal kChipDot = 6;
+constexpr qreal kChipGap = 6;
+constexpr qreal kChipPadV = 5;
+constexpr qreal kChipPadH = 11;
+constexpr qreal kChipRadius = 14;
 
-QColor withAlpha(QColor colour, qreal alpha) {
+QColor chipAlpha(QColor colour, qreal alpha) {
   colour.setAlphaF(float(alpha));
   return colour;
 }
@@ -58,15 +58,15 @@ QSize SeverityChip::sizeHint() const {
   const QFontMetricsF metrics(chipFont());
   // Sized for the semibold face, so the chip keeps its width when it is toggled.
   const QFontMetricsF bold(Fonts::system(11.5, QFont::DemiBold));
-  const qreal width = kPadH + kDot + kGap + std::max(metrics.horizontalAdvance(text()), bold.horizontalAdvance(text())) + kPadH;
-  const qreal height = kPadV + std::max(metrics.height(), kDot) + kPadV;
+  const qreal width = kChipPadH + kChipDot + kChipGap + std::max(metrics.horizontalAdvance(text()), bold.horizontalAdvance(text())) + kChipPadH;
+  const qreal height = kChipPadV + std::max(metrics.height(), kChipDot) + kChipPadV;
   return {qCeil(width), qCeil(height)};
 }
 
 bool SeverityChip::hitButton(const QPoint& pos) const {
   QPainterPath shape;
   const QRectF all(rect());
-  const qreal r = std::min(kRadius, all.height() / 2);
+  const qreal r = std::min(kChipRadius, all.height() / 2);
   shape.addRoundedRect(all, r, r);
   return shape.contains(pos);
 }
@@ -76,22 +76,22 @@ void SeverityChip::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QColor& colour = SeverityLook::color(m_severity);
   const QRectF all(rect());
-  const qreal r = std::min(kRadius, all.height() / 2);
+  const qreal r = std::min(kChipRadius, all.height() / 2);
   p.setPen(Qt::NoPen);
-  p.setBrush(m_isOn ? withAlpha(colour, 0.13) : Theme::bgElevated());
+  p.setBrush(m_isOn ? chipAlpha(colour, 0.13) : Theme::bgElevated());
   p.drawRoundedRect(all, r, r);
-  p.setPen(QPen(m_isOn ? withAlpha(colour, 0.33) : Theme::stroke(), 1));
+  p.setPen(QPen(m_isOn ? chipAlpha(colour, 0.33) : Theme::stroke(), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
 
   const QFont f = chipFont();
   const QFontMetricsF metrics(f);
-  const qreal contentWidth = kDot + kGap + metrics.horizontalAdvance(text());
+  const qreal contentWidth = kChipDot + kChipGap + metrics.horizontalAdvance(text());
   qreal x = all.center().x() - contentWidth / 2;
   p.setPen(Qt::NoPen);
   p.setBrush(colour);
-  p.drawEllipse(QRectF(x, all.center().y() - kDot / 2, kDot, kDot));
-  x += kDot + kGap;
+  p.drawEllipse(QRectF(x, all.center().y() - kChipDot / 2, kChipDot, kChipDot));
+  x += kChipDot + kChipGap;
   p.setFont(f);
   p.setPen(m_isOn ? colour : Theme::textSecondary());
   p.drawText(QRectF(x, all.top(), all.right() - x, all.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
