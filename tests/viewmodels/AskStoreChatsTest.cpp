@@ -77,14 +77,14 @@ TEST(AskStoreChatsTest, AChatThatCannotBeReadIsDroppedOnlyWhenItIsGoneOrCorrupt)
   };
   const Case cases[] = {
       {"deleted behind the application's back",
-       [](AskHarness& h, const QUuid& id) { QFile::remove(chatFile(h, id)); }, false},
+       [](AskHarness& h, const QUuid& id) { QFile::remove(chatFile(h, id)); }, false, {}},
       {"corrupt",
        [](AskHarness& h, const QUuid& id) {
          QFile f(chatFile(h, id));
          ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
          f.write("{\"version\": 2");
        },
-       false},
+       false, {}},
       {"unreadable for a moment",
        [](AskHarness& h, const QUuid& id) {
          h.archive->force(id, ChatArchive::LoadResult{ChatArchive::ReadStatus::unreadable, std::nullopt,

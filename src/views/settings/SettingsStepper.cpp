@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kBoxWidth = 58;
 constexpr int kHeight = 22;
-constexpr int kSpacing = 6;
+constexpr int kStepperSpacing = 6;
 constexpr int kArrowWidth = 16;
 
 // One arrow: a chevron in a 16 × 11 rectangle that all takes clicks.
@@ -51,9 +51,9 @@ SettingsStepper::SettingsStepper(double minimum, double maximum, double step, Fo
       m_up(new Arrow(QStringLiteral("chevron.up"), this)),
       m_down(new Arrow(QStringLiteral("chevron.down"), this)) {
   ensureFactory();
-  setFixedSize(kBoxWidth + kSpacing + kArrowWidth, kHeight);
-  m_up->move(kBoxWidth + kSpacing, 0);
-  m_down->move(kBoxWidth + kSpacing, 11);
+  setFixedSize(kBoxWidth + kStepperSpacing + kArrowWidth, kHeight);
+  m_up->move(kBoxWidth + kStepperSpacing, 0);
+  m_down->move(kBoxWidth + kStepperSpacing, 11);
   connect(m_up, &QAbstractButton::clicked, this, [this] { adjust(m_step); });
   connect(m_down, &QAbstractButton::clicked, this, [this] { adjust(-m_step); });
 }
@@ -94,7 +94,7 @@ void SettingsStepper::paintEvent(QPaintEvent*) {
   const QRectF box(0, 0, kBoxWidth, kHeight);
   painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
   painter.setBrush(Theme::bgElevated());
-  painter.drawRoundedRect(QRectF(kBoxWidth + kSpacing, 0, kArrowWidth, kHeight).adjusted(0.5, 0.5, -0.5, -0.5), 4.5,
+  painter.drawRoundedRect(QRectF(kBoxWidth + kStepperSpacing, 0, kArrowWidth, kHeight).adjusted(0.5, 0.5, -0.5, -0.5), 4.5,
                           4.5);
   painter.setFont(Fonts::system(12));
   painter.setPen(Theme::textPrimary());
