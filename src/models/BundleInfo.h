@@ -3,9 +3,11 @@
 #include <QString>
 #include <optional>
 
-// The application bundle around an executable.
+// The application a process belongs to. Linux has no application bundles: it is the desktop's app
+// (identifier = its application id, path = its desktop entry file, empty when none was found) or
+// an application's own install folder (no identifier, path = the folder).
 struct BundleInfo {
-  QString path;  // the bundle folder, ending in ".app"
+  QString path;
   std::optional<QString> identifier;
   std::optional<QString> name;
 

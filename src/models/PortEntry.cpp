@@ -46,11 +46,11 @@ QString PortEntry::ownerWord(PortOwner owner) {
   return QString();
 }
 
-PortEntry PortEntry::hidden(const HiddenListener& listener, const QString& user) {
-  const SocketInfo& s = listener.socket;
-  PortEntry row{0, QString(), listener.uid, user, s.proto, s.localAddress, s.localPort, s.remoteAddress,
+PortEntry PortEntry::hidden(const HiddenSocket& socket, const QString& user) {
+  const SocketInfo& s = socket.socket;
+  PortEntry row{0, QString(), socket.uid, user, s.proto, s.localAddress, s.localPort, s.remoteAddress,
                 s.remotePort, s.state, s.isListening};
-  row.owner = listener.needsRoot ? PortOwner::needsRoot : PortOwner::noProcess;
+  row.owner = socket.needsRoot ? PortOwner::needsRoot : PortOwner::noProcess;
   row.processName = ownerWord(row.owner);
   return row;
 }

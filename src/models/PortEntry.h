@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "models/HiddenListener.h"
+#include "models/HiddenSocket.h"
 #include "models/ProcessEntry.h"
 #include "models/SocketInfo.h"
 
@@ -42,9 +42,9 @@ struct PortEntry {
   static QList<PortEntry> rows(const ProcessEntry& process, const QList<SocketInfo>& sockets,
                                QStringList* ids = nullptr);
 
-  // The row of a listener no process can be seen holding: the owner's word as its process name
+  // The row of a socket no process can be seen holding: the owner's word as its process name
   // ("needs root" or "no process") and the uid's user.
-  static PortEntry hidden(const HiddenListener& listener, const QString& user);
+  static PortEntry hidden(const HiddenSocket& socket, const QString& user);
   static QString ownerWord(PortOwner owner);
 
   bool operator==(const PortEntry&) const = default;

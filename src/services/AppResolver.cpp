@@ -37,18 +37,21 @@ AppResolver::Entry AppResolver::entry(const QString& id) {
   // An id becomes a file name only as one plain component.
   if (!id.contains(QLatin1Char('/')) && id != QLatin1String(".") && id != QLatin1String("..")) {
     for (const QString& folder : m_folders) {
-      const auto read = RegularFile::readFollowingLinks(
-          QFile::encodeName(folder + QLatin1Char('/') + id + QStringLiteral(".desktop")), kMaxEntryBytes);
+      const QString file = folder + QLatin1Char('/') + id + QStringLiteral(".desktop");
+      const auto read = RegularFile::readFollowingLinks(QFile::encodeName(file), kMaxEntryBytes);
       if (!read.bytes) continue;
       const QHash<QString, QString> keys = DesktopEntry::readMainGroup(*read.bytes);
       found.name = keys.value(QStringLiteral("Name")).trimmed();
       found.icon = keys.value(QStringLiteral("Icon")).trimmed();
+      found.file = file;
       break;
     }
   }
   m_entries.insert(id, found);
   return found;
 }
+
+QString AppResolver::entryFile(const QString& id) { return entry(id).file; }
 
 std::optional<AppRef> AppResolver::of(const std::optional<QString>& controlGroup, const std::optional<QString>& path) {
   if (controlGroup) {

@@ -24,11 +24,14 @@ class AppResolver {
   std::optional<AppRef> of(const ProcessEntry& process);
   // The application of a control group's text and an executable path, without reading /proc.
   std::optional<AppRef> of(const std::optional<QString>& controlGroup, const std::optional<QString>& path);
+  // The desktop entry file read for an application id; empty when none was found.
+  QString entryFile(const QString& id);
 
  private:
   struct Entry {
     QString name;
     QString icon;
+    QString file;
   };
   Entry entry(const QString& id);
 

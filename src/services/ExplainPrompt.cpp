@@ -7,7 +7,7 @@ namespace ExplainPrompt {
 // "macOS" and "a Mac" would tell the model the wrong system; they name Linux here.
 QString instructions() {
   return QStringLiteral(
-      "You explain Linux components inside a process viewer. Given a name, path and code-signing details, say "
+      "You explain Linux components inside a process viewer. Given a name, path and package details, say "
       "what the software normally is and what it usually does on a Linux computer, in 2 to 3 plain sentences.\n"
       "\n"
       "Never assess safety: do not say whether something is safe, unsafe, malicious, suspicious, legitimate or "
@@ -43,9 +43,9 @@ QString build(const ExplainSubject& s) {
   lines << QString();
   lines << QStringLiteral("Name: ") + s.name;
   lines << QStringLiteral("Executable: ") + (s.path ? *s.path : QStringLiteral("(unknown)"));
-  lines << QStringLiteral("Code signature: ") + (s.signatureKind ? *s.signatureKind : QStringLiteral("(unknown)"));
-  lines << QStringLiteral("Team ID: ") + orNone(s.teamID);
-  lines << QStringLiteral("Signing identifier: ") + orNone(s.identifier);
+  // In package words: where the file comes from and its package (a team has no counterpart here).
+  lines << QStringLiteral("Origin: ") + (s.signatureKind ? *s.signatureKind : QStringLiteral("(unknown)"));
+  lines << QStringLiteral("Package: ") + orNone(s.identifier);
   switch (s.kind.type) {
     case Type::port:
       lines << QStringLiteral("Listening port: ") + QString::number(s.kind.number) + QStringLiteral(" (") + s.kind.proto +

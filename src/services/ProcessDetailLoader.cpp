@@ -1,16 +1,15 @@
 #include "services/ProcessDetailLoader.h"
 
-#include <QVariant>
-
-#include "models/BundlePaths.h"
 #include "platform/CodeSignatureReader.h"
 #include "platform/LibProc.h"
-#include "platform/PropertyList.h"
 #include "platform/SocketReader.h"
+#include "services/AppResolver.h"
 
 namespace ProcessDetailLoader {
 
 namespace {
+
+constexpr qint64 kMaxCgroupBytes = 64 << 10;
 
 // Zero-terminated strings; a missing final terminator still ends the last one.
 QStringList splitStrings(const QByteArray& data) {
@@ -23,12 +22,6 @@ QStringList splitStrings(const QByteArray& data) {
     start = end + 1;
   }
   return strings;
-}
-
-std::optional<QString> text(const QVariantMap& map, const QString& key) {
-  const auto it = map.constFind(key);
-  if (it == map.cend() || it->typeId() != QMetaType::QString) return std::nullopt;
-  return it->toString();
 }
 
 }  // namespace
@@ -70,18 +63,21 @@ LaunchOrigin launchOrigin(const ProcessEntry& entry, const std::optional<QString
   return LaunchOrigin::unknown();
 }
 
-std::optional<BundleInfo> bundleInfo(const ProcessEntry& entry) {
-  if (!entry.path) return std::nullopt;
-  const auto path = innermostBundlePath(*entry.path);
-  if (!path) return std::nullopt;
+std::optional<BundleInfo> bundleInfo(const ProcessEntry& entry, const KernelRoot& root, AppResolver& apps) {
+  std::optional<QString> group;
+  if (entry.pid > 0)
+    if (const auto bytes = KernelRoot::readFile(root.procPath(QByteArray::number(entry.pid) + "/cgroup"), kMaxCgroupBytes))
+      group = QString::fromUtf8(*bytes);
+  const std::optional<AppRef> app = apps.of(group, entry.path);
+  if (!app) return std::nullopt;
   BundleInfo bundle;
-  bundle.path = *path;
-  const auto info = PropertyList::readFile(*path + QStringLiteral("/Contents/Info.plist"));
-  if (info && info->typeId() == QMetaType::QVariantMap) {
-    const QVariantMap map = info->toMap();
-    bundle.name = text(map, QStringLiteral("CFBundleDisplayName"));
-    if (!bundle.name) bundle.name = text(map, QStringLiteral("CFBundleName"));
-    bundle.identifier = text(map, QStringLiteral("CFBundleIdentifier"));
+  bundle.name = app->title;
+  if (app->key.startsWith(QLatin1String("app:"))) {
+    const QString id = app->key.mid(4);
+    bundle.identifier = id;
+    bundle.path = apps.entryFile(id);
+  } else {
+    bundle.path = app->key.mid(app->key.indexOf(QLatin1Char(':')) + 1);
   }
   return bundle;
 }
@@ -131,7 +127,7 @@ ProcessDetail load(const ProcessEntry& entry, const std::optional<QString>& pare
 
   detail.signature = pid == 0 ? SignatureInfo::unknown() : CodeSignatureReader::read(pid, entry.path);
   detail.launchOrigin = launchOrigin(entry, parentName, resolver);
-  detail.bundle = bundleInfo(entry);
+  detail.bundle = bundleInfo(entry, root, AppResolver::shared());
   return detail;
 }
 

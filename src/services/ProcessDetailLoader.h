@@ -9,6 +9,7 @@
 #include "models/ProcessDetail.h"
 #include "models/ProcessEntry.h"
 #include "platform/KernelRoot.h"
+#include "services/AppResolver.h"
 #include "services/LaunchOriginResolver.h"
 
 // Everything the inspector shows of one process beyond the scan. Never fails: each part that
@@ -38,7 +39,8 @@ LaunchOrigin launchOrigin(const ProcessEntry& entry, const std::optional<QString
 LaunchOrigin launchOrigin(const ProcessEntry& entry, const std::optional<QString>& parentName,
                           LaunchOriginResolver& resolver);
 
-// The innermost application bundle around the executable, so a nested helper reports its own.
-std::optional<BundleInfo> bundleInfo(const ProcessEntry& entry);
+// The application a process belongs to: the desktop's app its control group names (the id, its
+// desktop entry's Name and file), else the application folder its executable lies in.
+std::optional<BundleInfo> bundleInfo(const ProcessEntry& entry, const KernelRoot& root, AppResolver& apps);
 
 }  // namespace ProcessDetailLoader

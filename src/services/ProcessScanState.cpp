@@ -18,20 +18,24 @@ qint64 monotonicMs() {
   return timer.elapsed();
 }
 
-// The listeners among the sockets no process was seen holding. While some process's descriptors
-// could not be read, that process may hold one; only when every one was read does none.
-QList<HiddenListener> hiddenListeners(const QSet<quint64>& unplaced, const SocketTable& table,
-                                      const SocketOwners& owners, const QList<ProcessEntry>& processes) {
+// A socket a process row shows: one with a port on either side (a raw socket has none).
+bool shown(const SocketInfo& socket) { return socket.localPort != 0 || socket.remotePort != 0; }
+
+// The shown sockets no process was seen holding, listeners and connections alike. While some
+// process's descriptors could not be read, that process may hold one; only when every one was
+// read does none.
+QList<HiddenSocket> hiddenSockets(const QSet<quint64>& unplaced, const SocketTable& table,
+                                  const SocketOwners& owners, const QList<ProcessEntry>& processes) {
   QList<quint64> inodes;
   for (quint64 inode : unplaced) {
     const auto socket = table.constFind(inode);
-    if (socket != table.cend() && socket->isListening && socket->localPort != 0) inodes.append(inode);
+    if (socket != table.cend() && shown(*socket)) inodes.append(inode);
   }
   if (inodes.isEmpty()) return {};
   std::sort(inodes.begin(), inodes.end());
   const bool someUnread =
       std::any_of(processes.cbegin(), processes.cend(), [](const ProcessEntry& e) { return !e.isAccessible; });
-  QList<HiddenListener> out;
+  QList<HiddenSocket> out;
   out.reserve(inodes.size());
   for (quint64 inode : std::as_const(inodes)) out.append({table.value(inode), owners.value(inode), someUnread});
   return out;
@@ -98,7 +102,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     if (!k.accessible) return;
     QList<SocketInfo> kept;
     for (const SocketInfo& socket : SocketReader::sockets(entry.pid, k.socketFds, socketTable))
-      if (socket.localPort != 0 || socket.remotePort != 0) kept.append(socket);
+      if (shown(socket)) kept.append(socket);
     entry.listeningPorts = SocketReader::listeningPorts(kept);
     if (!kept.isEmpty()) result.sockets.insert(entry.pid, kept);
   };
@@ -272,7 +276,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     place(entry, k);
   }
   if (walkedLate) unplaced = unplacedNow();
-  result.hiddenListeners = hiddenListeners(unplaced, socketTable, socketOwners, result.processes);
+  result.hiddenSockets = hiddenSockets(unplaced, socketTable, socketOwners, result.processes);
   if (full) state.m_unplacedAtFull = unplaced;
   state.m_unplaced = std::move(unplaced);
   state.m_statHandles.retain([&known](qint32 pid) { return known.contains(pid); });

@@ -84,11 +84,11 @@ QString displayName(const std::optional<QString>& path, const QString& comm, con
   return QStringLiteral("pid %1").arg(pid);
 }
 
-QList<PortEntry> hiddenRows(const QList<HiddenListener>& listeners) {
+QList<PortEntry> hiddenRows(const QList<HiddenSocket>& sockets) {
   QList<PortEntry> rows;
   QSet<QString> ids;
-  for (const HiddenListener& listener : listeners) {
-    PortEntry row = PortEntry::hidden(listener, UserNames::name(listener.uid));
+  for (const HiddenSocket& socket : sockets) {
+    PortEntry row = PortEntry::hidden(socket, UserNames::name(socket.uid));
     const QString id = row.id();
     if (ids.contains(id)) continue;
     ids.insert(id);

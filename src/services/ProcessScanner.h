@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "models/HiddenListener.h"
+#include "models/HiddenSocket.h"
 #include "models/PortEntry.h"
 #include "models/ProcessEntry.h"
 #include "models/SocketInfo.h"
@@ -37,7 +37,7 @@ struct Result {
   QList<ProcessEntry> processes;  // in the kernel's order
   QHash<qint32, QList<SocketInfo>> sockets;  // only pids with at least one kept socket
   // Listening sockets no listed process was seen holding, in the table's order by inode.
-  QList<HiddenListener> hiddenListeners;
+  QList<HiddenSocket> hiddenSockets;
   QSet<qint32> deletedExecutables;  // pids whose executable was replaced or removed since it started
   qint64 threads = 0;  // the threads of the listed processes (kernel threads are none of them)
 
@@ -128,8 +128,8 @@ QList<KinfoProc> kinfoList(const KernelRoot& root = {});
 // When the process now holding the pid started, computed exactly as the scan does; none when gone.
 std::optional<QDateTime> startTime(qint32 pid, const KernelRoot& root = {});
 
-// The port rows of hidden listeners, each with its uid's user; one per distinct row id.
-QList<PortEntry> hiddenRows(const QList<HiddenListener>& listeners);
+// The port rows of hidden sockets, each with its uid's user; one per distinct row id.
+QList<PortEntry> hiddenRows(const QList<HiddenSocket>& sockets);
 
 // The name a process is shown by.
 QString displayName(const std::optional<QString>& path, const QString& comm, const std::optional<QString>& argv0,

@@ -47,11 +47,11 @@ bool isThirdParty(const SignatureInfo& signature) {
   return signature.kind != SigningKind::apple && !signature.isPlatformBinary;
 }
 
-// The signature row of a finding's evidence: what this system's packages say of the file, or the
-// signing kind of any other verdict.
+// The package row of a finding's evidence: what this system's packages say of the file, or the
+// kind of a verdict they do not give.
 Evidence signatureRow(const SignatureInfo& signature) {
-  if (isPackageVerdict(signature)) return {QStringLiteral("Package"), packageEvidence(signature)};
-  return {QStringLiteral("Signature"), signingEvidence(signature.kind)};
+  return {QStringLiteral("Package"),
+          isPackageVerdict(signature) ? packageEvidence(signature) : signingEvidence(signature.kind)};
 }
 
 QString lastPathComponent(const QString& path) {
@@ -125,13 +125,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
   // 1. Unsigned or ad-hoc code reachable from the network.
   if (sig && isUnsignedOrAdhoc(sig->kind) && !exposed.isEmpty()) {
     raisedUnsignedExposed = true;
-    QList<Evidence> evidence;
-    if (isPackageVerdict(*sig))
-      evidence << signatureRow(*sig);
-    else
-      evidence << Evidence{QStringLiteral("Signature"),
-                           sig->kind == SigningKind::unsigned_ ? QStringLiteral("Unsigned") : QStringLiteral("Ad-hoc")}
-               << Evidence{QStringLiteral("Team ID"), orNone(sig->teamID)};
+    QList<Evidence> evidence{signatureRow(*sig)};
     evidence << Evidence{QStringLiteral("Listening on"), list(exposed)} << Evidence{QStringLiteral("User"), user};
     make.add(FindingRule::unsignedExposed, endpoint(exposed.first()), evidence);
   }
@@ -207,7 +201,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
       raisedVolatile = true;
       make.add(FindingRule::volatileLocation, lastPathComponent(*p.path),
                {{QStringLiteral("Location"), prefix.chopped(1)},
-                sig ? signatureRow(*sig) : Evidence{QStringLiteral("Signature"), QStringLiteral("Unknown")},
+                sig ? signatureRow(*sig) : Evidence{QStringLiteral("Package"), QStringLiteral("Unknown")},
                 {QStringLiteral("User"), user}});
       break;
     }
@@ -232,17 +226,13 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
       make.add(FindingRule::adhocSigned, std::nullopt, {signatureRow(*sig), {QStringLiteral("User"), user}});
     else
       make.add(FindingRule::adhocSigned, std::nullopt,
-               {{QStringLiteral("Signature"), signingEvidence(sig->kind)},
-                {QStringLiteral("Team ID"), orNone(sig->teamID)},
-                {QStringLiteral("Identifier"), orNone(sig->identifier)}});
+               {signatureRow(*sig), {QStringLiteral("Identifier"), orNone(sig->identifier)}});
   }
 
   // 8. Developer ID without the hardened runtime.
   if (sig && sig->kind == SigningKind::developerID && !sig->hardenedRuntime) {
     make.add(FindingRule::noHardenedRuntime, std::nullopt,
-             {{QStringLiteral("Signature"), QStringLiteral("Developer ID")},
-              {QStringLiteral("Team ID"), orNone(sig->teamID)},
-              {QStringLiteral("Hardened Runtime"), QStringLiteral("No")}});
+             {signatureRow(*sig), {QStringLiteral("Hardening"), QStringLiteral("No")}});
   }
 
   // 9. Any other third-party listener on every interface.

@@ -9,7 +9,7 @@
 std::shared_ptr<const PortTable> PortTable::of(const QList<ProcessEntry>& processes,
                                                QHash<qint32, QList<SocketInfo>> sockets,
                                                const std::shared_ptr<const PortTable>& previous,
-                                               QList<HiddenListener> hidden) {
+                                               QList<HiddenSocket> hidden) {
   QHash<qint32, Owner> owners;
   owners.reserve(sockets.size());
   for (const ProcessEntry& entry : processes)

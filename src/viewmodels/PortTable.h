@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "models/HiddenListener.h"
+#include "models/HiddenSocket.h"
 #include "models/PortEntry.h"
 #include "models/ProcessEntry.h"
 #include "models/SocketInfo.h"
@@ -23,14 +23,14 @@ struct PortTable {
 
   QHash<qint32, QList<SocketInfo>> sockets;
   QHash<qint32, Owner> owners;  // the first listed process of each pid in `sockets`
-  QList<HiddenListener> hidden;
+  QList<HiddenSocket> hidden;
   QList<PortEntry> rows;        // one per distinct id, by id as plain text (pid 10 before pid 9),
-                                // then the hidden listeners' rows
+                                // then the hidden sockets' rows
 
   // The table of a scan; `previous` is returned itself when the scan brings the same sockets and
   // owners, so the rows are neither rebuilt nor told as changed.
   static std::shared_ptr<const PortTable> of(const QList<ProcessEntry>& processes,
                                              QHash<qint32, QList<SocketInfo>> sockets,
                                              const std::shared_ptr<const PortTable>& previous,
-                                             QList<HiddenListener> hidden = {});
+                                             QList<HiddenSocket> hidden = {});
 };

@@ -40,7 +40,7 @@ std::shared_ptr<Notifier> sharedNotifier() { return std::shared_ptr<Notifier>(&N
 
 ScanResult ScanResult::of(ProcessScanner::Result&& scan) {
   return ScanResult{std::move(scan.processes), std::move(scan.sockets), std::move(scan.deletedExecutables),
-                    scan.threads, std::move(scan.hiddenListeners)};
+                    scan.threads, std::move(scan.hiddenSockets)};
 }
 
 ProcessListServices ProcessListServices::live() {

@@ -14,7 +14,7 @@
 #include "models/DiskSnapshot.h"
 #include "models/ElevationResult.h"
 #include "models/FindingHistory.h"
-#include "models/HiddenListener.h"
+#include "models/HiddenSocket.h"
 #include "models/LaunchItem.h"
 #include "models/LaunchJobInfo.h"
 #include "models/MemorySnapshot.h"
@@ -41,7 +41,7 @@ struct ScanResult {
   QHash<qint32, QList<SocketInfo>> sockets;
   QSet<qint32> replacedExecutables;  // pids whose running image is no longer the file at their path
   qint64 threads = 0;                 // the threads of the listed processes
-  QList<HiddenListener> hiddenListeners;  // listeners no listed process was seen holding
+  QList<HiddenSocket> hiddenSockets;  // sockets no listed process was seen holding
 
   // What a scan of the machine found.
   static ScanResult of(ProcessScanner::Result&& scan);

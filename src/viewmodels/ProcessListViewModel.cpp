@@ -255,7 +255,8 @@ void ProcessListViewModel::setPortSelection(const std::optional<QString>& value)
   if (value) {
     for (const PortEntry& row : std::as_const(m_ports)) {
       if (row.id() == *value) {
-        pid = row.pid;
+        // A socket no listed process holds selects no process.
+        if (row.hasProcess()) pid = row.pid;
         break;
       }
     }

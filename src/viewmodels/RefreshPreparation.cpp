@@ -60,7 +60,7 @@ RefreshPrepared prepare(ScanResult& scan, RefreshBasis basis, const ProcessListS
     entry.signature = signatureOf(entry, basis.signatures, scan.replacedExecutables);
   shareTexts(scan.processes, basis.processes);
   out.ports = PortTable::of(scan.processes, std::exchange(scan.sockets, {}), basis.ports,
-                            std::exchange(scan.hiddenListeners, {}));
+                            std::exchange(scan.hiddenSockets, {}));
 
   if (services.fileIdentity) {
     for (const ProcessEntry& entry : std::as_const(scan.processes))

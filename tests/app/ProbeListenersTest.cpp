@@ -88,3 +88,62 @@ TEST(ProbeListenersTest, AnotherAccountsListenerIsListedCountedAndNamed) {
   EXPECT_TRUE(named) << snapshot.toStdString();
   ::close(fd);
 }
+
+// Connections of root's processes, seen by an account that cannot read root's descriptors: each
+// is a row with its owner hidden and its peer, and the accepted one is counted on the hidden
+// listener's port as the Ports view counts connections (same pid, same local port).
+TEST(ProbeListenersTest, AnotherAccountsConnectionsAreListedWithTheirPeers) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root, to hold connections that another account cannot attribute";
+  if (!QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) GTEST_SKIP() << "setpriv is not installed";
+
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(server, 1), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int port = ntohs(address.sin_port);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int accepted = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(accepted, 0);
+  sockaddr_in own{};
+  length = sizeof own;
+  ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&own), &length), 0);
+  const int clientPort = ntohs(own.sin_port);
+
+  const QJsonObject ports = QJsonDocument::fromJson(probeAsNobody({QStringLiteral("ports"), QStringLiteral("--json")}).toUtf8()).object();
+  QJsonObject outgoing, incoming;
+  bool listenerListed = false;
+  int counted = 0;  // what the Ports view counts on the listener's row
+  for (const QJsonValue& value : ports.value(QStringLiteral("rows")).toArray()) {
+    const QJsonObject row = value.toObject();
+    if (row.value(QStringLiteral("proto")).toString() != QLatin1String("TCP")) continue;
+    const int local = row.value(QStringLiteral("port")).toInt();
+    const bool listening = row.value(QStringLiteral("listening")).toBool();
+    const bool hidden = row.value(QStringLiteral("pid")).toInt() == 0;
+    if (local == port && listening && hidden) listenerListed = true;
+    if (local == port && !listening && hidden) ++counted;
+    if (local == clientPort && !listening) outgoing = row;
+    if (local == port && !listening) incoming = row;
+  }
+  EXPECT_TRUE(listenerListed) << "port " << port << " is not listed";
+  ASSERT_FALSE(outgoing.isEmpty()) << "the connection from port " << clientPort << " is not listed";
+  ASSERT_FALSE(incoming.isEmpty()) << "the connection accepted on port " << port << " is not listed";
+  for (const QJsonObject& row : {outgoing, incoming}) {
+    EXPECT_EQ(row.value(QStringLiteral("process")).toString(), QStringLiteral("needs root"));
+    EXPECT_EQ(row.value(QStringLiteral("user")).toString(), QStringLiteral("root"));
+    EXPECT_EQ(row.value(QStringLiteral("pid")).toInt(), 0);
+    EXPECT_EQ(row.value(QStringLiteral("state")).toString(), QStringLiteral("ESTABLISHED"));
+  }
+  EXPECT_EQ(outgoing.value(QStringLiteral("remote")).toString(), QStringLiteral("127.0.0.1:%1").arg(port));
+  EXPECT_EQ(incoming.value(QStringLiteral("remote")).toString(), QStringLiteral("127.0.0.1:%1").arg(clientPort));
+  EXPECT_EQ(counted, 1);
+  ::close(accepted);
+  ::close(client);
+  ::close(server);
+}

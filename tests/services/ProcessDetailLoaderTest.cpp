@@ -19,6 +19,7 @@
 
 #include "platform/LibProc.h"
 #include "platform/CodeSignatureReader.h"
+#include "services/AppResolver.h"
 #include "services/ProcessDetailLoader.h"
 
 namespace {
@@ -166,7 +167,8 @@ TEST(ProcessDetailLoaderTest, LoadsASpawnedChild) {
   EXPECT_EQ(detail.signature, CodeSignatureReader::read(QStringLiteral("/bin/sh")));
   EXPECT_FALSE(detail.signature.error.has_value());
   EXPECT_EQ(detail.launchOrigin, Origin::parent(QStringLiteral("core_tests"), ::getpid()));
-  EXPECT_FALSE(detail.bundle.has_value());
+  // Its application is what the resolver makes of its control group, as for any process.
+  EXPECT_EQ(detail.bundle, ProcessDetailLoader::bundleInfo(e, KernelRoot{}, AppResolver::shared()));
 }
 
 // Another user's process read without privileges: the command line is world-readable, the
@@ -332,29 +334,44 @@ TEST(ProcessDetailLoaderTest, LaunchOrigins) {
     EXPECT_EQ(ProcessDetailLoader::launchOrigin(c.process, c.parentName, resolver), c.origin) << c.what;
 }
 
-TEST(ProcessDetailLoaderTest, Bundles) {
-  const QString root = testsupport::fixture(QStringLiteral("bundles"));
+// The application of a process: the desktop's app its control group names, with the entry read
+// for it, else the application folder of its executable.
+TEST(ProcessDetailLoaderTest, Applications) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString applications = dir.path() + QStringLiteral("/applications");
+  writeFile(applications + QStringLiteral("/org.example.Term.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Example Term\nIcon=utilities-terminal\n");
+  AppResolver apps(dir.path() + QStringLiteral("/proc"), {applications});
+  const KernelRoot root = KernelRoot::canned(dir.path());
+  const QByteArray user = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
   struct Case {
-    QString path;
+    const char* what;
+    QByteArray cgroup;  // empty: none readable
+    std::optional<QString> path;
     std::optional<BundleInfo> bundle;
   };
   const Case cases[] = {
-      {root + QStringLiteral("/A.app/Contents/MacOS/A"),
-       BundleInfo{root + QStringLiteral("/A.app"), QStringLiteral("com.example.a"), QStringLiteral("A")}},
-      {root + QStringLiteral("/A.app/Contents/Frameworks/B.app/Contents/MacOS/B"),
-       BundleInfo{root + QStringLiteral("/A.app/Contents/Frameworks/B.app"), QStringLiteral("com.example.a.b"),
-                  QStringLiteral("Bee Helper")}},
-      // Values that are not text are passed over.
-      {root + QStringLiteral("/Odd.app/Contents/MacOS/Odd"),
-       BundleInfo{root + QStringLiteral("/Odd.app"), std::nullopt, QStringLiteral("Odd")}},
-      // A bundle that cannot be opened still has its path.
-      {QStringLiteral("/nowhere/Gone.app/Contents/MacOS/Gone"),
-       BundleInfo{QStringLiteral("/nowhere/Gone.app"), std::nullopt, std::nullopt}},
-      {QStringLiteral("/usr/bin/env"), std::nullopt},
+      {"an app scope with its entry", user + "app-gnome-org.example.Term-4242.scope\n", QStringLiteral("/usr/bin/term"),
+       BundleInfo{applications + QStringLiteral("/org.example.Term.desktop"), QStringLiteral("org.example.Term"),
+                  QStringLiteral("Example Term")}},
+      // No entry for the id: the id names it, and there is no file to show.
+      {"an app service without an entry", user + "app-org.example.Gone@3.service\n", std::nullopt,
+       BundleInfo{QString(), QStringLiteral("org.example.Gone"), QStringLiteral("org.example.Gone")}},
+      // A login session names no app; the executable's own folder does.
+      {"a private folder", "0::/user.slice/user-1000.slice/session-2.scope\n", QStringLiteral("/opt/Tool/bin/tool"),
+       BundleInfo{QStringLiteral("/opt/Tool"), std::nullopt, QStringLiteral("Tool")}},
+      {"an AppImage", {}, QStringLiteral("/tmp/.mount_NotesAbC123/usr/bin/notes"),
+       BundleInfo{QStringLiteral("/tmp/.mount_NotesAbC123"), std::nullopt, QStringLiteral("Notes")}},
+      {"a shared folder", "0::/system.slice/cron.service\n", QStringLiteral("/usr/bin/env"), std::nullopt},
+      {"nothing known", {}, std::nullopt, std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(ProcessDetailLoader::bundleInfo(entry(10, 1, c.path)), c.bundle) << c.path.toStdString();
-  EXPECT_FALSE(ProcessDetailLoader::bundleInfo(entry(10, 1)).has_value());
+  qint32 pid = 10;
+  for (const Case& c : cases) {
+    if (!c.cgroup.isEmpty()) writeFile(dir.path() + QStringLiteral("/proc/%1/cgroup").arg(pid), c.cgroup);
+    EXPECT_EQ(ProcessDetailLoader::bundleInfo(entry(pid, 1, c.path), root, apps), c.bundle) << c.what;
+    ++pid;
+  }
 }
 
 }  // namespace

@@ -339,9 +339,10 @@ TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
   }
 }
 
-// A listener of the kernel's table that no process was seen holding is still reported, with its
-// uid: "needs root" while some process's descriptors could not be read, else held by none.
-TEST(ProcessScanner, ReportsListenersNoProcessIsSeenHolding) {
+// A socket of the kernel's table that no process was seen holding, listener or connection, is
+// still reported with its uid: "needs root" while some process's descriptors could not be read,
+// else held by none. A socket with no port on either side is no row anywhere.
+TEST(ProcessScanner, ReportsSocketsNoProcessIsSeenHolding) {
   struct Case {
     const char* name;
     bool removeUnreadable;  // pid 4242, whose descriptors cannot be read
@@ -353,30 +354,45 @@ TEST(ProcessScanner, ReportsListenersNoProcessIsSeenHolding) {
     ASSERT_TRUE(canned.dir.isValid());
     std::ifstream in(canned.path / "proc/net/tcp");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // 0.0.0.0:2024, listening, uid 0, an inode no process holds; and a connection none holds.
+    // 0.0.0.0:2024, listening, uid 0, an inode no process holds; a connection none holds, of uid
+    // 1000; and a socket bound to no port.
     text += "   3: 00000000:07E8 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 7001 1 "
             "0000000000000000 100 0 0 10 0\n";
     text += "   4: 0500000A:CB21 22D8B85D:01BB 01 00000000:00000000 00:00000000 00000000  1000        0 7002 1 "
+            "0000000000000000 20 4 30 10 -1\n";
+    text += "   5: 00000000:0000 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 7003 1 "
             "0000000000000000 20 4 30 10 -1\n";
     canned.write("proc/net/tcp", text);
     if (c.removeUnreadable) std::filesystem::remove_all(canned.path / "proc/4242");
 
     PSSampler::History history;
     const auto result = ProcessScanner::scan(canned.root, history);
-    ASSERT_EQ(result.hiddenListeners.size(), 1) << c.name;
-    const HiddenListener& hidden = result.hiddenListeners.first();
-    EXPECT_EQ(hidden.socket.localAddress, QStringLiteral("*")) << c.name;
-    EXPECT_EQ(hidden.socket.localPort, 2024) << c.name;
-    EXPECT_EQ(hidden.socket.proto, QStringLiteral("TCP")) << c.name;
-    EXPECT_TRUE(hidden.socket.isListening) << c.name;
-    EXPECT_EQ(hidden.uid, 0u) << c.name;
-    EXPECT_EQ(hidden.needsRoot, c.needsRoot) << c.name;
+    ASSERT_EQ(result.hiddenSockets.size(), 2) << c.name;
+    const HiddenSocket& listener = result.hiddenSockets[0];
+    EXPECT_EQ(listener.socket.localAddress, QStringLiteral("*")) << c.name;
+    EXPECT_EQ(listener.socket.localPort, 2024) << c.name;
+    EXPECT_EQ(listener.socket.proto, QStringLiteral("TCP")) << c.name;
+    EXPECT_TRUE(listener.socket.isListening) << c.name;
+    EXPECT_EQ(listener.uid, 0u) << c.name;
+    EXPECT_EQ(listener.needsRoot, c.needsRoot) << c.name;
+    const HiddenSocket& connection = result.hiddenSockets[1];
+    EXPECT_EQ(connection.socket,
+              (SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("10.0.0.5"), 52001, QStringLiteral("93.184.216.34"), 443,
+                          QStringLiteral("ESTABLISHED"), false}))
+        << c.name;
+    EXPECT_EQ(connection.uid, 1000u) << c.name;
+    EXPECT_EQ(connection.needsRoot, c.needsRoot) << c.name;
 
-    const QList<PortEntry> rows = ProcessScanner::hiddenRows(result.hiddenListeners);
-    ASSERT_EQ(rows.size(), 1) << c.name;
-    EXPECT_EQ(rows[0].processName, c.needsRoot ? QStringLiteral("needs root") : QStringLiteral("no process")) << c.name;
+    const QList<PortEntry> rows = ProcessScanner::hiddenRows(result.hiddenSockets);
+    ASSERT_EQ(rows.size(), 2) << c.name;
+    for (const PortEntry& row : rows) {
+      EXPECT_EQ(row.processName, c.needsRoot ? QStringLiteral("needs root") : QStringLiteral("no process")) << c.name;
+      EXPECT_EQ(row.pidText(), QStringLiteral("\u2014")) << c.name;
+      EXPECT_FALSE(row.hasProcess()) << c.name;
+    }
     EXPECT_EQ(rows[0].user, QStringLiteral("root")) << c.name;
-    EXPECT_EQ(rows[0].pidText(), QStringLiteral("\u2014")) << c.name;
-    EXPECT_FALSE(rows[0].hasProcess()) << c.name;
+    EXPECT_EQ(rows[0].remoteText(), QString()) << c.name;
+    EXPECT_EQ(rows[1].remoteText(), QStringLiteral("93.184.216.34:443")) << c.name;
+    EXPECT_EQ(rows[1].id(), QStringLiteral("0/TCP/10.0.0.5:52001/93.184.216.34:443")) << c.name;
   }
 }

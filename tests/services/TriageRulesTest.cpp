@@ -261,7 +261,7 @@ TEST_F(TriageRulesTest, DebugPortRootInboundAndListLimit) {
   EXPECT_EQ(evidence(*root, "User"), QStringLiteral("root (0)"));
   EXPECT_EQ(evidence(*root, "Listening on"),
             QStringLiteral("*:2345, *:5858, *:8001, *:8003, *:8005, *:8006 +1 more"));
-  EXPECT_EQ(evidence(*root, "Signature"), QStringLiteral("Developer ID"));
+  EXPECT_EQ(evidence(*root, "Package"), QStringLiteral("Developer ID"));
   EXPECT_EQ(find(findings, R::exposedListener), nullptr);
 }
 
@@ -352,7 +352,7 @@ TEST_F(TriageRulesTest, NewLaunchJobTitles) {
     const Finding& f = findings.first();
     EXPECT_EQ(f.title(), QString::fromLatin1(c.title));
     EXPECT_EQ(f.subtitle, QStringLiteral("agent \u00B7 com.example.agent \u00B7 PID 40"));
-    EXPECT_EQ(labels(f), (QStringList{c.labelTitle, "Kind", c.fileTitle, "Signature"}));
+    EXPECT_EQ(labels(f), (QStringList{c.labelTitle, "Kind", c.fileTitle, "Package"}));
     EXPECT_EQ(evidence(f, "Kind"), QString::fromLatin1(c.title).section(QLatin1Char(' '), 0, 1));
     EXPECT_EQ(evidence(f, c.fileTitle), QString::fromLatin1(c.plist));
     EXPECT_EQ(f.timestamp, written);
@@ -422,7 +422,7 @@ TEST_F(TriageRulesTest, VolatileLocationEvidence) {
     EXPECT_EQ(f.rule, R::volatileLocation);
     EXPECT_EQ(f.subtitle, QStringLiteral("tool \u00B7 PID 9"));  // the name once
     EXPECT_EQ(evidence(f, "Location"), QString::fromLatin1(c.location));
-    EXPECT_EQ(evidence(f, "Signature"), QStringLiteral("Unknown"));
+    EXPECT_EQ(evidence(f, "Package"), QStringLiteral("Unknown"));
     EXPECT_EQ(evidence(f, "User"), QStringLiteral("alice"));
   }
   EXPECT_EQ(TriageRules::volatilePrefixes().first(), QStringLiteral("/home/alice/Downloads/"));
@@ -439,15 +439,16 @@ TEST_F(TriageRulesTest, AdhocAndHardenedRuntimeEvidence) {
   const Finding* adhoc = find(findings, R::adhocSigned);
   ASSERT_TRUE(adhoc);
   EXPECT_EQ(adhoc->subtitle, QStringLiteral("a \u00B7 PID 1"));
-  EXPECT_EQ(adhoc->evidence, (QList<Evidence>{{"Signature", "Ad-hoc"}, {"Team ID", "None"}, {"Identifier", "a-5555"}}));
+  // Said in package words: no team, no runtime of another system.
+  EXPECT_EQ(adhoc->evidence, (QList<Evidence>{{"Package", "Ad-hoc"}, {"Identifier", "a-5555"}}));
   const Finding* hardened = find(findings, R::noHardenedRuntime);
   ASSERT_TRUE(hardened);
   EXPECT_EQ(hardened->evidence,
-            (QList<Evidence>{{"Signature", "Developer ID"}, {"Team ID", "ABCDE12345"}, {"Hardened Runtime", "No"}}));
+            (QList<Evidence>{{"Package", "Developer ID"}, {"Hardening", "No"}}));
 }
 
-// A package verdict names the package (or its absence) where a signing kind would stand, and
-// drops the team id that no package verdict has; other kinds keep their signing rows.
+// A package verdict names the package (or its absence) where a signing kind would stand; other
+// kinds are named under the same label, and no row names a team.
 TEST_F(TriageRulesTest, PackageVerdictEvidence) {
   const struct {
     const char* what;
@@ -461,8 +462,8 @@ TEST_F(TriageRulesTest, PackageVerdictEvidence) {
   } cases[] = {
       {"unpackaged listener", kUnsigned, nullptr, nullptr, nullptr, true, R::unsignedExposed,
        {{"Package", "Not from a package"}, {"Listening on", "*:8080"}, {"User", "alice"}}},
-      {"ad-hoc listener keeps its signing rows", SigningKind::adhoc, nullptr, nullptr, nullptr, true,
-       R::unsignedExposed, {{"Signature", "Ad-hoc"}, {"Team ID", "None"}, {"Listening on", "*:8080"}, {"User", "alice"}}},
+      {"ad-hoc listener", SigningKind::adhoc, nullptr, nullptr, nullptr, true, R::unsignedExposed,
+       {{"Package", "Ad-hoc"}, {"Listening on", "*:8080"}, {"User", "alice"}}},
       {"unpackaged, not listening", kUnsigned, nullptr, nullptr, nullptr, false, R::adhocSigned,
        {{"Package", "Not from a package"}, {"User", "alice"}}},
       {"checksum differs", SigningKind::unknown, "vim", "2:9.0.1378-2", "The file differs", false,

@@ -9,7 +9,10 @@
 #include "views/inspector/DetailPane.h"
 #include "views/inspector/DisclosureGroup.h"
 #include "views/inspector/InspectorActionLabel.h"
+#include "views/inspector/InspectorRow.h"
 #include "views/inspector/InspectorSection.h"
+#include "views/inspector/InspectorValue.h"
+#include "views/inspector/MessageRow.h"
 #include "views/inspector/PathRow.h"
 #include "views/inspector/SelectableText.h"
 #include "views/kit/ContentUnavailableView.h"
@@ -87,10 +90,26 @@ TEST(PortDetail, SummaryActionsAndUnavailableText) {
   EXPECT_FALSE(PortDetailView::canKill(4242, 4242));
   EXPECT_TRUE(PortDetailView::canKill(2, 4242));
 
-  EXPECT_EQ(PortDetailView::unavailable(std::nullopt), QStringLiteral("Not available"));
-  EXPECT_EQ(PortDetailView::unavailable(owner), QStringLiteral("Not available"));
-  owner.isAccessible = false;
-  EXPECT_EQ(PortDetailView::unavailable(owner), QStringLiteral("Requires root"));
+  // The row's owner word first, then the listed owner's readability.
+  ProcessEntry locked = owner;
+  locked.isAccessible = false;
+  struct Case {
+    PortOwner rowOwner;
+    std::optional<ProcessEntry> listed;
+    const char* text;
+  };
+  const Case cases[] = {
+      {PortOwner::process, std::nullopt, "Not available"},
+      {PortOwner::process, owner, "Not available"},
+      {PortOwner::process, locked, "Requires root"},
+      {PortOwner::needsRoot, std::nullopt, "Requires root"},
+      {PortOwner::noProcess, std::nullopt, "No process"},
+  };
+  for (const Case& c : cases) {
+    PortEntry port = row("*", 80, true);
+    port.owner = c.rowOwner;
+    EXPECT_EQ(PortDetailView::unavailable(port, c.listed), QString::fromLatin1(c.text)) << c.text;
+  }
 }
 
 TEST(PortDetail, BrowserAddressFollowsTheBindAddress) {
@@ -257,6 +276,59 @@ TEST(PortDetail, NeverShowsAnotherProcessDetailAndSaysRequiresRoot) {
     return h.store->detail() && h.store->detail()->pid == 30 && h.pathRow("Working Directory") &&
            h.pathRow("Working Directory")->pathText()->text() == QStringLiteral("Requires root");
   }));
+}
+
+// A socket no process can be seen holding has no process to load: every owner card says why
+// instead of waiting, and a connection counts as a peer of the hidden listener on its port.
+TEST(PortDetail, ASocketWithoutAVisibleOwnerSaysWhy) {
+  struct Case {
+    bool needsRoot;
+    const char* word;
+  };
+  for (const Case& c : {Case{true, "Requires root"}, Case{false, "No process"}}) {
+    SCOPED_TRACE(c.word);
+    PaneHarness h;
+    h.open();
+    {
+      std::lock_guard lock(h.machine->mutex);
+      h.machine->next.hiddenSockets = {
+          {SocketInfo{0, "TCP", "*", 2024, "*", 0, "LISTEN", true}, 0, c.needsRoot},
+          {SocketInfo{0, "TCP", "10.0.0.1", 2024, "10.0.0.9", 51000, "ESTABLISHED", false}, 0, c.needsRoot}};
+    }
+    ASSERT_TRUE(h.refreshNow());
+    const QString word = QString::fromLatin1(c.word);
+    h.store->setPortSelection(QStringLiteral("0/TCP/*:2024/*:*"));
+    EXPECT_TRUE(h.idle());
+    ASSERT_TRUE(h.pane->pane()->isShowingColumn());
+    for (const char* title : {"Opened By", "Command Line", "Launch Origin"}) {
+      InspectorSection* card = h.pane->section(QString::fromLatin1(title));
+      ASSERT_NE(card, nullptr) << title;
+      ASSERT_EQ(card->rows().size(), 1) << title;
+      auto* message = qobject_cast<MessageRow*>(card->rows().first());
+      ASSERT_NE(message, nullptr) << title;
+      EXPECT_EQ(message->text(), word) << title;
+    }
+    for (const char* path : {"Path", "Working Directory"}) {
+      ASSERT_NE(h.pathRow(QString::fromLatin1(path)), nullptr) << path;
+      EXPECT_EQ(h.pathRow(QString::fromLatin1(path))->pathText()->text(), word) << path;
+    }
+    QStringList timing;
+    for (QWidget* row : h.pane->section(QStringLiteral("Timing"))->rows())
+      timing << qobject_cast<InspectorValue*>(qobject_cast<InspectorRow*>(row)->value())->text();
+    EXPECT_EQ(timing, (QStringList{word, word}));
+    EXPECT_FALSE(h.store->selection()) << "no process to select";
+    EXPECT_FALSE(h.pane->killButton()->isEnabled());
+    InspectorSection* peers = h.pane->section(QStringLiteral("Peers"));
+    ASSERT_NE(peers, nullptr);
+    EXPECT_EQ(peers->detail(), QStringLiteral("1 connected"));
+
+    // The connection itself: titled by its peer, the same words.
+    h.store->setPortSelection(QStringLiteral("0/TCP/10.0.0.1:2024/10.0.0.9:51000"));
+    EXPECT_TRUE(h.idle());
+    EXPECT_TRUE(h.pane->summaryText()->text().startsWith(QStringLiteral("10.0.0.1:2024 · → 10.0.0.9:51000 · established")));
+    ASSERT_NE(h.pathRow(QStringLiteral("Working Directory")), nullptr);
+    EXPECT_EQ(h.pathRow(QStringLiteral("Working Directory"))->pathText()->text(), word);
+  }
 }
 
 TEST(PortDetail, KillIsDisabledForTheAppItselfAndTheReferenceSlotHoldsItsCard) {

@@ -369,19 +369,22 @@ TEST(PortsTable, EmptyStateNamesTheRootNote) {
   EXPECT_EQ(PortsTableView::rootCaveat(3), QStringLiteral("3 processes need root to inspect their sockets"));
 }
 
-// A listener no listed process holds is a row of its own: "needs root" (or "no process") in
-// the process column, no pid, its uid's user; the root note says whose owners it hides, and the
-// exposure count counts it.
-TEST(PortsTable, ListsListenersWhoseOwnerIsHidden) {
+// A socket no listed process holds is a row of its own: "needs root" (or "no process") in the
+// process column, no pid, its uid's user; the root note says whose listeners' owners it hides,
+// the exposure count counts the listener, and a connection is counted as connections are.
+TEST(PortsTable, ListsSocketsWhoseOwnerIsHidden) {
   PortsHarness h;
   h.open(GroupMode::none, PortFilter::all, true);
   {
     std::lock_guard lock(h.machine->mutex);
-    h.machine->next.hiddenListeners = {
+    h.machine->next.hiddenSockets = {
         {SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("*"), 2024, QStringLiteral("*"), 0, QStringLiteral("LISTEN"), true},
          0, true},
         {SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), 631, QStringLiteral("*"), 0,
                     QStringLiteral("LISTEN"), true},
+         0, true},
+        {SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("192.168.1.20"), 2024, QStringLiteral("192.168.1.44"),
+                    50412, QStringLiteral("ESTABLISHED"), false},
          0, true}};
   }
   ASSERT_TRUE(h.refreshNow());
@@ -391,7 +394,13 @@ TEST(PortsTable, ListsListenersWhoseOwnerIsHidden) {
   EXPECT_EQ(line.entry.processName, QStringLiteral("needs root"));
   EXPECT_EQ(line.entry.user, QStringLiteral("root"));
   EXPECT_EQ(line.entry.pidText(), QStringLiteral("\u2014"));
+  EXPECT_EQ(line.count, 1);  // the hidden connection on its port
   EXPECT_TRUE(h.shape().contains(QStringLiteral("p:0/TCP/127.0.0.1:631/*:*")));
+  const PortsTableLine& connection = h.line(QStringLiteral("0/TCP/192.168.1.20:2024/192.168.1.44:50412"));
+  EXPECT_EQ(connection.entry.processName, QStringLiteral("needs root"));
+  EXPECT_EQ(connection.entry.remoteText(), QStringLiteral("192.168.1.44:50412"));
+  EXPECT_EQ(h.line("section:ESTABLISHED").count, 5);
+  EXPECT_EQ(h.table->label(PortFilter::established), QStringLiteral("Established · 5"));
   EXPECT_EQ(h.table->rootCaveat(),
             QStringLiteral("1 process needs root to inspect its sockets \u00B7 the owners of 2 listeners are hidden"));
   EXPECT_EQ(PortsTableView::rootCaveat(3, 1),

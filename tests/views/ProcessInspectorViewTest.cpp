@@ -33,7 +33,7 @@ namespace {
 // Every card starts open, whatever an earlier test folded.
 void unfoldAll() {
   for (const char* title : {"Activity", "Overview", "Parent Chain", "Command Line", "Network", "Open Files",
-                               "Code Signature", "Executable", "Launch Origin"}) {
+                               "Package", "Executable", "Launch Origin"}) {
     UserDefaults::standard().removeObject(InspectorSection::defaultsKey(QString::fromLatin1(title)));
   }
 }
@@ -442,14 +442,18 @@ TEST(InspectorCards, OpenFiles) {
   EXPECT_EQ(qobject_cast<MessageRow*>(card.rows().first())->text(), QStringLiteral("No open files"));
 }
 
+// A signer's verdict, which only another system gives, shows what Linux has words for: the
+// identifier and the hardening; no team, platform flag or certificate authorities.
 TEST(InspectorCards, SignatureRows) {
   ProcessDetail d;
   d.pid = 5;
   d.signature.kind = SigningKind::developerID;
+  d.signature.teamID = QStringLiteral("TEAM");
   SignatureSection card(d);
+  EXPECT_EQ(card.title(), QStringLiteral("Package"));
   QStringList labels;
   for (QWidget* row : card.rows()) labels << qobject_cast<InspectorRow*>(row)->label();
-  EXPECT_EQ(labels, (QStringList{"Kind", "Identifier", "Team ID", "Hardened Runtime", "Platform Binary"}));
+  EXPECT_EQ(labels, (QStringList{"Kind", "Identifier", "Hardening"}));
   auto* identifier = qobject_cast<InspectorValue*>(qobject_cast<InspectorRow*>(card.rows()[1])->value());
   EXPECT_EQ(identifier->text(), QStringLiteral("—"));
   EXPECT_EQ(identifier->colour(), Theme::textTertiary());
@@ -466,19 +470,17 @@ TEST(InspectorCards, SignatureRows) {
   d.signature.teamID = QStringLiteral("TEAM");
   d.signature.error = QStringLiteral("broken");
   card.setProcessDetail(d);
-  ASSERT_EQ(card.rows().size(), 7);
-  auto* authorities = qobject_cast<InspectorValue*>(qobject_cast<InspectorRow*>(card.rows()[5])->value());
-  EXPECT_EQ(authorities->text(), QStringLiteral("Leaf\nRoot"));
-  auto* team = qobject_cast<InspectorValue*>(qobject_cast<InspectorRow*>(card.rows()[2])->value());
-  EXPECT_EQ(team->colour(), Theme::accent());
-  auto* error = qobject_cast<InspectorValue*>(qobject_cast<InspectorRow*>(card.rows()[6])->value());
+  labels.clear();
+  for (QWidget* row : card.rows()) labels << qobject_cast<InspectorRow*>(row)->label();
+  EXPECT_EQ(labels, (QStringList{"Kind", "Identifier", "Hardening", "Error"}));
+  auto* error = qobject_cast<InspectorValue*>(qobject_cast<InspectorRow*>(card.rows()[3])->value());
   EXPECT_EQ(error->colour(), Theme::danger());
   EXPECT_FALSE(error->isMono());
   EXPECT_EQ(SignatureSection::kindLabel(SigningKind::appStore), QStringLiteral("App Store"));
 }
 
-// What this system's package check can say: rows with no value on it (team, platform flag,
-// authorities) are left out.
+// What this system's package check can say: the package, the distribution it came from, the
+// checksum check and the hardening.
 TEST(InspectorCards, PackageVerdictRows) {
   using Rows = QList<std::pair<QString, QString>>;
   const auto verdict = [](SigningKind kind, const char* package, const char* version, const char* error, bool hardened) {
@@ -499,10 +501,14 @@ TEST(InspectorCards, PackageVerdictRows) {
   } cases[] = {
       {"verified", verdict(SigningKind::apple, "coreutils", "9.1-1", nullptr, true),
        {{"Package", "coreutils 9.1-1"},
+        {"Distribution", "Debian GNU/Linux"},
         {"Checksum", "Verified against the package's checksum"},
         {"Hardening", "PIE, full RELRO, NX stack"}}},
       {"verified, no version recorded", verdict(SigningKind::apple, "coreutils", nullptr, nullptr, false),
-       {{"Package", "coreutils"}, {"Checksum", "Verified against the package's checksum"}, {"Hardening", "Not fully hardened"}}},
+       {{"Package", "coreutils"},
+        {"Distribution", "Debian GNU/Linux"},
+        {"Checksum", "Verified against the package's checksum"},
+        {"Hardening", "Not fully hardened"}}},
       {"not from a package", verdict(SigningKind::unsigned_, nullptr, nullptr, nullptr, true),
        {{"Hardening", "PIE, full RELRO, NX stack"}}},
       {"checksum differs", verdict(SigningKind::unknown, "vim", "2:9.0", "The file differs", true),
@@ -547,7 +553,7 @@ TEST(InspectorCards, LaunchOrigins) {
         "Desktop Entry=/etc/xdg/autostart/tool.desktop"}},
       {LaunchOrigin::launchd(false),
        {"gearshape.2:Launched by init (pid 1). No service unit found. Likely a login session's process, a transient "
-        "job or a reparented process."}},
+        "unit or a reparented process."}},
       {LaunchOrigin::kernel(), {"cpu:Launched by the kernel."}},
       {LaunchOrigin::unknown(), {"questionmark.circle:Unknown (parent exited)."}},
       {LaunchOrigin::parent("zsh", 300), {"Launched by=zsh (300)"}},
@@ -578,13 +584,23 @@ TEST(InspectorCards, LaunchOrigins) {
   ProcessDetail d;
   d.pid = 5;
   d.launchOrigin = LaunchOrigin::parent("zsh", 300);
-  d.bundle = BundleInfo{"/opt/Demo.app", std::nullopt, std::nullopt};
+  d.bundle = BundleInfo{"/opt/Demo", std::nullopt, std::nullopt};
   LaunchOriginSection card(d, select);
+  // An application's own folder: no app id, the folder's name and path.
   EXPECT_EQ(texts(&card),
-            (QStringList{"Launched by=zsh (300)", "App Bundle=Demo.app", "Bundle ID=—", "Bundle Path=/opt/Demo.app"}));
+            (QStringList{"Launched by=zsh (300)", "Application=Demo", "App ID=—", "Application Folder=/opt/Demo"}));
   card.findChild<LinkButton*>()->click();
   EXPECT_EQ(selected, QList<qint32>{300});
   EXPECT_NE(qobject_cast<PathRow*>(card.rows().last())->copyButton(), nullptr);
+  // The desktop's app: its id, its entry's name and file; an id without an entry has no file.
+  d.bundle = BundleInfo{"/usr/share/applications/org.example.Term.desktop", "org.example.Term", "Example Term"};
+  card.setProcessDetail(d);
+  EXPECT_EQ(texts(&card), (QStringList{"Launched by=zsh (300)", "Application=Example Term", "App ID=org.example.Term",
+                                       "Desktop Entry=/usr/share/applications/org.example.Term.desktop"}));
+  d.bundle = BundleInfo{QString(), "org.example.Gone", "org.example.Gone"};
+  card.setProcessDetail(d);
+  EXPECT_EQ(texts(&card), (QStringList{"Launched by=zsh (300)", "Application=org.example.Gone", "App ID=org.example.Gone",
+                                       "Desktop Entry=—"}));
 
   LaunchOriginSection loading(std::nullopt, select);
   EXPECT_EQ(texts(&loading), QStringList{"Loading…"});

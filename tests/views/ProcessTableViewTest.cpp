@@ -363,7 +363,7 @@ TEST(ProcessRows, CellTextsAndColours) {
   EXPECT_EQ(ProcessRow::memoryText(e), QStringLiteral("—"));
   EXPECT_EQ(ProcessRow::cpuColor(e), Theme::textPrimary());
   EXPECT_EQ(ProcessRow::accessibilityLabel(e),
-            QStringLiteral("Dock, PID 97, user me, CPU — percent, memory —, signature unknown, no listening ports"));
+            QStringLiteral("Dock, PID 97, user me, CPU — percent, memory —, package unknown, no listening ports"));
   e.cpu = 60.0;
   EXPECT_EQ(ProcessRow::cpuColor(e), Theme::textPrimary());
   e.cpu = 60.1;

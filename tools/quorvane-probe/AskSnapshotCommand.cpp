@@ -56,7 +56,7 @@ int run(const QStringList& args) {
     pids.append(process.pid);
     ports += PortEntry::rows(process, scan.sockets.value(process.pid));
   }
-  ports += ProcessScanner::hiddenRows(scan.hiddenListeners);
+  ports += ProcessScanner::hiddenRows(scan.hiddenSockets);
   const CPUSnapshot cpu = CPUStats::sample(pids);
   const MemorySnapshot memory = MemoryStats::sample();
   const DiskSnapshot disk = DiskStats::sample();

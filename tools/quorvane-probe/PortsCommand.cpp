@@ -32,6 +32,7 @@ int run(const QStringList& args) {
     rows.append(QJsonObject{{QStringLiteral("port"), row.localPort},
                             {QStringLiteral("proto"), row.proto},
                             {QStringLiteral("address"), row.localAddress},
+                            {QStringLiteral("remote"), row.remoteText()},
                             {QStringLiteral("state"), row.state},
                             {QStringLiteral("listening"), row.isListening},
                             {QStringLiteral("pid"), row.pid},

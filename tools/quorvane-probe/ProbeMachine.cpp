@@ -22,7 +22,7 @@ ProbeMachine probeMachine() {
     }
     machine.ports += PortEntry::rows(process, machine.scan.sockets.value(process.pid));
   }
-  machine.ports += ProcessScanner::hiddenRows(machine.scan.hiddenListeners);
+  machine.ports += ProcessScanner::hiddenRows(machine.scan.hiddenSockets);
   // The launch jobs as the window's store finds them: the unit of each process, dated by its
   // file and drop-ins.
   QHash<qint32, LaunchJobInfo> jobs;

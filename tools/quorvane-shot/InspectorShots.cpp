@@ -104,6 +104,8 @@ ProcessDetail unreadableDetail(const ProcessEntry& entry) {
   d.nice = 0;
   d.signature = SignatureInfo::unknown();
   d.launchOrigin = LaunchOrigin::launchd(false);
+  // Its executable lies in the application's own folder.
+  d.bundle = BundleInfo{QStringLiteral("/usr/lib/postgresql"), std::nullopt, QStringLiteral("postgresql")};
   return d;
 }
 

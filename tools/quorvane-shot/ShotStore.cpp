@@ -134,9 +134,13 @@ ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, 
         result.sockets[e.pid].append(SocketInfo{3, port.proto, listenAddress(port.port), port.port,
                                                 QStringLiteral("*"), 0, QStringLiteral("LISTEN"), true});
     // A listener on every interface that no process holds (every process here was read).
-    result.hiddenListeners.append({SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("*"), 2024, QStringLiteral("*"), 0,
-                                              QStringLiteral("LISTEN"), true},
-                                   0, false});
+    result.hiddenSockets.append({SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("*"), 2024, QStringLiteral("*"), 0,
+                                            QStringLiteral("LISTEN"), true},
+                                 0, false});
+    // And a connection it accepted, held by none either.
+    result.hiddenSockets.append({SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("192.168.1.20"), 2024,
+                                            QStringLiteral("192.168.1.44"), 50412, QStringLiteral("ESTABLISHED"), false},
+                                 0, false});
     return result;
   };
   s.readSignature = [](const QString& path) { return ShotMachine::packageVerdict(path); };

@@ -51,7 +51,7 @@ QList<Finding> cannedFindings(const QDateTime& refreshed) {
             {QStringLiteral("User"), QStringLiteral("me")}},
            14 * 60, refreshed),
       make(FindingRule::volatileLocation, QStringLiteral("update-helper"), helper, {4021},
-           QStringLiteral("update-helper · update-helper · PID 4021"),
+           QStringLiteral("update-helper · PID 4021"),
            {{QStringLiteral("Location"), QStringLiteral("/tmp")},
             {QStringLiteral("Package"), notFromPackage},
             {QStringLiteral("User"), QStringLiteral("me")}},

@@ -49,7 +49,7 @@ QString LaunchOriginSection::sentence(const LaunchOrigin& origin) {
       return origin.isApp ? QStringLiteral("Launched by init (pid 1) through the desktop (a launcher, the file "
                                            "manager or the open command).")
                           : QStringLiteral("Launched by init (pid 1). No service unit found. Likely a login "
-                                           "session's process, a transient job or a reparented process.");
+                                           "session's process, a transient unit or a reparented process.");
     case LaunchOrigin::Kind::kernel:
       return QStringLiteral("Launched by the kernel.");
     case LaunchOrigin::Kind::unknown:
@@ -104,13 +104,16 @@ void LaunchOriginSection::build() {
     return;
   }
   for (QWidget* row : origin(m_detail->launchOrigin, m_select, m_openLaunchItem)) addRow(row);
-  if (const std::optional<BundleInfo>& bundle = m_detail->bundle) {
-    const QString name = bundle->name.value_or(QFileInfo(bundle->path).fileName());
-    addRow(new InspectorRow(QStringLiteral("App Bundle"), new InspectorValue(name, Theme::textPrimary(), false)));
-    addRow(new InspectorRow(QStringLiteral("Bundle ID"),
-                            bundle->identifier ? new InspectorValue(*bundle->identifier, Theme::textPrimary(), true)
-                                               : new InspectorValue(QStringLiteral("—"), Theme::textTertiary(), true)));
-    addRow(new PathRow(QStringLiteral("Bundle Path"), bundle->path, QStringLiteral("—")));
+  // The application: the desktop's app (its id and desktop entry), else an application's folder.
+  if (const std::optional<BundleInfo>& app = m_detail->bundle) {
+    const QString name = app->name.value_or(QFileInfo(app->path).fileName());
+    addRow(new InspectorRow(QStringLiteral("Application"), new InspectorValue(name, Theme::textPrimary(), false)));
+    addRow(new InspectorRow(QStringLiteral("App ID"),
+                            app->identifier ? new InspectorValue(*app->identifier, Theme::textPrimary(), true)
+                                            : new InspectorValue(QStringLiteral("—"), Theme::textTertiary(), true)));
+    const std::optional<QString> path = app->path.isEmpty() ? std::nullopt : std::optional(app->path);
+    addRow(new PathRow(app->identifier ? QStringLiteral("Desktop Entry") : QStringLiteral("Application Folder"), path,
+                       QStringLiteral("—")));
   }
 }
 

@@ -39,12 +39,17 @@ InspectorValue* optionalValue(const std::optional<QString>& text, const QColor& 
   return new InspectorValue(*text, colour, true);
 }
 
-QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
+InspectorRow* hardeningRow(const SignatureInfo& signature) {
+  return new InspectorRow(QStringLiteral("Hardening"),
+                          new InspectorValue(signature.hardenedRuntime ? QStringLiteral("PIE, full RELRO, NX stack")
+                                                                       : QStringLiteral("Not fully hardened"),
+                                             Theme::textPrimary(), true));
+}
 
 }  // namespace
 
 SignatureSection::SignatureSection(const std::optional<ProcessDetail>& detail, QWidget* parent)
-    : InspectorSection(QStringLiteral("Code Signature"), std::nullopt, parent) {
+    : InspectorSection(QStringLiteral("Package"), std::nullopt, parent) {
   setProcessDetail(detail);
 }
 
@@ -86,18 +91,10 @@ void SignatureSection::build() {
   if (isPackageVerdict(signature)) {
     for (InspectorRow* row : packageRows(signature)) addRow(row);
   } else {
+    // A signer's verdict, which this system never gives: its identifier and the hardening. Teams,
+    // platform flags and certificate authorities have nothing on Linux to stand for.
     addRow(new InspectorRow(QStringLiteral("Identifier"), optionalValue(signature.identifier, Theme::textPrimary())));
-    addRow(new InspectorRow(QStringLiteral("Team ID"), optionalValue(signature.teamID, Theme::accent())));
-    addRow(new InspectorRow(QStringLiteral("Hardened Runtime"),
-                            new InspectorValue(yesNo(signature.hardenedRuntime), Theme::textPrimary(), true)));
-    addRow(new InspectorRow(QStringLiteral("Platform Binary"),
-                            new InspectorValue(yesNo(signature.isPlatformBinary), Theme::textPrimary(), true)));
-    if (!signature.authorities.isEmpty()) {
-      // One text per line, right-aligned like any wrapped value.
-      addRow(new InspectorRow(QStringLiteral("Authorities"),
-                              new InspectorValue(signature.authorities.join(QLatin1Char('\n')), Theme::textPrimary(),
-                                                 true)));
-    }
+    addRow(hardeningRow(signature));
   }
   if (signature.error) {
     addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*signature.error, Theme::danger(), false)));
@@ -108,6 +105,10 @@ QList<InspectorRow*> SignatureSection::packageRows(const SignatureInfo& signatur
   QList<InspectorRow*> rows;
   const std::optional<QString> package = packageText(signature);
   if (package) rows.append(new InspectorRow(QStringLiteral("Package"), new InspectorValue(*package, Theme::textPrimary(), true)));
+  // Who stands behind a package: the distribution whose archive it came from.
+  if (package && !signature.authorities.isEmpty())
+    rows.append(new InspectorRow(QStringLiteral("Distribution"),
+                                 new InspectorValue(signature.authorities.first(), Theme::textPrimary(), false)));
   if (signature.kind == SigningKind::apple) {
     rows.append(new InspectorRow(QStringLiteral("Checksum"),
                                  new InspectorValue(QStringLiteral("Verified against the package's checksum"),
@@ -118,11 +119,6 @@ QList<InspectorRow*> SignatureSection::packageRows(const SignatureInfo& signatur
                                                     Theme::textTertiary(), false)));
   }
   // The ELF headers are read with the checksum: a file that could not be read has no flags to show.
-  if (signature.kind != SigningKind::unknown || package) {
-    rows.append(new InspectorRow(QStringLiteral("Hardening"),
-                                 new InspectorValue(signature.hardenedRuntime ? QStringLiteral("PIE, full RELRO, NX stack")
-                                                                              : QStringLiteral("Not fully hardened"),
-                                                    Theme::textPrimary(), true)));
-  }
+  if (signature.kind != SigningKind::unknown || package) rows.append(hardeningRow(signature));
   return rows;
 }

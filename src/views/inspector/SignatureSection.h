@@ -7,9 +7,8 @@
 
 class InspectorRow;
 
-// The code signature of the process: kind, identifier, team, the two flags, the certificate
-// authorities and any error; for a verdict of this system's packages the package, its checksum
-// check and the hardening flags instead.
+// Where the process's executable comes from: the verdict of this system's packages (the package,
+// its distribution, the checksum check), the hardening flags and any error.
 class SignatureSection : public InspectorSection {
   Q_OBJECT
  public:
@@ -19,7 +18,7 @@ class SignatureSection : public InspectorSection {
 
   // This card's own words for the kinds (longer than the table badge's).
   static QString kindLabel(SigningKind kind);
-  // The rows of a package verdict after its kind: package, checksum, hardening.
+  // The rows of a package verdict after its kind: package, distribution, checksum, hardening.
   static QList<InspectorRow*> packageRows(const SignatureInfo& signature);
 
  private:

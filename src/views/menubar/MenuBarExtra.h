@@ -15,7 +15,7 @@ class QSystemTrayIcon;
 class QTimer;
 
 // The tray indicator: an icon with the label drawn into it, the panel on a left click and a menu
-// of the panel's actions for hosts that only show menus. It follows "Show in menu bar" and never
+// of the panel's actions for hosts that only show menus. It follows "Show in tray" and never
 // writes it: a tray host that goes away only hides the icon until it is back.
 class MenuBarExtra : public QObject {
   Q_OBJECT

@@ -18,6 +18,7 @@
 #include "views/inspector/InspectorSection.h"
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/LaunchOriginSection.h"
+#include "views/inspector/MessageRow.h"
 #include "views/inspector/ParentChainSection.h"
 #include "views/inspector/PathRow.h"
 #include "views/inspector/SelectableText.h"
@@ -126,7 +127,12 @@ QString PortDetailView::title(const PortEntry& port) {
   return peer.isEmpty() ? QString::number(port.localPort) : peer;
 }
 
-QString PortDetailView::unavailable(const std::optional<ProcessEntry>& owner) {
+QString PortDetailView::unavailable(const PortEntry& port, const std::optional<ProcessEntry>& owner) {
+  switch (port.owner) {
+    case PortOwner::needsRoot: return QStringLiteral("Requires root");
+    case PortOwner::noProcess: return QStringLiteral("No process");
+    case PortOwner::process: break;
+  }
   return owner && !owner->isAccessible ? QStringLiteral("Requires root") : QStringLiteral("Not available");
 }
 
@@ -181,7 +187,7 @@ PortDetailView::OwnerFacts PortDetailView::facts(const PortEntry& port, const st
     f.signature = owner->signature;
   }
   if (detail) f.workingDirectory = detail->workingDirectory;
-  f.unavailable = unavailable(owner);
+  f.unavailable = unavailable(port, owner);
   return f;
 }
 
@@ -281,19 +287,36 @@ void PortDetailView::build(const PortEntry& port, const std::optional<ProcessEnt
     m_store.setSelection(pid);
   };
   const std::optional<ProcessDetail> detail = this->detail(owner);
-  const QString unavailable = PortDetailView::unavailable(owner);
-  column->addWidget(new ParentChainSection(m_store, port.pid, QStringLiteral("Opened By"), openProcess));
-  m_commandLine = new CommandLineSection(detail, unavailable);
-  column->addWidget(m_commandLine);
+  const QString unavailable = PortDetailView::unavailable(port, owner);
+  // A socket no process can be seen holding has no process to load: its cards say why.
+  const auto ownerless = [&unavailable](const QString& title) {
+    auto* card = new InspectorSection(title);
+    card->addRow(new MessageRow(unavailable, Theme::textSecondary()));
+    return card;
+  };
+  m_commandLine = nullptr;
+  m_launchOrigin = nullptr;
+  if (port.hasProcess()) {
+    column->addWidget(new ParentChainSection(m_store, port.pid, QStringLiteral("Opened By"), openProcess));
+    m_commandLine = new CommandLineSection(detail, unavailable);
+    column->addWidget(m_commandLine);
+  } else {
+    column->addWidget(ownerless(QStringLiteral("Opened By")));
+    column->addWidget(ownerless(QStringLiteral("Command Line")));
+  }
   column->addWidget(timing());
   m_processCard = new InspectorSection(QStringLiteral("Process"));
   column->addWidget(m_processCard);
-  m_launchOrigin = new LaunchOriginSection(detail, openProcess);
-  m_launchOrigin->setOpenLaunchItem([this](const QString& path) {
-    m_store.setMode(AppMode::launchAgents);
-    m_store.setLaunchSelection(path);
-  });
-  column->addWidget(m_launchOrigin);
+  if (port.hasProcess()) {
+    m_launchOrigin = new LaunchOriginSection(detail, openProcess);
+    m_launchOrigin->setOpenLaunchItem([this](const QString& path) {
+      m_store.setMode(AppMode::launchAgents);
+      m_store.setLaunchSelection(path);
+    });
+    column->addWidget(m_launchOrigin);
+  } else {
+    column->addWidget(ownerless(QStringLiteral("Launch Origin")));
+  }
   m_pane->showColumn();
   if (scroll > 0) QTimer::singleShot(0, bar, [bar, scroll] { bar->setValue(scroll); });
 }
@@ -301,7 +324,7 @@ void PortDetailView::build(const PortEntry& port, const std::optional<ProcessEnt
 void PortDetailView::update(const PortEntry& port, const std::optional<ProcessEntry>& owner) {
   m_shown = port;
   const std::optional<ProcessDetail> detail = this->detail(owner);
-  const QString unavailable = PortDetailView::unavailable(owner);
+  const QString unavailable = PortDetailView::unavailable(port, owner);
   const QDateTime refreshed = m_store.lastRefresh();
   m_summary->setText(summary(port, owner, refreshed));
 
@@ -328,10 +351,10 @@ void PortDetailView::update(const PortEntry& port, const std::optional<ProcessEn
     fillPeers(peers);
   }
 
-  m_commandLine->setProcessDetail(detail, unavailable);
-  m_launchOrigin->setProcessDetail(detail);
+  if (m_commandLine) m_commandLine->setProcessDetail(detail, unavailable);
+  if (m_launchOrigin) m_launchOrigin->setProcessDetail(detail);
 
-  const QString none = PortDetailView::unavailable(std::nullopt);
+  const QString none = port.hasProcess() ? PortDetailView::unavailable(port, std::nullopt) : unavailable;
   const QString started = owner ? startedText(owner->startTime) : none;
   const QString running =
       owner ? Format::duration(double(owner->startTime.msecsTo(refreshed)) / 1000.0) : none;
@@ -391,9 +414,11 @@ QWidget* PortDetailView::ownerCard(const PortEntry& port, const std::optional<Pr
                                                  : QString()) +
                                  port.user,
                              Fonts::monospaced(11), Theme::textSecondary()));
-  text->addSpacing(3);
-  auto* signature = new SignatureBadge(owner ? owner->signature : std::nullopt);
-  text->addWidget(signature, 0, Qt::AlignLeft);
+  // No process, no package to wait for.
+  if (port.hasProcess()) {
+    text->addSpacing(3);
+    text->addWidget(new SignatureBadge(owner ? owner->signature : std::nullopt), 0, Qt::AlignLeft);
+  }
   row->addLayout(text);
   row->addStretch(1);
   return card;
@@ -474,8 +499,13 @@ void PortDetailView::fillProcessCard(const PortEntry& port, const std::optional<
       QStringLiteral("User"),
       new InspectorValue(port.user + QStringLiteral(" (") + QString::number(port.uid) + QStringLiteral(")"),
                          Theme::textPrimary(), true)));
-  card->addRow(new InspectorRow(QStringLiteral("Signature"), new SignatureBadge(owner ? owner->signature : std::nullopt)));
-  card->addRow(new PathRow(QStringLiteral("Path"), owner ? owner->path : std::nullopt, QStringLiteral("Unknown")));
+  if (port.hasProcess())
+    card->addRow(new InspectorRow(QStringLiteral("Package"), new SignatureBadge(owner ? owner->signature : std::nullopt)));
+  else
+    card->addRow(new InspectorRow(QStringLiteral("Package"), new InspectorValue(unavailable, Theme::textTertiary())));
+  card->addRow(new PathRow(QStringLiteral("Path"), owner ? owner->path : std::nullopt,
+                           port.hasProcess() ? QStringLiteral("Unknown") : unavailable));
+  // Nothing is loading for a socket without a process.
   card->addRow(new PathRow(QStringLiteral("Working Directory"), detail ? detail->workingDirectory : std::nullopt,
-                           detail ? unavailable : QStringLiteral("…")));
+                           detail || !port.hasProcess() ? unavailable : QStringLiteral("…")));
 }

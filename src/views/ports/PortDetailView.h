@@ -51,8 +51,9 @@ class PortDetailView : public QWidget {
   static Exposure exposure(const QString& localAddress);
   // The endpoints, the state and the owner's running time, joined with " · ".
   static QString summary(const PortEntry& port, const std::optional<ProcessEntry>& owner, const QDateTime& lastRefresh);
-  // What stands in for process data that could not be read.
-  static QString unavailable(const std::optional<ProcessEntry>& owner);
+  // What stands in for process data that could not be read: why the socket's owner cannot be
+  // seen, else whether the listed owner needs root to read.
+  static QString unavailable(const PortEntry& port, const std::optional<ProcessEntry>& owner);
   // The header's title: a connection's peer, else the local port.
   static QString title(const PortEntry& port);
   static bool canOpenInBrowser(const PortEntry& port);

@@ -200,7 +200,7 @@ std::optional<QString> PortsTableView::rootCaveat() const {
   if (m_store.inaccessibleCount() < 1) return std::nullopt;
   int hidden = 0;
   for (const PortEntry& p : m_store.ports())
-    if (p.owner == PortOwner::needsRoot) ++hidden;
+    if (p.owner == PortOwner::needsRoot && p.isListening) ++hidden;
   return rootCaveat(m_store.inaccessibleCount(), hidden);
 }
 

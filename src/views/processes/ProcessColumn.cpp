@@ -9,7 +9,7 @@ const QList<ProcessColumn>& ProcessColumn::all() {
       {QStringLiteral("memory"), QStringLiteral("Memory"), 84, true, ProcessSortKey::rss, SortOrder::reverse},
       {QStringLiteral("uptime"), QStringLiteral("Uptime"), 78, true, ProcessSortKey::startTime, SortOrder::reverse},
       {QStringLiteral("ports"), QStringLiteral("Ports"), 96, false, ProcessSortKey::ports, SortOrder::reverse},
-      {QStringLiteral("signature"), QStringLiteral("Signature"), std::nullopt, false, ProcessSortKey::signature,
+      {QStringLiteral("signature"), QStringLiteral("Package"), std::nullopt, false, ProcessSortKey::signature,
        SortOrder::forward},
   };
   return columns;

@@ -52,7 +52,7 @@ QString ProcessRow::accessibilityLabel(const ProcessEntry& entry) {
                   entry.user;
   label += QStringLiteral(", CPU ") + cpuText(entry) + QStringLiteral(" percent, memory ") + memoryText(entry);
   label += QStringLiteral(", ") +
-           (entry.signature ? SignatureBadge::longName(entry.signature->kind) : QStringLiteral("signature unknown"));
+           (entry.signature ? SignatureBadge::longName(entry.signature->kind) : QStringLiteral("package unknown"));
   label += QStringLiteral(", ") + (entry.listeningPorts.isEmpty() ? QStringLiteral("no listening ports")
                                                                   : QStringLiteral("listening on ") + entry.portsText());
   return label;

@@ -248,7 +248,8 @@ InspectorSection* FindingDetailContent::process() {
                                            QStringLiteral(")")
                                      : QStringLiteral("—");
   card->addRow(new InspectorRow(QStringLiteral("User"), new InspectorValue(user, Theme::textPrimary(), true)));
-  card->addRow(new InspectorRow(QStringLiteral("Signature"),
+  // The package rows below name the package; this one says where the file comes from.
+  card->addRow(new InspectorRow(QStringLiteral("Origin"),
                                 new SignatureBadge(m_facts.owner ? m_facts.owner->signature : std::nullopt)));
   if (m_facts.owner && m_facts.owner->signature && isPackageVerdict(*m_facts.owner->signature))
     for (InspectorRow* row : SignatureSection::packageRows(*m_facts.owner->signature)) card->addRow(row);
