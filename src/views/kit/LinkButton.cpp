@@ -1,5 +1,6 @@
 #include "views/kit/LinkButton.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
@@ -120,11 +121,21 @@ QSize LinkButton::minimumSizeHint() const {
   return {std::min(whole.width(), least), whole.height()};
 }
 
+void LinkButton::focusInEvent(QFocusEvent* event) {
+  m_tabbedTo = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  QAbstractButton::focusInEvent(event);
+}
+
+void LinkButton::focusOutEvent(QFocusEvent* event) {
+  m_tabbedTo = false;
+  QAbstractButton::focusOutEvent(event);
+}
+
 void LinkButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) p.setOpacity(0.4);
-  const bool keyboardFocus = hasFocus() && focusPolicy() != Qt::NoFocus;
+  const bool keyboardFocus = hasFocus() && m_tabbedTo;
   if (m_quiet && (underMouse() || isDown() || keyboardFocus)) {
     QColor fill = m_tint;
     fill.setAlphaF(isDown() ? 0.18 : 0.1);

@@ -42,6 +42,8 @@ class LinkButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   qreal leadingWidth() const;
@@ -54,5 +56,6 @@ class LinkButton : public QAbstractButton {
   QColor m_tint;
   bool m_quiet = false;
   bool m_trailing = false;
+  bool m_tabbedTo = false;  // the focus came from the keyboard, so it is shown
   Qt::TextElideMode m_elide = Qt::ElideNone;
 };
