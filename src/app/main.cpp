@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdlib>
 
@@ -27,7 +26,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(AppBuild::version());
   QApplication::setOrganizationDomain(QStringLiteral("velkaris.com"));
   QApplication::setDesktopFileName(QStringLiteral("com.velkaris.quorvane"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.svg")));
   AppStyle::apply(app);
 
   int status = 0;

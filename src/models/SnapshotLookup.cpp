@@ -80,4 +80,16 @@ std::optional<PortRow> port(quint16 port, const QString& snapshot) {
   return std::nullopt;
 }
 
+std::optional<QDateTime> collectedAt(const QString& snapshot) {
+  static const QString heading = QStringLiteral("MACHINE SNAPSHOT \u2014 collected by Quorvane at ");
+  if (!snapshot.startsWith(heading)) return std::nullopt;
+  const qsizetype end = snapshot.indexOf(QLatin1Char('\n'));
+  const QString stamp = snapshot.mid(heading.size(), end < 0 ? -1 : end - heading.size());
+  // Only the whole-second UTC form the snapshot writes.
+  if (stamp.size() != 20 || !stamp.endsWith(QLatin1Char('Z'))) return std::nullopt;
+  const QDateTime moment = QDateTime::fromString(stamp, Qt::ISODate);
+  if (!moment.isValid()) return std::nullopt;
+  return moment;
+}
+
 }  // namespace SnapshotLookup

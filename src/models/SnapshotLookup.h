@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,5 +37,7 @@ struct PortRow {
 QList<QStringList> rows(const QString& snapshot, const QString& section);
 std::optional<ProcessRow> process(qint32 pid, const QString& snapshot);
 std::optional<PortRow> port(quint16 port, const QString& snapshot);
+// When the snapshot was collected, as its first line says; absent when that line says no time.
+std::optional<QDateTime> collectedAt(const QString& snapshot);
 
 }  // namespace SnapshotLookup

@@ -109,4 +109,21 @@ TEST(SnapshotLookupTest, SectionsAndOddTexts) {
   EXPECT_EQ(SnapshotLookup::port(65558 - 65536, odd.section(QLatin1Char('\n'), 0, 3)), std::nullopt);
 }
 
+TEST(SnapshotLookupTest, CollectedAtReadsOnlyTheFirstLine) {
+  EXPECT_EQ(SnapshotLookup::collectedAt(kSnapshot),
+            std::optional<QDateTime>(QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC)));
+  const char* const absent[] = {
+      "",
+      "MACHINE SNAPSHOT 2027-01-15T08:00:00Z",
+      "MACHINE SNAPSHOT \u2014 collected by Quorvane at ",
+      "MACHINE SNAPSHOT \u2014 collected by Quorvane at 2025-13-14T09:26:53Z",
+      "MACHINE SNAPSHOT \u2014 collected by Quorvane at 2025-03-14T09:26:53+02:00",
+      "MACHINE SNAPSHOT \u2014 collected by Quorvane at tomorrow",
+      "SYSTEM\nMACHINE SNAPSHOT \u2014 collected by Quorvane at 2025-03-14T09:26:53Z",
+  };
+  for (const char* text : absent) EXPECT_EQ(SnapshotLookup::collectedAt(QString::fromUtf8(text)), std::nullopt) << text;
+  EXPECT_TRUE(SnapshotLookup::collectedAt(
+      QStringLiteral("MACHINE SNAPSHOT \u2014 collected by Quorvane at 2025-03-14T09:26:53Z")));
+}
+
 }  // namespace

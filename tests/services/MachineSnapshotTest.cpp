@@ -134,6 +134,8 @@ TEST_F(MachineSnapshotTest, ExampleByteForByte) {
       "FINDINGS (0)\n"
       "(none)");
   EXPECT_EQ(w.build(SnapshotSections{true, true, true, false}), expected);
+  // The answer's cards read the time back from the first line.
+  EXPECT_EQ(SnapshotLookup::collectedAt(expected), std::optional<QDateTime>(w.now));
 }
 
 TEST_F(MachineSnapshotTest, SectionCombinations) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -216,7 +217,14 @@ TEST_F(TriageRulesTest, WhichRulesFire) {
   for (const auto& c : cases) {
     TriageWorld w;
     c.setup(w);
-    EXPECT_EQ(rulesOf(w.evaluate()), c.rules) << c.what;
+    const QList<Finding> findings = w.evaluate();
+    EXPECT_EQ(rulesOf(findings), c.rules) << c.what;
+    // One row per fact in the finding pane, which adds the executable's own row after these.
+    for (const Finding& f : findings) {
+      const QStringList shown = labels(f);
+      EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size()) << c.what;
+      EXPECT_FALSE(shown.contains(QStringLiteral("Executable"))) << c.what;
+    }
   }
 }
 

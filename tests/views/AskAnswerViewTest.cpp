@@ -4,7 +4,7 @@
 
 #include "models/AskMarkup.h"
 #include "views/ask/AskAnswerView.h"
-#include "views/ask/AskLinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/ask/AskMarkdownView.h"
 #include "views/inspector/SelectableText.h"
 #include "views/AskFixture.h"

@@ -2,6 +2,7 @@
 
 #include "views/ask/AskCardButton.h"
 #include "views/ask/AskEntityCard.h"
+#include "services/AskFormat.h"
 #include "views/ask/AskMarkerView.h"
 #include "views/kit/Theme.h"
 #include "views/AskFixture.h"
@@ -127,7 +128,15 @@ TEST(AskCards, ClosedPortFromTheSnapshotBracketsIPv6AndMayLackItsProcessRow) {
   EXPECT_EQ(orphan.facts->user, std::nullopt);
   EXPECT_EQ(orphan.facts->signature, std::nullopt);
   EXPECT_EQ(orphan.facts->bind, (AskEntityCard::Bind{"[::1]:8080", "LISTEN"}));
-  EXPECT_EQ(orphan.facts->status, std::optional<QString>(QStringLiteral("Port closed since")));
+  // This snapshot's first line names no time.
+  EXPECT_EQ(orphan.facts->status, std::optional<QString>(QStringLiteral("Port closed since the snapshot")));
+  // A snapshot as the application writes it says when: the port was listening then.
+  const QDateTime taken = QDateTime::fromString(QStringLiteral("2027-01-15T08:00:00Z"), Qt::ISODate);
+  QString written = snap;
+  written.replace(0, written.indexOf(QLatin1Char('\n')),
+                  QStringLiteral("MACHINE SNAPSHOT \u2014 collected by Quorvane at 2027-01-15T08:00:00Z"));
+  EXPECT_EQ(AskMarkerView::portCard(8080, store, written).facts->status,
+            std::optional<QString>(QStringLiteral("Port closed since ") + AskFormat::clock(taken)));
 
   const AskMarkerView::Card owned = AskMarkerView::portCard(22, store, snap);
   ASSERT_TRUE(owned.facts);

@@ -1,10 +1,12 @@
 #include <QLabel>
 #include <QTest>
 
+#include "views/ask/AskCell.h"
 #include "views/ask/AskCompactTable.h"
 #include "views/ask/AskPortsTable.h"
 #include "views/ask/AskProcessesTable.h"
 #include "views/ask/AskRow.h"
+#include "views/kit/OutsideText.h"
 #include "views/kit/Theme.h"
 #include "views/AskFixture.h"
 
@@ -47,6 +49,29 @@ TEST(AskTables, TwentyRowsAtMostThenAnOverflowLine) {
     if (c.rows > 1) {
       EXPECT_EQ(processes.rows()[1]->fill(), Theme::bgRowAlt());
     }
+  }
+}
+
+// A user name longer than the column's usual width widens the column instead of being cut.
+TEST(AskTables, TheUserColumnFitsASystemAccountsName) {
+  AskHarness h;
+  ProcessEntry resolver = running(42, QStringLiteral("systemd-resolved"));
+  resolver.user = QStringLiteral("systemd-resolve");
+  ProcessEntry mine = running(43, QStringLiteral("bash"));
+  h.start({resolver, mine});
+  const AskLiveContext context = h.context();
+  AskProcessesTable table({42, 43}, context);
+  table.resize(900, table.sizeHint().height());
+  table.show();
+  QList<AskCell*> users;
+  for (AskCell* cell : table.findChildren<AskCell*>())
+    if (cell->text() == QStringLiteral("systemd-resolve") || cell->text() == mine.user) users.append(cell);
+  ASSERT_EQ(users.size(), 2);
+  const QFontMetricsF metrics(users[0]->textFont());
+  const qreal needed = metrics.horizontalAdvance(OutsideText::display(QStringLiteral("systemd-resolve")));
+  for (AskCell* cell : users) {
+    EXPECT_GE(cell->width(), needed) << cell->text().toStdString();
+    EXPECT_EQ(cell->width(), users[0]->width());  // one column
   }
 }
 

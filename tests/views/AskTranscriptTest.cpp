@@ -6,7 +6,7 @@
 #include "viewmodels/AskFixture.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/ask/AskAnswerView.h"
-#include "views/ask/AskLinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/ask/AskTranscript.h"
 
 using testsupport::waitUntil;

@@ -14,7 +14,7 @@
 #include "views/ask/AskComposer.h"
 #include "views/ask/AskEmptyState.h"
 #include "views/ask/AskHeader.h"
-#include "views/ask/AskLinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/ask/KeyCap.h"
 #include "views/ask/AskSidebarToggle.h"
 #include "views/ask/AskThinkingView.h"
@@ -390,6 +390,7 @@ TEST(AskProgress, cardTimerRunsOnlyWhileVisible) {
   EXPECT_TRUE(card.isTicking());
   EXPECT_EQ(card.elapsedText(), "0.0s");  // the clock went back
   EXPECT_EQ(card.stepTexts().at(2), "Waiting for the answer | it appears as it is written");
+  EXPECT_EQ(card.heading(), QStringLiteral("Reading snapshot…"));
   card.hide();
   EXPECT_FALSE(card.isTicking());
 }

@@ -121,6 +121,23 @@ TEST(AskViewTexts, elapsedAndSizeAtTheirEdges) {
   EXPECT_EQ(waitingDetail(AskBackend::codex), "the CLI replies in one piece");
 }
 
+// The heading names the step that is awaited: the answer, while the model reads what it was sent.
+TEST(AskViewTexts, progressHeadingAndStepsTellOneStory) {
+  for (const std::optional<AskBackend>& backend : {std::optional<AskBackend>(), std::optional(AskBackend::claude)}) {
+    const Progress p = progress(QStringLiteral("14:02:31"), QStringLiteral("3 processes"), QStringLiteral("claude CLI"),
+                                12345, backend);
+    ASSERT_EQ(p.steps.size(), 3);
+    EXPECT_EQ(p.heading, QStringLiteral("Reading snapshot…"));
+    EXPECT_TRUE(p.steps[0].done);
+    EXPECT_TRUE(p.steps[1].done);
+    EXPECT_FALSE(p.steps[2].done);
+    EXPECT_EQ(p.steps[0].title + " | " + p.steps[0].detail, QStringLiteral("Snapshot taken | 14:02:31 · 3 processes"));
+    EXPECT_EQ(p.steps[1].title + " | " + p.steps[1].detail, "Sent to claude CLI | " + sentDetail(12345, backend));
+    EXPECT_EQ(p.steps[2].title + " | " + p.steps[2].detail, "Waiting for the answer | " + waitingDetail(backend));
+  }
+  EXPECT_EQ(progress({}, {}, {}, 0, std::nullopt).steps[1].title, QStringLiteral("Sent to "));
+}
+
 TEST(AskViewTexts, shimmerSwingsBetweenItsBounds) {
   EXPECT_DOUBLE_EQ(shimmerOpacity(0, 0), 0.55);
   for (double phase = -3; phase < 3; phase += 0.1) {

@@ -7,7 +7,7 @@
 #include "services/AskRunner.h"
 #include "services/AskToolFixture.h"
 #include "views/ask/AskComposer.h"
-#include "views/ask/AskLinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/ask/ConsentSheet.h"
 
 using askview::ViewHarness;

@@ -10,6 +10,8 @@
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/PathRow.h"
 #include "views/kit/ContentUnavailableView.h"
+#include "views/kit/LinkButton.h"
+#include "views/kit/PlainText.h"
 #include "views/kit/SignatureBadge.h"
 #include "views/triage/FindingDetailView.h"
 #include "views/triage/InstanceRow.h"
@@ -64,6 +66,7 @@ struct PaneHarness : StoreHarness {
       auto* r = qobject_cast<InspectorRow*>(row);
       if (!r) continue;
       if (auto* v = qobject_cast<InspectorValue*>(r->value())) out.insert(r->label(), v->text());
+      else if (auto* link = qobject_cast<LinkButton*>(r->value())) out.insert(r->label(), link->label());
       else if (auto* b = qobject_cast<QAbstractButton*>(r->value())) out.insert(r->label(), b->text());
       else out.insert(r->label(), QString());
     }
@@ -278,7 +281,9 @@ TEST(FindingPane, GoneOwnerEmptiesTheProcessFacts) {
   FindingDetailContent* c = h.content();
   EXPECT_FALSE(c->revealButton()->isEnabled());
   EXPECT_EQ(h.values(QStringLiteral("Process")).value("User"), QStringLiteral("—"));
-  EXPECT_FALSE(c->findChild<SignatureBadge*>()->signature().has_value());
+  // Nothing will read the signature of a process that has ended: no "…" that waits for it.
+  EXPECT_EQ(h.values(QStringLiteral("Process")).value("Signature"), QStringLiteral("—"));
+  EXPECT_FALSE(c->findChild<SignatureBadge*>());
   EXPECT_FALSE(c->section(QStringLiteral("Timeline")));
   // The finding's own path still shows with its buttons.
   auto* path = c->section(QStringLiteral("Evidence"))->findChild<PathRow*>();
@@ -292,6 +297,23 @@ TEST(FindingPane, RevealNeedsAnOwnerWithAPath) {
   h.select(f);
   EXPECT_FALSE(h.content()->canReveal());
   EXPECT_FALSE(h.content()->revealButton()->isEnabled());
+}
+
+// The process link draws its name as written: underscores and "&" kept, bidi controls shown and
+// isolated, the pid after it.
+TEST(FindingPane, TheProcessLinkDrawsItsNameExactly) {
+  for (const QString& name : {QStringLiteral("my_child"), QStringLiteral("R&D_&x"), QStringLiteral("\u202Ehs.live_1")}) {
+    PaneHarness h;
+    const Finding f = finding(FindingRule::rootInbound, name, {10});
+    h.open({f}, {process(10, name, 501, QStringLiteral("/opt/ten")), process(4242, "me")});
+    h.select(f);
+    LinkButton* link = h.content()->processLink();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->label(), name + QStringLiteral(" (10)"));
+    EXPECT_EQ(link->displayText(), isolatedText(name) + QStringLiteral(" (10)"));
+    EXPECT_TRUE(link->shortcut().isEmpty());
+    EXPECT_GE(link->height(), link->sizeHint().height());
+  }
 }
 
 TEST(FindingPane, MuteEmptiesThePaneAndLinksOpenTheProcess) {

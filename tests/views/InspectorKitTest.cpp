@@ -189,28 +189,3 @@ TEST(InspectorKitRows, TextNeverGetsLessHeightThanItsWidthNeeds) {
 }
 
 }  // namespace
-
-#include <QImage>
-
-#include "views/inspector/LinkButton.h"
-
-// A link's text is drawn whole: an underscore below the baseline is not cut off at the bottom.
-TEST(InspectorKitRows, LinkKeepsTheUnderscoreBelowItsBaseline) {
-  // No other letter reaches below the baseline: the lowest ink is the underscore's.
-  LinkButton withUnderscore(QStringLiteral("tail_all"));
-  LinkButton without(QStringLiteral("tailXall"));
-  const auto lowestInk = [](LinkButton& link) {
-    link.resize(link.sizeHint());
-    QImage image(link.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    link.render(&image, {}, {}, QWidget::DrawChildren);
-    int lowest = -1;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (qAlpha(image.pixel(x, y)) > 60) lowest = y;
-    return lowest;
-  };
-  const int with = lowestInk(withUnderscore);
-  ASSERT_GE(with, 0);
-  EXPECT_GT(with, lowestInk(without));
-}

@@ -31,4 +31,19 @@ TEST(PlainTextTest, EachPartOfASubtitleIsIsolated) {
                 QStringLiteral("PID 17865") + kPdi);
 }
 
+// Shortening keeps the isolation whole: the closing mark is never the part cut off.
+TEST(PlainTextTest, ElidedIsolatedTextKeepsItsMarks) {
+  const QFontMetricsF metrics{QFont()};
+  const QString name = QStringLiteral("\u202Ea_long_process_name_that_does_not_fit");
+  EXPECT_EQ(elidedIsolatedText(name, metrics, Qt::ElideRight, 100000), isolatedText(name));
+  EXPECT_EQ(elidedIsolatedText(name, metrics, Qt::ElideNone, 10), isolatedText(name));
+  for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle, Qt::ElideLeft}) {
+    const QString shown = elidedIsolatedText(name, metrics, mode, metrics.horizontalAdvance(isolatedText(name)) / 2);
+    EXPECT_TRUE(shown.startsWith(kFsi));
+    EXPECT_TRUE(shown.endsWith(kPdi));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_FALSE(shown.contains(QChar(0x202E)));
+  }
+}
+
 }  // namespace

@@ -12,7 +12,7 @@
 #include "views/inspector/InspectorRow.h"
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/LaunchOriginSection.h"
-#include "views/inspector/LinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/inspector/LoadingRow.h"
 #include "views/inspector/MessageRow.h"
 #include "views/inspector/NetworkSection.h"
@@ -55,7 +55,7 @@ QStringList texts(InspectorSection* section) {
     else if (auto* r = qobject_cast<InspectorRow*>(row)) {
       QString value;
       if (auto* v = qobject_cast<InspectorValue*>(r->value())) value = v->text();
-      else if (auto* link = qobject_cast<LinkButton*>(r->value())) value = link->title();
+      else if (auto* link = qobject_cast<LinkButton*>(r->value())) value = link->label();
       shown << r->label() + QStringLiteral("=") + value;
     } else if (auto* path = qobject_cast<PathRow*>(row)) {
       shown << path->title() + QStringLiteral("=") + path->pathText()->text();

@@ -83,9 +83,13 @@ TEST(ReferenceSectionTest, AskRowFollowsTheRoute) {
       {ExplainRoute::blocked("Explain uses Codex. Ask one question in Ask first to allow sending to OpenAI."),
        ExplainAvailability::Kind::available, false,
        "Explain uses Codex. Ask one question in Ask first to allow sending to OpenAI."},
-      // Linux has no on-device model: the dimmed button stands alone.
-      {ExplainRoute::onDevice(), ExplainAvailability::Kind::unsupportedSystem, false, ""},
-      {ExplainRoute::onDevice(), ExplainAvailability::Kind::unsupportedDevice, false, ""},
+      // No on-device model: the dimmed button says where to go instead.
+      {ExplainRoute::onDevice(), ExplainAvailability::Kind::unsupportedSystem, false,
+       "Linux has no on-device language model. Choose Claude or Codex in Settings \u203A Ask & AI and turn on Use "
+       "for Explain."},
+      {ExplainRoute::onDevice(), ExplainAvailability::Kind::unsupportedDevice, false,
+       "This computer cannot run the on-device model. Choose Claude or Codex in Settings \u203A Ask & AI and turn on "
+       "Use for Explain."},
       {ExplainRoute::onDevice(), ExplainAvailability::Kind::modelDownloading, false,
        "The on-device model is still downloading."},
   };

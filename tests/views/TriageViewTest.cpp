@@ -181,6 +181,31 @@ TEST(TriageTiles, ShowTheStoreFigures) {
   EXPECT_EQ(h.view->tile(1)->sub(), QStringLiteral("from no package"));
 }
 
+// The figures have no action: nothing about them invites a click, and a click on one changes
+// neither the list, the filter nor the selection.
+TEST(TriageTiles, AreFiguresNotButtons) {
+  TriageHarness h;
+  const Finding first = finding(FindingRule::rootInbound, "alpha", {10});
+  h.open({first, finding(FindingRule::adhocSigned, "beta", {20})});
+  h.store->setFindingSelection(first.id());
+  EXPECT_TRUE(h.idle());
+  const QStringList ids = h.ids();
+  const auto filter = h.store->severityFilter();
+  for (int i = 0; i < 4; ++i) {
+    TriageTile* tile = h.view->tile(i);
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(tile));
+    EXPECT_FALSE(tile->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(tile->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(tile->toolTip().isEmpty());
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_TRUE(h.idle());
+    EXPECT_EQ(h.ids(), ids);
+    EXPECT_EQ(h.store->severityFilter(), filter);
+    EXPECT_EQ(h.store->findingSelection(), std::optional<QString>(first.id()));
+  }
+}
+
 // A hidden view does not count on every refresh; shown again, its tiles are the store's.
 TEST(TriageTiles, AHiddenViewCountsWhenShownAgain) {
   TriageHarness h;

@@ -15,7 +15,7 @@
 #include "services/MachineSnapshot.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskAnswerView.h"
-#include "views/ask/AskLinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/ask/AskMarkerView.h"
 #include "views/ask/AskTableView.h"
 #include "views/ask/KeyCap.h"
@@ -266,9 +266,9 @@ QWidget* controls() {
   layout->setSpacing(16);
   auto* row = new QHBoxLayout;
   row->setSpacing(2);
-  row->addWidget(new AskLinkButton(QStringLiteral("Context sent"), QStringLiteral("chevron.right"), Theme::textTertiary()));
-  row->addWidget(new AskLinkButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), Theme::textTertiary()));
-  row->addWidget(new AskLinkButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), Theme::textTertiary()));
+  row->addWidget(new LinkButton(QStringLiteral("Context sent"), QStringLiteral("chevron.right"), Theme::textTertiary()));
+  row->addWidget(new LinkButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), Theme::textTertiary()));
+  row->addWidget(new LinkButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), Theme::textTertiary()));
   row->addSpacing(24);
   row->addWidget(new KeyCap(QKeySequence(Qt::CTRL | Qt::Key_Return)));
   row->addSpacing(6);

@@ -52,7 +52,9 @@ Finding finding(FindingRule rule, const ProcessEntry& e, const QString& detail) 
   f.path = e.path;
   f.pids = {e.pid};
   f.subtitle = e.name + QStringLiteral(" \u00B7 ") + detail + QStringLiteral(" \u00B7 PID ") + QString::number(e.pid);
-  f.evidence = {{QStringLiteral("Executable"), *e.path}, {QStringLiteral("User"), e.user}};
+  // As the rules write it: the pane adds the executable's row itself.
+  f.evidence = {{rule == FindingRule::volatileLocation ? QStringLiteral("Location") : QStringLiteral("Listening on"), detail},
+                {QStringLiteral("User"), e.user}};
   return f;
 }
 

@@ -6,7 +6,11 @@
 
 #include "ShotRegistry.h"
 #include "ShotStore.h"
+#include "app/SettingsScene.h"
+#include "platform/linux/NoUpdater.h"
 #include "platform/UserDefaults.h"
+#include "services/AppBuild.h"
+#include "viewmodels/UpdaterState.h"
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/settings/AskSettings.h"
@@ -68,17 +72,14 @@ QWidget* window(const QString& tag) {
   LoginItemHooks login;
   login.status = [] { return LoginItemHooks::Status::enabled; };
   login.setEnabled = [](bool) { return std::nullopt; };
-  UpdaterHooks updater;
-  updater.version = QStringLiteral("0.1.0");
-  updater.build = QStringLiteral("42");
-  updater.site = {QUrl(QStringLiteral("https://quorvane.app")), QStringLiteral("quorvane.app")};
-  updater.support = {QUrl(QStringLiteral("mailto:support@quorvane.app")), QStringLiteral("support@quorvane.app")};
-  updater.privacy = {QUrl(QStringLiteral("https://quorvane.app/privacy")), QStringLiteral("quorvane.app/privacy")};
+  // The page as the application builds it: this build's version and links, no updater.
+  auto* updates = new UpdaterState(std::make_shared<NoUpdater>(), AppBuild::updatesConfigured(AppBuild::updateKey()),
+                                   holder);
   auto* win = new SettingsWindow(shotDefaults(), {
                                                      new GeneralSettings(*model, login),
                                                      new AskSettings(*askStore(holder)),
                                                      new NotificationSettings(*model, QStringLiteral("/home/me")),
-                                                     new UpdateSettings(updater),
+                                                     new UpdateSettings(updaterHooks(*updates)),
                                                  });
   model->setParent(win);
   holder->setParent(win);

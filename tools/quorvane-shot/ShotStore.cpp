@@ -131,8 +131,8 @@ ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, 
       if (e.cpu && *e.cpu > 1) e.cpu = *e.cpu * (0.9 + 0.1 * std::sin(n + e.pid));
     for (const ProcessEntry& e : std::as_const(result.processes))
       for (const ListeningPort& port : e.listeningPorts)
-        result.sockets[e.pid].append(SocketInfo{3, port.proto, listenAddress(port.port), port.port,
-                                                QStringLiteral("*"), 0, QStringLiteral("LISTEN"), true});
+        // In the kernel's words: a UDP socket is bound, never listening.
+        result.sockets[e.pid].append(ShotMachine::listen(3, port.proto, listenAddress(port.port), port.port));
     // A listener on every interface that no process holds (every process here was read).
     result.hiddenSockets.append({SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("*"), 2024, QStringLiteral("*"), 0,
                                             QStringLiteral("LISTEN"), true},

@@ -12,7 +12,7 @@
 #include "models/AskMarkup.h"
 #include "services/AskFormat.h"
 #include "views/ask/AskCell.h"
-#include "views/ask/AskLinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/ask/AskMarkdownView.h"
 #include "views/inspector/SelectableText.h"
 #include "views/kit/Fonts.h"
@@ -153,20 +153,20 @@ QWidget* AskAnswerView::metaRow(bool canRetry) {
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(2);
   if (m_message.snapshot) {
-    m_contextButton = new AskLinkButton(QStringLiteral("Context sent"), QStringLiteral("chevron.right"),
+    m_contextButton = new LinkButton(QStringLiteral("Context sent"), QStringLiteral("chevron.right"),
                                         Theme::textTertiary());
     m_contextButton->setToolTip(QStringLiteral("Show the exact snapshot that was sent with this question"));
     connect(m_contextButton, &QAbstractButton::clicked, this, &AskAnswerView::toggleContext);
     buttons->addWidget(m_contextButton);
   }
   if (m_message.role == ChatMessage::Role::assistant) {
-    m_copyButton = new AskLinkButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), Theme::textTertiary());
+    m_copyButton = new LinkButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), Theme::textTertiary());
     connect(m_copyButton, &QAbstractButton::clicked, this, &AskAnswerView::copy);
     buttons->addWidget(m_copyButton);
   }
   // A failure's card holds its own Retry: a second one below it would say the same twice.
   if (canRetry && m_message.role != ChatMessage::Role::failure) {
-    m_retryButton = new AskLinkButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), Theme::textTertiary());
+    m_retryButton = new LinkButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), Theme::textTertiary());
     m_retryButton->setToolTip(QStringLiteral("Ask again with a fresh snapshot"));
     connect(m_retryButton, &QAbstractButton::clicked, this, [this] {
       if (m_onRetry) m_onRetry();

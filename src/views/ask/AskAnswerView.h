@@ -7,7 +7,7 @@
 
 #include "models/ChatMessage.h"
 
-class AskLinkButton;
+class LinkButton;
 class AskMarkdownView;
 class ProcessListViewModel;
 class QScrollArea;
@@ -52,9 +52,9 @@ class AskAnswerView : public QWidget {
   bool isCopied() const { return m_copied; }
   bool isContextShown() const { return m_showContext; }
   AskMarkdownView* markdown() const { return m_markdown; }
-  AskLinkButton* contextButton() const { return m_contextButton; }
-  AskLinkButton* copyButton() const { return m_copyButton; }
-  AskLinkButton* retryButton() const { return m_retryButton; }
+  LinkButton* contextButton() const { return m_contextButton; }
+  LinkButton* copyButton() const { return m_copyButton; }
+  LinkButton* retryButton() const { return m_retryButton; }
   // The failure card's own retry button; none on answers or without retry.
   QWidget* failureRetryButton() const { return m_failureRetry; }
   QString provenanceText() const;
@@ -71,9 +71,9 @@ class AskAnswerView : public QWidget {
   std::function<void()> m_onRetry;
   Later m_later;
   AskMarkdownView* m_markdown = nullptr;
-  AskLinkButton* m_contextButton = nullptr;
-  AskLinkButton* m_copyButton = nullptr;
-  AskLinkButton* m_retryButton = nullptr;
+  LinkButton* m_contextButton = nullptr;
+  LinkButton* m_copyButton = nullptr;
+  LinkButton* m_retryButton = nullptr;
   QWidget* m_failureRetry = nullptr;
   QWidget* m_provenance = nullptr;
   QWidget* m_contextPanel = nullptr;

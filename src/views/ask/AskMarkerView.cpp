@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "models/SocketInfo.h"
+#include "services/AskFormat.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskChips.h"
 #include "views/ask/AskPortStatesView.h"
@@ -112,7 +113,10 @@ AskMarkerView::Card AskMarkerView::portCard(quint16 port, const ProcessListViewM
                                 ? QLatin1Char('[') + remembered->address + QLatin1Char(']')
                                 : remembered->address;
     facts.bind = AskEntityCard::Bind{address + QLatin1Char(':') + QString::number(port), remembered->state};
-    facts.status = QStringLiteral("Port closed since");
+    // Listening when the snapshot was taken, closed now.
+    const std::optional<QDateTime> taken = snapshot.collectedAt();
+    facts.status = QStringLiteral("Port closed since ") +
+                   (taken ? AskFormat::clock(*taken) : QStringLiteral("the snapshot"));
     Card card;
     card.facts = facts;
     return card;

@@ -1,9 +1,12 @@
 #include "views/ask/AskProcessesTable.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
 
 #include "services/Format.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -12,6 +15,7 @@
 #include "views/ask/AskNavigation.h"
 #include "views/ask/AskRow.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/OutsideText.h"
 #include "views/kit/ProcessIcon.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/SigningKindColor.h"
@@ -20,6 +24,8 @@
 namespace {
 
 const QString kNoValue = QStringLiteral("—");
+constexpr int kUserWidth = 84;
+constexpr int kUserWidthMost = 160;
 
 QString lastComponent(const QString& path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -60,7 +66,8 @@ AskProcessesTable::AskProcessesTable(const QList<qint32>& pids, const AskLiveCon
   headerLayout->addWidget(title(QStringLiteral("PID"), 56, Qt::AlignLeft));
   headerLayout->addWidget(title(QStringLiteral("MEMORY"), 72, Qt::AlignRight));
   headerLayout->addWidget(title(QStringLiteral("CPU %"), 48, Qt::AlignRight));
-  headerLayout->addWidget(title(QStringLiteral("USER"), 84, Qt::AlignLeft));
+  m_userTitle = title(QStringLiteral("USER"), kUserWidth, Qt::AlignLeft);
+  headerLayout->addWidget(m_userTitle);
   headerLayout->addWidget(title(QStringLiteral("SIGNATURE"), 128, Qt::AlignLeft));
 
   auto* body = new QWidget;
@@ -92,7 +99,7 @@ AskProcessesTable::AskProcessesTable(const QList<qint32>& pids, const AskLiveCon
     widgets->pid = new AskCell(QString(), Fonts::monospaced(11.5), Theme::textSecondary(), 56);
     widgets->memory = new AskCell(QString(), Fonts::monospaced(11.5), Theme::textPrimary(), 72, Qt::AlignRight);
     widgets->cpu = new AskCell(QString(), Fonts::monospaced(11.5), Theme::textSecondary(), 48, Qt::AlignRight);
-    widgets->user = new AskCell(QString(), Fonts::system(12), Theme::textSecondary(), 84);
+    widgets->user = new AskCell(QString(), Fonts::system(12), Theme::textSecondary(), kUserWidth);
     cells->addWidget(widgets->pid);
     cells->addWidget(widgets->memory);
     cells->addWidget(widgets->cpu);
@@ -117,6 +124,7 @@ AskProcessesTable::AskProcessesTable(const QList<qint32>& pids, const AskLiveCon
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new AskCompactTable(int(pids.size() - m_pids.size()), header, body));
   for (qsizetype i = 0; i < m_pids.size(); ++i) apply(int(i), row(m_pids[i], *m_context.store, m_context.snapshot));
+  fitUserColumn();
 }
 
 AskProcessesTable::~AskProcessesTable() = default;
@@ -163,6 +171,21 @@ void AskProcessesTable::refreshLive() {
     Cells cells = row(m_pids[i], *m_context.store, m_context.snapshot);
     if (cells != m_shown[i]) apply(int(i), cells);
   }
+  fitUserColumn();
+}
+
+// A system account's name ("systemd-resolve") is wider than the column's 84: the column takes
+// what its longest name needs from the process column's spare room, up to a bound.
+void AskProcessesTable::fitUserColumn() {
+  const QFontMetricsF metrics(Fonts::system(12));
+  qreal widest = 0;
+  for (const Cells& cells : std::as_const(m_shown))
+    widest = std::max(widest, metrics.horizontalAdvance(OutsideText::display(cells.user)));
+  const int width = std::clamp(qCeil(widest) + 1, kUserWidth, kUserWidthMost);
+  if (width == m_userWidth) return;
+  m_userWidth = width;
+  m_userTitle->setFixedWidth(width);
+  for (const auto& w : m_widgets) w->user->setFixedWidth(width);
 }
 
 void AskProcessesTable::apply(int index, const Cells& cells) {

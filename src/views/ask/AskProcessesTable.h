@@ -47,10 +47,13 @@ class AskProcessesTable : public QWidget, public AskLivePart {
  private:
   struct RowWidgets;
   void apply(int index, const Cells& cells);
+  void fitUserColumn();
 
   QList<qint32> m_pids;
   const AskLiveContext& m_context;
   QList<AskRow*> m_rows;
   std::vector<std::unique_ptr<RowWidgets>> m_widgets;
   QList<Cells> m_shown;
+  QWidget* m_userTitle = nullptr;
+  int m_userWidth = 0;
 };

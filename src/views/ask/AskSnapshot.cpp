@@ -15,3 +15,7 @@ std::optional<SnapshotLookup::PortRow> AskSnapshot::port(quint16 port) const {
   if (found == m_rows->ports.constEnd()) found = m_rows->ports.insert(port, SnapshotLookup::port(port, *m_text));
   return *found;
 }
+
+std::optional<QDateTime> AskSnapshot::collectedAt() const {
+  return m_text ? SnapshotLookup::collectedAt(*m_text) : std::nullopt;
+}

@@ -22,6 +22,7 @@ class AskSnapshot {
 
   std::optional<SnapshotLookup::ProcessRow> process(qint32 pid) const;
   std::optional<SnapshotLookup::PortRow> port(quint16 port) const;
+  std::optional<QDateTime> collectedAt() const;
 
  private:
   struct Rows {

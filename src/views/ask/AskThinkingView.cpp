@@ -74,6 +74,9 @@ AskThinkingView::AskThinkingView(const AskInFlight& flight, const QString& count
                                  Clock now, QWidget* parent)
     : QWidget(parent), m_flight(flight), m_now(std::move(now)) {
   m_elapsed = m_now().secondsSince(m_flight.startedAt);
+  const AskViewTexts::Progress progress = AskViewTexts::progress(
+      AskFormat::clock(m_flight.snapshotDate.toDateTime()), counts, m_flight.provider, m_flight.bytes, backend);
+  m_heading = progress.heading;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -81,7 +84,7 @@ AskThinkingView::AskThinkingView(const AskInFlight& flight, const QString& count
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
   head->addWidget(new Spinner(&m_elapsed));
-  head->addWidget(AskViewParts::label(QStringLiteral("Reading snapshot…"), Fonts::system(13.5, QFont::DemiBold),
+  head->addWidget(AskViewParts::label(progress.heading, Fonts::system(13.5, QFont::DemiBold),
                                       Theme::textPrimary()));
   m_elapsedLabel = AskViewParts::label(elapsedText(), Fonts::monospaced(12), Theme::textTertiary());
   head->addWidget(m_elapsedLabel);
@@ -91,11 +94,7 @@ AskThinkingView::AskThinkingView(const AskInFlight& flight, const QString& count
   auto* steps = new QVBoxLayout;
   steps->setContentsMargins(32, 0, 0, 0);
   steps->setSpacing(8);
-  steps->addWidget(step(true, QStringLiteral("Snapshot taken"),
-                        AskFormat::clock(m_flight.snapshotDate.toDateTime()) + QStringLiteral(" · ") + counts));
-  steps->addWidget(step(true, QStringLiteral("Sent to ") + m_flight.provider,
-                        AskViewTexts::sentDetail(m_flight.bytes, backend)));
-  steps->addWidget(step(false, QStringLiteral("Waiting for the answer"), AskViewTexts::waitingDetail(backend)));
+  for (const AskViewTexts::ProgressStep& s : progress.steps) steps->addWidget(step(s.done, s.title, s.detail));
   column->addLayout(steps);
 
   auto* shimmerRow = new QHBoxLayout;

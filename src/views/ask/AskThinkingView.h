@@ -28,6 +28,7 @@ class AskThinkingView : public QWidget {
   double elapsed() const { return m_elapsed; }
   QString elapsedText() const;
   QStringList stepTexts() const;  // "title | detail" per step
+  QString heading() const { return m_heading; }
   bool isTicking() const { return m_timer.isActive(); }
 
  protected:
@@ -45,4 +46,5 @@ class AskThinkingView : public QWidget {
   QLabel* m_elapsedLabel = nullptr;
   Shimmer* m_shimmer = nullptr;
   QList<QPair<QString, QString>> m_steps;
+  QString m_heading;
 };

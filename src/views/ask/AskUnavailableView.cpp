@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "viewmodels/AskStore.h"
-#include "views/ask/AskLinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/ask/AskCell.h"
 #include "views/ask/AskViewParts.h"
 #include "views/kit/Fonts.h"
@@ -36,7 +36,7 @@ CommandRow::CommandRow(const QString& command, QWidget* parent) : QWidget(parent
   row->addWidget(selectable(AskViewParts::label(command, Fonts::monospaced(12.5), Theme::textPrimary())));
   row->addStretch(1);
   row->addSpacing(8);
-  m_copy = new AskLinkButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), Theme::textTertiary());
+  m_copy = new LinkButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), Theme::textTertiary());
   row->addWidget(m_copy);
   connect(m_copy, &QAbstractButton::clicked, this, &CommandRow::copy);
 }
@@ -228,7 +228,7 @@ QWidget* AskUnavailableView::guidance() {
   heading->addStretch(1);
   m_link = nullptr;
   if (m_guide.linkTitle) {
-    m_link = new AskLinkButton(*m_guide.linkTitle, QStringLiteral("arrow.up.forward.square"), Theme::info());
+    m_link = new LinkButton(*m_guide.linkTitle, QStringLiteral("arrow.up.forward.square"), Theme::info());
     const QUrl url = m_guide.url;
     connect(m_link, &QAbstractButton::clicked, this, [this, url] {
       if (m_hooks.openLink) m_hooks.openLink(url);

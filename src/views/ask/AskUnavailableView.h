@@ -6,7 +6,7 @@
 #include "views/ask/AskViewTexts.h"
 
 class AskBoxButton;
-class AskLinkButton;
+class LinkButton;
 class AskStore;
 class QLabel;
 class QVBoxLayout;
@@ -18,7 +18,7 @@ class CommandRow : public QWidget {
   explicit CommandRow(const QString& command, QWidget* parent = nullptr);
   QString command() const { return m_command; }
   bool isCopied() const { return m_copied; }
-  AskLinkButton* copyButton() const { return m_copy; }
+  LinkButton* copyButton() const { return m_copy; }
   void copy();
 
  protected:
@@ -27,7 +27,7 @@ class CommandRow : public QWidget {
  private:
   void setCopied(bool copied);
   QString m_command;
-  AskLinkButton* m_copy = nullptr;
+  LinkButton* m_copy = nullptr;
   bool m_copied = false;
 };
 
@@ -55,7 +55,7 @@ class AskUnavailableView : public QWidget {
   AskBoxButton* settingsButton() const { return m_settings; }
   // The row of the two buttons, below the pane unless a host places it where it is always seen.
   QWidget* actionsBar() const { return m_actions; }
-  AskLinkButton* guideLink() const { return m_link; }
+  LinkButton* guideLink() const { return m_link; }
   QString retryTitle() const;
 
  private:
@@ -73,7 +73,7 @@ class AskUnavailableView : public QWidget {
   QLabel* m_retryLabel = nullptr;
   AskBoxButton* m_retry = nullptr;
   AskBoxButton* m_settings = nullptr;
-  AskLinkButton* m_link = nullptr;
+  LinkButton* m_link = nullptr;
   QList<AskViewTexts::ToolRow> m_toolRows;
   AskViewTexts::Guide m_guide;
 };

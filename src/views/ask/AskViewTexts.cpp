@@ -141,6 +141,25 @@ QString waitingDetail(const std::optional<AskBackend>& backend) {
   return backend ? QStringLiteral("the CLI replies in one piece") : QStringLiteral("it appears as it is written");
 }
 
+Progress progress(const QString& taken, const QString& counts, const QString& provider, qint64 bytes,
+                  const std::optional<AskBackend>& backend) {
+  struct Phase {
+    ProgressStep step;
+    QString heading;  // said while this step is awaited; the card never waits for a done one
+  };
+  const Phase phases[] = {
+      {{true, QStringLiteral("Snapshot taken"), taken + QStringLiteral(" · ") + counts}, QString()},
+      {{true, QStringLiteral("Sent to ") + provider, sentDetail(bytes, backend)}, QString()},
+      {{false, QStringLiteral("Waiting for the answer"), waitingDetail(backend)}, QStringLiteral("Reading snapshot…")},
+  };
+  Progress out;
+  for (const Phase& phase : phases) {
+    out.steps.append(phase.step);
+    if (out.heading.isEmpty() && !phase.step.done) out.heading = phase.heading;
+  }
+  return out;
+}
+
 double shimmerOpacity(double fraction, double phase) { return 0.55 + 0.45 * std::sin(4 * fraction + 3 * phase); }
 
 QString tildeHome(const QString& path, const QString& home) {

@@ -60,6 +60,21 @@ QString elapsedText(double seconds);
 QString sizeText(qint64 bytes);
 QString sentDetail(qint64 bytes, const std::optional<AskBackend>& backend);
 QString waitingDetail(const std::optional<AskBackend>& backend);
+// The card's steps in order, and its heading. The heading is the word of the step being waited
+// for, never its own text, so the two cannot tell different stories: while the answer is awaited
+// the model is reading the snapshot it was sent.
+struct ProgressStep {
+  bool done = false;
+  QString title;
+  QString detail;
+};
+struct Progress {
+  QString heading;
+  QList<ProgressStep> steps;
+};
+// `taken` is the snapshot's clock time, `provider` the answering back-end's label.
+Progress progress(const QString& taken, const QString& counts, const QString& provider, qint64 bytes,
+                  const std::optional<AskBackend>& backend);
 // The opacity of one placeholder bar at a phase in seconds.
 double shimmerOpacity(double fraction, double phase);
 

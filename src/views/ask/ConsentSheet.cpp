@@ -8,7 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "views/ask/AskLinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/ask/AskViewParts.h"
 #include "views/ask/AskViewTexts.h"
 #include "views/kit/Fonts.h"
@@ -68,7 +68,7 @@ ConsentSheet::ConsentSheet(AskBackend backend, const QString& snapshot, std::fun
   warningBox->setVisible(backend == AskBackend::codex);
   column->addWidget(warningBox);
 
-  m_toggle = new AskLinkButton(QStringLiteral("Show what will be sent"), QStringLiteral("chevron.right"), Theme::info());
+  m_toggle = new LinkButton(QStringLiteral("Show what will be sent"), QStringLiteral("chevron.right"), Theme::info());
   auto* toggleRow = new QHBoxLayout;
   toggleRow->setContentsMargins(-6, 0, 0, 0);
   toggleRow->addWidget(m_toggle);

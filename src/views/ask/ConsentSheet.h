@@ -5,7 +5,7 @@
 
 #include "models/AskBackend.h"
 
-class AskLinkButton;
+class LinkButton;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -29,7 +29,7 @@ class ConsentSheet : public QDialog {
   void setPreviewShown(bool shown);
   QString disclosureText() const;
   bool showsWarning() const;
-  AskLinkButton* previewToggle() const { return m_toggle; }
+  LinkButton* previewToggle() const { return m_toggle; }
   QPlainTextEdit* preview() const { return m_preview; }
   QPushButton* allowButton() const { return m_allow; }
   QPushButton* cancelButton() const { return m_cancel; }
@@ -50,7 +50,7 @@ class ConsentSheet : public QDialog {
   std::function<void()> m_onCancel;
   QLabel* m_disclosure = nullptr;
   QLabel* m_warning = nullptr;
-  AskLinkButton* m_toggle = nullptr;
+  LinkButton* m_toggle = nullptr;
   QPlainTextEdit* m_preview = nullptr;
   QPushButton* m_allow = nullptr;
   QPushButton* m_cancel = nullptr;

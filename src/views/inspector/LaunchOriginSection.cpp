@@ -6,7 +6,7 @@
 #include "models/LaunchItem.h"
 #include "views/inspector/InspectorRow.h"
 #include "views/inspector/InspectorValue.h"
-#include "views/inspector/LinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/inspector/LoadingRow.h"
 #include "views/inspector/PathRow.h"
 #include "views/inspector/SelectableText.h"
@@ -81,7 +81,8 @@ QList<QWidget*> LaunchOriginSection::origin(const LaunchOrigin& origin, const st
     case LaunchOrigin::Kind::launchd:
       return {new OriginRow(launchdSymbol(origin), sentence(origin))};
     case LaunchOrigin::Kind::parent: {
-      auto* link = new LinkButton(origin.name + QStringLiteral(" (") + QString::number(origin.pid) + QStringLiteral(")"));
+      auto* link = new LinkButton(origin.name);
+      link->setSuffix(QStringLiteral(" (") + QString::number(origin.pid) + QLatin1Char(')'));
       const qint32 pid = origin.pid;
       QObject::connect(link, &QAbstractButton::clicked, link, [select, pid] {
         if (select) select(pid);

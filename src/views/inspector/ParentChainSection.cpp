@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "viewmodels/ProcessListViewModel.h"
-#include "views/inspector/LinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/inspector/MessageRow.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/ProcessIcon.h"

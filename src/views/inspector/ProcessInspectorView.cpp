@@ -17,7 +17,7 @@
 #include "views/inspector/InspectorSection.h"
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/LaunchOriginSection.h"
-#include "views/inspector/LinkButton.h"
+#include "views/kit/LinkButton.h"
 #include "views/inspector/LoadingRow.h"
 #include "views/inspector/NetworkSection.h"
 #include "views/inspector/OpenFilesSection.h"
@@ -360,9 +360,7 @@ QList<ProcessInspectorView::OverviewRow> ProcessInspectorView::overview(
   const QColor primary = Theme::textPrimary();
   const auto parent = m_store.byPid().constFind(entry.ppid);
   if (parent != m_store.byPid().cend() && entry.pid != 0) {
-    rows.append({QStringLiteral("Parent"),
-                 parent->name + QStringLiteral(" (") + QString::number(parent->pid) + QStringLiteral(")"),
-                 Theme::info(), false, parent->pid});
+    rows.append({QStringLiteral("Parent"), parent->name, Theme::info(), false, parent->pid});
   } else {
     rows.append({QStringLiteral("Parent"), QString::number(entry.ppid), primary, true, std::nullopt});
   }
@@ -417,6 +415,7 @@ void ProcessInspectorView::updateOverview(const QList<OverviewRow>& rows) {
     if (row.link) {
       auto* link = new LinkButton(row.text);
       const qint32 target = *row.link;
+      link->setSuffix(QStringLiteral(" (") + QString::number(target) + QLatin1Char(')'));
       connect(link, &QAbstractButton::clicked, this, [this, target] { select(target); });
       value = link;
     } else {
@@ -457,6 +456,8 @@ bool ProcessInspectorView::isSpinning() const { return m_spinner && !m_spinner->
 
 QList<QPair<QString, QString>> ProcessInspectorView::overviewRows() const {
   QList<QPair<QString, QString>> result;
-  for (const OverviewRow& row : m_overviewRows) result.append({row.label, row.text});
+  for (const OverviewRow& row : m_overviewRows)
+    result.append({row.label, row.link ? row.text + QStringLiteral(" (") + QString::number(*row.link) + QLatin1Char(')')
+                                       : row.text});
   return result;
 }

@@ -55,7 +55,9 @@ ReferenceSection::ReferenceSection(ExplainStore& store, const ExplainSubject& su
   m_ask = new InspectorActionLabel(QStringLiteral("Explain with AI"), QStringLiteral("sparkles"), Theme::textPrimary(),
                                    Theme::bgElevated(), Theme::stroke(), false, m_askRow);
   askRow->addWidget(m_ask, 0, Qt::AlignVCenter);
-  m_reason = new TextBlock(QString(), Fonts::system(11), Theme::textTertiary(), Qt::AlignLeft, 0, m_askRow);
+  // Centred on the button, as the button is on a reason of several lines.
+  m_reason = new TextBlock(QString(), Fonts::system(11), Theme::textTertiary(), Qt::AlignLeft | Qt::AlignVCenter, 0,
+                           m_askRow);
   askRow->addWidget(m_reason, 1);
   askRow->addStretch(0);
   column->addWidget(m_askRow);
@@ -109,6 +111,10 @@ bool ReferenceSection::canAsk(const ExplainStore& store) {
   return store.onDeviceAvailability().kind == ExplainAvailability::Kind::available;
 }
 
+namespace {
+const QString kUseATool = QStringLiteral("Choose Claude or Codex in Settings \u203A Ask & AI and turn on Use for Explain.");
+}  // namespace
+
 std::optional<QString> ReferenceSection::reason(const ExplainStore& store) {
   const ExplainRoute route = store.route();
   if (route.kind == ExplainRoute::Kind::blocked) return route.message;
@@ -119,9 +125,12 @@ std::optional<QString> ReferenceSection::reason(const ExplainStore& store) {
     case ExplainAvailability::Kind::modelDownloading:
       return QStringLiteral("The on-device model is still downloading.");
     case ExplainAvailability::Kind::blocked: return store.onDeviceAvailability().message;
-    case ExplainAvailability::Kind::available:
+    // A dimmed button with no word would leave the user no way on.
     case ExplainAvailability::Kind::unsupportedDevice:
-    case ExplainAvailability::Kind::unsupportedSystem: break;
+      return QStringLiteral("This computer cannot run the on-device model. ") + kUseATool;
+    case ExplainAvailability::Kind::unsupportedSystem:
+      return QStringLiteral("Linux has no on-device language model. ") + kUseATool;
+    case ExplainAvailability::Kind::available: break;
   }
   return std::nullopt;
 }

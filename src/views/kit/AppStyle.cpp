@@ -1,6 +1,7 @@
 #include "views/kit/AppStyle.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
@@ -154,4 +155,6 @@ void AppStyle::apply(QApplication& app) {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(new DarkStyle(fusion));
   app.setPalette(darkPalette());
   Symbols::ensureIconTheme();
+  // Windows and the views that show the application's icon (the Updates page) draw this one.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.svg")));
 }

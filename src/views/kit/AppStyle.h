@@ -9,7 +9,7 @@ namespace AppStyle {
 
 QPalette darkPalette();
 
-// Sets the style, the palette and the icon theme for the whole application.
+// Sets the style, the palette, the icon theme and the application's icon for the whole application.
 void apply(QApplication& app);
 
 }  // namespace AppStyle

@@ -49,6 +49,14 @@ QString isolatedText(const QString& text) {
   return QChar(0x2068) + visibleControls(text) + QChar(0x2069);
 }
 
+QString elidedIsolatedText(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode, qreal width) {
+  const QString whole = isolatedText(text);
+  if (mode == Qt::ElideNone || metrics.horizontalAdvance(whole) <= width) return whole;
+  const qreal marks = metrics.horizontalAdvance(QString(QChar(0x2068)) + QChar(0x2069));
+  return QChar(0x2068) + metrics.elidedText(visibleControls(text), mode, std::max<qreal>(0, width - marks)) +
+         QChar(0x2069);
+}
+
 QString isolatedParts(const QString& text, const QString& separator) {
   QStringList parts = text.split(separator);
   for (QString& part : parts) part = isolatedText(part);

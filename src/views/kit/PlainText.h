@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetricsF>
 #include <QString>
 
 // Tooltips decide on their own whether a text is rich text; outside text (names,
@@ -15,6 +16,9 @@ QString isolatedText(const QString& text);
 // Only the marks, for a text that stands alone (a selectable block); line breaks are kept
 // when keepLineBreaks is set.
 QString visibleControls(const QString& text, bool keepLineBreaks = false);
+
+// The isolated text shortened with an ellipsis to fit `width`; the isolation stays whole.
+QString elidedIsolatedText(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode, qreal width);
 
 // A line made of outside parts joined by separator (a finding subtitle): each part isolated.
 QString isolatedParts(const QString& text, const QString& separator);

@@ -20,10 +20,10 @@
 #include "views/inspector/PathRow.h"
 #include "views/inspector/SelectableText.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/LinkButton.h"
 #include "views/kit/Pasteboard.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/ProcessActionsMenu.h"
-#include "views/kit/ProcessIcon.h"
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/Theme.h"
 #include "views/launch/LaunchStatusLabel.h"
@@ -62,44 +62,6 @@ QVBoxLayout* block(QWidget* host, int spacing) {
   column->setSpacing(spacing);
   return column;
 }
-
-// The running process as a link: its icon, its name and its pid.
-class ProcessLink : public QAbstractButton {
- public:
-  explicit ProcessLink(const ProcessEntry& entry, QWidget* parent = nullptr)
-      : QAbstractButton(parent), m_entry(entry), m_text(entry.name + QStringLiteral(" (") + QString::number(entry.pid) + QLatin1Char(')')) {
-    setFont(Fonts::system(12));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setToolTip(QStringLiteral("Inspect in Processes"));
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  }
-
-  QString text() const { return m_text; }
-  QSize sizeHint() const override {
-    const QFontMetrics metrics(font());
-    return {kIcon + kGap + metrics.horizontalAdvance(m_text) + 1, std::max(kIcon, metrics.height())};
-  }
-  QSize minimumSizeHint() const override { return {kIcon + kGap + 24, sizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    ProcessIcon::paint(p, QRectF(0, (height() - kIcon) / 2.0, kIcon, kIcon), m_entry, 4);
-    p.setPen(isDown() ? Theme::info().lighter(130) : Theme::info());
-    p.setFont(font());
-    const QRect text(kIcon + kGap, 0, width() - kIcon - kGap, height());
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fontMetrics().elidedText(m_text, Qt::ElideMiddle, text.width()));
-  }
-
- private:
-  static constexpr int kIcon = 14;
-  static constexpr int kGap = 6;
-  ProcessEntry m_entry;
-  QString m_text;
-};
 
 // The "Show"/"Hide" text button of the Raw Plist card; dimmed while there is nothing to show.
 class TextButton : public QAbstractButton {
@@ -404,7 +366,12 @@ void LaunchItemDetailView::buildSections() {
   if (m_entry) {
     const ProcessEntry entry = *m_entry;
     InspectorSection* running = add(QStringLiteral("Running Process"));
-    auto* link = new ProcessLink(entry);
+    // Its icon, its name and its pid.
+    auto* link = new LinkButton(entry.name);
+    link->setSuffix(QStringLiteral(" (") + QString::number(entry.pid) + QLatin1Char(')'));
+    link->setProcessIcon(entry);
+    link->setElideMode(Qt::ElideMiddle);
+    link->setToolTip(QStringLiteral("Inspect in Processes"));
     connect(link, &QAbstractButton::clicked, &m_store, [this, pid = entry.pid] {
       m_store.setMode(AppMode::processes);
       m_store.setSelection(pid);

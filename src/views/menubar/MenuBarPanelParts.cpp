@@ -134,14 +134,16 @@ void PanelFindingRow::paintEvent(QPaintEvent*) {
   const QFontMetricsF nameMetrics(nameFont);
   const qreal block = titleMetrics.height() + 1 + nameMetrics.height();
   const qreal top = (height() - block) / 2;
+  // On each font's own baseline, unclipped: the isolating marks can pull in a fallback font whose
+  // taller line would push the text down and cut its descenders off.
   p.setFont(titleFont);
   p.setPen(Theme::textPrimary());
-  p.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
-             titleMetrics.elidedText(isolatedText(m_title), Qt::ElideRight, textWidth));
+  p.drawText(QPointF(textLeft, top + titleMetrics.ascent()),
+             elidedIsolatedText(m_title, titleMetrics, Qt::ElideRight, textWidth));
   p.setFont(nameFont);
   p.setPen(Theme::textTertiary());
-  p.drawText(QRectF(textLeft, top + titleMetrics.height() + 1, textWidth, nameMetrics.height()),
-             Qt::AlignLeft | Qt::TextSingleLine, nameMetrics.elidedText(isolatedText(m_processName), Qt::ElideRight, textWidth));
+  p.drawText(QPointF(textLeft, top + titleMetrics.height() + 1 + nameMetrics.ascent()),
+             elidedIsolatedText(m_processName, nameMetrics, Qt::ElideRight, textWidth));
 }
 
 PanelAction::PanelAction(const QString& caption, const QColor& tint, QWidget* parent)

@@ -3,12 +3,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 
 #include "models/MenuBarLabel.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/AlertDialog.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/LinkButton.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
@@ -33,13 +33,9 @@ SettingsSection* sectionOf(const QString& title, SettingsRow* row, QWidget* pare
   return section;
 }
 
-QWidget* linkButton(const QString& title, qreal size, QWidget* parent) {
-  auto* button = new QPushButton(title, parent);
-  button->setFlat(true);
-  button->setCursor(Qt::PointingHandCursor);
+LinkButton* linkButton(const QString& title, qreal size, QWidget* parent) {
+  auto* button = new LinkButton(title, parent);
   button->setFont(Fonts::system(size));
-  button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                            .arg(Theme::info().name()));
   return button;
 }
 
@@ -165,8 +161,8 @@ void GeneralSettings::updateLogin() {
     line->setSpacing(8);
     line->addWidget(new SettingsHelper(QStringLiteral("Waiting for approval in your desktop's settings \u203A Startup Applications."),
                                        Theme::warn(), 11.5, extra));
-    QWidget* open = linkButton(QStringLiteral("Open Login Items"), 11.5, extra);
-    connect(static_cast<QPushButton*>(open), &QPushButton::clicked, this, [this] {
+    LinkButton* open = linkButton(QStringLiteral("Open Login Items"), 11.5, extra);
+    connect(open, &QAbstractButton::clicked, this, [this] {
       if (m_login.openLoginItems) m_login.openLoginItems();
     });
     line->addWidget(open);

@@ -3,12 +3,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "models/MutedFindingRow.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/LinkButton.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
@@ -48,14 +48,11 @@ QWidget* mutedRowView(const MutedFindingRow& row, ProcessListViewModel& model) {
     word->setObjectName(QStringLiteral("severity"));
     line->addWidget(word);
   }
-  auto* unmute = new QPushButton(QStringLiteral("Unmute"), view);
+  auto* unmute = new LinkButton(QStringLiteral("Unmute"), view);
   unmute->setObjectName(QStringLiteral("unmute"));
-  unmute->setFlat(true);
-  unmute->setCursor(Qt::PointingHandCursor);
   unmute->setFont(Fonts::system(12, QFont::Medium));
-  unmute->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }").arg(Theme::info().name()));
   const QString id = row.id;
-  QObject::connect(unmute, &QPushButton::clicked, &model, [&model, id] { model.unmute(id); });
+  QObject::connect(unmute, &QAbstractButton::clicked, &model, [&model, id] { model.unmute(id); });
   line->addWidget(unmute);
   return view;
 }

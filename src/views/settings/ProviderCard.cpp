@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "services/OnDeviceModels.h"
 #include "viewmodels/AskStore.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/LinkButton.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Symbols.h"
@@ -222,15 +222,11 @@ void ProviderCard::refresh() {
       m_footerText = *found->path;
       m_footer = new MiddleElidedLabel(m_footerText, Fonts::monospaced(10.5), Theme::textTertiary(), this);
     } else if (found != m_ask.detected().constEnd()) {
-      auto* locate = new QPushButton(QStringLiteral("Locate\u2026"), this);
+      auto* locate = new LinkButton(QStringLiteral("Locate\u2026"), this);
       locate->setObjectName(QStringLiteral("locate"));
-      locate->setFlat(true);
-      locate->setCursor(Qt::PointingHandCursor);
       locate->setFont(Fonts::system(11.5));
-      locate->setStyleSheet(
-          QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }").arg(Theme::info().name()));
       const AskBackend backend = *tool;
-      connect(locate, &QPushButton::clicked, this, [this, backend] {
+      connect(locate, &QAbstractButton::clicked, this, [this, backend] {
         if (m_locate) m_locate(backend);
       });
       m_footer = locate;

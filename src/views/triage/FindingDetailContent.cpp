@@ -16,6 +16,7 @@
 #include "views/inspector/SelectableText.h"
 #include "views/inspector/SignatureSection.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/LinkButton.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/SignatureBadge.h"
@@ -24,34 +25,6 @@
 #include "views/triage/SeverityBadge.h"
 
 namespace {
-
-// A link to a process inside a card: plain text at 12 in the info colour, elided when the card
-// is too narrow for it.
-class LinkButton : public QAbstractButton {
- public:
-  explicit LinkButton(const QString& text, QWidget* parent = nullptr) : QAbstractButton(parent) {
-    setText(text);
-    setAccessibleName(text);
-    setFont(Fonts::system(12));
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  }
-  QSize sizeHint() const override {
-    const QFontMetricsF metrics(font());
-    return {qCeil(metrics.horizontalAdvance(isolatedParts(text(), QStringLiteral(" (")))), qCeil(metrics.height())};
-  }
-  QSize minimumSizeHint() const override { return {24, sizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(isDown() ? Theme::info().lighter(125) : Theme::info());
-    p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(font()).elidedText(isolatedParts(text(), QStringLiteral(" (")), Qt::ElideMiddle, width()));
-  }
-};
 
 std::optional<FindingDetailContent::ProcessFacts> processFacts(const std::optional<ProcessEntry>& entry) {
   if (!entry) return std::nullopt;
@@ -235,9 +208,12 @@ InspectorSection* FindingDetailContent::process() {
     card->addRow(new InspectorRow(QStringLiteral("Process"), new InspectorValue(f.processName, Theme::textPrimary())));
   } else {
     const ProcessIdentity process = instance(0);
-    m_processLink = new LinkButton(f.processName + QStringLiteral(" (") + QString::number(process.pid) +
-                                   QStringLiteral(")"));
-    m_processLink->setToolTip(plainToolTip(m_processLink->text()));
+    m_processLink = new LinkButton(f.processName);
+    m_processLink->setSuffix(QStringLiteral(" (") + QString::number(process.pid) + QLatin1Char(')'));
+    // Elided in a narrow pane, so the whole label is in the help text.
+    m_processLink->setElideMode(Qt::ElideMiddle);
+    m_processLink->setTrailingAligned(true);
+    m_processLink->setToolTip(plainToolTip(m_processLink->label()));
     connect(m_processLink, &QAbstractButton::clicked, this, [this, process] {
       m_store.setMode(AppMode::processes);
       m_store.setSelectedProcess(process);
@@ -248,9 +224,11 @@ InspectorSection* FindingDetailContent::process() {
                                            QStringLiteral(")")
                                      : QStringLiteral("—");
   card->addRow(new InspectorRow(QStringLiteral("User"), new InspectorValue(user, Theme::textPrimary(), true)));
-  // The package rows below name the package; this one says where the file comes from.
-  card->addRow(new InspectorRow(QStringLiteral("Origin"),
-                                new SignatureBadge(m_facts.owner ? m_facts.owner->signature : std::nullopt)));
+  // Where the file comes from; the package rows below name the package. Nothing reads the origin of a process
+  // that ended, so it has none rather than a "…" that waits forever.
+  QWidget* origin = m_facts.owner ? static_cast<QWidget*>(new SignatureBadge(m_facts.owner->signature))
+                                  : new InspectorValue(QStringLiteral("—"), Theme::textPrimary(), true);
+  card->addRow(new InspectorRow(QStringLiteral("Origin"), origin));
   if (m_facts.owner && m_facts.owner->signature && isPackageVerdict(*m_facts.owner->signature))
     for (InspectorRow* row : SignatureSection::packageRows(*m_facts.owner->signature)) card->addRow(row);
   return card;

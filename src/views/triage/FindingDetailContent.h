@@ -14,6 +14,7 @@ class InspectorActionLabel;
 class InspectorSection;
 class InspectorValue;
 class InstanceRow;
+class LinkButton;
 class ProcessListViewModel;
 class QAbstractButton;
 class QVBoxLayout;
@@ -72,7 +73,7 @@ class FindingDetailContent : public QWidget {
   InspectorActionLabel* terminateButton() const { return m_terminate; }  // null unless one pid
   InspectorActionLabel* revealButton() const { return m_reveal; }
   InspectorActionLabel* muteButton() const { return m_mute; }
-  QAbstractButton* processLink() const { return m_processLink; }  // null without pids
+  LinkButton* processLink() const { return m_processLink; }  // null without pids
   QWidget* referenceSlot() const { return m_referenceSlot; }
   QList<InspectorSection*> sections() const;
   InspectorSection* section(const QString& title) const;
@@ -92,7 +93,7 @@ class FindingDetailContent : public QWidget {
   InspectorActionLabel* m_terminate = nullptr;
   InspectorActionLabel* m_reveal = nullptr;
   InspectorActionLabel* m_mute = nullptr;
-  QAbstractButton* m_processLink = nullptr;
+  LinkButton* m_processLink = nullptr;
   QWidget* m_referenceSlot = nullptr;
   InspectorValue* m_reportedFor = nullptr;
   InspectorValue* m_running = nullptr;

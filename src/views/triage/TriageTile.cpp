@@ -13,7 +13,6 @@ namespace {
 constexpr qreal kPadding = 14;
 constexpr qreal kLineGap = 8;
 constexpr qreal kSymbolSize = 14;
-constexpr qreal kRadius = 10;
 
 }  // namespace
 
@@ -51,11 +50,8 @@ QSize TriageTile::minimumSizeHint() const { return {int(2 * kPadding + Symbols::
 void TriageTile::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // The strip it stands in draws the panel; a tile of its own has no frame to click.
   const QRectF all(rect());
-  p.setPen(QPen(Theme::stroke(), 1));
-  p.setBrush(Theme::bgPanel());
-  p.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
-
   const QRectF inner = all.adjusted(kPadding, kPadding, -kPadding, -kPadding);
   const QFontMetricsF labelMetrics(m_labelFont);
   const qreal symbolSide = Symbols::boxSize(kSymbolSize);

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QWidget>
 
-// One summary tile of the Triage view: a caption with a symbol at the trailing edge, a large
-// number and a line of explanation. The tint colours the symbol and the number only.
+// One summary figure of the Triage view: a caption with a symbol at the trailing edge, a large
+// number and a line of explanation. The tint colours the symbol and the number only. It has no
+// action and draws no frame: the view's strip holds the four on one panel.
 class TriageTile : public QWidget {
   Q_OBJECT
  public:

@@ -57,9 +57,12 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
   setPalette(palette);
   setFocusPolicy(Qt::StrongFocus);
 
-  // 1. Tiles.
-  auto* tiles = new QHBoxLayout;
-  tiles->setSpacing(12);
+  // 1. Tiles: the figures side by side in one divided strip. They have no actions, and four
+  // framed boxes in a row, like the chips below them, read as buttons.
+  auto* strip = new RoundedBox(Theme::bgPanel(), Theme::stroke(), 10);
+  auto* tiles = new QHBoxLayout(strip);
+  tiles->setContentsMargins(0, 0, 0, 0);
+  tiles->setSpacing(0);
   m_tiles = {
       new TriageTile(QStringLiteral("Processes"), QStringLiteral("cpu"), QString(), QStringLiteral("running now"),
                      Theme::textPrimary()),
@@ -70,7 +73,10 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
       new TriageTile(QStringLiteral("Persistence"), QStringLiteral("gearshape.2"), QString(),
                      QStringLiteral("third-party services & autostart"), Theme::info()),
   };
-  for (TriageTile* tile : std::as_const(m_tiles)) tiles->addWidget(tile, 1, Qt::AlignVCenter);
+  for (TriageTile* tile : std::as_const(m_tiles)) {
+    if (tile != m_tiles.first()) tiles->addWidget(new Rule(Theme::stroke(), 1, Qt::Vertical));
+    tiles->addWidget(tile, 1);
+  }
 
   // 2. Heading with the chips at the trailing end.
   auto* head = new QHBoxLayout;
@@ -119,7 +125,7 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(18, 16, 18, 16);
   layout->setSpacing(16);
-  layout->addLayout(tiles);
+  layout->addWidget(strip);
   layout->addLayout(head);
   layout->addWidget(panel, 1);
 

@@ -79,7 +79,7 @@ TEST(GeneralSettings, AFailedChangeShowsItsErrorUntilTheNextSuccess) {
   FakeLoginItem login;
   login.status = Status::requiresApproval;
   GeneralSettings page(store.make(), login.hooks());
-  QPushButton* open = page.loginRow()->extra()->findChild<QPushButton*>();
+  auto* open = page.loginRow()->extra()->findChild<QAbstractButton*>();
   ASSERT_NE(open, nullptr);
   open->click();
   EXPECT_EQ(login.opened, 1);

@@ -97,7 +97,7 @@ TEST(NotificationSettings, MutedRowsShowLiveAndAbsentFindingsAndUnmute) {
   EXPECT_EQ(childText(rows[3], "severity"), QStringLiteral("<none>"));
   EXPECT_EQ(rows[3]->findChild<QLabel*>(QStringLiteral("title"))->textFormat(), Qt::PlainText);
 
-  rows[2]->findChild<QPushButton*>(QStringLiteral("unmute"))->click();
+  rows[2]->findChild<QAbstractButton*>(QStringLiteral("unmute"))->click();
   EXPECT_FALSE(store.mutedFindings().contains(one.id()));
   ASSERT_EQ(page.mutedRowViews().size(), 3);
   EXPECT_EQ(page.mutedTitle()->text(), QStringLiteral("3 findings muted"));
