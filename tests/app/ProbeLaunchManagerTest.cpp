@@ -93,8 +93,9 @@ TEST(ProbeLaunchManager, DISABLED_SaysWhatTheManagerSaysOfEveryUnit) {
       manager->systemctl({QStringLiteral("start"), QStringLiteral("--"), name});
     else if (action == QLatin1String("start-no-block"))
       manager->systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), QStringLiteral("--"), name});
-    else if (action == QLatin1String("mask"))
+    else if (action == QLatin1String("mask")) {
       ASSERT_EQ(manager->systemctl({QStringLiteral("mask"), QStringLiteral("--"), name}).exitCode, 0) << c.name;
+    }
   }
   // A transient unit nobody wrote a file for.
   const auto transient = manager->run(QStringLiteral("systemd-run"),

@@ -282,7 +282,7 @@ TEST(FindingPane, GoneOwnerEmptiesTheProcessFacts) {
   EXPECT_FALSE(c->revealButton()->isEnabled());
   EXPECT_EQ(h.values(QStringLiteral("Process")).value("User"), QStringLiteral("—"));
   // Nothing will read the signature of a process that has ended: no "…" that waits for it.
-  EXPECT_EQ(h.values(QStringLiteral("Process")).value("Signature"), QStringLiteral("—"));
+  EXPECT_EQ(h.values(QStringLiteral("Process")).value("Origin"), QStringLiteral("—"));
   EXPECT_FALSE(c->findChild<SignatureBadge*>());
   EXPECT_FALSE(c->section(QStringLiteral("Timeline")));
   // The finding's own path still shows with its buttons.

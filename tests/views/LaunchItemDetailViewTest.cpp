@@ -232,7 +232,7 @@ TEST(LaunchItemDetail, SaysWhyNothingStartsAnEntry) {
   LaunchItem entry = job("tool.desktop");
   entry.plistPath = path;
   entry.disabledInPlist = true;
-  PaneHarness h;
+  LaunchPaneHarness h;
   h.open({entry});
   h.select(entry);
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.pane->notStarted().has_value(); }));

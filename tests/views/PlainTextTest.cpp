@@ -4,8 +4,8 @@
 
 namespace {
 
-const QString kFsi = QStringLiteral("\u2068");
-const QString kPdi = QStringLiteral("\u2069");
+const QString kIsolateStart = QStringLiteral("\u2068");
+const QString kIsolateEnd = QStringLiteral("\u2069");
 
 // Controls that reorder or hide text are shown as marks; the rest is kept and isolated.
 TEST(PlainTextTest, IsolatedTextShowsInvisibleControls) {
@@ -22,13 +22,13 @@ TEST(PlainTextTest, IsolatedTextShowsInvisibleControls) {
       {QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u00e9"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u00e9")},  // letters stay
       {QString::fromUcs4(U"tag\U000E0041"), QStringLiteral("tag\u2039U+E0041\u203A")},
   };
-  for (const Case& c : cases) EXPECT_EQ(isolatedText(c.input), kFsi + c.inner + kPdi) << c.input.toStdString();
+  for (const Case& c : cases) EXPECT_EQ(isolatedText(c.input), kIsolateStart + c.inner + kIsolateEnd) << c.input.toStdString();
 }
 
 TEST(PlainTextTest, EachPartOfASubtitleIsIsolated) {
   EXPECT_EQ(isolatedParts(QStringLiteral("\u202Eevil \u00B7 PID 17865"), QStringLiteral(" \u00B7 ")),
-            kFsi + QStringLiteral("\u2039U+202E\u203Aevil") + kPdi + QStringLiteral(" \u00B7 ") + kFsi +
-                QStringLiteral("PID 17865") + kPdi);
+            kIsolateStart + QStringLiteral("\u2039U+202E\u203Aevil") + kIsolateEnd + QStringLiteral(" \u00B7 ") + kIsolateStart +
+                QStringLiteral("PID 17865") + kIsolateEnd);
 }
 
 // Shortening keeps the isolation whole: the closing mark is never the part cut off.
@@ -39,8 +39,8 @@ TEST(PlainTextTest, ElidedIsolatedTextKeepsItsMarks) {
   EXPECT_EQ(elidedIsolatedText(name, metrics, Qt::ElideNone, 10), isolatedText(name));
   for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle, Qt::ElideLeft}) {
     const QString shown = elidedIsolatedText(name, metrics, mode, metrics.horizontalAdvance(isolatedText(name)) / 2);
-    EXPECT_TRUE(shown.startsWith(kFsi));
-    EXPECT_TRUE(shown.endsWith(kPdi));
+    EXPECT_TRUE(shown.startsWith(kIsolateStart));
+    EXPECT_TRUE(shown.endsWith(kIsolateEnd));
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_FALSE(shown.contains(QChar(0x202E)));
   }

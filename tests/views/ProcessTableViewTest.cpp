@@ -17,7 +17,7 @@ using namespace storetest;
 
 namespace {
 
-using Kind = ProcessTableItem::Kind;
+using RowKind = ProcessTableItem::Kind;
 
 // A table over a fake machine, shown, sorted by name so the order is known.
 struct TableHarness : StoreHarness {
@@ -63,7 +63,7 @@ TEST(ProcessTable, FlattensGroupsWithExpansionAndSearch) {
   h.store->setGroup(QStringLiteral("name:gamma"), true);
   EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.ids(), (QStringList{"p10", "p20", "p40", "gname:gamma", "p30", "p31", "p32"}));
-  EXPECT_EQ(h.table->items()[4].kind, Kind::child);
+  EXPECT_EQ(h.table->items()[4].kind, RowKind::child);
 
   // Any search shows every member, whatever was expanded.
   h.store->setGroup(QStringLiteral("name:gamma"), false);

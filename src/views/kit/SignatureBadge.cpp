@@ -14,7 +14,7 @@ namespace {
 
 constexpr qreal symbolFontSize = 13;
 constexpr qreal labelFontSize = 11;
-constexpr qreal gap = 6;
+constexpr qreal kBadgeGap = 6;
 
 const QString& ellipsis() {
   static const QString text = QStringLiteral("…");
@@ -70,7 +70,7 @@ QSizeF SignatureBadge::idealSize(const std::optional<SignatureInfo>& signature, 
   }
   const QFontMetricsF metrics(labelFont());
   const qreal symbol = Symbols::boxSize(symbolFontSize);
-  return {symbol + gap + metrics.horizontalAdvance(shortLabel(*signature)), std::max(symbol, metrics.height())};
+  return {symbol + kBadgeGap + metrics.horizontalAdvance(shortLabel(*signature)), std::max(symbol, metrics.height())};
 }
 
 void SignatureBadge::paint(QPainter& painter, const QRectF& box, const std::optional<SignatureInfo>& signature,
@@ -89,7 +89,7 @@ void SignatureBadge::paint(QPainter& painter, const QRectF& box, const std::opti
                  symbolFontSize);
 
   const QFont font = labelFont();
-  const QRectF textBox(box.left() + symbol + gap, box.top(), std::max(0.0, box.width() - symbol - gap), box.height());
+  const QRectF textBox(box.left() + symbol + kBadgeGap, box.top(), std::max(0.0, box.width() - symbol - kBadgeGap), box.height());
   const QString label = QFontMetricsF(font).elidedText(shortLabel(*signature), Qt::ElideRight, textBox.width());
   painter.setFont(font);
   painter.setPen(tint);
