@@ -220,10 +220,7 @@ Scan scan(const QList<LaunchFolder>& folders) {
           result.units.append({shown, path, folder, true, false, {}});
           continue;
         }
-        // An alias: the unit is listed under its own name. A link to nothing names no unit, and is listed
-        // as what it is rather than vanish.
-        struct stat followed {};
-        if (baseName(target) != name && ::stat(path.constData(), &followed) == 0) continue;
+        if (baseName(target) != name) continue;  // an alias: the unit is listed under its own name
       }
       seen.insert(key);
       result.units.append(Unit{shown, path, folder, false, isLink, read(path)});

@@ -87,7 +87,8 @@ TEST(ProbeLaunch, UnreadableUnitsAreListedWithTheirReason) {
   write("secret.service", "[Service]\nExecStart=/bin/true\n", root ? 0600 : 0);
   write("huge.service", "[Service]\nExecStart=/bin/true\n# " + QByteArray(2 << 20, 'x') + "\n", 0644);
   ASSERT_EQ(::mkfifo(QFile::encodeName(units + QStringLiteral("/fifo.service")).constData(), 0644), 0);
-  ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("nowhere.service")), units + QStringLiteral("/gone.service")));
+  // A linked unit whose file was removed since (an alias to another name would name that unit instead).
+  ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("removed/gone.service")), units + QStringLiteral("/gone.service")));
 
   QProcess probe;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
