@@ -12,13 +12,13 @@
 #include "models/LaunchActionWords.h"
 #include "services/LaunchItemScanner.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/AlertDialog.h"
 #include "views/launch/LaunchItemDetailView.h"
 #include "views/launch/LaunchItemsTableView.h"
-#include "views/launch/LaunchConfirmationTexts.h"
+#include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
 
 #include <QLabel>
-#include <QMessageBox>
 
 namespace {
 
@@ -221,18 +221,9 @@ LaunchUnitFacts timedFacts(const QString& path) {
   return facts;
 }
 
-// The confirmation as the main window shows it: its title, the message and the two buttons.
+// The confirmation as the main window shows it.
 QWidget* confirmation(const LaunchActionRequest& request) {
-  auto* box = new QMessageBox;
-  box->setIcon(QMessageBox::Warning);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(LaunchConfirmationTexts::title(request));
-  box->setInformativeText(LaunchConfirmationTexts::message(request, 1000));
-  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-    informative->setTextFormat(Qt::PlainText);
-  box->addButton(launchActionWord(request.action), QMessageBox::DestructiveRole);
-  box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-  return box;
+  return new AlertDialog(ContentView::launchAlert(request, 1000), nullptr);
 }
 
 [[maybe_unused]] const bool registered = [] {
