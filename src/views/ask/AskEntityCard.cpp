@@ -82,7 +82,7 @@ AskEntityCard::AskEntityCard(const Facts& facts, ProcessListViewModel& store, co
   signatureLayout->addWidget(new AskCell(facts.signature ? facts.signature->text : QStringLiteral("Checking…"),
                                          Fonts::system(12.5), Theme::textPrimary()),
                              1);
-  factsLayout->addWidget(fact(QStringLiteral("SIGNATURE"), signature), 1, Qt::AlignTop);
+  factsLayout->addWidget(fact(QStringLiteral("PACKAGE"), signature), 1, Qt::AlignTop);
   if (facts.bind) {
     auto* bind = new QWidget;
     auto* bindLayout = new QHBoxLayout(bind);

@@ -30,7 +30,7 @@ QString kindLabel(SigningKind kind) {
     case SigningKind::developerID: return QStringLiteral("Developer ID");
     case SigningKind::development: return QStringLiteral("Development");
     case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
-    case SigningKind::unsigned_: return QStringLiteral("Unsigned");
+    case SigningKind::unsigned_: return QStringLiteral("No package");  // nothing here is signed
     case SigningKind::unknown: return QStringLiteral("Unknown");
   }
   return QStringLiteral("Unknown");

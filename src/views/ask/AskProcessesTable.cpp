@@ -68,7 +68,7 @@ AskProcessesTable::AskProcessesTable(const QList<qint32>& pids, const AskLiveCon
   headerLayout->addWidget(title(QStringLiteral("CPU %"), 48, Qt::AlignRight));
   m_userTitle = title(QStringLiteral("USER"), kUserWidth, Qt::AlignLeft);
   headerLayout->addWidget(m_userTitle);
-  headerLayout->addWidget(title(QStringLiteral("SIGNATURE"), 128, Qt::AlignLeft));
+  headerLayout->addWidget(title(QStringLiteral("PACKAGE"), 128, Qt::AlignLeft));
 
   auto* body = new QWidget;
   auto* bodyLayout = new QVBoxLayout(body);
