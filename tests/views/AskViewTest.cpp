@@ -101,10 +101,12 @@ TEST(AskView, aChatWhoseFileIsNotReadSaysWhyInsteadOfAnEmptyTranscript) {
       if (!t->isHidden()) return t;
     return nullptr;
   };
-  AskTranscript* transcript = shownTranscript();
-  ASSERT_NE(transcript, nullptr);
-  ASSERT_NE(transcript->unreadableView(), nullptr);
-  EXPECT_TRUE(transcript->unreadableView()->isVisible());
+  // The transcript follows the store's answer on a later turn of the event loop.
+  AskTranscript* transcript = nullptr;
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    transcript = shownTranscript();
+    return transcript && transcript->unreadableView() && transcript->unreadableView()->isVisible();
+  }));
   auto* text = transcript->unreadableView()->findChild<TextBlock*>(QStringLiteral("unreadableText"));
   ASSERT_NE(text, nullptr);
   // The path is the user's: a control in it is shown, not obeyed.
