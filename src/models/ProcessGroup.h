@@ -21,7 +21,7 @@ struct ProcessGroup {
   QString id() const { return key; }
 
   // "app:org.example.Editor" gives the id, "folder:/opt/editor" gives "editor",
-  // "bundle:/A/Example.app" gives "Example"; "name:launchd" gives "launchd". The store titles an
+  // "bundle:/A/Example.app" gives "Example"; "name:systemd" gives "systemd". The store titles an
   // application by its desktop entry instead where it has one.
   static QString titleForKey(const QString& key);
 

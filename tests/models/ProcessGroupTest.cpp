@@ -102,7 +102,7 @@ TEST(ProcessGroupTest, Titles) {
   const std::pair<const char*, const char*> cases[] = {
       {"bundle:/Applications/Example Editor.app", "Example Editor"},
       {"bundle:/x/Tool", "Tool"},
-      {"name:launchd", "launchd"},
+      {"name:systemd", "systemd"},
       {"app:org.gnome.Terminal", "org.gnome.Terminal"},
       {"folder:/opt/zoom", "zoom"},
       {"folder:/tmp/.mount_KritaAb12Cd", "Krita"},

@@ -87,7 +87,7 @@ TEST(ProcessSearchDiagnosisTest, EachFilterAndBothHide) {
 
 TEST(ProcessSearchDiagnosisTest, TermStatsAndBestRemoval) {
   QList<ProcessEntry> processes{
-      process(1, 0, "root", "launchd"),
+      process(1, 0, "root", "systemd"),
       process(70, 0, "root", "postgres", {5432}),
       process(90, 501, "me", "zsh"),
   };
@@ -110,7 +110,7 @@ TEST(ProcessSearchDiagnosisTest, TermStatsAndBestRemoval) {
   // Negated terms hold when their test fails.
   processes.append(process(91, 502, "bob", "postgres-helper"));
   const auto negated = diagnose(processes, "name:post -user:root user:bob");
-  // launchd fails all three; postgres fails the two user terms; zsh fails name and user:bob;
+  // systemd fails all three; postgres fails the two user terms; zsh fails name and user:bob;
   // pg fails name and user:bob; postgres-helper holds all three and is a visible match.
   EXPECT_EQ(negated.termStats[0].matches, 1);
   EXPECT_EQ(negated.termStats[1].matches, 2);

@@ -218,7 +218,7 @@ const Fixture& fixture() {
     Fixture f;
     const QString home = realHomeDirectory();
     f.context.home = home;
-    const ProcessEntry launchd = process(1, 0, "root", "launchd", u8("/sbin/launchd"), {}, SigningKind::apple);
+    const ProcessEntry init = process(1, 0, "root", "init", u8("/sbin/init"), {}, SigningKind::apple);
     const ProcessEntry cupsd =
         process(812, 0, "root", "cupsd", u8("/usr/sbin/cupsd"), {{u8("TCP"), 631}}, SigningKind::apple);
     const ProcessEntry helper = process(4100, 501, "alice", "Code Helper", home + u8("/Downloads/Code Helper"),
@@ -226,14 +226,14 @@ const Fixture& fixture() {
     const ProcessEntry node = process(4200, 501, "alice", "node", std::nullopt, {}, std::nullopt);
     const ProcessEntry python =
         process(80, 502, "bob", "python3", u8("/tmp/python3"), {{u8("TCP"), 8080}}, SigningKind::unsigned_);
-    f.processes = {launchd, cupsd, helper, node, python};
+    f.processes = {init, cupsd, helper, node, python};
     for (const auto& p : f.processes) f.context.byPid.insert(p.pid, p);
     f.ports = {
         portRow(cupsd, "TCP", "127.0.0.1", 631, "*", 0, "LISTEN", true),
         portRow(helper, "TCP", "*", 3000, "*", 0, "LISTEN", true),
         portRow(helper, "UDP", "*", 5353, "*", 0, "BOUND", true),
         portRow(python, "TCP", "192.168.1.5", 52000, "17.0.0.1", 631, "ESTABLISHED", false),
-        portRow(launchd, "UDP", "127.0.0.53", 53, "*", 0, "BOUND", true),  // the local resolver
+        portRow(init, "UDP", "127.0.0.53", 53, "*", 0, "BOUND", true),  // the local resolver
         PortEntry{9999, u8("gone"), 0, u8("root"), u8("TCP"), u8("::1"), 7, u8("*"), 0, u8("LISTEN"), true},
     };
     f.context.exposedPids = {4100, 80};
@@ -306,7 +306,7 @@ struct MatrixCase {
 };
 
 TEST(SearchQueryTest, ProcessMatrix) {
-  // 0 launchd (root, apple), 1 cupsd (root, 631, apple), 2 Code Helper (alice, 3000 + 5353, adhoc,
+  // 0 init (root, apple), 1 cupsd (root, 631, apple), 2 Code Helper (alice, 3000 + 5353, adhoc,
   // ~/Downloads, exposed), 3 node (alice, no path, no signature), 4 python3 (pid 80, bob, 8080, unsigned)
   const MatrixCase cases[] = {
       {"", {0, 1, 2, 3, 4}},
@@ -364,7 +364,7 @@ TEST(SearchQueryTest, ProcessMatrix) {
 
 TEST(SearchQueryTest, PortRowMatrix) {
   // 0 cupsd 127.0.0.1:631 listen, 1 Code Helper *:3000 TCP, 2 Code Helper *:5353 UDP,
-  // 3 python3 192.168.1.5:52000 -> 17.0.0.1:631, 4 launchd 127.0.0.53:53 UDP, 5 pid 9999 without a process
+  // 3 python3 192.168.1.5:52000 -> 17.0.0.1:631, 4 init 127.0.0.53:53 UDP, 5 pid 9999 without a process
   const MatrixCase cases[] = {
       {"", {0, 1, 2, 3, 4, 5}},
       {"pid:812", {0}},
