@@ -14,6 +14,7 @@
 #include "views/ask/AskMarkerView.h"
 #include "views/ask/AskProseText.h"
 #include "views/ask/AskTableView.h"
+#include "views/kit/Theme.h"
 #include "views/AskFixture.h"
 
 using namespace answertest;
@@ -249,4 +250,70 @@ TEST(AskMarkdownView, ALongAnswerMadeInTurnsIsReadAwayFromTheGuiThread) {
   for (int i = 0; i < 3; ++i) delete new AskMarkdownView(answer, store, std::nullopt, {}, AskMarkdownView::Making::inTurns);
   answerPool()->waitForDone();
   QCoreApplication::processEvents();
+}
+
+namespace {
+
+// A table of `columns` columns and `rows` rows whose first cell names its row, each row cell
+// `cell` long.
+QString bigTable(int columns, int rows, const QString& cell = QStringLiteral("cell")) {
+  QString text = QStringLiteral("|") + QStringLiteral(" h |").repeated(columns) + QStringLiteral("\n|") +
+                 QStringLiteral("---|").repeated(columns) + QLatin1Char('\n');
+  for (int r = 1; r <= rows; ++r)
+    text += QStringLiteral("| row %1 |").arg(r) + (QLatin1Char(' ') + cell + QStringLiteral(" |")).repeated(columns - 1) +
+            QLatin1Char('\n');
+  return text;
+}
+
+AskTableView* tableOf(const AskMarkdownView& view) {
+  for (QWidget* v : view.blockViews())
+    if (auto* table = qobject_cast<AskTableView*>(v)) return table;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(AskMarkdownView, AHugeTableIsMadeASliceOfRowsPerStepAndEndsComplete) {
+  AskHarness h;
+  ProcessListViewModel& store = h.start({running(42, QStringLiteral("web"))});
+  const QString answer = bigTable(40, 300);
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  scroll.resize(900, 600);
+  scroll.show();
+  auto* view = new AskMarkdownView(answer, store, std::nullopt, {}, AskMarkdownView::Making::inTurns);
+  scroll.setWidget(view);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !view->isReading(); }));
+
+  // An expired deadline makes one step per call: the table is shown with its first rows, then
+  // grows a slice at a time.
+  while (!tableOf(*view)) view->makeMore(QDeadlineTimer(0));
+  AskTableView* table = tableOf(*view);
+  ASSERT_FALSE(table->isComplete());
+  EXPECT_EQ(table->slices().size(), 1);
+  QList<qsizetype> rowsMade{table->rowColours().size()};
+  while (!view->makeMore(QDeadlineTimer(0))) rowsMade.append(table->rowColours().size());
+  rowsMade.append(table->rowColours().size());
+  EXPECT_EQ(table->slices().size(), rowsMade.size());
+  for (qsizetype i = 1; i < rowsMade.size(); ++i) EXPECT_GT(rowsMade[i], rowsMade[i - 1]) << "step " << i;
+
+  // In the end, the whole capped table: the header and 200 rows in the colours of one table,
+  // 8 columns and the fold said in the header, the rows left out said under it.
+  ASSERT_TRUE(table->isComplete());
+  EXPECT_EQ(table->shown().kept, AskTableView::kMaxColumns);
+  EXPECT_EQ(table->shown().folded, 32);
+  EXPECT_EQ(table->shown().rows, AskTableView::kMaxRows);
+  EXPECT_EQ(table->cellText(0, AskTableView::kMaxColumns), AskTableView::foldedText(32));
+  const QList<QColor> colours = table->rowColours();
+  ASSERT_EQ(colours.size(), 1 + AskTableView::kMaxRows);
+  for (qsizetype row = 1; row < colours.size(); ++row)
+    EXPECT_EQ(colours[row], row % 2 == 0 ? Theme::bgRowAlt() : Theme::bgPanel()) << "row " << row;
+  for (int row = 1; row <= AskTableView::kMaxRows; ++row)
+    ASSERT_EQ(table->cellText(row, 0), QStringLiteral("row %1").arg(row));
+  EXPECT_TRUE(table->cellText(AskTableView::kMaxRows, AskTableView::kMaxColumns).startsWith(QStringLiteral("cell | cell")));
+  EXPECT_TRUE(table->slices().last()->text().endsWith(QStringLiteral("and 100 more rows")));
+  for (AskProseText* slice : table->slices()) {
+    EXPECT_TRUE(slice->isVisible());
+    EXPECT_EQ(slice->width(), table->width());
+  }
 }

@@ -6,6 +6,8 @@
 #include "viewmodels/AskFixture.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/ask/AskAnswerView.h"
+#include "views/ask/AskMarkdownView.h"
+#include "views/ask/AskTableView.h"
 #include "views/kit/LinkButton.h"
 #include "views/ask/AskTranscript.h"
 
@@ -192,6 +194,47 @@ TEST(AskTranscript, aChatSwitchDropsTheOldRows) {
   }));
   EXPECT_TRUE(h.view->isAtFoot());
   EXPECT_EQ(qobject_cast<AskAnswerView*>(h.view->rows().last())->message().text, QStringLiteral("Short answer 5."));
+}
+
+// A long table answer is made a slice of rows per turn of the event loop; a chat switch or the
+// transcript's end while it is made stops the making at once, and no later turn reaches it.
+TEST(AskTranscript, aTableLeftWhileItIsMadeIsDroppedAtOnce) {
+  // 9 columns and 200 rows of 300-character cells: about a hundred slices.
+  QString table = QStringLiteral("|") + QStringLiteral(" h |").repeated(9) + QStringLiteral("\n|") +
+                  QStringLiteral("---|").repeated(9) + QLatin1Char('\n');
+  const QString cell = QStringLiteral("word ").repeated(60);
+  for (int r = 1; r <= 200; ++r) table += QStringLiteral("| row %1 |").arg(r) + (cell + QStringLiteral(" |")).repeated(8) + QLatin1Char('\n');
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "the transcript closed" : "another chat opened");
+    Harness h;
+    h.open({asktest::turn(ChatMessage::Role::user, QStringLiteral("Which?")),
+            asktest::turn(ChatMessage::Role::assistant, table)});
+    QPointer<AskTableView> made;
+    ASSERT_TRUE(waitUntil([&] {
+      auto* answer = qobject_cast<AskAnswerView*>(h.view->rows().last());
+      if (answer && answer->markdown()) made = answer->markdown()->findChild<AskTableView*>();
+      return made && made->slices().size() >= 2;
+    }));
+    ASSERT_FALSE(made->isComplete());
+    if (closed) {
+      h.view.reset();
+      EXPECT_TRUE(made.isNull());
+    } else {
+      h.open(exchanges(1, [](int) { return QStringLiteral("Short."); }));
+      ASSERT_FALSE(made.isNull());
+      EXPECT_FALSE(made->isComplete());
+      const qsizetype slices = made->slices().size();
+      ASSERT_TRUE(waitUntil([&] {
+        if (made) {
+          EXPECT_EQ(made->slices().size(), slices);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return made.isNull();
+      }));
+    }
+    // The turns still posted find nothing to make.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
 }
 
 // Shift+Tab from the last answer goes back through the answers in order, building each one it

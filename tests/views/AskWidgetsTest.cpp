@@ -170,7 +170,7 @@ TEST(AskTableView, WideAndLongTablesFoldIntoALastColumnAndACountedFoot) {
     if (!c.firstRowLast.isNull()) {
       EXPECT_EQ(table.cellText(1, c.columns - 1).left(c.firstRowLast.size()), c.firstRowLast);
     }
-    EXPECT_EQ(table.text()->text().contains(QStringLiteral("and 7 more rows")), c.left == 7);
+    EXPECT_EQ(table.slices().last()->text().contains(QStringLiteral("and 7 more rows")), c.left == 7);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <QEventLoop>
 #include <QKeySequence>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 #include "services/MachineSnapshot.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskAnswerView.h"
+#include "views/ask/AskMarkdownView.h"
 #include "views/kit/LinkButton.h"
 #include "views/ask/AskMarkerView.h"
 #include "views/ask/AskTableView.h"
@@ -283,6 +286,36 @@ QWidget* controls() {
   return column(holder);
 }
 
+// A table of 12 columns and 230 rows as an answer draws it, made a slice of rows at a time: its
+// head beside its foot, each in a pane of the answer's scroll area.
+QWidget* cappedTable() {
+  auto* holder = new QWidget;
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(24);
+  ProcessListViewModel* full = store(holder, fullScan());
+  QString text = QStringLiteral("A wide answer:\n\n|");
+  for (int c = 1; c <= 12; ++c) text += QStringLiteral(" h%1 |").arg(c);
+  text += QStringLiteral("\n|") + QStringLiteral("---|").repeated(12) + QLatin1Char('\n');
+  for (int r = 1; r <= 230; ++r) {
+    text += QStringLiteral("| row %1 |").arg(r);
+    for (int c = 2; c <= 12; ++c) text += QStringLiteral(" r%1c%2 |").arg(r).arg(c);
+    text += QLatin1Char('\n');
+  }
+  for (const bool foot : {false, true}) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(650);
+    scroll->setWidget(new AskMarkdownView(text, *full, std::nullopt));
+    if (foot)
+      QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                       [scroll](int, int maximum) { scroll->verticalScrollBar()->setValue(maximum); });
+    row->addWidget(scroll, 1);
+  }
+  return column(holder);
+}
+
 [[maybe_unused]] const bool registered = [] {
   ShotRegistry::add({QStringLiteral("ask-answer"),
                      QStringLiteral("A transcript: a long answer with every block and marker kind, a card answer, a failure"),
@@ -296,6 +329,9 @@ QWidget* controls() {
                      tables});
   ShotRegistry::add({QStringLiteral("ask-widgets"), QStringLiteral("Top CPU, top memory and port states, live and empty"),
                      widgets});
+  ShotRegistry::add({QStringLiteral("ask-table-capped"),
+                     QStringLiteral("A table of 12 columns and 230 rows made in slices: its head and its foot"),
+                     cappedTable});
   ShotRegistry::add({QStringLiteral("ask-controls"), QStringLiteral("Link buttons, key caps and Markdown tables"),
                      controls});
   return true;

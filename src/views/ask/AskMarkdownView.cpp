@@ -80,7 +80,11 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
   QElapsedTimer clock;
   while (!isComplete()) {
     clock.start();
-    if (!m_next) {
+    if (m_growing) {
+      // A large table goes on a slice of rows per step.
+      m_growing->makeMore();
+      if (m_growing->isComplete()) m_growing = nullptr;
+    } else if (!m_next) {
       m_next = view(std::exchange(m_parts[m_part++], AskAnswerPart()));
       m_next->setParent(this);  // owned, and hidden until shown
     } else {
@@ -93,6 +97,7 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
         v->resize(width(), v->height());
         v->show();
       }
+      if (auto* table = qobject_cast<AskTableView*>(v); table && !table->isComplete()) m_growing = table;
     }
     // The next step is taken as costly as this one: it is left for later unless it fits.
     if (deadline.hasExpired() || (!deadline.isForever() && deadline.remainingTimeNSecs() < clock.nsecsElapsed()))
@@ -154,8 +159,9 @@ QWidget* AskMarkdownView::view(AskAnswerPart part) {
       return box;
     }
     case AskAnswerPart::Kind::table: {
-      auto* table = new AskTableView(part.shape, part.sheet, &m_context);
-      if (AskChips::hasChips(part.sheet.text)) m_live.append(table->text());
+      const bool live = AskChips::hasChips(part.sheet.text);
+      auto* table = new AskTableView(part.shape, std::move(part.sheet), &m_context, AskTableView::Making::inSlices);
+      if (live) m_live.append(table);
       return table;
     }
     case AskAnswerPart::Kind::marker: {

@@ -15,13 +15,16 @@
 #include "views/ask/AskSheet.h"
 #include "views/kit/DeferredRefresh.h"
 
+class AskTableView;
+
 // One assistant answer drawn from its markup: prose with inline Markdown and chips, headings,
 // lists, code, tables and live markers. The answer is parsed once per text; after each refresh of
 // the store only the live parts (chip names, cards, tables, widgets) are updated. Chip links open
 // the main window, https links go to `external`, every other link is dropped.
 // Its cost is bounded by what it shows: consecutive paragraphs, headings and lists share one text
-// view of at most kSheetChars characters (a longer one goes on in the next), a table is one view,
-// and only the first kLiveMarkers markers are live cards, tables or widgets; later ones are chips.
+// view of at most kSheetChars characters (a longer one goes on in the next), a table is one view
+// (made a slice of rows per step), and only the first kLiveMarkers markers are live cards, tables
+// or widgets; later ones are chips.
 class AskMarkdownView : public QWidget {
   Q_OBJECT
  public:
@@ -45,7 +48,7 @@ class AskMarkdownView : public QWidget {
   const QList<QWidget*>& blockViews() const { return m_views; }
   // Whether the answer is still being read (on a worker); `answerRead` is emitted when it is.
   bool isReading() const { return m_reading != nullptr; }
-  bool isComplete() const { return !m_reading && m_part >= m_parts.size() && !m_next; }
+  bool isComplete() const { return !m_reading && m_part >= m_parts.size() && !m_next && !m_growing; }
   // Makes the next views in order, at least one, until `deadline`; true once all are made. While
   // the answer is being read it makes none, unless the deadline is forever: then it waits.
   bool makeMore(QDeadlineTimer deadline);
@@ -77,6 +80,7 @@ class AskMarkdownView : public QWidget {
   qsizetype m_part = 0;  // the next part not made
   std::unique_ptr<Reading> m_reading;
   QWidget* m_next = nullptr;  // the next block's view, made and not yet shown
+  AskTableView* m_growing = nullptr;  // a shown table whose rows are still being made
   QList<AskLivePart*> m_live;
   DeferredRefresh m_deferred;
   bool m_dirty = false;  // the store changed since the live parts were last updated

@@ -185,8 +185,10 @@ void AskProseText::renderTable(QTextCursor& cursor) {
   QTextTable* grid = cursor.insertTable(rows, columns, table);
   const QFont header = Fonts::system(11, QFont::DemiBold);
   for (int row = 0; row < rows; ++row) {
-    const bool isHeader = row == 0;
-    const QColor background = isHeader || row % 2 == 0 ? Theme::bgRowAlt() : Theme::bgPanel();
+    // A slice colours its rows as the whole table does.
+    const int tableRow = m_sheet.firstRow + row;
+    const bool isHeader = tableRow == 0;
+    const QColor background = isHeader || tableRow % 2 == 0 ? Theme::bgRowAlt() : Theme::bgPanel();
     for (int column = 0; column < columns; ++column) {
       QTextTableCell cell = grid->cellAt(row, column);
       QTextTableCellFormat look = cell.format().toTableCellFormat();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <algorithm>
 
 #include "models/InlineMarkdown.h"
 
@@ -19,6 +20,7 @@ struct AskSheet {
   InlineText text;
   QList<Paragraph> paragraphs;
   int columns = 0;     // a table of this many columns when above 0
+  int firstRow = 0;    // a table's slice: the table's row it starts at (0 is the header)
   QString footnote;    // a line under a table, when rows were left out
 
   // Runs of paragraph `index`: [first, end).
@@ -29,6 +31,22 @@ struct AskSheet {
   void add(Paragraph::Kind kind, const InlineText& runs, int gapAbove = 0, const QString& mark = {}) {
     paragraphs.append(Paragraph{kind, text.runs.size(), gapAbove, mark});
     text.runs.append(runs.runs);
+  }
+  // A table's rows [first, end) as a slice of their own; the footnote goes with the last row.
+  AskSheet rows(int first, int end) const {
+    AskSheet out;
+    out.columns = columns;
+    out.firstRow = firstRow + first;
+    const qsizetype from = qsizetype(first) * columns;
+    const qsizetype to = std::min(qsizetype(end) * columns, paragraphs.size());
+    if (from >= to) return out;
+    const qsizetype runFrom = paragraphs[from].firstRun;
+    const qsizetype runTo = to < paragraphs.size() ? paragraphs[to].firstRun : text.runs.size();
+    out.text.runs = text.runs.mid(runFrom, runTo - runFrom);
+    out.paragraphs = paragraphs.mid(from, to - from);
+    for (Paragraph& p : out.paragraphs) p.firstRun -= runFrom;
+    if (to == paragraphs.size()) out.footnote = footnote;
+    return out;
   }
   qsizetype characters() const {
     qsizetype n = 0;

@@ -31,19 +31,62 @@ QTextTable* tableOf(const QTextDocument* document) {
 AskTableView::AskTableView(const QStringList& header, const QList<QStringList>& rows, CellReader read,
                            const AskLiveContext* context, const QColor& outside, QWidget* parent)
     : AskTableView(shape(header, rows), sheet(header, rows, read ? read : CellReader(InlineText::plainText)), context,
-                   outside, parent) {}
+                   Making::atOnce, outside, parent) {}
 
-AskTableView::AskTableView(const Shape& shape, const AskSheet& cells, const AskLiveContext* context,
+AskTableView::AskTableView(const Shape& shape, AskSheet cells, const AskLiveContext* context, Making making,
                            const QColor& outside, QWidget* parent)
     : RoundedBox(Theme::bgPanel(), Theme::stroke(), 9, parent),
       m_shape(shape),
-      m_text(new AskProseText(Fonts::system(12.5), Theme::textPrimary())) {
+      m_cells(std::move(cells)),
+      m_context(context) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  m_text->setSheet(cells, context);
-  layout->addWidget(m_text);
+  const int columns = std::max(1, m_cells.columns);
+  m_rowCount = int((m_cells.paragraphs.size() + columns - 1) / columns);
   clipChildren(outside.isValid() ? outside : Theme::bgApp());
+  // The header (and the first rows) at once, so that the table never stands empty.
+  do makeMore();
+  while (making == Making::atOnce && !isComplete());
+}
+
+void AskTableView::makeMore() {
+  if (isComplete() && !m_slices.isEmpty()) return;
+  const int columns = std::max(1, m_cells.columns);
+  // Rows up to the slice's room, at least one.
+  int end = m_nextRow;
+  qsizetype chars = 0;
+  while (end < m_rowCount && (end == m_nextRow || chars < kSliceChars)) {
+    for (qsizetype p = qsizetype(end) * columns; p < std::min(qsizetype(end + 1) * columns, m_cells.paragraphs.size()); ++p) {
+      const auto [first, last] = m_cells.runsOf(p);
+      for (qsizetype r = first; r < last; ++r) chars += m_cells.text.runs[r].text.size();
+      chars += kCellCost;
+    }
+    ++end;
+  }
+  auto* slice = new AskProseText(Fonts::system(12.5), Theme::textPrimary());
+  // At the table's width before its text is set, so that the text is laid out once.
+  if (isVisible()) slice->resize(width(), slice->height());
+  slice->setSheet(m_cells.rows(m_nextRow, end), m_context);
+  m_nextRow = end;
+  m_slices.append(slice);
+  layout()->addWidget(slice);
+  if (isVisible()) slice->show();
+  if (isComplete()) m_cells = AskSheet();
+}
+
+void AskTableView::refreshLive() {
+  for (AskProseText* slice : std::as_const(m_slices)) slice->refreshLive();
+}
+
+std::pair<AskProseText*, int> AskTableView::sliceOf(int row) const {
+  for (AskProseText* slice : m_slices) {
+    const int first = slice->sheet().firstRow;
+    const int columns = std::max(1, slice->sheet().columns);
+    const int count = int((slice->sheet().paragraphs.size() + columns - 1) / columns);
+    if (row >= first && row < first + count) return {slice, row - first};
+  }
+  return {nullptr, 0};
 }
 
 AskTableView::Shape AskTableView::shape(const QStringList& header, const QList<QStringList>& rows) {
@@ -89,23 +132,28 @@ AskSheet AskTableView::sheet(const QStringList& header, const QList<QStringList>
 }
 
 QString AskTableView::cellText(int row, int column) const {
-  const QTextTable* table = tableOf(m_text->document());
-  if (!table || row >= table->rows() || column >= table->columns()) return {};
-  const QTextTableCell cell = table->cellAt(row, column);
+  const auto [slice, at] = sliceOf(row);
+  const QTextTable* table = slice ? tableOf(slice->document()) : nullptr;
+  if (!table || at >= table->rows() || column >= table->columns()) return {};
+  const QTextTableCell cell = table->cellAt(at, column);
   QTextCursor cursor = cell.firstCursorPosition();
   cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
   return cursor.selectedText();
 }
 
 AskStyledText AskTableView::cell(int row, int column) const {
-  return m_text->styledParagraph(qsizetype(row) * m_shape.columns() + column);
+  const auto [slice, at] = sliceOf(row);
+  if (!slice || column >= m_shape.columns()) return {};
+  return slice->styledParagraph(qsizetype(at) * m_shape.columns() + column);
 }
 
 QList<QColor> AskTableView::rowColours() const {
   QList<QColor> colours;
-  const QTextTable* table = tableOf(m_text->document());
-  if (!table) return colours;
-  for (int row = 0; row < table->rows(); ++row)
-    colours.append(table->cellAt(row, 0).format().background().color());
+  for (const AskProseText* slice : m_slices) {
+    const QTextTable* table = tableOf(slice->document());
+    if (!table) continue;
+    for (int row = 0; row < table->rows(); ++row)
+      colours.append(table->cellAt(row, 0).format().background().color());
+  }
   return colours;
 }

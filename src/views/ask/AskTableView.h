@@ -13,12 +13,14 @@
 
 class AskProseText;
 
-// A Markdown table of an answer, drawn as one text view: a header row on the alternate row
-// colour, a line, body rows alternating from the panel colour, all in a rounded bordered frame.
+// A Markdown table of an answer: a header row on the alternate row colour, a line, body rows
+// alternating from the panel colour, all in a rounded bordered frame.
 // Its cost is bounded by what it shows: the header's columns up to a cap, cells past them folded
 // into a last "…" column that the header counts; rows up to a cap, the rest counted under the
-// table; no row is padded past the header's width.
-class AskTableView : public RoundedBox {
+// table; no row is padded past the header's width. The rows are drawn in text views of at most
+// kSliceChars characters each, stacked, whose columns line up (each has the same share of the
+// width), so that a large table can be made a slice at a time.
+class AskTableView : public RoundedBox, public AskLivePart {
   Q_OBJECT
  public:
   // Reads one cell's text (inline Markdown in the answer view; plain text by default).
@@ -27,6 +29,9 @@ class AskTableView : public RoundedBox {
   static constexpr int kMaxColumns = 8;
   static constexpr int kMaxRows = 200;
   static constexpr int kMaxCellChars = 2000;
+  // A slice holds rows up to this many characters (at least one row); a cell counts as kCellCost.
+  static constexpr qsizetype kSliceChars = 4000;
+  static constexpr qsizetype kCellCost = 32;
 
   // What of a table is shown.
   struct Shape {
@@ -37,28 +42,45 @@ class AskTableView : public RoundedBox {
     int columns() const { return kept + (folded > 0 ? 1 : 0); }
   };
 
+  // At once: every slice is made now; in slices: the first now, the others by makeMore.
+  enum class Making { atOnce, inSlices };
+
   // Chips in cells follow `context` when one is given.
   AskTableView(const QStringList& header, const QList<QStringList>& rows, CellReader read = {},
                const AskLiveContext* context = nullptr, const QColor& outside = QColor(), QWidget* parent = nullptr);
   // From the shape and cells read beforehand (`sheet` of the same rows).
-  AskTableView(const Shape& shape, const AskSheet& cells, const AskLiveContext* context = nullptr,
-               const QColor& outside = QColor(), QWidget* parent = nullptr);
+  AskTableView(const Shape& shape, AskSheet cells, const AskLiveContext* context = nullptr,
+               Making making = Making::atOnce, const QColor& outside = QColor(), QWidget* parent = nullptr);
 
   static Shape shape(const QStringList& header, const QList<QStringList>& rows);
   static AskSheet sheet(const QStringList& header, const QList<QStringList>& rows, const CellReader& read);
   // The header of the "…" column.
   static QString foldedText(int folded);
 
+  // Whether every slice is made, and making the next one.
+  bool isComplete() const { return m_nextRow >= m_rowCount; }
+  void makeMore();
+
   const Shape& shown() const { return m_shape; }
-  AskProseText* text() const { return m_text; }
+  // The text views made so far, top to bottom; the first holds the header.
+  const QList<AskProseText*>& slices() const { return m_slices; }
   // The cell's characters as shown; row 0 is the header.
   QString cellText(int row, int column) const;
   // The cell's runs as drawn, chips in place.
   AskStyledText cell(int row, int column) const;
-  // The background of each row, header first.
+  // The background of each row made, header first.
   QList<QColor> rowColours() const;
 
+  void refreshLive() override;
+
  private:
+  // The slice that holds a table row, and the row within it.
+  std::pair<AskProseText*, int> sliceOf(int row) const;
+
   Shape m_shape;
-  AskProseText* m_text;
+  AskSheet m_cells;  // every row shown, until all are made
+  const AskLiveContext* m_context;
+  QList<AskProseText*> m_slices;
+  int m_rowCount = 0;  // the header and the body rows shown
+  int m_nextRow = 0;
 };
