@@ -317,3 +317,46 @@ TEST(AskMarkdownView, AHugeTableIsMadeASliceOfRowsPerStepAndEndsComplete) {
     EXPECT_EQ(slice->width(), table->width());
   }
 }
+
+TEST(AskCodeBlock, ALongBlockIsMadeWholeLinesAPieceAtATime) {
+  QString many;
+  for (int n = 1; n <= 3000; ++n) many += QStringLiteral("line %1 of the code\n").arg(n);
+  many.chop(1);
+  const QString longLine = QString(3 * AskCodeBlock::kPieceChars, QLatin1Char('x'));
+  struct Case {
+    const char* name;
+    QString code;
+    int pieces;
+  };
+  const Case cases[] = {
+      {"short", QStringLiteral("ss -ltnp\n\nkill 4021"), 1},
+      {"3,000 lines", many, int(many.size() / AskCodeBlock::kPieceChars) + 1},
+      {"a line longer than a piece, between others", QStringLiteral("a\n") + longLine + QStringLiteral("\nb\n\nc"), 3},
+      {"one line longer than a piece", longLine, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskCodeBlock block(c.code, AskCodeBlock::Making::inPieces);
+    EXPECT_EQ(block.pieces().size(), 1);
+    int steps = 1;
+    while (!block.isComplete()) {
+      block.makeMore();
+      EXPECT_EQ(block.pieces().size(), ++steps);
+    }
+    EXPECT_EQ(block.pieces().size(), c.pieces);
+    // The lines as written, none cut, each piece within its room unless it is one line.
+    QStringList texts;
+    for (const QLabel* piece : block.pieces()) {
+      texts.append(piece->text());
+      if (piece->text().contains(QLatin1Char('\n'))) {
+        EXPECT_LE(piece->text().size(), AskCodeBlock::kPieceChars);
+      }
+    }
+    EXPECT_EQ(texts.join(QLatin1Char('\n')), c.code);
+    EXPECT_EQ(block.code(), c.code);
+    // As tall as its lines, the same whether made at once or in pieces.
+    AskCodeBlock whole(c.code);
+    EXPECT_EQ(whole.pieces().size(), c.pieces);
+    EXPECT_EQ(whole.height(), block.height());
+  }
+}

@@ -2,25 +2,21 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "views/kit/Fonts.h"
 #include "views/kit/OutsideText.h"
 #include "views/kit/Theme.h"
 
-AskCodeBlock::AskCodeBlock(const QString& code, QWidget* parent) : QScrollArea(parent), m_label(new QLabel) {
-  m_label->setTextFormat(Qt::PlainText);
-  m_label->setText(OutsideText::visibleControls(code));
-  m_label->setFont(Fonts::monospaced(12));
-  m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  m_label->setWordWrap(false);
-  m_label->setContentsMargins(12, 12, 12, 12);
-  m_label->setAutoFillBackground(false);
-  QPalette palette = m_label->palette();
-  palette.setColor(QPalette::WindowText, Theme::textPrimary());
-  palette.setColor(QPalette::Window, Qt::transparent);
-  m_label->setPalette(palette);
-  m_label->adjustSize();
-  setWidget(m_label);
+AskCodeBlock::AskCodeBlock(const QString& code, Making making, QWidget* parent)
+    : QScrollArea(parent), m_code(OutsideText::visibleControls(code)), m_lines(new QWidget) {
+  m_column = new QVBoxLayout(m_lines);
+  m_column->setContentsMargins(12, 12, 12, 12);
+  m_column->setSpacing(0);
+  m_column->setSizeConstraint(QLayout::SetFixedSize);
+  setWidget(m_lines);
+  // The block's own panel shows through (a scroll area fills its widget's background).
+  m_lines->setAutoFillBackground(false);
   setWidgetResizable(false);
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -29,19 +25,57 @@ AskCodeBlock::AskCodeBlock(const QString& code, QWidget* parent) : QScrollArea(p
   setAutoFillBackground(false);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setViewportMargins(1, 1, 1, 1);
+  do makeMore();
+  while (making == Making::atOnce && !isComplete());
+}
+
+QList<QLabel*> AskCodeBlock::pieces() const { return m_lines->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly); }
+
+void AskCodeBlock::makeMore() {
+  if (isComplete()) return;
+  // Whole lines up to the piece's room; a longer line is a piece of its own. The line break
+  // between two pieces is where one label ends and the next begins.
+  qsizetype end = m_code.size();
+  qsizetype next = end;
+  if (m_code.size() - m_made > kPieceChars) {
+    qsizetype cut = m_code.lastIndexOf(QLatin1Char('\n'), m_made + kPieceChars);
+    if (cut < m_made) cut = m_code.indexOf(QLatin1Char('\n'), m_made + kPieceChars);
+    if (cut >= 0) {
+      end = cut;
+      next = cut + 1;
+    }
+  }
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  label->setText(m_code.mid(m_made, end - m_made));
+  label->setFont(Fonts::monospaced(12));
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  label->setWordWrap(false);
+  label->setContentsMargins(0, 0, 0, 0);
+  label->setAutoFillBackground(false);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Theme::textPrimary());
+  palette.setColor(QPalette::Window, Qt::transparent);
+  label->setPalette(palette);
+  m_column->addWidget(label);
+  m_made = next;
+  ++m_pieces;
+  // Laid out now, within the step that made it, rather than when the event loop shows it.
+  if (m_lines->isVisible()) label->show();
+  label->sizeHint();
+  m_column->activate();
   fitHeight();
 }
 
-QString AskCodeBlock::code() const { return m_label->text(); }
-
-QSize AskCodeBlock::sizeHint() const { return {m_label->sizeHint().width() + 2, height()}; }
+QSize AskCodeBlock::sizeHint() const { return {m_lines->sizeHint().width() + 2, height()}; }
 
 QSize AskCodeBlock::minimumSizeHint() const { return {40, height()}; }
 
 void AskCodeBlock::fitHeight() {
-  const bool scrolls = m_label->sizeHint().width() > viewport()->width() && viewport()->width() > 0;
+  const int wide = m_lines->sizeHint().width();
+  const bool scrolls = wide > viewport()->width() && viewport()->width() > 0;
   const int bar = scrolls ? horizontalScrollBar()->sizeHint().height() : 0;
-  setFixedHeight(m_label->sizeHint().height() + 2 + bar);
+  setFixedHeight(m_lines->sizeHint().height() + 2 + bar);
 }
 
 void AskCodeBlock::resizeEvent(QResizeEvent* event) {

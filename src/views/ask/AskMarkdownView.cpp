@@ -81,7 +81,7 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
   while (!isComplete()) {
     clock.start();
     if (m_growing) {
-      // A large table goes on a slice of rows per step.
+      // A large table or code block goes on a slice per step.
       m_growing->makeMore();
       if (m_growing->isComplete()) m_growing = nullptr;
     } else if (!m_next) {
@@ -97,7 +97,8 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
         v->resize(width(), v->height());
         v->show();
       }
-      if (auto* table = qobject_cast<AskTableView*>(v); table && !table->isComplete()) m_growing = table;
+      if (m_nextSliced && !m_nextSliced->isComplete()) m_growing = m_nextSliced;
+      m_nextSliced = nullptr;
     }
     // The next step is taken as costly as this one: it is left for later unless it fits.
     if (deadline.hasExpired() || (!deadline.isForever() && deadline.remainingTimeNSecs() < clock.nsecsElapsed()))
@@ -155,13 +156,16 @@ QWidget* AskMarkdownView::view(AskAnswerPart part) {
       auto* box = new RoundedBox(Theme::bgPanel(), Theme::stroke(), 8);
       auto* layout = new QVBoxLayout(box);
       layout->setContentsMargins(0, 0, 0, 0);
-      layout->addWidget(new AskCodeBlock(part.code));
+      auto* code = new AskCodeBlock(part.code, AskCodeBlock::Making::inPieces);
+      m_nextSliced = code;
+      layout->addWidget(code);
       return box;
     }
     case AskAnswerPart::Kind::table: {
       const bool live = AskChips::hasChips(part.sheet.text);
       auto* table = new AskTableView(part.shape, std::move(part.sheet), &m_context, AskTableView::Making::inSlices);
       if (live) m_live.append(table);
+      m_nextSliced = table;
       return table;
     }
     case AskAnswerPart::Kind::marker: {

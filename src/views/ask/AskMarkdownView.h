@@ -13,18 +13,17 @@
 #include "views/ask/AskAnswerParts.h"
 #include "views/ask/AskLiveContext.h"
 #include "views/ask/AskSheet.h"
+#include "views/ask/AskSliced.h"
 #include "views/kit/DeferredRefresh.h"
-
-class AskTableView;
 
 // One assistant answer drawn from its markup: prose with inline Markdown and chips, headings,
 // lists, code, tables and live markers. The answer is parsed once per text; after each refresh of
 // the store only the live parts (chip names, cards, tables, widgets) are updated. Chip links open
 // the main window, https links go to `external`, every other link is dropped.
 // Its cost is bounded by what it shows: consecutive paragraphs, headings and lists share one text
-// view of at most kSheetChars characters (a longer one goes on in the next), a table is one view
-// (made a slice of rows per step), and only the first kLiveMarkers markers are live cards, tables
-// or widgets; later ones are chips.
+// view of at most kSheetChars characters (a longer one goes on in the next), a table or code block
+// is one view (made a slice of rows or lines per step), and only the first kLiveMarkers markers
+// are live cards, tables or widgets; later ones are chips.
 class AskMarkdownView : public QWidget {
   Q_OBJECT
  public:
@@ -80,7 +79,8 @@ class AskMarkdownView : public QWidget {
   qsizetype m_part = 0;  // the next part not made
   std::unique_ptr<Reading> m_reading;
   QWidget* m_next = nullptr;  // the next block's view, made and not yet shown
-  AskTableView* m_growing = nullptr;  // a shown table whose rows are still being made
+  AskSliced* m_nextSliced = nullptr;  // m_next's table or code block
+  AskSliced* m_growing = nullptr;     // a shown table or code block whose slices are still being made
   QList<AskLivePart*> m_live;
   DeferredRefresh m_deferred;
   bool m_dirty = false;  // the store changed since the live parts were last updated

@@ -9,6 +9,7 @@
 #include "views/ask/AskChips.h"
 #include "views/ask/AskLiveContext.h"
 #include "views/ask/AskSheet.h"
+#include "views/ask/AskSliced.h"
 #include "views/kit/RoundedBox.h"
 
 class AskProseText;
@@ -20,7 +21,7 @@ class AskProseText;
 // table; no row is padded past the header's width. The rows are drawn in text views of at most
 // kSliceChars characters each, stacked, whose columns line up (each has the same share of the
 // width), so that a large table can be made a slice at a time.
-class AskTableView : public RoundedBox, public AskLivePart {
+class AskTableView : public RoundedBox, public AskLivePart, public AskSliced {
   Q_OBJECT
  public:
   // Reads one cell's text (inline Markdown in the answer view; plain text by default).
@@ -58,8 +59,8 @@ class AskTableView : public RoundedBox, public AskLivePart {
   static QString foldedText(int folded);
 
   // Whether every slice is made, and making the next one.
-  bool isComplete() const { return m_nextRow >= m_rowCount; }
-  void makeMore();
+  bool isComplete() const override { return m_nextRow >= m_rowCount; }
+  void makeMore() override;
 
   const Shape& shown() const { return m_shape; }
   // The text views made so far, top to bottom; the first holds the header.
