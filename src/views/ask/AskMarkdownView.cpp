@@ -126,6 +126,13 @@ void AskMarkdownView::refreshLive() {
   for (AskLivePart* part : std::as_const(m_live)) part->refreshLive();
 }
 
+QSize AskMarkdownView::sizeHint() const {
+  // Shown, at the width it has: the hint at its views' widest natural width would lay every sheet
+  // out again at that width whenever a wider one is made.
+  if (isVisible() && width() > 0) return {width(), heightForWidth(width())};
+  return QWidget::sizeHint();
+}
+
 void AskMarkdownView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A view that was hidden during a refresh catches up.

@@ -56,6 +56,8 @@ class AskMarkdownView : public QWidget {
   // Updates every live part now.
   void refreshLive();
 
+  QSize sizeHint() const override;
+
  Q_SIGNALS:
   void answerRead();
 
