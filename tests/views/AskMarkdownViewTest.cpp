@@ -56,7 +56,7 @@ TEST(AskMarkdownView, BlocksBecomeTheirViews) {
   AskMarkdownView view(answer, *h.store, std::nullopt);
   // The heading and the list share one text view; code, table, the chips' table, the paragraph
   // and the marker follow.
-  ASSERT_EQ(view.blockViews().size(), view.blocks().size() - 1);
+  ASSERT_EQ(view.blockViews().size(), view.blockCount() - 1);
 
   // The heading's chip carries the live name.
   auto* sheet = qobject_cast<AskProseText*>(view.blockViews()[0]);
@@ -236,7 +236,7 @@ TEST(AskMarkdownView, ALongAnswerMadeInTurnsIsReadAwayFromTheGuiThread) {
     }
     ASSERT_NE(lastProse(view), nullptr);
     EXPECT_TRUE(lastProse(view)->text().contains(lastChip));
-    EXPECT_EQ(view.blocks().size(), AskMarkdownView(answer, store, std::nullopt).blocks().size());
+    EXPECT_EQ(view.blockCount(), AskMarkdownView(answer, store, std::nullopt).blockCount());
   }
   // Asked for all of it at once, it waits for the reading.
   {

@@ -173,6 +173,9 @@ class Maker {
         ++m_pendingAt;
       }
     }
+    // Kept as long as the sheet is shown: without the room it grew into.
+    sheet.text.runs.squeeze();
+    sheet.paragraphs.squeeze();
     AskAnswerPart out;
     out.sheet = std::move(sheet);
     return out;

@@ -23,11 +23,16 @@ bool AskChips::hasChips(const InlineText& text) {
   return false;
 }
 
-QList<std::pair<qsizetype, AskMarker>> AskChips::chipRuns(const InlineText& text) {
-  QList<std::pair<qsizetype, AskMarker>> out;
-  for (qsizetype i = 0; i < text.runs.size(); ++i)
-    if (!text.runs[i].link.isEmpty())
-      if (const std::optional<AskMarker> marker = AskMarkup::chipMarker(text.runs[i].link)) out.append({i, *marker});
+QList<AskChips::ChipRun> AskChips::chipRuns(const InlineText& text) {
+  QList<ChipRun> out;
+  for (qsizetype i = 0; i < text.runs.size(); ++i) {
+    if (text.runs[i].link.isEmpty()) continue;
+    const std::optional<AskMarker> marker = AskMarkup::chipMarker(text.runs[i].link);
+    // A chip is a process or a port.
+    if (!marker) continue;
+    if (marker->kind == AskMarker::Kind::pid && !marker->pids.isEmpty()) out.append({i, false, marker->pids.first()});
+    else if (marker->kind == AskMarker::Kind::port && !marker->ports.isEmpty()) out.append({i, true, marker->ports.first()});
+  }
   return out;
 }
 
@@ -54,9 +59,14 @@ AskStyledText AskChips::styled(const InlineText& text, const ProcessListViewMode
 
 QString AskChips::label(const AskMarker& marker, const ProcessListViewModel& store, const AskSnapshot& snapshot) {
   if (marker.kind == AskMarker::Kind::port && !marker.ports.isEmpty())
-    return QLatin1Char(':') + QString::number(marker.ports.first());
+    return label(ChipRun{0, true, marker.ports.first()}, store, snapshot);
   if (marker.kind != AskMarker::Kind::pid || marker.pids.isEmpty()) return marker.inlineText();
-  const qint32 pid = marker.pids.first();
+  return label(ChipRun{0, false, marker.pids.first()}, store, snapshot);
+}
+
+QString AskChips::label(const ChipRun& chip, const ProcessListViewModel& store, const AskSnapshot& snapshot) {
+  if (chip.port) return QLatin1Char(':') + QString::number(chip.number);
+  const qint32 pid = chip.number;
   const auto live = store.byPid().constFind(pid);
   if (live != store.byPid().constEnd()) return live->name + kMiddleDot + QString::number(pid);
   if (const std::optional<SnapshotLookup::ProcessRow> row = snapshot.process(pid))

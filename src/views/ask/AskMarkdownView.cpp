@@ -66,7 +66,7 @@ AskMarkdownView::~AskMarkdownView() = default;
 
 void AskMarkdownView::adopt(AskAnswerParts parts) {
   m_reading.reset();
-  m_blocks = std::move(parts.blocks);
+  m_blockCount = parts.blocks.size();
   m_parts = std::move(parts.parts);
 }
 

@@ -42,7 +42,8 @@ class AskMarkdownView : public QWidget {
   // Made in turns, an answer longer than this is read away from the GUI thread.
   static constexpr qsizetype kReadHereChars = 32 * 1024;
 
-  const QList<AskBlock>& blocks() const { return m_blocks; }
+  // The answer's blocks, once read (the blocks themselves are not kept: their parts say it all).
+  qsizetype blockCount() const { return m_blockCount; }
   // The views made so far, in order: a sheet of prose (AskProseText), a table, a code block or a marker.
   const QList<QWidget*>& blockViews() const { return m_views; }
   // Whether the answer is still being read (on a worker); `answerRead` is emitted when it is.
@@ -75,7 +76,7 @@ class AskMarkdownView : public QWidget {
   void follow();
 
   AskLiveContext m_context;
-  QList<AskBlock> m_blocks;
+  qsizetype m_blockCount = 0;
   QList<AskAnswerPart> m_parts;
   QList<QWidget*> m_views;
   qsizetype m_part = 0;  // the next part not made

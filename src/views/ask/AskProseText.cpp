@@ -32,35 +32,45 @@ void AskProseText::setSource(const InlineText& text, const AskLiveContext* conte
 void AskProseText::setSheet(const AskSheet& sheet, const AskLiveContext* context) {
   m_sheet = sheet;
   m_context = context;
-  m_chips = context ? AskChips::chipRuns(m_sheet.text) : QList<std::pair<qsizetype, AskMarker>>();
+  m_chips = context ? AskChips::chipRuns(m_sheet.text) : QList<AskChips::ChipRun>();
+  // A chip's own characters are never shown again: only its link and label are kept.
+  for (const AskChips::ChipRun& chip : std::as_const(m_chips)) m_sheet.text.runs[chip.run].text = QString();
   m_labels = labels();
-  setStyled(styledWith(m_labels));
+  render();
 }
+
+AskStyledText AskProseText::styled() const { return styledRuns(0, m_sheet.text.runs.size()); }
 
 AskStyledText AskProseText::styledParagraph(qsizetype index) const {
   const auto [first, end] = m_sheet.runsOf(index);
-  return m_styled.mid(first, end - first);
+  return styledRuns(first, end);
+}
+
+AskStyledText AskProseText::styledRuns(qsizetype first, qsizetype end) const {
+  AskStyledText out;
+  out.reserve(end - first);
+  for (qsizetype r = first; r < end; ++r) out.append(styledRun(r));
+  return out;
+}
+
+AskStyledRun AskProseText::styledRun(qsizetype index) const {
+  const InlineRun& run = m_sheet.text.runs[index];
+  // Chips are in the order of their runs.
+  const auto chip = std::lower_bound(m_chips.cbegin(), m_chips.cend(), index,
+                                     [](const AskChips::ChipRun& c, qsizetype i) { return c.run < i; });
+  if (chip == m_chips.cend() || chip->run != index) return {run, false};
+  // The run's own characters and emphasis give way to the chip.
+  InlineRun shown;
+  shown.text = AskChips::chipText(m_labels[chip - m_chips.cbegin()]);
+  shown.link = run.link;
+  return {shown, true};
 }
 
 QStringList AskProseText::labels() const {
   QStringList out;
-  for (const auto& chip : m_chips) out.append(AskChips::label(chip.second, *m_context->store, m_context->snapshot));
+  out.reserve(m_chips.size());
+  for (const auto& chip : m_chips) out.append(AskChips::label(chip, *m_context->store, m_context->snapshot));
   return out;
-}
-
-AskStyledText AskProseText::styledWith(const QStringList& labels) const {
-  AskStyledText styled;
-  styled.reserve(m_sheet.text.runs.size());
-  for (const InlineRun& run : m_sheet.text.runs) styled.append({run, false});
-  for (qsizetype i = 0; i < m_chips.size(); ++i) {
-    // The run's own characters and emphasis give way to the chip.
-    AskStyledRun& chip = styled[m_chips[i].first];
-    chip.run = InlineRun{};
-    chip.run.text = AskChips::chipText(labels[i]);
-    chip.run.link = m_sheet.text.runs[m_chips[i].first].link;
-    chip.chip = true;
-  }
-  return styled;
 }
 
 void AskProseText::refreshLive() {
@@ -69,11 +79,6 @@ void AskProseText::refreshLive() {
   QStringList now = labels();
   if (now == m_labels) return;
   m_labels = std::move(now);
-  setStyled(styledWith(m_labels));
-}
-
-void AskProseText::setStyled(const AskStyledText& text) {
-  m_styled = text;
   render();
 }
 
@@ -117,7 +122,7 @@ void AskProseText::render() {
   QTextDocument* doc = document();
   doc->clear();
   m_starts.clear();
-  m_starts.reserve(m_styled.size());
+  m_starts.reserve(m_sheet.text.runs.size());
   QTextCursor cursor(doc);
   // One edit block: the document is laid out once at its end, not again after every run.
   cursor.beginEditBlock();
@@ -159,7 +164,8 @@ void AskProseText::render() {
       const auto [first, end] = m_sheet.runsOf(p);
       for (qsizetype r = first; r < end; ++r) {
         m_starts.append(cursor.position());
-        cursor.insertText(shown(m_styled[r]), format(m_styled[r], font, m_colour));
+        const AskStyledRun run = styledRun(r);
+        cursor.insertText(shown(run), format(run, font, m_colour));
       }
     }
   }
@@ -210,8 +216,8 @@ void AskProseText::renderTable(QTextCursor& cursor) {
       const auto [first, end] = m_sheet.runsOf(p);
       for (qsizetype r = first; r < end; ++r) {
         m_starts.append(at.position());
-        at.insertText(shown(m_styled[r]), isHeader ? format(m_styled[r], header, Theme::textSecondary())
-                                                   : format(m_styled[r], m_font, m_colour));
+        const AskStyledRun run = styledRun(r);
+        at.insertText(shown(run), isHeader ? format(run, header, Theme::textSecondary()) : format(run, m_font, m_colour));
       }
     }
   }
@@ -278,8 +284,9 @@ QString AskProseText::linkAt(const QPoint& viewportPoint) const {
   const auto after = std::upper_bound(m_starts.cbegin(), m_starts.cend(), position);
   if (after == m_starts.cbegin()) return {};
   const qsizetype run = (after - m_starts.cbegin()) - 1;
-  if (position >= *(after - 1) + shown(m_styled[run]).size()) return {};
-  return m_styled[run].run.link;
+  const AskStyledRun styled = styledRun(run);
+  if (position >= *(after - 1) + shown(styled).size()) return {};
+  return styled.run.link;
 }
 
 void AskProseText::mousePressEvent(QMouseEvent* event) {

@@ -29,8 +29,8 @@ class AskProseText : public QTextEdit, public AskLivePart {
   void setSheet(const AskSheet& sheet, const AskLiveContext* context);
 
   const AskSheet& sheet() const { return m_sheet; }
-  // The runs as drawn, chips in place.
-  const AskStyledText& styled() const { return m_styled; }
+  // The runs as drawn, chips in place (made on demand: a sheet holds its runs and chip labels only).
+  AskStyledText styled() const;
   // The runs of one paragraph (or table cell) as drawn.
   AskStyledText styledParagraph(qsizetype index) const;
   QString text() const { return toPlainText(); }
@@ -57,22 +57,21 @@ class AskProseText : public QTextEdit, public AskLivePart {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void setStyled(const AskStyledText& text);
+  AskStyledRun styledRun(qsizetype index) const;
+  AskStyledText styledRuns(qsizetype first, qsizetype end) const;
   void render();
   void renderTable(QTextCursor& cursor);
   QTextCharFormat format(const AskStyledRun& styled, const QFont& font, const QColor& colour) const;
   void fitHeight();
   QStringList labels() const;
-  AskStyledText styledWith(const QStringList& labels) const;
 
   QFont m_font;
   QColor m_colour;
   qreal m_extraLineSpacing;
   AskSheet m_sheet;
-  QList<std::pair<qsizetype, AskMarker>> m_chips;  // by run index
-  QStringList m_labels;
+  QList<AskChips::ChipRun> m_chips;  // in the order of their runs
+  QStringList m_labels;              // each chip's, in the same order
   const AskLiveContext* m_context = nullptr;
-  AskStyledText m_styled;
   QString m_pressedLink;
   QPoint m_pressPoint;
   QList<int> m_starts;  // where each run begins in the document

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -25,9 +26,12 @@ class AskSnapshot {
   std::optional<QDateTime> collectedAt() const;
 
  private:
+  // Rows found, and the numbers the snapshot has no row for (an answer may name many of those).
   struct Rows {
-    QHash<qint32, std::optional<SnapshotLookup::ProcessRow>> processes;
-    QHash<quint16, std::optional<SnapshotLookup::PortRow>> ports;
+    QHash<qint32, SnapshotLookup::ProcessRow> processes;
+    QSet<qint32> noProcess;
+    QHash<quint16, SnapshotLookup::PortRow> ports;
+    QSet<quint16> noPort;
   };
 
   std::optional<QString> m_text;
