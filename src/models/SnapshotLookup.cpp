@@ -57,26 +57,42 @@ QList<QStringList> rows(const QString& snapshot, const QString& section) {
   return result;
 }
 
-std::optional<ProcessRow> process(qint32 pid, const QString& snapshot) {
+QList<ProcessRow> processes(const QString& snapshot) {
+  QList<ProcessRow> out;
   const QList<QStringList> all = rows(snapshot, QStringLiteral("TOP PROCESSES BY CPU")) +
                                  rows(snapshot, QStringLiteral("TOP PROCESSES BY MEMORY"));
   for (const QStringList& cells : all) {
     if (cells.size() < 9 || cells.first().isEmpty()) continue;
-    if (int32(cells.first()) != pid) continue;
-    return ProcessRow{pid, cells.at(2), cells.at(3), cells.at(4), cells.at(6), cells.mid(8).join(kSeparator)};
+    const std::optional<qint32> pid = int32(cells.first());
+    if (!pid) continue;
+    out.append(ProcessRow{*pid, cells.at(2), cells.at(3), cells.at(4), cells.at(6), cells.mid(8).join(kSeparator)});
   }
+  return out;
+}
+
+std::optional<ProcessRow> process(qint32 pid, const QString& snapshot) {
+  for (const ProcessRow& row : processes(snapshot))
+    if (row.pid == pid) return row;
   return std::nullopt;
 }
 
-std::optional<PortRow> port(quint16 port, const QString& snapshot) {
+QList<PortRow> ports(const QString& snapshot) {
+  QList<PortRow> out;
   for (const QStringList& cells : rows(snapshot, QStringLiteral("LISTENING PORTS"))) {
     if (cells.size() < 6 || cells.first().isEmpty()) continue;
-    if (uint16(cells.first()) != port) continue;
+    const std::optional<quint16> port = uint16(cells.first());
+    if (!port) continue;
     // "—": a listener no listed process holds.
     const std::optional<qint32> pid = cells.at(4) == QStringLiteral("\u2014") ? std::optional<qint32>(0) : int32(cells.at(4));
     if (!pid) continue;
-    return PortRow{port, cells.at(1), cells.at(2), cells.at(3), *pid, cells.mid(5).join(kSeparator)};
+    out.append(PortRow{*port, cells.at(1), cells.at(2), cells.at(3), *pid, cells.mid(5).join(kSeparator)});
   }
+  return out;
+}
+
+std::optional<PortRow> port(quint16 port, const QString& snapshot) {
+  for (const PortRow& row : ports(snapshot))
+    if (row.port == port) return row;
   return std::nullopt;
 }
 

@@ -35,7 +35,11 @@ struct PortRow {
 // The rows of the section whose title line begins with `section`, split at " | "; column header
 // and note lines skipped.
 QList<QStringList> rows(const QString& snapshot, const QString& section);
+// Every process row, in the order written (a pid may appear in both lists), and the first one of a pid.
+QList<ProcessRow> processes(const QString& snapshot);
 std::optional<ProcessRow> process(qint32 pid, const QString& snapshot);
+// Every listening-port row in the order written, and the first one of a port.
+QList<PortRow> ports(const QString& snapshot);
 std::optional<PortRow> port(quint16 port, const QString& snapshot);
 // When the snapshot was collected, as its first line says; absent when that line says no time.
 std::optional<QDateTime> collectedAt(const QString& snapshot);

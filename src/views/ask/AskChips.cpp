@@ -64,14 +64,18 @@ QString AskChips::label(const AskMarker& marker, const ProcessListViewModel& sto
   return label(ChipRun{0, false, marker.pids.first()}, store, snapshot);
 }
 
+QString AskChips::plainLabel(const ChipRun& chip) {
+  return (chip.port ? QStringLiteral(":") : QStringLiteral("PID ")) + QString::number(chip.number);
+}
+
 QString AskChips::label(const ChipRun& chip, const ProcessListViewModel& store, const AskSnapshot& snapshot) {
-  if (chip.port) return QLatin1Char(':') + QString::number(chip.number);
+  if (chip.port) return plainLabel(chip);
   const qint32 pid = chip.number;
   const auto live = store.byPid().constFind(pid);
   if (live != store.byPid().constEnd()) return live->name + kMiddleDot + QString::number(pid);
   if (const std::optional<SnapshotLookup::ProcessRow> row = snapshot.process(pid))
     return lastComponent(row->path) + kMiddleDot + QString::number(pid);
-  return QStringLiteral("PID ") + QString::number(pid);
+  return plainLabel(chip);
 }
 
 std::optional<PortEntry> AskChips::livePort(quint16 port, const ProcessListViewModel& store) {

@@ -43,6 +43,8 @@ AskStyledText styled(const InlineText& text, const ProcessListViewModel& store, 
 // "name · pid" of a live process, "file · pid" from the snapshot, "PID n"; ":port" for a port.
 QString label(const AskMarker& marker, const ProcessListViewModel& store, const AskSnapshot& snapshot);
 QString label(const ChipRun& chip, const ProcessListViewModel& store, const AskSnapshot& snapshot);
+// The label of a chip nothing more is known of: "PID n", ":port".
+QString plainLabel(const ChipRun& chip);
 // The row that stands for a local port: a listening row first, then the lowest pid, then the
 // first in the store's order.
 std::optional<PortEntry> livePort(quint16 port, const ProcessListViewModel& store);

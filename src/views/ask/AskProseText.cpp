@@ -61,7 +61,8 @@ AskStyledRun AskProseText::styledRun(qsizetype index) const {
   if (chip == m_chips.cend() || chip->run != index) return {run, false};
   // The run's own characters and emphasis give way to the chip.
   InlineRun shown;
-  shown.text = AskChips::chipText(m_labels[chip - m_chips.cbegin()]);
+  const QString& label = m_labels[chip - m_chips.cbegin()];
+  shown.text = AskChips::chipText(label.isNull() ? AskChips::plainLabel(*chip) : label);
   shown.link = run.link;
   return {shown, true};
 }
@@ -69,7 +70,11 @@ AskStyledRun AskProseText::styledRun(qsizetype index) const {
 QStringList AskProseText::labels() const {
   QStringList out;
   out.reserve(m_chips.size());
-  for (const auto& chip : m_chips) out.append(AskChips::label(chip, *m_context->store, m_context->snapshot));
+  for (const auto& chip : m_chips) {
+    QString label = AskChips::label(chip, *m_context->store, m_context->snapshot);
+    // An answer can name a great many processes that are not known: their plain label is not kept.
+    out.append(label == AskChips::plainLabel(chip) ? QString() : std::move(label));
+  }
   return out;
 }
 

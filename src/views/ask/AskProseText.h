@@ -70,7 +70,7 @@ class AskProseText : public QTextEdit, public AskLivePart {
   qreal m_extraLineSpacing;
   AskSheet m_sheet;
   QList<AskChips::ChipRun> m_chips;  // in the order of their runs
-  QStringList m_labels;              // each chip's, in the same order
+  QStringList m_labels;              // each chip's, in the same order; null when it is the plain one
   const AskLiveContext* m_context = nullptr;
   QString m_pressedLink;
   QPoint m_pressPoint;

@@ -1,29 +1,29 @@
 #include "views/ask/AskSnapshot.h"
 
-namespace {
-
-template <typename Key, typename Row, typename Lookup>
-std::optional<Row> cachedRow(QHash<Key, Row>& found, QSet<Key>& missing, Key key, Lookup lookup) {
-  if (const auto at = found.constFind(key); at != found.constEnd()) return *at;
-  if (missing.contains(key)) return std::nullopt;
-  std::optional<Row> row = lookup();
-  if (row) found.insert(key, *row);
-  else missing.insert(key);
-  return row;
+const AskSnapshot::Rows& AskSnapshot::rows() const {
+  if (!m_rows) {
+    m_rows = std::make_shared<Rows>();
+    if (m_text) {
+      // The first row of a number is the one a look-up finds.
+      for (const SnapshotLookup::ProcessRow& row : SnapshotLookup::processes(*m_text))
+        if (!m_rows->processes.contains(row.pid)) m_rows->processes.insert(row.pid, row);
+      for (const SnapshotLookup::PortRow& row : SnapshotLookup::ports(*m_text))
+        if (!m_rows->ports.contains(row.port)) m_rows->ports.insert(row.port, row);
+    }
+  }
+  return *m_rows;
 }
-
-}  // namespace
 
 std::optional<SnapshotLookup::ProcessRow> AskSnapshot::process(qint32 pid) const {
   if (!m_text) return std::nullopt;
-  if (!m_rows) m_rows = std::make_shared<Rows>();
-  return cachedRow(m_rows->processes, m_rows->noProcess, pid, [&] { return SnapshotLookup::process(pid, *m_text); });
+  const auto found = rows().processes.constFind(pid);
+  return found == rows().processes.constEnd() ? std::nullopt : std::optional(*found);
 }
 
 std::optional<SnapshotLookup::PortRow> AskSnapshot::port(quint16 port) const {
   if (!m_text) return std::nullopt;
-  if (!m_rows) m_rows = std::make_shared<Rows>();
-  return cachedRow(m_rows->ports, m_rows->noPort, port, [&] { return SnapshotLookup::port(port, *m_text); });
+  const auto found = rows().ports.constFind(port);
+  return found == rows().ports.constEnd() ? std::nullopt : std::optional(*found);
 }
 
 std::optional<QDateTime> AskSnapshot::collectedAt() const {

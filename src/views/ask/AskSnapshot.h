@@ -1,16 +1,15 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
 
 #include "models/SnapshotLookup.h"
 
-// The snapshot that went out with a question, with its process and port rows looked up at most
-// once each: a message's snapshot never changes, and the answer's live parts ask for the same
-// rows after every refresh of the store. Copies share the looked-up rows.
+// The snapshot that went out with a question, with its process and port rows read at most once:
+// a message's snapshot never changes, and the answer's live parts ask for the same rows after
+// every refresh of the store. Copies share the rows read.
 class AskSnapshot {
  public:
   AskSnapshot() = default;
@@ -26,13 +25,13 @@ class AskSnapshot {
   std::optional<QDateTime> collectedAt() const;
 
  private:
-  // Rows found, and the numbers the snapshot has no row for (an answer may name many of those).
+  // Every row of the snapshot, read at the first look-up: an answer may name a great many
+  // numbers the snapshot has no row for, each of which would read it again.
   struct Rows {
     QHash<qint32, SnapshotLookup::ProcessRow> processes;
-    QSet<qint32> noProcess;
     QHash<quint16, SnapshotLookup::PortRow> ports;
-    QSet<quint16> noPort;
   };
+  const Rows& rows() const;
 
   std::optional<QString> m_text;
   mutable std::shared_ptr<Rows> m_rows;
