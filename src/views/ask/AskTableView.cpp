@@ -53,17 +53,22 @@ AskTableView::AskTableView(const Shape& shape, AskSheet cells, const AskLiveCont
 void AskTableView::makeMore() {
   if (isComplete() && !m_slices.isEmpty()) return;
   const int columns = std::max(1, m_cells.columns);
-  // Rows up to the slice's room, at least one.
-  int end = m_nextRow;
-  qsizetype chars = 0;
-  while (end < m_rowCount && (end == m_nextRow || chars < kSliceChars)) {
-    for (qsizetype p = qsizetype(end) * columns; p < std::min(qsizetype(end + 1) * columns, m_cells.paragraphs.size()); ++p) {
+  const auto rowCost = [&](int row) {
+    qsizetype chars = 0;
+    for (qsizetype p = qsizetype(row) * columns; p < std::min(qsizetype(row + 1) * columns, m_cells.paragraphs.size()); ++p) {
       const auto [first, last] = m_cells.runsOf(p);
       for (qsizetype r = first; r < last; ++r) chars += m_cells.text.runs[r].text.size();
       chars += kCellCost;
     }
-    ++end;
-  }
+    return chars;
+  };
+  // An ordinary table in one slice (a view each costs more than its share of a large table);
+  // a larger one in rows up to the slice's room, at least one.
+  const qsizetype room = m_nextRow == 0 && m_cells.characters() + m_cells.paragraphs.size() * kCellCost <= kWholeChars
+                             ? kWholeChars
+                             : kSliceChars;
+  int end = m_nextRow;
+  for (qsizetype chars = 0; end < m_rowCount && (end == m_nextRow || chars < room); ++end) chars += rowCost(end);
   auto* slice = new AskProseText(Fonts::system(12.5), Theme::textPrimary());
   // At the table's width before its text is set, so that the text is laid out once.
   if (isVisible()) slice->resize(width(), slice->height());

@@ -18,9 +18,9 @@ class AskProseText;
 // alternating from the panel colour, all in a rounded bordered frame.
 // Its cost is bounded by what it shows: the header's columns up to a cap, cells past them folded
 // into a last "…" column that the header counts; rows up to a cap, the rest counted under the
-// table; no row is padded past the header's width. The rows are drawn in text views of at most
-// kSliceChars characters each, stacked, whose columns line up (each has the same share of the
-// width), so that a large table can be made a slice at a time.
+// table; no row is padded past the header's width. A table of more than kWholeChars characters is
+// drawn in text views of at most kSliceChars characters each, stacked, whose columns line up (each
+// has the same share of the width), so that it can be made a slice at a time.
 class AskTableView : public RoundedBox, public AskLivePart, public AskSliced {
   Q_OBJECT
  public:
@@ -32,6 +32,7 @@ class AskTableView : public RoundedBox, public AskLivePart, public AskSliced {
   static constexpr int kMaxCellChars = 2000;
   // A slice holds rows up to this many characters (at least one row); a cell counts as kCellCost.
   static constexpr qsizetype kSliceChars = 4000;
+  static constexpr qsizetype kWholeChars = 16000;
   static constexpr qsizetype kCellCost = 32;
 
   // What of a table is shown.
