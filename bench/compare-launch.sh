@@ -6,13 +6,14 @@
 #
 #   bench/compare-launch.sh BUILD_DIR [N]
 #
-# Measured on a shared 2-job build machine under load (definitions + live state + merge, as the probe does them,
-# signatures left out; Debian 12, systemd 252, over the user bus):
-#   1,000 units: 1,001 listed, 5 of 5 running and 1 of 1 failed shown, in 3.4 s; the manager spent 2.7 s, nearly all
-#     in ListUnitFiles (3.2 s of its CPU alone for 1,000 files, against 0.03 s for ListUnits): not under 1 s.
-#   The open Launch view over 60 s with nothing changing: asking at every refresh 56 % of a core (159 calls);
-#     driven by the signals 0.00 % (0 calls).
-#   10,000 units: ListUnitFiles outlasts the 15 s limit (and so does the systemctl fallback): every unit "unknown".
+# Measured on this 8-core machine (load 1.6-1.8; Debian 12, systemd 252; definitions + live state + merge, as the
+# probe does them, signatures left out):
+#   1,000 units: all listed as the manager says (5 of 5 running, 1 of 1 failed, the rest static) in 0.46 s over the
+#     user bus and 0.55 s over the private socket; the manager spent 0.04 s. (With ListUnitFiles: 3.4 s, 2.7 s of it
+#     the manager's.)
+#   10,000 units: all as the manager says in 1.46 s (bus) and 1.73 s (socket); manager 0.09 s.
+#   The open Launch view over 60 s with nothing changing, 1,000 units: asking at every refresh 0.25 % of a core
+#     (450 calls); driven by the signals 0 % (0 calls). 10,000 units: 0.28 % and 0 %.
 set -euo pipefail
 build=$(cd "${1:?usage: compare-launch.sh BUILD_DIR [N]}" && pwd)
 n=${2:-1000}
@@ -33,20 +34,33 @@ systemctl --user start bench-fail.service 2>/dev/null || true
 ticks() { awk '{print $14 + $15}' "/proc/$manager/stat"; }
 hz=$(getconf CLK_TCK)
 # What the manager itself says: running and failed services.
-truth_running=$(systemctl --user list-units --type=service --state=running --no-legend --plain | grep -c '^bench' || true)
-truth_failed=$(systemctl --user list-units --type=service --state=failed --no-legend --plain | grep -c '^bench' || true)
+systemctl --user list-units --type=service --state=running --no-legend --plain | awk '/^bench/ {print $1}' > "$home/running"
+systemctl --user list-units --type=service --state=failed --no-legend --plain | awk '/^bench/ {print $1}' > "$home/failed"
+truth_running=$(wc -l < "$home/running")
+truth_failed=$(wc -l < "$home/failed")
 for route in bus socket; do
   if [ $route = socket ]; then unset DBUS_SESSION_BUS_ADDRESS; else [ -n "$bus" ] || continue; fi
   before=$(ticks); start=$(date +%s.%N)
   "$build/quorvane-probe" launch --json > "$home/out.json"
   end=$(date +%s.%N); after=$(ticks)
-  listed=$(grep -c '"label": "bench' "$home/out.json" || true)
-  running=$(python3 -c 'import json,sys; print(sum(1 for i in json.load(open(sys.argv[1])) if i["label"].startswith("bench") and i["state"].startswith("running (pid ")))' "$home/out.json")
-  failed=$(python3 -c 'import json,sys; print(sum(1 for i in json.load(open(sys.argv[1])) if i["label"].startswith("bench") and i["state"].startswith("failed")))' "$home/out.json")
-  awk -v r="$route" -v l="$listed" -v u="$running" -v f="$failed" -v tu="$truth_running" -v tf="$truth_failed" -v n="$((n + 1))" \
-    -v s="$start" -v e="$end" -v b="$before" -v a="$after" -v hz="$hz" \
-    'BEGIN { printf "%s: %d of %d units listed (%d of %d running, %d of %d failed) in %.2f s; manager CPU %.2f s\n",
-             r, l, n, u, tu, f, tf, e - s, (a - b) / hz }'
+  # Every bench unit against the manager's word: the running and failed ones as it lists them, every other one a
+  # static unit it has not loaded.
+  read -r listed running failed wrong < <(python3 - "$home/out.json" "$home/running" "$home/failed" <<'PY'
+import json, sys
+items = {i["label"]: i["state"] for i in json.load(open(sys.argv[1])) if i["label"].startswith("bench")}
+running = set(open(sys.argv[2]).read().split())
+failed = set(open(sys.argv[3]).read().split())
+wrong = 0
+for label, state in items.items():
+    expected = "running (pid " if label in running else "failed" if label in failed else "static"
+    wrong += not state.startswith(expected)
+print(len(items), sum(s.startswith("running") for s in items.values()), sum(s.startswith("failed") for s in items.values()), wrong)
+PY
+)
+  awk -v r="$route" -v l="$listed" -v u="$running" -v f="$failed" -v w="$wrong" -v tu="$truth_running" \
+    -v tf="$truth_failed" -v n="$((n + 1))" -v s="$start" -v e="$end" -v b="$before" -v a="$after" -v hz="$hz" \
+    'BEGIN { printf "%s: %d of %d units listed (%d of %d running, %d of %d failed, %d not as the manager says) in %.2f s; manager CPU %.2f s\n",
+             r, l, n, u, tu, f, tf, w, e - s, (a - b) / hz }'
 done
 [ -n "$bus" ] && export DBUS_SESSION_BUS_ADDRESS=$bus
 if [ -x "$build/bench/quorvane_bench" ]; then

@@ -125,6 +125,8 @@ QString LaunchItem::stateText() const {
   if (loadState.isEmpty() && activeState.isEmpty() && !pid) return unansweredText(*this);
   if (loadState == QLatin1String("masked") || unitFileState.startsWith(QLatin1String("masked")))
     return QStringLiteral("masked");
+  // Our reading found a setting the manager would refuse; it has not loaded the unit to say so itself.
+  if (loadState.isEmpty() && !loadError.isEmpty()) return QStringLiteral("broken (bad setting)");
   if (!loadState.isEmpty() && loadState != QLatin1String("loaded") && loadState != QLatin1String("not-found") &&
       loadState != QLatin1String("stub")) {
     QString why = loadError.isEmpty() ? loadState : loadError;

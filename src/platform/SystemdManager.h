@@ -13,12 +13,6 @@ namespace SystemdManager {
 
 enum class Which { user, system };
 
-struct UnitFile {
-  QString path;
-  QString state;  // "enabled", "disabled", "static", "masked", "generated", "transient", "indirect", …
-  bool operator==(const UnitFile&) const = default;
-};
-
 struct Unit {
   QString name;
   QString loadState;    // "loaded", "not-found", "bad-setting", "error", "masked"
@@ -71,8 +65,6 @@ class Connection {
   QString route() const { return m_route; }
   QString name() const { return m_name; }
 
-  // Every unit file the manager knows, by path; null when it did not answer.
-  std::optional<QList<UnitFile>> listUnitFiles(const QStringList& patterns = {}) const;
   // Every unit it has loaded (running, failed, transient, instances…); null when it did not answer.
   std::optional<QList<Unit>> listUnits(const QStringList& patterns = {}) const;
   // The unit's properties by object path (from listUnits); null when it did not answer.

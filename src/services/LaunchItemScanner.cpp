@@ -357,7 +357,13 @@ void addProperties(LiveJob& job, const SystemdManager::Properties& p) {
   for (const SystemdManager::Command& c : p.execStartPre) job.startPre << c.argv.join(QLatin1Char(' '));
 }
 
-QString unitNameOfPath(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+// The units the items of one manager stand for.
+QSet<QString> unitNames(const QList<LaunchItem>& items, LaunchItemKind kind) {
+  QSet<QString> names;
+  for (const LaunchItem& item : items)
+    if (item.kind == kind) names.insert(item.unitName());
+  return names;
+}
 
 // Where a unit file outside the scanned folders lives: the user's own, the machine's, or the distribution's.
 LaunchItemScope scopeOfPath(const QString& path, const QString& home) {
@@ -373,26 +379,21 @@ LaunchItemScope scopeOfPath(const QString& path, const QString& home) {
 // The jobs and the extra items a manager's answer gives for the items.
 void deriveFrom(const LaunchManagerAnswer& answer, LaunchItemKind kind, const QList<LaunchItem>& items,
                 const QString& home, QHash<QString, LiveJob>& jobs, QList<LaunchItem>& extra) {
-  QHash<QString, QString> fileOf;  // unit name → file path, the first in the manager's search order
-  for (const SystemdManager::UnitFile& f : answer.files) {
-    const QString name = unitNameOfPath(f.path);
-    if (!fileOf.contains(name)) fileOf.insert(name, f.path);
-    LiveJob& job = jobs[name];
-    if (job.unitFileState.isEmpty()) job.unitFileState = f.state;
-  }
   for (const SystemdManager::Unit& u : answer.units) {
     LiveJob job = jobOfUnit(u);
-    job.unitFileState = jobs.value(u.name).unitFileState;
     if (const auto p = answer.properties.constFind(u.name); p != answer.properties.cend()) addProperties(job, *p);
     jobs.insert(u.name, job);
   }
-  QSet<QString> known;
-  for (const LaunchItem& item : items)
-    if (item.kind == kind) known.insert(item.unitName());
-  QSet<QString> added;
-  auto addExtra = [&](const QString& name, const QString& path) {
-    if (known.contains(name) || added.contains(name)) return;
-    added.insert(name);
+  const QSet<QString> known = unitNames(items, kind);
+  // Units are kept by name; their order is the manager's only within one answer, so extras are sorted.
+  QStringList loaded;
+  for (const SystemdManager::Unit& u : answer.units)
+    if (u.loadState != QLatin1String("not-found") && !known.contains(u.name)) loaded << u.name;
+  loaded.sort();
+  // Instances of a template, transient and generated units, units of folders we do not read: not files of their
+  // own name.
+  for (const QString& name : std::as_const(loaded)) {
+    const QString path = jobs.value(name).fragmentPath;
     LaunchItem item;
     item.label = name;
     item.kind = kind;
@@ -407,18 +408,7 @@ void deriveFrom(const LaunchManagerAnswer& answer, LaunchItemKind kind, const QL
                           managerOf(kind, environment()));
     }
     extra << item;
-  };
-  for (const SystemdManager::UnitFile& f : answer.files) {
-    const QString name = unitNameOfPath(f.path);
-    if (name.endsWith(QLatin1String(".service")) && fileOf.value(name) == f.path) addExtra(name, f.path);
   }
-  // Units are kept by name; their order is the manager's only within one answer, so extras are sorted.
-  QStringList loaded;
-  for (const SystemdManager::Unit& u : answer.units)
-    if (u.loadState != QLatin1String("not-found")) loaded << u.name;
-  loaded.sort();
-  // Instances of a template, transient and generated units: not files of their own name.
-  for (const QString& name : std::as_const(loaded)) addExtra(name, jobs.value(name).fragmentPath);
 }
 
 }  // namespace
@@ -442,19 +432,22 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
   const Environment env = environment();
   // The manager's own answer when a bus reaches it; systemctl only where none does.
   if (env.useBus) {
-    auto answerOf = [](const std::optional<LaunchManagerAnswer>& last, const ManagerChanges& changed,
-                       auto connect) -> std::optional<LaunchManagerAnswer> {
+    auto answerOf = [&items](const std::optional<LaunchManagerAnswer>& last, const ManagerChanges& changed,
+                             LaunchItemKind kind, auto connect) -> std::optional<LaunchManagerAnswer> {
       if (last && changed.quiet()) return last;
       const SystemdManager::Connection bus = connect();
       if (!bus.isValid()) return std::nullopt;
+      const QSet<QString> scanned = unitNames(items, kind);
       if (last && changed.watched && !changed.everything) {
         LaunchManagerAnswer updated = *last;
-        if (updated.update(bus, changed.files, changed.units)) return updated;
+        if (updated.update(bus, changed.files, changed.units, scanned)) return updated;
       }
-      return LaunchManagerAnswer::ask(bus);
+      return LaunchManagerAnswer::ask(bus, scanned);
     };
-    state.systemAnswer = answerOf(previous.systemAnswer, changes.system, &SystemdManager::Connection::system);
-    state.userAnswer = answerOf(previous.userAnswer, changes.user, &SystemdManager::Connection::user);
+    state.systemAnswer =
+        answerOf(previous.systemAnswer, changes.system, LaunchItemKind::daemon, &SystemdManager::Connection::system);
+    state.userAnswer =
+        answerOf(previous.userAnswer, changes.user, LaunchItemKind::agent, &SystemdManager::Connection::user);
     if (state.systemAnswer) {
       deriveFrom(*state.systemAnswer, LaunchItemKind::daemon, items, env.home, state.system, state.extra);
       state.systemAnswered = true;
@@ -508,14 +501,17 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
     item.lastExitStatus = known ? job->lastExitStatus : std::nullopt;
     item.isDisabled = item.disabledInPlist;
     if (known) {
-      item.loadState = job->loadState;
-      item.loadError = job->loadError;
+      // One the manager has not loaded keeps what our reading found wrong with it.
+      if (!job->loadState.isEmpty()) {
+        item.loadState = job->loadState;
+        item.loadError = job->loadError;
+      }
       // A unit file the manager lists but has not loaded is one it does not run.
       item.activeState = job->activeState.isEmpty() && !job->unitFileState.isEmpty() ? QStringLiteral("inactive")
                                                                                       : job->activeState;
       item.subState = job->subState;
       item.result = job->result;
-      if (!item.isAutostart()) item.unitFileState = job->unitFileState;
+      if (!item.isAutostart() && !job->unitFileState.isEmpty()) item.unitFileState = job->unitFileState;
       // What the manager runs, not what our reading of the file says.
       if (!job->starts.isEmpty()) {
         item.starts = job->starts;
@@ -524,6 +520,8 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
       }
       if (!job->startPre.isEmpty()) item.startPre = job->startPre;
     }
+    // The manager lists what it has loaded: a unit it answered nothing of is one it does not run.
+    if (!known && (daemon ? state.systemAnswered : state.userAnswered)) item.activeState = QStringLiteral("inactive");
     if (known && !item.isAutostart() && !job->unitFileState.isEmpty()) {
       const QString& fileState = job->unitFileState;
       item.isDisabled = fileState.startsWith(QLatin1String("masked")) || fileState == QLatin1String("disabled");

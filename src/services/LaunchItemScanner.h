@@ -131,8 +131,8 @@ QHash<QString, LiveJob> parseShow(const QString& text);
 // the manager and cannot fail a query).
 bool isValidUnitName(const QString& name);
 
-// Each manager's whole answer: over D-Bus one ListUnits and one ListUnitFiles, else one systemctl show for every
-// unit of the items (never one run per unit).
+// Each manager's whole answer: over D-Bus one ListUnits (a unit it has not loaded is inactive, its file state our
+// reading's), else one systemctl show for every unit of the items (never one run per unit).
 LiveState liveState(const QList<LaunchItem>& items);
 // The state again after the changes: a manager that signalled nothing keeps its last answer and is not asked, one
 // that signalled a few units is asked about those alone, one that is not watched is asked for everything.

@@ -1,7 +1,5 @@
 #include "services/LaunchManagerAnswer.h"
 
-#include <algorithm>
-
 namespace {
 
 // More changed units than this are asked for with one ListUnits of them all.
@@ -9,22 +7,19 @@ constexpr qsizetype kMaxPatterns = 256;
 
 bool isService(const QString& name) { return name.endsWith(QLatin1String(".service")); }
 
-// A unit the manager is running, starting or stopping, or that failed or did not load: its properties say more.
-bool needsProperties(const SystemdManager::Unit& unit) {
+// A unit the manager is running, starting or stopping, or that failed or did not load: its properties say more; so
+// do they of one no file we read defines (its file and command are the manager's alone).
+bool needsProperties(const SystemdManager::Unit& unit, const std::optional<QSet<QString>>& scanned) {
+  if (scanned && unit.loadState != QLatin1String("not-found") && !scanned->contains(unit.name)) return true;
   return unit.activeState != QLatin1String("inactive") ||
          (unit.loadState != QLatin1String("loaded") && unit.loadState != QLatin1String("not-found"));
 }
 
-// The manager lists each name once, in no order of its own: sorted, two answers compare.
-QList<SystemdManager::UnitFile> sorted(QList<SystemdManager::UnitFile> files) {
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
-  return files;
-}
-
-void take(const SystemdManager::Connection& bus, LaunchManagerAnswer& answer, const SystemdManager::Unit& unit) {
+void take(const SystemdManager::Connection& bus, LaunchManagerAnswer& answer, const SystemdManager::Unit& unit,
+          const std::optional<QSet<QString>>& scanned) {
   answer.units.insert(unit.name, unit);
   std::optional<SystemdManager::Properties> properties;
-  if (needsProperties(unit)) properties = bus.properties(unit.objectPath, unit.name);
+  if (needsProperties(unit, scanned)) properties = bus.properties(unit.objectPath, unit.name);
   if (properties)
     answer.properties.insert(unit.name, *properties);
   else
@@ -33,31 +28,29 @@ void take(const SystemdManager::Connection& bus, LaunchManagerAnswer& answer, co
 
 }  // namespace
 
-std::optional<LaunchManagerAnswer> LaunchManagerAnswer::ask(const SystemdManager::Connection& bus) {
+std::optional<LaunchManagerAnswer> LaunchManagerAnswer::ask(const SystemdManager::Connection& bus,
+                                                            const std::optional<QSet<QString>>& scanned) {
   const auto units = bus.listUnits();
-  const auto files = bus.listUnitFiles();
-  if (!units || !files) return std::nullopt;
+  if (!units) return std::nullopt;
   LaunchManagerAnswer answer;
-  answer.files = sorted(*files);
   for (const SystemdManager::Unit& unit : *units)
-    if (isService(unit.name)) take(bus, answer, unit);
+    if (isService(unit.name)) take(bus, answer, unit, scanned);
   return answer;
 }
 
-bool LaunchManagerAnswer::update(const SystemdManager::Connection& bus, bool filesChanged, const QSet<QString>& changed) {
+bool LaunchManagerAnswer::update(const SystemdManager::Connection& bus, bool filesChanged, const QSet<QString>& changed,
+                                 const std::optional<QSet<QString>>& scanned) {
   QSet<QString> names;
   for (const QString& name : changed)
     if (isService(name)) names.insert(name);
+  // An enable or disable changes the file state the manager gave with the properties.
+  if (filesChanged)
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) names.insert(it.key());
   if (names.size() > kMaxPatterns) {
-    const auto all = ask(bus);
+    const auto all = ask(bus, scanned);
     if (!all) return false;
     *this = *all;
     return true;
-  }
-  if (filesChanged) {
-    const auto listed = bus.listUnitFiles();
-    if (!listed) return false;
-    files = sorted(*listed);
   }
   if (names.isEmpty()) return true;
   // Patterns are globs: "?" stands for a backslash, whichever way the manager reads one; the names then select.
@@ -69,7 +62,7 @@ bool LaunchManagerAnswer::update(const SystemdManager::Connection& bus, bool fil
   for (const SystemdManager::Unit& unit : *listed) {
     if (!names.contains(unit.name)) continue;
     seen.insert(unit.name);
-    take(bus, *this, unit);
+    take(bus, *this, unit, scanned);
   }
   for (const QString& name : std::as_const(names)) {
     if (seen.contains(name)) continue;

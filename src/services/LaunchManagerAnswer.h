@@ -10,16 +10,20 @@
 
 // What one manager said over D-Bus of its services, kept so that a change it signals is asked about alone.
 struct LaunchManagerAnswer {
-  QList<SystemdManager::UnitFile> files;
   QHash<QString, SystemdManager::Unit> units;             // the services it has loaded, by name
-  QHash<QString, SystemdManager::Properties> properties;  // of those that run, failed or did not load
+  QHash<QString, SystemdManager::Properties> properties;  // of those that run, failed, did not load or are not scanned
 
-  // The whole set: one ListUnits, one ListUnitFiles, properties only for the units that need them; null when it
-  // did not answer.
-  static std::optional<LaunchManagerAnswer> ask(const SystemdManager::Connection& bus);
-  // Asks again for the unit files (when they changed) and for the named services only; false when it did not answer.
+  // The whole set: one ListUnits, properties only for the units that need them; null when it did not answer.
+  // Never ListUnitFiles: the manager works out each file's state by reading every folder of its search path again,
+  // seconds for a thousand units; the states of files it has not loaded come from our own reading of those folders.
+  // `scanned`: the units our own reading defines; a loaded one outside it is asked for its properties too.
+  static std::optional<LaunchManagerAnswer> ask(const SystemdManager::Connection& bus,
+                                                const std::optional<QSet<QString>>& scanned = std::nullopt);
+  // Asks again for the named services only (and, when unit files changed, for those whose properties are kept);
+  // false when it did not answer.
   // Never loads a unit: one it has not loaded is left out, as ListUnits leaves it out.
-  bool update(const SystemdManager::Connection& bus, bool files, const QSet<QString>& units);
+  bool update(const SystemdManager::Connection& bus, bool files, const QSet<QString>& units,
+              const std::optional<QSet<QString>>& scanned = std::nullopt);
 
   bool operator==(const LaunchManagerAnswer&) const = default;
 };

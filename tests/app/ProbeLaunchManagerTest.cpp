@@ -64,9 +64,7 @@ const UnitCase kUnits[] = {
     {"tpl@one.service", nullptr, "start", "running (pid "},
 };
 
-// Disabled until the listing says what the manager says of a unit it has not loaded: noexec.service, refused at its
-// start and then unloaded, is listed by ListUnitFiles as "static"; only loading it again gives "bad-setting".
-TEST(ProbeLaunchManager, DISABLED_SaysWhatTheManagerSaysOfEveryUnit) {
+TEST(ProbeLaunchManager, SaysWhatTheManagerSaysOfEveryUnit) {
   QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
   // A folder of the search path other than the configuration one.
   const QString data = manager->dataHome() + QStringLiteral("/systemd/user");

@@ -19,7 +19,7 @@ using storetest::StoreHarness;
 quint64 queries(const QString& connection) {
   const auto counts = SystemdManager::callCounts(connection);
   quint64 sum = 0;
-  for (const char* method : {"ListUnits", "ListUnitsByPatterns", "ListUnitFiles", "ListUnitFilesByPatterns", "GetAll"})
+  for (const char* method : {"ListUnits", "ListUnitsByPatterns", "GetAll"})
     sum += counts.value(QString::fromLatin1(method));
   return sum;
 }

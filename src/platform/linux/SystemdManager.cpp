@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <span>
+
 #include <unistd.h>
 
 namespace SystemdManager {
@@ -37,8 +39,15 @@ QString connectionName(const QString& route, const QString& address) {
 bool answers(const QDBusConnection& bus, bool peer) {
   QDBusMessage ping = QDBusMessage::createMethodCall(peer ? QString() : kService, kPath,
                                                      QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-  const QDBusMessage reply = bus.call(ping, QDBus::Block, 5000);
-  return reply.type() == QDBusMessage::ReplyMessage;
+  // Qt loses the reply to a call made on a peer connection before it starts dispatching it (the manager's answer
+  // arrives, the call still times out): a ping that goes unanswered soon is sent again.
+  static constexpr int kPeerWaits[] = {250, 1000, 5000};
+  for (const int timeoutMs : peer ? std::span<const int>(kPeerWaits) : std::span<const int>(kPeerWaits).last(1)) {
+    const QDBusMessage reply = bus.call(ping, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply")) return false;
+  }
+  return false;
 }
 
 QStringList stringList(const QVariant& value) {
@@ -195,26 +204,6 @@ std::optional<QDBusMessage> callManager(const QString& name, bool peer, int time
 }
 
 }  // namespace
-
-std::optional<QList<UnitFile>> Connection::listUnitFiles(const QStringList& patterns) const {
-  const auto reply = patterns.isEmpty()
-                         ? callManager(m_name, m_peer, timeoutMs, QStringLiteral("ListUnitFiles"), {})
-                         : callManager(m_name, m_peer, timeoutMs, QStringLiteral("ListUnitFilesByPatterns"),
-                                       {QStringList(), patterns});
-  if (!reply) return std::nullopt;
-  QList<UnitFile> out;
-  const QDBusArgument arg = reply->arguments().first().value<QDBusArgument>();
-  arg.beginArray();
-  while (!arg.atEnd()) {
-    UnitFile f;
-    arg.beginStructure();
-    arg >> f.path >> f.state;
-    arg.endStructure();
-    out << f;
-  }
-  arg.endArray();
-  return out;
-}
 
 std::optional<QList<Unit>> Connection::listUnits(const QStringList& patterns) const {
   const auto reply = patterns.isEmpty()
