@@ -342,4 +342,4 @@ static void BM_AskHostileView(benchmark::State& state) {
   state.counters["peak_growth_mb"] = grown;
   state.SetLabel(std::to_string(text.size()) + " chars");
 }
-BENCHMARK(BM_AskHostileView)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AskHostileView)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -6,7 +6,8 @@
 // 0 distinct pid chips in one paragraph, 1 emphasis nested to the middle, 2 opening brackets,
 // 3 backtick runs of lengths cycling 1..500, 4 link starts that never end, 5 small tables with one
 // row of 400 cells and 99 of one, 6 lines of list markers, 7 backtick runs each of its own length
-// with no closer, 8 one table of 40 columns, 9 one code block of short lines.
+// with no closer, 8 one table of 40 columns, 9 one code block of short lines, 10 one table of 9
+// columns whose cells are each at the cell cap.
 inline QString hostileAnswer(int shape, qsizetype size) {
   QString text;
   text.reserve(size + 1024);
@@ -38,6 +39,14 @@ inline QString hostileAnswer(int shape, qsizetype size) {
       text = QStringLiteral("|") + QStringLiteral(" h |").repeated(40) + QStringLiteral("\n|") +
              QStringLiteral("---|").repeated(40) + QLatin1Char('\n');
       const QString row = QStringLiteral("|") + QStringLiteral(" cell |").repeated(40) + QLatin1Char('\n');
+      while (text.size() < size) text += row;
+      return text;
+    }
+    case 10: {
+      text = QStringLiteral("|") + QStringLiteral(" h |").repeated(9) + QStringLiteral("\n|") +
+             QStringLiteral("---|").repeated(9) + QLatin1Char('\n');
+      const QString row = QStringLiteral("|") + (QLatin1Char(' ') + QStringLiteral("word ").repeated(400) + QStringLiteral("|")).repeated(9) +
+                          QLatin1Char('\n');
       while (text.size() < size) text += row;
       return text;
     }
