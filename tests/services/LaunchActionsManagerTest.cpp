@@ -363,7 +363,7 @@ TEST(LaunchActionsManager, AnEntryTheDesktopStartedItself) {
     const auto stopped = AutostartActions::run(A::unload, *entry);
     EXPECT_EQ(stopped.kind, K::succeeded) << stopped.message.toStdString();
     EXPECT_FALSE(stateOf(*manager, c.unit).startsWith(QLatin1String("active"))) << stateOf(*manager, c.unit).toStdString();
-    EXPECT_TRUE(readAll(user + QLatin1Char('/') + QLatin1String(c.label)).contains("\nHidden=true\n"));
+    EXPECT_TRUE(unitFileBytes(user + QLatin1Char('/') + QLatin1String(c.label)).contains("\nHidden=true\n"));
     const auto after = listed(QString::fromLatin1(c.label));
     ASSERT_TRUE(after);
     EXPECT_FALSE(after->isLoaded);

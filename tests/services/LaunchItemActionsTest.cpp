@@ -367,8 +367,8 @@ TEST_F(LaunchItemActionsTest, PrivilegedStopAndRemovalTakeTheTriggers) {
                                              "[daemon-reload]\n"));
   EXPECT_FALSE(QFileInfo::exists(unit));
   EXPECT_FALSE(QFileInfo::exists(timer));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/x.service")), QByteArray("[Service]\nExecStart=/bin/true\n"));
-  EXPECT_EQ(readAll(trashFiles() + QStringLiteral("/x.timer")), QByteArray("[Timer]\nOnCalendar=daily\n"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/x.service")), QByteArray("[Service]\nExecStart=/bin/true\n"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/x.timer")), QByteArray("[Timer]\nOnCalendar=daily\n"));
   ASSERT_EQ(pkexecArguments().size(), 5);
   EXPECT_TRUE(pkexecArguments()[4].contains(SystemActions::shellQuoted({QStringLiteral("/bin/rm"), QStringLiteral("-f"),
                                                                          QStringLiteral("--"), timer})));
@@ -395,7 +395,7 @@ TEST_F(LaunchItemActionsTest, PrivilegedStopAndRemovalTakeTheTriggers) {
                               QStringLiteral(" changed after it was copied to the Trash; it was not removed.")));
   EXPECT_FALSE(QFileInfo::exists(unit));
   EXPECT_TRUE(QFileInfo(timer).isSymLink());
-  EXPECT_EQ(readAll(target), QByteArray("precious"));
+  EXPECT_EQ(fileBytes(target), QByteArray("precious"));
   EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/x.service")));
   EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("/x.timer")));
   EXPECT_FALSE(QFileInfo::exists(trashInfo() + QStringLiteral("/x.timer.trashinfo")));
