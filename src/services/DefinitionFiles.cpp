@@ -96,7 +96,9 @@ void addDropInNames(const QString& name, QStringList& out) {
     chopped = true;
   }
   if (!std::all_of(prefix.cbegin(), prefix.cend(), validPrefixChar)) return;
-  addDropInNames(prefix + QLatin1Char('.') + type, out);
+  // An instance's prefix keeps its instance ("a-b@x" gives "a-@x", and so "a-@"); its template gave "a-".
+  const QString instance = at >= 0 && at + 1 < dot ? QLatin1Char('@') + name.mid(at + 1, dot - at - 1) : QString();
+  addDropInNames(prefix + instance + QLatin1Char('.') + type, out);
 }
 
 // The unit a timer starts: its Unit= setting, else the service of the same name.

@@ -57,7 +57,7 @@ TEST(UnitDropIns, NamesSearchedAreTheUnitItsTemplateAndEachDashPrefix) {
       {"pfx-demo.service", {"pfx-demo.service", "pfx-.service"}},
       {"a-b-c.timer", {"a-b-c.timer", "a-b-.timer", "a-.timer"}},
       {"tpl@one.service", {"tpl@one.service", "tpl@.service"}},
-      {"a-b@x-y.service", {"a-b@x-y.service", "a-b@.service", "a-.service"}},
+      {"a-b@x-y.service", {"a-b@x-y.service", "a-b@.service", "a-.service", "a-@x-y.service", "a-@.service"}},
       {"-evil.service", {"-evil.service"}},         // a leading dash is no prefix
       {"pfx-.service", {"pfx-.service"}},           // a trailing dash is cut once, leaving none
       {"a--b.service", {"a--b.service", "a--.service", "a-.service"}},

@@ -36,6 +36,9 @@ const File kFiles[] = {
     {"service.d/90-all.conf", "[Service]\nExecStartPre=-/bin/echo everyone\n"},
     {"spec.service", "[Service]\nExecStart=/bin/echo " + kSpecifiers + "\n"},
     {"spec-tpl@.service", "[Service]\nExecStart=/bin/echo " + kSpecifiers + "\n"},
+    // an instance's dash prefix keeps its instance: "spec-@a-b\x2dc" and "spec-@" apply too
+    {"spec-@a-b\\x2dc.service.d/40.conf", "[Service]\nExecStartPre=/bin/echo prefix of the instance\n"},
+    {"spec-@.service.d/41.conf", "[Service]\nExecStartPre=/bin/echo prefix of the template\n"},
     {"home.service", "[Service]\nExecStart=%h/bin/x\n"},
     {"quoted.service", "[Service]\nExecStart=/bin/echo \"%h dir\" \\x25h 'a%%b'\n"},
     {"unknown.service", "[Service]\nExecStart=/bin/echo %Z\n"},
