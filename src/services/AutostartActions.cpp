@@ -35,8 +35,12 @@ void reload() { LaunchItemScanner::run(user({QStringLiteral("daemon-reload")}));
 std::optional<QString> stop(const LaunchItem& item) {
   if (!item.isLoaded) return std::nullopt;
   QString unit = item.unitName();
-  const auto apps = DesktopApps::running(KernelRoot(), LaunchItemScanner::environment().uid);
-  if (const auto app = apps.constFind(AutostartState::entryId(item)); app != apps.cend()) unit = app->unit;
+  // The generator's unit when the manager runs it (a copy of the program the user started by hand shares the
+  // entry's id); else the unit the desktop started the program in.
+  if (item.activeState != QLatin1String("active") && item.activeState != QLatin1String("activating")) {
+    const auto apps = DesktopApps::running(KernelRoot(), LaunchItemScanner::environment().uid);
+    if (const auto app = apps.constFind(AutostartState::entryId(item)); app != apps.cend()) unit = app->unit;
+  }
   const auto run = LaunchItemScanner::run(user({QStringLiteral("stop"), QStringLiteral("--"), unit}));
   if (run.status != 0) return outputOf(run);
   return std::nullopt;

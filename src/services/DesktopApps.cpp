@@ -25,6 +25,8 @@ QHash<QString, Running> running(const KernelRoot& root, quint32 uid) {
   for (const qint32 pid : proc.pids()) {
     ProcessDir dir(proc.fd(), pid);
     if (!dir.isOpen() || dir.owner() != uid) continue;
+    // An ended program its parent has not reaped yet still names its group: it no longer runs.
+    if (const auto stat = dir.stat(); stat && stat->isZombie()) continue;
     const auto text = KernelRoot::readFile(root.procPath(QByteArray::number(pid) + "/cgroup"), kMaxCgroupBytes);
     if (!text) continue;  // gone meanwhile
     const auto group = LaunchOriginResolver::parseControlGroup(QString::fromUtf8(*text));

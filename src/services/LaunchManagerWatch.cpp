@@ -6,6 +6,7 @@
 
 #include "platform/Guarded.h"
 #include "platform/SystemdSignals.h"
+#include "services/DesktopApps.h"
 
 using LaunchItemScanner::ManagerChanges;
 
@@ -63,9 +64,11 @@ void LaunchManagerWatch::listen(LaunchItemKind kind, const SystemdManager::Conne
     return;
   }
   connect(m.listener, &SystemdSignals::unitChanged, this, [this, kind](const QString& name) {
-    // The view lists services; timers firing and scopes coming and going change nothing it shows. A name systemd
-    // would refuse is never asked for (it would be a pattern).
-    if (!name.endsWith(QLatin1String(".service")) || !LaunchItemScanner::isValidUnitName(name)) return;
+    // The view lists services, and autostart entries the desktop started in a scope of their own; timers firing
+    // and other scopes coming and going change nothing it shows. A name systemd would refuse is never asked for
+    // (it would be a pattern); an entry's scope is not asked for either, only seen again in /proc.
+    if (!LaunchItemScanner::isValidUnitName(name)) return;
+    if (!name.endsWith(QLatin1String(".service")) && !DesktopApps::entryOfUnit(name)) return;
     note(kind, [&name](ManagerChanges& c) { c.units.insert(name); });
   });
   connect(m.listener, &SystemdSignals::reloaded, this, [this, kind] {

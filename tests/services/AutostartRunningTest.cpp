@@ -40,6 +40,10 @@ TEST(DesktopApps, ProgramsAreFoundByTheirControlGroup) {
       {180, QByteArray("\0\0garbage", 9)},
   };
   for (const auto& p : processes) writeFile(proc + QStringLiteral("/%1/cgroup").arg(p.pid), p.cgroup);
+  // An ended program its parent has not reaped still names its scope: it does not run.
+  writeFile(proc + QStringLiteral("/95/cgroup"), user + "app-gnome-ended-9.scope\n");
+  writeFile(proc + QStringLiteral("/95/stat"),
+            "95 (ended) Z 1 95 95 0 -1 4194304 10 0 0 0 250 150 0 0 30 10 4 0 9000 5000000 100 0 0 0 0 0 0\n");
   const auto found = DesktopApps::running(KernelRoot::canned(root.path()), static_cast<quint32>(::getuid()));
   EXPECT_EQ(found.value(QStringLiteral("notes-reminder")),
             (DesktopApps::Running{QStringLiteral("app-gnome-notes\\x2dreminder-4242.scope"), 100}));

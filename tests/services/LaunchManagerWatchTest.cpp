@@ -50,7 +50,7 @@ TEST(LaunchManagerWatch, TellsEveryChangeByTheManagersSignalsAndAsksOnlyWhatChan
   ASSERT_TRUE(manager->writeUnit(QStringLiteral("tpl@.service"), "[Unit]\nDescription=instance %i\n[Service]\nExecStart=/bin/sleep 600\n"));
   ASSERT_TRUE(manager->reload());
 
-  // Over the user bus: a Qt client gets no answer on the manager's private socket here, so that route is not watched.
+  // Over the user bus (the probe's test covers the private socket).
   if (manager->busAddress().isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed: no user bus";
   {
     ManagerEnvironment environment(*manager, machine.path(), true);
@@ -130,6 +130,24 @@ TEST(LaunchManagerWatch, TellsEveryChangeByTheManagersSignalsAndAsksOnlyWhatChan
     // Closing the view lets the manager stop sending.
     EXPECT_EQ(SystemdManager::callCounts(bus.name()).value(QStringLiteral("Unsubscribe")), unsubscribed + 1);
   }
+}
+
+// A program the desktop started from an autostart entry runs in a scope of its own: its coming and going is told,
+// so that the entry's state follows it.
+TEST(LaunchManagerWatch, TellsOfTheScopeOfAProgramTheDesktopStarted) {
+  QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
+  if (manager->busAddress().isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed: no user bus";
+  QTemporaryDir machine;
+  ManagerEnvironment environment(*manager, machine.path(), true);
+  LaunchManagerWatch watch({manager->unitFolder()});
+  Told told(watch);
+  ASSERT_TRUE(told.until([](const LaunchChanges& c) { return c.user.watched && c.user.everything; }));
+  const QString unit = QStringLiteral("app-gnome-scoped-4242.scope");
+  const auto run = manager->run(QStringLiteral("systemd-run"),
+                                {QStringLiteral("--user"), QStringLiteral("--scope"), QStringLiteral("--unit=") + unit,
+                                 QStringLiteral("--"), QStringLiteral("/bin/true")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  ASSERT_TRUE(told.until([&](const LaunchChanges& c) { return c.user.units.contains(unit); }));
 }
 
 TEST(LaunchManagerWatch, WatchesTheFoldersAloneWithoutAManager) {
