@@ -7,6 +7,7 @@
 #include "app/Shutdown.h"
 #include "services/AppBuild.h"
 #include "services/LegacyMigration.h"
+#include "viewmodels/BackgroundPools.h"
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ExplainStore.h"
 #include "viewmodels/ProcessListViewModel.h"
@@ -99,6 +100,7 @@ bool QuorvaneApp::shutdown(std::chrono::milliseconds budget) {
   work.stopChildren = [this] { m_ask->abandonAll(); };
   work.childPool = m_askServices.pool;
   work.archive = m_askServices.archive;
+  work.readers = answerPool();
   m_shutdownComplete = Shutdown::run(work, budget, m_services.log);
   return m_shutdownComplete;
 }

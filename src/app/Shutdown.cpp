@@ -23,6 +23,10 @@ bool run(const Work& work, std::chrono::milliseconds budget, const LogSink& log)
     complete = false;
     if (log) log(QStringLiteral("Quit: an answer's child process did not end in time"));
   }
+  if (work.readers) {
+    work.readers->clear();
+    if (!work.readers->waitForDone(0)) complete = false;
+  }
   // The stopped questions store their ends on the GUI thread; let them land before the drain.
   QCoreApplication::sendPostedEvents();
 

@@ -17,6 +17,9 @@ struct Work {
   std::function<void()> stopChildren;   // asks every running child to end
   QThreadPool* childPool = nullptr;     // where the children are waited for
   std::shared_ptr<ChatArchive> archive;
+  // Where answers are read before they are drawn: its queue is dropped and nothing is waited for, but a read
+  // still running makes the quit incomplete, so the exit skips the destructors the read may still be using.
+  QThreadPool* readers = nullptr;
 };
 
 // True when everything ended within the budget.

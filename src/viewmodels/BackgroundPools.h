@@ -9,5 +9,5 @@ QThreadPool* utilityPool();
 // threads of their own, so no scan waits behind an open prompt however small the global pool.
 QThreadPool* privilegedPool();
 // Long answers are read here before they are drawn. Never waited for: a quit does not wait for
-// an answer nobody will see.
+// an answer nobody will see (it exits without destructors while one is read).
 QThreadPool* answerPool();
