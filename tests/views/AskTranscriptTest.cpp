@@ -199,10 +199,11 @@ TEST(AskTranscript, aChatSwitchDropsTheOldRows) {
 // A long table answer is made a slice of rows per turn of the event loop; a chat switch or the
 // transcript's end while it is made stops the making at once, and no later turn reaches it.
 TEST(AskTranscript, aTableLeftWhileItIsMadeIsDroppedAtOnce) {
-  // 9 columns and 200 rows of 300-character cells: about a hundred slices.
+  // 9 columns and 200 rows of cells at the cell cap: a slice a row, two hundred of them, so that the
+  // rows coming into sight and a turn of the test's wait cannot make them all, however fast the machine.
   QString table = QStringLiteral("|") + QStringLiteral(" h |").repeated(9) + QStringLiteral("\n|") +
                   QStringLiteral("---|").repeated(9) + QLatin1Char('\n');
-  const QString cell = QStringLiteral("word ").repeated(60);
+  const QString cell = QStringLiteral("word ").repeated(AskTableView::kMaxCellChars / 5);
   for (int r = 1; r <= 200; ++r) table += QStringLiteral("| row %1 |").arg(r) + (cell + QStringLiteral(" |")).repeated(8) + QLatin1Char('\n');
   for (const bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "the transcript closed" : "another chat opened");

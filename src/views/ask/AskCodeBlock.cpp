@@ -9,7 +9,7 @@
 #include "views/kit/Theme.h"
 
 AskCodeBlock::AskCodeBlock(const QString& code, Making making, QWidget* parent)
-    : QScrollArea(parent), m_code(OutsideText::visibleControls(code)), m_lines(new QWidget) {
+    : QScrollArea(parent), m_code(code), m_lines(new QWidget) {
   m_column = new QVBoxLayout(m_lines);
   m_column->setContentsMargins(12, 12, 12, 12);
   m_column->setSpacing(0);
@@ -47,7 +47,8 @@ void AskCodeBlock::makeMore() {
   }
   auto* label = new QLabel;
   label->setTextFormat(Qt::PlainText);
-  label->setText(m_code.mid(m_made, end - m_made));
+  // Controls are made visible a piece at a time: over the whole block at once it would be one long step.
+  label->setText(OutsideText::visibleControls(m_code.mid(m_made, end - m_made)));
   label->setFont(Fonts::monospaced(12));
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   label->setWordWrap(false);

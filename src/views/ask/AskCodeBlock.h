@@ -37,7 +37,7 @@ class AskCodeBlock : public QScrollArea, public AskSliced {
  private:
   void fitHeight();
 
-  QString m_code;        // as shown, controls made visible
+  QString m_code;        // as written; each piece shows its controls
   qsizetype m_made = 0;  // characters of m_code in pieces made
   int m_pieces = 0;
   QWidget* m_lines;

@@ -8,8 +8,12 @@
 #include <QVBoxLayout>
 
 #include "views/ask/AskAnswerView.h"
+#include "views/ask/AskMarkdownView.h"
 #include "views/ask/AskRowEstimate.h"
 #include "views/ask/AskTranscript.h"
+
+// A row made whole at once must not wait for a worker to read its answer.
+static_assert(AskTranscript::kWholeChars <= AskMarkdownView::kReadHereChars);
 
 int AskTranscript::columnWidth() const { return std::clamp(viewport()->width() - 48, 1, kMaxWidth); }
 
