@@ -1,4 +1,6 @@
 // An answer as plain text: markers as words, list markers as the names the snapshot gives them.
+#include <QHash>
+
 #include "models/AskMarkup.h"
 #include "models/Graphemes.h"
 #include "models/InlineMarkdown.h"
@@ -19,6 +21,65 @@ bool isTableSeparatorLine(const QString& line) {
   return line.contains(QLatin1Char('-')) && AskMarkup::isSeparator(line);
 }
 
+// The snapshot's rows by pid and by port, read once however many markers name them (the first row of a
+// number wins, as in the lookups).
+class SnapshotRows {
+ public:
+  explicit SnapshotRows(const std::optional<QString>& snapshot) : m_snapshot(snapshot) {}
+
+  std::optional<SnapshotLookup::ProcessRow> process(qint32 pid) {
+    if (!m_snapshot) return std::nullopt;
+    if (!m_processes) {
+      m_processes.emplace();
+      for (const SnapshotLookup::ProcessRow& row : SnapshotLookup::processes(*m_snapshot))
+        if (!m_processes->contains(row.pid)) m_processes->insert(row.pid, row);
+    }
+    const auto it = m_processes->constFind(pid);
+    return it == m_processes->cend() ? std::nullopt : std::optional(*it);
+  }
+
+  std::optional<SnapshotLookup::PortRow> port(quint16 port) {
+    if (!m_snapshot) return std::nullopt;
+    if (!m_ports) {
+      m_ports.emplace();
+      for (const SnapshotLookup::PortRow& row : SnapshotLookup::ports(*m_snapshot))
+        if (!m_ports->contains(row.port)) m_ports->insert(row.port, row);
+    }
+    const auto it = m_ports->constFind(port);
+    return it == m_ports->cend() ? std::nullopt : std::optional(*it);
+  }
+
+ private:
+  const std::optional<QString>& m_snapshot;
+  std::optional<QHash<qint32, SnapshotLookup::ProcessRow>> m_processes;
+  std::optional<QHash<quint16, SnapshotLookup::PortRow>> m_ports;
+};
+
+std::optional<QStringList> namesOf(const AskMarker& marker, SnapshotRows& rows) {
+  QStringList names;
+  if (marker.kind == AskMarker::Kind::processes) {
+    for (const qint32 pid : marker.pids) {
+      if (const auto row = rows.process(pid))
+        names.append(lastPathComponent(row->path) + QStringLiteral(" (PID ") + QString::number(pid) +
+                     QLatin1Char(')'));
+      else
+        names.append(QStringLiteral("PID ") + QString::number(pid));
+    }
+    return names;
+  }
+  if (marker.kind == AskMarker::Kind::ports) {
+    for (const quint16 port : marker.ports) {
+      if (const auto row = rows.port(port))
+        names.append(QStringLiteral("port ") + QString::number(port) + QStringLiteral(" (") + row->process +
+                     QStringLiteral(", PID ") + QString::number(row->pid) + QLatin1Char(')'));
+      else
+        names.append(QStringLiteral("port ") + QString::number(port));
+    }
+    return names;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 namespace AskMarkup {
@@ -33,34 +94,13 @@ QString exportText(const AskMarker& marker) {
 }
 
 std::optional<QStringList> entityNames(const AskMarker& marker, const std::optional<QString>& snapshot) {
-  QStringList names;
-  if (marker.kind == AskMarker::Kind::processes) {
-    for (const qint32 pid : marker.pids) {
-      const auto row = snapshot ? SnapshotLookup::process(pid, *snapshot) : std::nullopt;
-      if (row)
-        names.append(lastPathComponent(row->path) + QStringLiteral(" (PID ") + QString::number(pid) +
-                     QLatin1Char(')'));
-      else
-        names.append(QStringLiteral("PID ") + QString::number(pid));
-    }
-    return names;
-  }
-  if (marker.kind == AskMarker::Kind::ports) {
-    for (const quint16 port : marker.ports) {
-      const auto row = snapshot ? SnapshotLookup::port(port, *snapshot) : std::nullopt;
-      if (row)
-        names.append(QStringLiteral("port ") + QString::number(port) + QStringLiteral(" (") + row->process +
-                     QStringLiteral(", PID ") + QString::number(row->pid) + QLatin1Char(')'));
-      else
-        names.append(QStringLiteral("port ") + QString::number(port));
-    }
-    return names;
-  }
-  return std::nullopt;
+  SnapshotRows rows(snapshot);
+  return namesOf(marker, rows);
 }
 
 QString plainText(const QString& answer, const std::optional<QString>& snapshot, const Render& render) {
   const auto rendered = [&](const AskMarker& marker) { return render ? render(marker) : marker.inlineText(); };
+  SnapshotRows rows(snapshot);
   QStringList out;
   for (const QString& line : answer.split(QLatin1Char('\n'))) {
     const QString trimmed = trim(line);
@@ -71,7 +111,7 @@ QString plainText(const QString& answer, const std::optional<QString>& snapshot,
       QStringList parts;
       for (const AskMarker& marker : *markers) {
         QString part;
-        if (const auto names = entityNames(marker, snapshot)) {
+        if (const auto names = namesOf(marker, rows)) {
           QStringList bullets;
           for (const QString& name : *names) bullets.append(QStringLiteral("- ") + name);
           part = bullets.join(QLatin1Char('\n'));
@@ -84,7 +124,7 @@ QString plainText(const QString& answer, const std::optional<QString>& snapshot,
       continue;
     }
     out.append(extractMarkers(line, [&](const AskMarker& marker) {
-                 if (const auto names = entityNames(marker, snapshot)) return names->join(QStringLiteral(", "));
+                 if (const auto names = namesOf(marker, rows)) return names->join(QStringLiteral(", "));
                  return rendered(marker);
                }).text);
   }
