@@ -311,6 +311,8 @@ TEST(FindingPane, TheProcessLinkDrawsItsNameExactly) {
     ASSERT_TRUE(link);
     EXPECT_EQ(link->label(), name + QStringLiteral(" (10)"));
     EXPECT_EQ(link->displayText(), isolatedText(name) + QStringLiteral(" (10)"));
+    // The help text too: a right-to-left override must not reorder the pid after it.
+    EXPECT_EQ(link->toolTip(), plainToolTip(isolatedText(name) + QStringLiteral(" (10)")));
     EXPECT_TRUE(link->shortcut().isEmpty());
     EXPECT_GE(link->height(), link->sizeHint().height());
   }

@@ -213,7 +213,7 @@ InspectorSection* FindingDetailContent::process() {
     // Elided in a narrow pane, so the whole label is in the help text.
     m_processLink->setElideMode(Qt::ElideMiddle);
     m_processLink->setTrailingAligned(true);
-    m_processLink->setToolTip(plainToolTip(m_processLink->label()));
+    m_processLink->setToolTip(plainToolTip(m_processLink->displayText()));
     connect(m_processLink, &QAbstractButton::clicked, this, [this, process] {
       m_store.setMode(AppMode::processes);
       m_store.setSelectedProcess(process);
