@@ -28,11 +28,6 @@ QHBoxLayout* centred(QWidget* widget) {
   return row;
 }
 
-QColor alpha(QColor colour, qreal a) {
-  colour.setAlphaF(a);
-  return colour;
-}
-
 }  // namespace
 
 AskSuggestionRow::AskSuggestionRow(const QString& question, QWidget* parent)
@@ -76,7 +71,7 @@ void AskSuggestionRow::leaveEvent(QEvent* event) {
 class AskEmptyState::Badge : public RoundedBox {
  public:
   Badge(const QString& title, const QString& symbol, const QColor& tint, const QColor& fill)
-      : RoundedBox(fill, tint == Theme::warn() ? alpha(tint, 0.3) : Theme::stroke(), 6), m_title(title) {
+      : RoundedBox(fill, tint == Theme::warn() ? Theme::withAlpha(tint, 0.3) : Theme::stroke(), 6), m_title(title) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(6);
@@ -142,7 +137,8 @@ QWidget* AskEmptyState::hero() {
   auto* column = new QVBoxLayout(hero);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  auto* tile = new IconTile(QStringLiteral("sparkles"), Theme::accent(), Theme::accentDim(), alpha(Theme::accent(), 0.2));
+  auto* tile = new IconTile(QStringLiteral("sparkles"), Theme::accent(), Theme::accentDim(),
+                            Theme::withAlpha(Theme::accent(), 0.2));
   column->addWidget(tile, 0, Qt::AlignHCenter);
   column->addWidget(AskViewParts::label(QStringLiteral("Ask about this computer"), Fonts::system(28, QFont::DemiBold),
                                         Theme::textPrimary()),

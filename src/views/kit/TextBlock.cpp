@@ -37,6 +37,13 @@ TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& colou
                      int maxLines, QWidget* parent)
     : TextBlock(QList<Run>{Run{text, font, colour}}, alignment, maxLines, parent) {}
 
+TextBlock* TextBlock::oneLine(const QString& text, const QFont& font, const QColor& colour) {
+  auto* block = new TextBlock(text, font, colour, Qt::AlignLeft | Qt::AlignVCenter, 1);
+  block->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  block->setFixedSize(block->sizeHint());
+  return block;
+}
+
 QString TextBlock::text() const { return m_text; }
 
 void TextBlock::setText(const QString& text) {

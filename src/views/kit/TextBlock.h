@@ -25,6 +25,9 @@ class TextBlock : public QWidget {
   TextBlock(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment alignment, int maxLines = 0,
             QWidget* parent = nullptr);
 
+  // A text at its one-line size that never wraps nor grows.
+  static TextBlock* oneLine(const QString& text, const QFont& font, const QColor& colour);
+
   // All runs joined, as shown before eliding.
   QString text() const;
   // Replaces the text with one run in the first run's font and colour.

@@ -39,3 +39,8 @@ QUORVANE_THEME_COLOUR(info, 76, 154, 255, 1)
 QUORVANE_THEME_COLOUR(infoDim, 76, 154, 255, 0.13)
 
 #undef QUORVANE_THEME_COLOUR
+
+QColor Theme::withAlpha(QColor colour, qreal alpha) {
+  colour.setAlphaF(float(alpha));
+  return colour;
+}

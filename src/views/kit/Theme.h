@@ -26,4 +26,7 @@ const QColor& dangerStroke();
 const QColor& info();
 const QColor& infoDim();
 
+// The colour at the given opacity (a tint or stroke of a palette colour).
+QColor withAlpha(QColor colour, qreal alpha);
+
 }  // namespace Theme

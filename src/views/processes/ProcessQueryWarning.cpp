@@ -42,12 +42,6 @@ class FixButton : public TokenChip {
   }
 };
 
-TextBlock* fixedText(const QString& text, const QFont& font, const QColor& colour) {
-  auto* block = new TextBlock(text, font, colour, Qt::AlignLeft | Qt::AlignVCenter, 1);
-  block->setFixedSize(block->sizeHint());
-  return block;
-}
-
 }  // namespace
 
 ProcessQueryWarning::ProcessQueryWarning(ProcessListViewModel& model, std::optional<int> width, QWidget* parent)
@@ -124,7 +118,7 @@ void ProcessQueryWarning::rebuild() {
   row->setContentsMargins(14, 8, 10, 8);
   row->setSpacing(8);
   row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), Theme::warn(), 13), 0, Qt::AlignVCenter);
-  row->addWidget(fixedText(unknown + QLatin1Char(':'), Fonts::monospaced(12, QFont::Bold), Theme::warn()), 0,
+  row->addWidget(TextBlock::oneLine(unknown + QLatin1Char(':'), Fonts::monospaced(12, QFont::Bold), Theme::warn()), 0,
                  Qt::AlignVCenter);
   auto* sentence = new TextBlock(QStringLiteral("isn’t a search field, so “") + carrier +
                                      QStringLiteral("” was searched as plain text."),
@@ -137,7 +131,7 @@ void ProcessQueryWarning::rebuild() {
     const QString value = colon >= 0 ? carrier.mid(colon + 1) : QString();
     auto* group = new QHBoxLayout;
     group->setSpacing(6);
-    group->addWidget(fixedText(QStringLiteral("Did you mean"), Fonts::system(12.5), Theme::textSecondary()), 0,
+    group->addWidget(TextBlock::oneLine(QStringLiteral("Did you mean"), Fonts::system(12.5), Theme::textSecondary()), 0,
                      Qt::AlignVCenter);
     auto* fix = new FixButton(toRaw(*closest) + QLatin1Char(':'), value);
     fix->setToolTip(plainToolTip(QStringLiteral("Replace ") + unknown + QStringLiteral(": with ") + toRaw(*closest) +
@@ -145,7 +139,7 @@ void ProcessQueryWarning::rebuild() {
     const SearchField field = *closest;
     connect(fix, &QAbstractButton::clicked, this, [this, unknown, field] { replaceFieldKey(m_model, unknown, field); });
     group->addWidget(fix, 0, Qt::AlignVCenter);
-    group->addWidget(fixedText(QStringLiteral("?"), Fonts::system(12.5), Theme::textSecondary()), 0, Qt::AlignVCenter);
+    group->addWidget(TextBlock::oneLine(QStringLiteral("?"), Fonts::system(12.5), Theme::textSecondary()), 0, Qt::AlignVCenter);
     row->addLayout(group);
   }
   auto* close = new DismissButton;

@@ -38,14 +38,6 @@ QFont withLetterSpacing(QFont font, qreal spacing) {
 QString matchWord(int count) { return count == 1 ? QStringLiteral("match") : QStringLiteral("matches"); }
 QString itOrThem(int count) { return count == 1 ? QStringLiteral("it") : QStringLiteral("them"); }
 
-// A text at its one-line size that never wraps.
-TextBlock* oneLineText(const QString& text, const QFont& font, const QColor& colour) {
-  auto* block = new TextBlock(text, font, colour, Qt::AlignLeft | Qt::AlignVCenter, 1);
-  block->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  block->setFixedSize(block->sizeHint());
-  return block;
-}
-
 // A container of a FlowLayout, `spaceAbove` over its first line.
 QWidget* flow(int spacing, int lineSpacing, int spaceAbove, FlowLayout** layout) {
   auto* box = new QWidget;
@@ -384,7 +376,7 @@ QWidget* ProcessSearchEmptyState::structuredMiss(const SearchQuery& query) {
       auto* centre = new QVBoxLayout(connector);
       centre->setContentsMargins(0, 0, 0, 0);
       centre->addWidget(roundedRow(Qt::transparent, Theme::stroke(), 4, QMargins(6, 2, 6, 2), 0,
-                                   {oneLineText(QStringLiteral("AND"),
+                                   {TextBlock::oneLine(QStringLiteral("AND"),
                                               withLetterSpacing(Fonts::system(9.5, QFont::DemiBold), 0.6),
                                               Theme::textTertiary())}),
                         0, Qt::AlignCenter);
@@ -485,8 +477,8 @@ QWidget* ProcessSearchEmptyState::filterChip(ProcessFilter filter) {
   connect(remove, &QAbstractButton::clicked, this, [this, filter] { m_model.setFilter(filter, false); });
   RoundedBox* chip = roundedRow(
       Theme::warnDim(), Theme::warnStroke(), -1, QMargins(12, 0, 5, 0), 8,
-      {oneLineText(name, Fonts::system(12.5, QFont::DemiBold), Theme::textPrimary()),
-       oneLineText(QStringLiteral("hides ") + QString::number(m_diagnosis.hiddenByFilter.value(filter, 0)),
+      {TextBlock::oneLine(name, Fonts::system(12.5, QFont::DemiBold), Theme::textPrimary()),
+       TextBlock::oneLine(QStringLiteral("hides ") + QString::number(m_diagnosis.hiddenByFilter.value(filter, 0)),
                  Fonts::system(11.5), Theme::warn()),
        remove});
   chip->setObjectName(QStringLiteral("filterChip"));
@@ -499,7 +491,7 @@ QWidget* ProcessSearchEmptyState::hiddenPreview() {
   box->setObjectName(QStringLiteral("hiddenPreview"));
   auto* column = static_cast<QVBoxLayout*>(box->layout());
   column->addWidget(panelHeader(sectionLabel(QStringLiteral("HIDDEN MATCHES")),
-                                oneLineText(QStringLiteral("Hidden because"), Fonts::system(11), Theme::textTertiary())));
+                                TextBlock::oneLine(QStringLiteral("Hidden because"), Fonts::system(11), Theme::textTertiary())));
   for (int i = 0; i < m_diagnosis.hiddenPreview.size(); ++i) {
     const HiddenMatch match = m_diagnosis.hiddenPreview.at(i);
     column->addWidget(new HiddenMatchRow(match, i % 2 == 1, [this, match] { showMatch(match); }));
@@ -521,7 +513,7 @@ QWidget* ProcessSearchEmptyState::termChip(const SearchTerm& term, int index, st
   auto* termLayout = new QHBoxLayout(termRow);
   termLayout->setContentsMargins(0, 0, 0, 0);
   termLayout->setSpacing(0);
-  if (term.negated) termLayout->addWidget(oneLineText(QStringLiteral("-"), Fonts::monospaced(12), Theme::warn()));
+  if (term.negated) termLayout->addWidget(TextBlock::oneLine(QStringLiteral("-"), Fonts::monospaced(12), Theme::warn()));
   termLayout->addWidget(new TokenText(term.field ? toRaw(*term.field) + QLatin1Char(':') : QString(), term.value, 12,
                                       false));
   termRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -530,7 +522,7 @@ QWidget* ProcessSearchEmptyState::termChip(const SearchTerm& term, int index, st
   QList<QWidget*> items{termRow};
   if (matches) {
     RoundedBox* badge = roundedRow(Theme::bgElevated(), Qt::transparent, 4, QMargins(6, 1, 6, 1), 0,
-                                   {oneLineText(QString::number(*matches) + QLatin1Char(' ') + matchWord(*matches),
+                                   {TextBlock::oneLine(QString::number(*matches) + QLatin1Char(' ') + matchWord(*matches),
                                               Fonts::system(10.5), Theme::textSecondary())});
     badge->setObjectName(QStringLiteral("countBadge"));
     items.append(badge);
@@ -561,8 +553,8 @@ QWidget* ProcessSearchEmptyState::suggestions(const SearchQuery& query) {
     if (term.field) key += toRaw(*term.field) + QLatin1Char(':');
     auto* token = roundedRow(Theme::bgApp(), Theme::stroke(), 4, QMargins(6, 1, 6, 1), 0,
                              {new TokenText(key, term.value, 11.5, false)});
-    auto* lead = oneLineText(QStringLiteral("Try removing"), Fonts::system(12.5), Theme::textSecondary());
-    auto* gain = oneLineText(QString::number(count) + QLatin1Char(' ') + matchWord(count),
+    auto* lead = TextBlock::oneLine(QStringLiteral("Try removing"), Fonts::system(12.5), Theme::textSecondary());
+    auto* gain = TextBlock::oneLine(QString::number(count) + QLatin1Char(' ') + matchWord(count),
                            Fonts::system(12, QFont::DemiBold), Theme::accent());
     auto* row = new SuggestionRow(QStringLiteral("line.3.horizontal.decrease.circle"), Theme::accent(),
                                   [this, index] { removeTerm(index); }, {lead, token},
@@ -576,7 +568,7 @@ QWidget* ProcessSearchEmptyState::suggestions(const SearchQuery& query) {
     auto* message = new TextBlock(portMessage(status, query), Fonts::system(12.5), Theme::textSecondary(),
                                   Qt::AlignLeft);
     message->setObjectName(QStringLiteral("portMessage"));
-    auto* open = oneLineText(QStringLiteral("Open Ports?"), Fonts::system(12, QFont::DemiBold), Theme::info());
+    auto* open = TextBlock::oneLine(QStringLiteral("Open Ports?"), Fonts::system(12, QFont::DemiBold), Theme::info());
     auto* row = new SuggestionRow(QStringLiteral("network"), Theme::info(), [this, status] { m_model.openPorts(status); },
                                   {message}, {open, new SymbolView(QStringLiteral("arrow.up.right"), Theme::info(), 10)});
     row->setObjectName(QStringLiteral("openPorts"));

@@ -16,11 +16,6 @@ constexpr qreal kBadgePadV = 4;
 constexpr qreal kBadgePadH = 9;
 constexpr qreal kBadgeRadius = 6;
 
-QColor badgeAlpha(QColor colour, qreal alpha) {
-  colour.setAlphaF(float(alpha));
-  return colour;
-}
-
 }  // namespace
 
 SeverityBadge::SeverityBadge(Severity severity, QWidget* parent) : QWidget(parent), m_severity(severity) {
@@ -50,9 +45,9 @@ void SeverityBadge::paintEvent(QPaintEvent*) {
   const QColor& colour = SeverityLook::color(m_severity);
   const QRectF all(rect());
   p.setPen(Qt::NoPen);
-  p.setBrush(badgeAlpha(colour, 0.08));
+  p.setBrush(Theme::withAlpha(colour, 0.08));
   p.drawRoundedRect(all, kBadgeRadius, kBadgeRadius);
-  p.setPen(QPen(badgeAlpha(colour, 0.25), 1));
+  p.setPen(QPen(Theme::withAlpha(colour, 0.25), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), kBadgeRadius - 0.5, kBadgeRadius - 0.5);
 

@@ -18,11 +18,6 @@ constexpr qreal kChipPadV = 5;
 constexpr qreal kChipPadH = 11;
 constexpr qreal kChipRadius = 14;
 
-QColor chipAlpha(QColor colour, qreal alpha) {
-  colour.setAlphaF(float(alpha));
-  return colour;
-}
-
 }  // namespace
 
 SeverityChip::SeverityChip(Severity severity, QWidget* parent) : QAbstractButton(parent), m_severity(severity) {
@@ -78,9 +73,9 @@ void SeverityChip::paintEvent(QPaintEvent*) {
   const QRectF all(rect());
   const qreal r = std::min(kChipRadius, all.height() / 2);
   p.setPen(Qt::NoPen);
-  p.setBrush(m_isOn ? chipAlpha(colour, 0.13) : Theme::bgElevated());
+  p.setBrush(m_isOn ? Theme::withAlpha(colour, 0.13) : Theme::bgElevated());
   p.drawRoundedRect(all, r, r);
-  p.setPen(QPen(m_isOn ? chipAlpha(colour, 0.33) : Theme::stroke(), 1));
+  p.setPen(QPen(m_isOn ? Theme::withAlpha(colour, 0.33) : Theme::stroke(), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
 
