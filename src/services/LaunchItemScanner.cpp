@@ -506,7 +506,7 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
         item.loadState = job->loadState;
         item.loadError = job->loadError;
       }
-      // A unit file the manager lists but has not loaded is one it does not run.
+      // A unit whose activity the manager left out (a systemctl that printed only the file state) does not run.
       item.activeState = job->activeState.isEmpty() && !job->unitFileState.isEmpty() ? QStringLiteral("inactive")
                                                                                       : job->activeState;
       item.subState = job->subState;
