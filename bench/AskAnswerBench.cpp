@@ -299,13 +299,15 @@ void resetPeakMemory() {
 // One hostile answer (the shapes of AskHostileAnswers.h) drawn as the transcript draws it: made
 // in turns of the event loop in a shown scroll area (1000 x 900), each turn with its frame. The
 // counters are the longest single hold of the GUI thread (its own time: the parse and first
-// step, or one turn with its layout and paint), the turns, and the growth of resident memory at
-// its peak. Args: the shape, the size in KB.
+// step, or one turn with its layout and paint), the turns, the longest hold after a jump of the
+// scroll bar once it is made, and the growth of resident memory at its peak. Args: the shape, the
+// size in KB.
 static void BM_AskHostileView(benchmark::State& state) {
   benchApplication();
   Bench bench(200);
   const QString text = hostileAnswer(int(state.range(0)), state.range(1) * 1024);
   double worst = 0;
+  double worstJump = 0;
   double turns = 0;
   double grown = 0;
   for (auto _ : state) {
@@ -335,9 +337,22 @@ static void BM_AskHostileView(benchmark::State& state) {
       ++turns;
       start = threadMs();
     }
+    // Then read on: a jump to the middle and one to the end, each with the turns that follow it.
+    for (const int eighths : {4, 8}) {
+      QScrollBar* bar = scroll.verticalScrollBar();
+      start = threadMs();
+      bar->setValue(bar->maximum() / 8 * eighths);
+      for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+        scroll.viewport()->repaint();
+        worstJump = std::max(worstJump, threadMs() - start);
+        start = threadMs();
+      }
+    }
     grown = std::max(grown, residentMB().second - before);
   }
   state.counters["worst_hold_ms"] = worst;
+  state.counters["jump_hold_ms"] = worstJump;
   state.counters["turns"] = turns;
   state.counters["peak_growth_mb"] = grown;
   state.SetLabel(std::to_string(text.size()) + " chars");

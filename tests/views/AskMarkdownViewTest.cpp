@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QThreadPool>
+#include <QtMath>
 
 #include "viewmodels/BackgroundPools.h"
 #include "views/ask/AskCodeBlock.h"
@@ -16,6 +17,7 @@
 #include "views/ask/AskTableView.h"
 #include "views/kit/Theme.h"
 #include "views/AskFixture.h"
+#include "views/AskSheetsInSight.h"
 
 using namespace answertest;
 
@@ -315,6 +317,66 @@ TEST(AskMarkdownView, AHugeTableIsMadeASliceOfRowsPerStepAndEndsComplete) {
   for (AskProseText* slice : table->slices()) {
     EXPECT_TRUE(slice->isVisible());
     EXPECT_EQ(slice->width(), table->width());
+  }
+}
+
+TEST(AskMarkdownView, ALongAnswerKeepsOnlyTheTextNearTheViewportLaidOut) {
+  QString paragraphs;
+  for (int i = 1; paragraphs.size() <= AskMarkdownView::kParkChars; ++i)
+    paragraphs += QStringLiteral("Paragraph %1 says a little about the machine and goes on for a line or so.\n\n").arg(i);
+  paragraphs += QStringLiteral("The last one names [[pid:42]].\n");
+  struct Case {
+    const char* name;
+    QString answer;
+    QString first;  // in the first text view
+    QString last;   // in the last one, once the process it names has ended
+  };
+  const Case cases[] = {
+      {"paragraphs", paragraphs, QStringLiteral("Paragraph 1 says"), QStringLiteral("PID 42")},
+      {"a table's slices", bigTable(40, 300), QStringLiteral("row 1"), QStringLiteral("and 100 more rows")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskHarness h;
+    ProcessListViewModel& store = h.start({running(42, QStringLiteral("web")), running(7, QStringLiteral("db"))});
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.resize(700, 400);
+    auto* view = new AskMarkdownView(c.answer, store, std::nullopt);
+    scroll.setWidget(view);
+    scroll.show();
+    const QList<AskProseText*> sheets = view->findChildren<AskProseText*>();
+    ASSERT_GE(sheets.size(), 4);
+    QScrollBar* bar = scroll.verticalScrollBar();
+    const auto settled = [&] { return sheetsinsight::laidOutNear(scroll.viewport(), sheets); };
+    ASSERT_TRUE(testsupport::waitUntil(settled));
+    EXPECT_FALSE(sheets.first()->isParked());
+    EXPECT_TRUE(sheets.first()->text().contains(c.first));
+    ASSERT_TRUE(sheets.last()->isParked());
+    EXPECT_TRUE(sheets.last()->text().isEmpty());
+
+    // A parked view follows the store too, and shows it once laid out again.
+    h.rescan({running(7, QStringLiteral("db"))});
+    EXPECT_TRUE(h.idle());
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && sheets.first()->isParked(); }));
+    EXPECT_TRUE(sheets.last()->text().contains(c.last)) << sheets.last()->text().right(80).toStdString();
+
+    // Narrower, the parked views stand at a guess of their height; scrolling up, each is laid out
+    // at its true height as it comes near, and what is in sight does not move.
+    scroll.resize(500, 400);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && sheets.last()->width() < 500; }));
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(testsupport::waitUntil(settled));
+    while (bar->value() > 0) {
+      bar->setValue(bar->value() - 300);
+      const auto [inSight, top] = sheetsinsight::firstInSight(scroll.viewport(), sheets);
+      ASSERT_NE(inSight, nullptr);
+      ASSERT_TRUE(testsupport::waitUntil(settled));
+      EXPECT_EQ(sheetsinsight::placeIn(scroll.viewport(), inSight).top(), top) << "at " << bar->value();
+    }
+    EXPECT_TRUE(sheets.first()->text().contains(c.first));
+    EXPECT_EQ(sheets.first()->height(), qCeil(sheets.first()->document()->size().height()));
   }
 }
 

@@ -7,9 +7,11 @@
 #include "viewmodels/StoreFixture.h"
 #include "views/ask/AskAnswerView.h"
 #include "views/ask/AskMarkdownView.h"
+#include "views/ask/AskProseText.h"
 #include "views/ask/AskTableView.h"
 #include "views/kit/LinkButton.h"
 #include "views/ask/AskTranscript.h"
+#include "views/AskSheetsInSight.h"
 
 using testsupport::waitUntil;
 
@@ -268,4 +270,35 @@ TEST(AskTranscript, backTabGoesThroughTheAnswersInOrderBuildingThem) {
     row = now;
   }
   EXPECT_EQ(visited, QList<qsizetype>({15, 13, 11, 9, 7, 5, 3, 1}));
+}
+
+// A long answer keeps only its text near the viewport laid out in the transcript too: it opens at
+// its foot, and paging up through it lays its text out again without moving what is in sight.
+TEST(AskTranscript, aLongAnswerKeepsOnlyItsTextNearTheViewportLaidOut) {
+  QString text;
+  for (int i = 1; text.size() <= AskMarkdownView::kParkChars; ++i)
+    text += QStringLiteral("Paragraph %1 of a long answer, long enough to wrap in a narrow column of the transcript.\n\n").arg(i);
+  Harness h;
+  h.open({asktest::turn(ChatMessage::Role::user, QStringLiteral("Everything?")),
+          asktest::turn(ChatMessage::Role::assistant, text)});
+  ASSERT_TRUE(waitUntil([&] { return h.view->rows().last() && h.allBuiltComplete(); }));
+  auto* answer = qobject_cast<AskAnswerView*>(h.view->rows().last());
+  ASSERT_NE(answer, nullptr);
+  const QList<AskProseText*> sheets = answer->markdown()->findChildren<AskProseText*>();
+  ASSERT_GE(sheets.size(), 4);
+  const auto settled = [&] { return sheetsinsight::laidOutNear(h.view->viewport(), sheets); };
+  ASSERT_TRUE(waitUntil([&] { return settled() && h.view->isAtFoot(); }));
+  EXPECT_TRUE(sheets.first()->isParked());
+  EXPECT_FALSE(sheets.last()->isParked());
+
+  while (h.bar()->value() > 0) {
+    h.bar()->setValue(h.bar()->value() - h.height() / 2);
+    const auto [inSight, top] = sheetsinsight::firstInSight(h.view->viewport(), sheets);
+    ASSERT_NE(inSight, nullptr);
+    ASSERT_TRUE(waitUntil(settled));
+    EXPECT_EQ(sheetsinsight::placeIn(h.view->viewport(), inSight).top(), top) << "at " << h.bar()->value();
+  }
+  EXPECT_FALSE(sheets.first()->isParked());
+  EXPECT_TRUE(sheets.first()->text().startsWith(QStringLiteral("Paragraph 1 of")));
+  EXPECT_TRUE(sheets.last()->isParked());
 }

@@ -316,6 +316,38 @@ QWidget* cappedTable() {
   return column(holder);
 }
 
+// An answer of over 64 K characters in a short scroll area, scrolled to its middle and to its
+// foot: the text in sight is laid out, the rest is parked at its height.
+QWidget* parkedAnswer() {
+  auto* holder = new QWidget;
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(24);
+  ProcessListViewModel* full = store(holder, fullScan());
+  const qint32 pids[] = {655, 811, 902, 2131, 3044};
+  QString text;
+  for (int n = 1; text.size() <= AskMarkdownView::kParkChars; ++n) {
+    if (n % 40 == 1) text += QStringLiteral("## Part %1\n\n").arg(n / 40 + 1);
+    text += QStringLiteral("Paragraph %1: [[pid:%2]] holds **%3** sockets and wrote `%4` lines to its log since "
+                           "it started; nothing here asks for action.\n\n")
+                .arg(n)
+                .arg(pids[n % 5])
+                .arg(n % 7)
+                .arg(n * 13);
+  }
+  for (const int eighths : {4, 8}) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedHeight(650);
+    scroll->setWidget(new AskMarkdownView(text, *full, std::nullopt));
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                     [scroll, eighths](int, int maximum) { scroll->verticalScrollBar()->setValue(maximum * eighths / 8); });
+    row->addWidget(scroll, 1);
+  }
+  return column(holder);
+}
+
 [[maybe_unused]] const bool registered = [] {
   ShotRegistry::add({QStringLiteral("ask-answer"),
                      QStringLiteral("A transcript: a long answer with every block and marker kind, a card answer, a failure"),
@@ -332,6 +364,9 @@ QWidget* cappedTable() {
   ShotRegistry::add({QStringLiteral("ask-table-capped"),
                      QStringLiteral("A table of 12 columns and 230 rows made in slices: its head and its foot"),
                      cappedTable});
+  ShotRegistry::add({QStringLiteral("ask-answer-long"),
+                     QStringLiteral("An answer of over 64 K characters: its middle and its foot laid out, the rest parked"),
+                     parkedAnswer});
   ShotRegistry::add({QStringLiteral("ask-controls"), QStringLiteral("Link buttons, key caps and Markdown tables"),
                      controls});
   return true;

@@ -22,19 +22,22 @@ struct Pending {
 
 class Maker {
  public:
-  Maker(const QList<AskBlock>& blocks, const std::atomic_bool* cancelled) : m_blocks(blocks), m_cancelled(cancelled) {}
+  Maker(QList<AskBlock> blocks, const std::atomic_bool* cancelled) : m_blocks(std::move(blocks)), m_cancelled(cancelled) {}
 
   QList<AskAnswerPart> make() {
     QList<AskAnswerPart> parts;
     while (m_block < m_blocks.size() || m_pendingAt < m_pending.size()) {
       if (m_cancelled && m_cancelled->load(std::memory_order_relaxed)) break;
-      if (m_pendingAt >= m_pending.size() && !isProse(m_blocks.at(m_block))) parts.append(part(m_blocks.at(m_block++)));
+      if (m_pendingAt >= m_pending.size() && !isProse(m_blocks.at(m_block))) parts.append(part(take()));
       else parts.append(nextSheet());
     }
     return parts;
   }
 
  private:
+  // The next block; it is let go once read, so that an answer is not held twice (as blocks and as parts).
+  AskBlock take() { return std::exchange(m_blocks[m_block++], AskBlock()); }
+
   bool isProse(const AskBlock& block) const {
     switch (block.kind) {
       case AskBlock::Kind::paragraph:
@@ -134,7 +137,7 @@ class Maker {
     while (chars < kSheetChars) {
       if (m_pendingAt >= m_pending.size()) {
         if (m_block >= m_blocks.size() || !isProse(m_blocks.at(m_block))) break;
-        load(m_blocks.at(m_block++));
+        load(take());
         if (m_pending.isEmpty()) continue;
       }
       Pending& p = m_pending[m_pendingAt];
@@ -181,7 +184,7 @@ class Maker {
     return out;
   }
 
-  const QList<AskBlock>& m_blocks;
+  QList<AskBlock> m_blocks;
   const std::atomic_bool* m_cancelled;
   qsizetype m_block = 0;  // the next block not begun
   QList<Pending> m_pending;
@@ -197,8 +200,8 @@ AskAnswerParts AskAnswerParts::read(const QString& text, const std::atomic_bool*
 
 AskAnswerParts AskAnswerParts::of(QList<AskBlock> blocks, const std::atomic_bool* cancelled) {
   AskAnswerParts out;
-  out.blocks = std::move(blocks);
+  out.blockCount = blocks.size();
   if (cancelled && cancelled->load()) return out;
-  out.parts = Maker(out.blocks, cancelled).make();
+  out.parts = Maker(std::move(blocks), cancelled).make();
   return out;
 }

@@ -19,7 +19,7 @@ struct AskAnswerPart {
   AskMarker marker;
 };
 
-// An answer's blocks and the parts they are drawn as: everything of an answer that does not
+// An answer read into the parts it is drawn as (and how many blocks it had): everything of an answer that does not
 // depend on the widgets, the store or the width. Consecutive paragraphs, headings and lists share
 // sheets of at most kSheetChars characters; only the first kLiveMarkers markers are live, later
 // ones are chips.
@@ -30,7 +30,7 @@ struct AskAnswerParts {
   // A paragraph longer than this is read in pieces cut near each multiple.
   static constexpr qsizetype kReadChars = 16000;
 
-  QList<AskBlock> blocks;
+  qsizetype blockCount = 0;
   QList<AskAnswerPart> parts;
 
   // Reads `text` whole; gives up early (returning what it has) once `cancelled` is set.

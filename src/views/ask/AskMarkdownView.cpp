@@ -12,6 +12,7 @@
 #include "views/ask/AskMarkerView.h"
 #include "views/ask/AskParsedAnswers.h"
 #include "views/ask/AskProseText.h"
+#include "views/ask/AskSheetBand.h"
 #include "views/ask/AskTableView.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/RoundedBox.h"
@@ -46,6 +47,7 @@ AskMarkdownView::AskMarkdownView(const QString& text, ProcessListViewModel& stor
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
+  if (text.size() > kParkChars) m_band = new AskSheetBand(this);
   if (making == Making::atOnce || text.size() <= kReadHereChars) {
     adopt(AskAnswerParts::of(AskParsedAnswers::blocks(text)));
   } else {
@@ -66,7 +68,7 @@ AskMarkdownView::~AskMarkdownView() = default;
 
 void AskMarkdownView::adopt(AskAnswerParts parts) {
   m_reading.reset();
-  m_blockCount = parts.blocks.size();
+  m_blockCount = parts.blockCount;
   m_parts = std::move(parts.parts);
 }
 
@@ -83,6 +85,7 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
     if (m_growing) {
       // A large table or code block goes on a slice per step.
       m_growing->makeMore();
+      if (m_band) m_band->track(dynamic_cast<QWidget*>(m_growing));
       if (m_growing->isComplete()) m_growing = nullptr;
     } else if (!m_next) {
       m_next = view(std::exchange(m_parts[m_part++], AskAnswerPart()));
@@ -99,12 +102,14 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
       }
       if (m_nextSliced && !m_nextSliced->isComplete()) m_growing = m_nextSliced;
       m_nextSliced = nullptr;
+      if (m_band) m_band->track(v);
     }
     // The next step is taken as costly as this one: it is left for later unless it fits.
     if (deadline.hasExpired() || (!deadline.isForever() && deadline.remainingTimeNSecs() < clock.nsecsElapsed()))
       break;
   }
   follow();
+  if (m_band) m_band->schedule();
   return isComplete();
 }
 
@@ -155,8 +160,8 @@ QWidget* AskMarkdownView::view(AskAnswerPart part) {
   switch (part.kind) {
     case AskAnswerPart::Kind::prose: {
       auto* view = new AskProseText(Fonts::system(14), Theme::textPrimary(), 4);
-      view->setSheet(part.sheet, &m_context);
       if (AskChips::hasChips(part.sheet.text)) m_live.append(view);  // only prose with chips follows the store
+      view->setSheet(std::move(part.sheet), &m_context);
       return view;
     }
     case AskAnswerPart::Kind::code: {

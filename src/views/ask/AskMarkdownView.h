@@ -16,6 +16,8 @@
 #include "views/ask/AskSliced.h"
 #include "views/kit/DeferredRefresh.h"
 
+class AskSheetBand;
+
 // One assistant answer drawn from its markup: prose with inline Markdown and chips, headings,
 // lists, code, tables and live markers. The answer is parsed once per text; after each refresh of
 // the store only the live parts (chip names, cards, tables, widgets) are updated. Chip links open
@@ -23,7 +25,8 @@
 // Its cost is bounded by what it shows: consecutive paragraphs, headings and lists share one text
 // view of at most kSheetChars characters (a longer one goes on in the next), a table or code block
 // is one view (made a slice of rows or lines per step), and only the first kLiveMarkers markers
-// are live cards, tables or widgets; later ones are chips.
+// are live cards, tables or widgets; later ones are chips. A long answer keeps laid out only its
+// text near the viewport of the scroll area it is in (AskSheetBand).
 class AskMarkdownView : public QWidget {
   Q_OBJECT
  public:
@@ -41,6 +44,8 @@ class AskMarkdownView : public QWidget {
   static constexpr int kLiveMarkers = AskAnswerParts::kLiveMarkers;
   // Made in turns, an answer longer than this is read away from the GUI thread.
   static constexpr qsizetype kReadHereChars = 32 * 1024;
+  // An answer longer than this parks its text views far from the viewport.
+  static constexpr qsizetype kParkChars = 64 * 1024;
 
   // The answer's blocks, once read (the blocks themselves are not kept: their parts say it all).
   qsizetype blockCount() const { return m_blockCount; }
@@ -89,4 +94,5 @@ class AskMarkdownView : public QWidget {
   bool m_dirty = false;  // the store changed since the live parts were last updated
   bool m_catchUp = false;
   bool m_following = false;
+  AskSheetBand* m_band = nullptr;  // a long answer's, a child
 };

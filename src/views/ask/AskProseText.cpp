@@ -26,11 +26,12 @@ AskProseText::AskProseText(const QFont& font, const QColor& colour, qreal extraL
 void AskProseText::setSource(const InlineText& text, const AskLiveContext* context) {
   AskSheet sheet;
   sheet.add(AskSheet::Paragraph::Kind::text, text);
-  setSheet(sheet, context);
+  setSheet(std::move(sheet), context);
 }
 
-void AskProseText::setSheet(const AskSheet& sheet, const AskLiveContext* context) {
-  m_sheet = sheet;
+void AskProseText::setSheet(AskSheet sheet, const AskLiveContext* context) {
+  // Moved in, so that clearing its chips below copies nothing.
+  m_sheet = std::move(sheet);
   m_context = context;
   m_chips = context ? AskChips::chipRuns(m_sheet.text) : QList<AskChips::ChipRun>();
   // A chip's own characters are never shown again: only its link and label are kept.
@@ -84,6 +85,23 @@ void AskProseText::refreshLive() {
   QStringList now = labels();
   if (now == m_labels) return;
   m_labels = std::move(now);
+  // A parked sheet shows the new labels when it is laid out again.
+  if (!m_parked) render();
+}
+
+void AskProseText::park() {
+  if (m_parked) return;
+  // The hint's width is read from the document, which goes.
+  sizeHint();
+  m_parkedSize = {width(), heightForWidth(width())};
+  m_parked = true;
+  m_starts.clear();
+  document()->clear();
+}
+
+void AskProseText::unpark() {
+  if (!m_parked) return;
+  m_parked = false;
   render();
 }
 
@@ -246,6 +264,13 @@ void AskProseText::renderTable(QTextCursor& cursor) {
 
 int AskProseText::heightForWidth(int width) const {
   if (const auto found = m_heights.constFind(width); found != m_heights.constEnd()) return *found;
+  if (m_parked) {
+    // Not laid out at this width: its lines grow as the width shrinks, about in proportion. Its
+    // true height comes when it is laid out again.
+    if (width == m_parkedSize.width()) return m_parkedSize.height();
+    const qreal scaled = qreal(m_parkedSize.height()) * std::max(1, m_parkedSize.width()) / std::max(1, width);
+    return std::max(fontMetrics().height(), qCeil(std::min<qreal>(scaled, QWIDGETSIZE_MAX)));
+  }
   int height = 0;
   // The document is laid out at the viewport's width already; other widths use a copy.
   if (width == viewport()->width() && qFuzzyCompare(document()->textWidth(), qreal(width))) {

@@ -26,7 +26,7 @@ class AskProseText : public QTextEdit, public AskLivePart {
 
   // Shows `text`; chips are styled from `context` (and follow it) when one is given.
   void setSource(const InlineText& text, const AskLiveContext* context);
-  void setSheet(const AskSheet& sheet, const AskLiveContext* context);
+  void setSheet(AskSheet sheet, const AskLiveContext* context);
 
   const AskSheet& sheet() const { return m_sheet; }
   // The runs as drawn, chips in place (made on demand: a sheet holds its runs and chip labels only).
@@ -36,6 +36,12 @@ class AskProseText : public QTextEdit, public AskLivePart {
   QString text() const { return toPlainText(); }
 
   void refreshLive() override;
+
+  // Far from sight, a sheet lets its document go (its layout is most of its memory) and keeps
+  // the height it had; it is laid out again when it comes near. Its runs and labels stay.
+  void park();
+  void unpark();
+  bool isParked() const { return m_parked; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -77,4 +83,6 @@ class AskProseText : public QTextEdit, public AskLivePart {
   QList<int> m_starts;  // where each run begins in the document
   mutable QHash<int, int> m_heights;  // by width
   mutable int m_naturalWidth = -1;
+  bool m_parked = false;
+  QSize m_parkedSize;  // the width and height it had when parked
 };

@@ -1,0 +1,111 @@
+#include "views/ask/AskSheetBand.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLayout>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "views/ask/AskProseText.h"
+#include "views/ask/AskTableView.h"
+
+AskSheetBand::AskSheetBand(QWidget* answer) : QObject(answer), m_answer(answer) { answer->installEventFilter(this); }
+
+void AskSheetBand::track(QWidget* view) {
+  if (auto* prose = qobject_cast<AskProseText*>(view)) {
+    m_sheets.append(prose);
+    return;
+  }
+  auto* table = qobject_cast<AskTableView*>(view);
+  if (!table) return;
+  if (table != m_table) {
+    m_table = table;
+    m_tableSlices = 0;
+  }
+  for (const QList<AskProseText*>& slices = table->slices(); m_tableSlices < slices.size(); ++m_tableSlices)
+    m_sheets.append(slices[m_tableSlices]);
+}
+
+void AskSheetBand::schedule() {
+  if (m_sheets.isEmpty() || m_scheduled) return;
+  m_scheduled = true;
+  QTimer::singleShot(0, this, &AskSheetBand::fit);
+}
+
+bool AskSheetBand::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Resize:
+    // Painted: it may have moved in its scroll area without a scroll (a row above it grew).
+    case QEvent::Paint: schedule(); break;
+    default: break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+QRect AskSheetBand::sight() {
+  if (!m_scroller) {
+    for (QWidget* w = m_answer->parentWidget(); w && !m_scroller; w = w->parentWidget())
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(w); area && area->viewport()->isAncestorOf(m_answer)) {
+        m_scroller = area;
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &AskSheetBand::schedule);
+        area->viewport()->installEventFilter(this);
+      }
+    // Not in a scroll area: all of it is in sight.
+    if (!m_scroller) return m_answer->rect();
+  }
+  const QWidget* viewport = m_scroller->viewport();
+  return QRect(m_answer->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & m_answer->rect();
+}
+
+void AskSheetBand::fit() {
+  m_scheduled = false;
+  // Hidden, it does not know where its viewport will be: it stays as it is until shown.
+  if (!m_answer->isVisible()) return;
+  // The places of the views shown since the last layout.
+  if (m_table) m_table->layout()->activate();
+  m_answer->layout()->activate();
+  const QRect seen = sight();
+  const int margin = m_scroller ? m_scroller->viewport()->height() : 0;
+  const QRect near = seen.isEmpty() ? QRect() : seen.adjusted(0, -margin, 0, margin);
+  const QDeadlineTimer until(kUnparkMs);
+  bool more = false;
+  AskProseText* anchor = nullptr;
+  QSet<QWidget*> grown;  // the parents of views laid out again at a new height above what is in sight
+  for (AskProseText* sheet : std::as_const(m_sheets)) {
+    const QRect place(sheet->mapTo(m_answer, QPoint(0, 0)), sheet->size());
+    if (!anchor && place.intersects(seen)) anchor = sheet;
+    if (!place.intersects(near)) {
+      sheet->park();
+    } else if (sheet->isParked()) {
+      if (place.intersects(seen) || !until.hasExpired()) {
+        sheet->unpark();
+        if (place.bottom() < seen.top() && sheet->heightForWidth(sheet->width()) != place.height())
+          grown.insert(sheet->parentWidget());
+      } else {
+        more = true;
+      }
+    }
+  }
+  if (!grown.isEmpty() && anchor && m_scroller) {
+    // Nothing has moved yet: the views keep their places until the layouts take them in.
+    const QWidget* viewport = m_scroller->viewport();
+    const int before = anchor->mapTo(viewport, QPoint(0, 0)).y();
+    settle(grown);
+    QScrollBar* bar = m_scroller->verticalScrollBar();
+    bar->setValue(bar->value() + anchor->mapTo(viewport, QPoint(0, 0)).y() - before);
+  }
+  if (more) schedule();
+}
+
+void AskSheetBand::settle(const QSet<QWidget*>& grown) {
+  // Upwards: each layout takes in its children's new heights, up to the scroll area's range;
+  // then the scroll area lays its page out again, down to the places of these views.
+  for (QWidget* parent : grown)
+    if (parent != m_answer && parent->layout()) parent->layout()->activate();
+  for (QWidget* w = m_answer; w && w != m_scroller->viewport(); w = w->parentWidget())
+    if (w->layout()) w->layout()->activate();
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(m_scroller, &request);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+
+class AskProseText;
+class AskTableView;
+class QAbstractScrollArea;
+class QWidget;
+
+// The text views of a long answer, laid out only within a viewport's height of the viewport of
+// the scroll area the answer is in: the others are parked at their height (their layouts, most
+// of their memory, let go) and laid out again as they come near, those in sight at once and the
+// rest for up to kUnparkMs a turn of the event loop. A view laid out again above what is in sight
+// may not have the height it stood at (it was parked at another width): what is in sight is
+// kept where it is.
+class AskSheetBand : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kUnparkMs = 12;
+
+  explicit AskSheetBand(QWidget* answer);
+
+  // A text view or a table of the answer, shown below those tracked so far (a table again as it
+  // grows: its new slices).
+  void track(QWidget* view);
+  // Fits the band in the next turn of the event loop.
+  void schedule();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void fit();
+  // The part of the answer in the scroll area's viewport, in the answer's coordinates.
+  QRect sight();
+  // Takes in the new heights of views in `grown` now, through every layout up to the scroll area.
+  void settle(const QSet<QWidget*>& grown);
+
+  QWidget* m_answer;
+  QList<AskProseText*> m_sheets;
+  AskTableView* m_table = nullptr;  // the last table whose slices are tracked, and how many
+  qsizetype m_tableSlices = 0;
+  QPointer<QAbstractScrollArea> m_scroller;
+  bool m_scheduled = false;
+};

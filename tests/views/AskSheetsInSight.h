@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QWidget>
+#include <utility>
+
+#include "views/ask/AskProseText.h"
+
+// Where the text views of a long answer stand against the viewport of the scroll area it is in.
+namespace sheetsinsight {
+
+inline QRect placeIn(const QWidget* viewport, const QWidget* view) {
+  return {view->mapTo(viewport, QPoint(0, 0)), view->size()};
+}
+
+// Every view laid out when within a viewport's height of the viewport, and parked otherwise.
+inline bool laidOutNear(const QWidget* viewport, const QList<AskProseText*>& sheets) {
+  const QRect near = viewport->rect().adjusted(0, -viewport->height(), 0, viewport->height());
+  for (const AskProseText* sheet : sheets)
+    if (sheet->isParked() == placeIn(viewport, sheet).intersects(near)) return false;
+  return true;
+}
+
+// The first view in sight and its top in the viewport.
+inline std::pair<AskProseText*, int> firstInSight(const QWidget* viewport, const QList<AskProseText*>& sheets) {
+  for (AskProseText* sheet : sheets)
+    if (const QRect place = placeIn(viewport, sheet); place.bottom() >= 0) return {sheet, place.top()};
+  return {nullptr, 0};
+}
+
+}  // namespace sheetsinsight
