@@ -9,8 +9,10 @@
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "AskHostileAnswers.h"
@@ -358,3 +360,69 @@ static void BM_AskHostileView(benchmark::State& state) {
   state.SetLabel(std::to_string(text.size()) + " chars");
 }
 BENCHMARK(BM_AskHostileView)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same hostile answer in the Ask window's transcript (1000 x 900), after its question: opened
+// at the foot, made in the transcript's own turns of the event loop until complete, then paged
+// to its top a viewport at a time. Counters: the longest single pass of the event loop (the GUI
+// thread's own time, with a repaint), the passes, and the growth of resident memory at its peak.
+// Args: the shape, the size in KB.
+static void BM_AskHostileTranscript(benchmark::State& state) {
+  benchApplication();
+  Bench bench(200);
+  const QString text = hostileAnswer(int(state.range(0)), state.range(1) * 1024);
+  double worst = 0;
+  double passes = 0;
+  double grown = 0;
+  for (auto _ : state) {
+    QCoreApplication::processEvents();
+    resetPeakMemory();
+    const double before = residentMB().first;
+    AskStore store(AskServices::inert(&bench.defaults));
+    AskTranscript transcript(store, *bench.store, {[] { return QString(); }, [] { return QString(); }, [](const QUrl&) {}});
+    transcript.resize(1000, 900);
+    transcript.show();
+    QCoreApplication::processEvents();
+    ChatMessage question;
+    question.id = QUuid::createUuid();
+    question.role = ChatMessage::Role::user;
+    question.text = QStringLiteral("What runs here?");
+    ChatMessage answer;
+    answer.id = QUuid::createUuid();
+    answer.role = ChatMessage::Role::assistant;
+    answer.text = text;
+    answer.snapshot = bench.snapshot;
+    answer.provider = QStringLiteral("claude");
+    const QUuid id = QUuid::createUuid();
+    store.update(id, false, [&](QList<ChatMessage>& into) { into = {question, answer}; });
+    // A pass of the event loop: waiting for a worker's reading is not the GUI thread's time; a
+    // beat wakes the loop should nothing else.
+    QTimer beat;
+    beat.start(100);
+    const auto pass = [&](std::function<void()> step) {
+      const double start = threadMs();
+      step();
+      transcript.viewport()->repaint();
+      worst = std::max(worst, threadMs() - start);
+      ++passes;
+    };
+    pass([&] { store.select(id); });
+    const auto made = [&] {
+      auto* row = qobject_cast<AskAnswerView*>(transcript.rows().value(1));
+      return row && row->isComplete();
+    };
+    for (int turn = 0; turn < 1'000'000 && !made(); ++turn)
+      pass([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+    QScrollBar* bar = transcript.verticalScrollBar();
+    while (bar->value() > 0) {
+      pass([&] { bar->setValue(bar->value() - transcript.viewport()->height()); });
+      for (int turn = 0; turn < 5; ++turn) pass([] { QCoreApplication::processEvents(); });
+    }
+    grown = std::max(grown, residentMB().second - before);
+    if (!made()) state.SkipWithError("the answer was not made");
+  }
+  state.counters["worst_hold_ms"] = worst;
+  state.counters["passes"] = passes;
+  state.counters["peak_growth_mb"] = grown;
+  state.SetLabel(std::to_string(text.size()) + " chars");
+}
+BENCHMARK(BM_AskHostileTranscript)->ArgsProduct({{0, 5, 6, 9}, {4096}})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -45,6 +45,10 @@ TEST(AskRowEstimate, staysCloseToTheBuiltAnswer) {
       {"live widgets", ChatMessage::Role::assistant, QStringLiteral("[[top-cpu]]\n[[processes:10,11,12]]\n[[ports:3000,22]]\n[[port-states]]")},
       {"one pid, a card", ChatMessage::Role::assistant, QStringLiteral("See [[pid:10]].")},
       {"pids as chips, a table", ChatMessage::Role::assistant, QStringLiteral("See [[pid:10]], [[pid:11]] and [[pid:12]].")},
+      {"live tables, then chips past the cap", ChatMessage::Role::assistant, repeated(40, QStringLiteral("[[processes:%1,11]]"))},
+      {"code never closed", ChatMessage::Role::assistant, repeated(30, QStringLiteral("echo line %1"), QStringLiteral("```\n"))},
+      {"longer than the estimate reads", ChatMessage::Role::assistant,
+       repeated(AskRowEstimate::kReadChars / 30, QStringLiteral("Line %1 of prose, with **some** markup.\n"))},
       {"failure", ChatMessage::Role::failure, QStringLiteral("claude failed: the tool ended with status 1")},
   };
   for (const int width : {420, 712}) {

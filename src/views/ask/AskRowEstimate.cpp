@@ -2,9 +2,11 @@
 
 #include <QFontMetricsF>
 #include <QSet>
+#include <QWidget>
 #include <QtMath>
 
 #include "models/AskMarkup.h"
+#include "views/ask/AskAnswerParts.h"
 #include "views/ask/AskPortsTable.h"
 #include "views/ask/AskProcessesTable.h"
 #include "views/ask/AskTopProcessesView.h"
@@ -107,14 +109,14 @@ class Reader {
  public:
   explicit Reader(int width) : m_width(std::max(120, width)) {}
 
-  int read(const QString& text) {
+  int read(QStringView text) {
     const Metrics& m = metrics();
     countNamed(text);
     bool fence = false;
     int codeLines = 0;
     bool codeWide = false;
     qsizetype tableColumns = 0;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    for (QStringView line : text.split(QLatin1Char('\n'))) {
       const QStringView trimmed = AskMarkup::trim(line);
       if (trimmed.startsWith(u"```")) {
         endBlock();
@@ -137,11 +139,17 @@ class Reader {
       if (trimmed.startsWith(u"[[") && trimmed.endsWith(u"]]")) {
         if (const auto markers = AskMarkup::standaloneMarkers(trimmed.toString())) {
           endBlock();
-          for (const AskMarker& marker : *markers)
-            if (!marker.chipText() && !m_seen.contains(marker)) {
-              m_seen.insert(marker);
+          for (const AskMarker& marker : *markers) {
+            if (marker.chipText() || m_seen.contains(marker)) continue;
+            m_seen.insert(marker);
+            if (m_live++ < AskAnswerParts::kLiveMarkers) {
               block(markerHeight(marker));
+            } else {
+              // Past the cap, its processes or ports are a paragraph of chips.
+              const qsizetype chips = std::max<qsizetype>(1, marker.pids.size() + marker.ports.size());
+              block(wrapped(chips * (kChipChars + 1), m.prose, m_width) * m.prose.line);
             }
+          }
           continue;
         }
       }
@@ -179,6 +187,8 @@ class Reader {
       m_paragraph += wrapped(shown(trimmed), m.prose, m_width) * m.prose.line;
     }
     endBlock();
+    // A fence never closed is code to the end.
+    if (fence && codeLines > 0) block(codeLines * m.code.line + kCodePadding + (codeWide ? kCodeBar : 0));
     // One pid (or port) named gets its card; several become chips and one table of them.
     if (m_pids.size() == 1 || m_ports.size() == 1) block(kEntityCard);
     if (m_pids.size() > 1) block(kLiveHeader + kLiveRow * rowsOf(m_pids.size(), AskProcessesTable::kRowLimit));
@@ -206,8 +216,7 @@ class Reader {
     m_table = 0;
   }
   // The pids and ports named one at a time (code is not told apart: an estimate).
-  void countNamed(const QString& text) {
-    const QStringView all(text);
+  void countNamed(QStringView all) {
     for (qsizetype at = all.indexOf(u"[["); at >= 0; at = all.indexOf(u"[[", at + 2)) {
       const qsizetype close = all.indexOf(u"]]", at);
       if (close < 0) break;
@@ -226,11 +235,20 @@ class Reader {
   QSet<qint32> m_pids;
   QSet<quint16> m_ports;
   QSet<AskMarker> m_seen;
+  int m_live = 0;  // markers drawn live so far
 };
 
 }  // namespace
 
-int AskRowEstimate::answer(const QString& text, int width) { return Reader(width).read(text); }
+int AskRowEstimate::answer(const QString& text, int width) {
+  if (text.size() <= kReadChars) return Reader(width).read(text);
+  // Megabytes are read up to a line break near kReadChars, and the rest taken to be like what was
+  // read: an estimate need not cost what reading the whole answer does.
+  qsizetype cut = text.lastIndexOf(QLatin1Char('\n'), kReadChars);
+  if (cut < kReadChars / 2) cut = kReadChars;
+  const qreal read = Reader(width).read(QStringView(text).left(cut));
+  return int(std::min<qreal>(read * text.size() / cut, QWIDGETSIZE_MAX));
+}
 
 int AskRowEstimate::failure(const QString& text, int width) {
   const Font& font = metrics().failure;

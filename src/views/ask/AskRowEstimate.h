@@ -10,6 +10,9 @@
 // be exact. GUI thread only.
 namespace AskRowEstimate {
 
+// An answer longer than this is estimated from its first kReadChars characters.
+inline constexpr qsizetype kReadChars = 256 * 1024;
+
 int row(const ChatMessage& message, int width);
 // An answer's markup drawn by the answer view, without the row under it.
 int answer(const QString& text, int width);
