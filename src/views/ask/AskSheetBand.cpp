@@ -7,6 +7,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "views/ask/AskProseText.h"
 #include "views/ask/AskTableView.h"
 
@@ -77,6 +81,7 @@ void AskSheetBand::fit() {
     const QRect place(sheet->mapTo(m_answer, QPoint(0, 0)), sheet->size());
     if (!anchor && place.intersects(seen)) anchor = sheet;
     if (!place.intersects(near)) {
+      if (!sheet->isParked()) ++m_parkedSinceTrim;
       sheet->park();
     } else if (sheet->isParked()) {
       if (place.intersects(seen) || !until.hasExpired()) {
@@ -97,6 +102,14 @@ void AskSheetBand::fit() {
     bar->setValue(bar->value() + anchor->mapTo(viewport, QPoint(0, 0)).y() - before);
   }
   if (more) schedule();
+#ifdef __GLIBC__
+  // The layouts let go are scattered among what stays: their free pages go back to the system
+  // now and then, or the window keeps the most it ever held.
+  if (m_parkedSinceTrim >= kTrimEvery) {
+    m_parkedSinceTrim = 0;
+    malloc_trim(0);
+  }
+#endif
 }
 
 void AskSheetBand::settle(const QSet<QWidget*>& grown) {

@@ -21,6 +21,8 @@ class AskSheetBand : public QObject {
   Q_OBJECT
  public:
   static constexpr int kUnparkMs = 12;
+  // Views parked between two hand-backs of free memory to the system.
+  static constexpr int kTrimEvery = 64;
 
   explicit AskSheetBand(QWidget* answer);
 
@@ -46,4 +48,5 @@ class AskSheetBand : public QObject {
   qsizetype m_tableSlices = 0;
   QPointer<QAbstractScrollArea> m_scroller;
   bool m_scheduled = false;
+  int m_parkedSinceTrim = 0;
 };
