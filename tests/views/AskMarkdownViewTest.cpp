@@ -342,10 +342,19 @@ TEST(AskMarkdownView, ALongAnswerKeepsOnlyTheTextNearTheViewportLaidOut) {
     QScrollArea scroll;
     scroll.setWidgetResizable(true);
     scroll.resize(700, 400);
+    // Under the answer, a row taller than the viewport and its margin.
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
     auto* view = new AskMarkdownView(c.answer, store, std::nullopt);
-    scroll.setWidget(view);
+    layout->addWidget(view);
+    auto* below = new QWidget;
+    below->setFixedHeight(900);
+    layout->addWidget(below);
+    scroll.setWidget(column);
     scroll.show();
     const QList<AskProseText*> sheets = view->findChildren<AskProseText*>();
+    QList<QWidget*> views(sheets.cbegin(), sheets.cend());
+    views.append(below);
     ASSERT_GE(sheets.size(), 4);
     QScrollBar* bar = scroll.verticalScrollBar();
     const auto settled = [&] { return sheetsinsight::laidOutNear(scroll.viewport(), sheets); };
@@ -358,19 +367,22 @@ TEST(AskMarkdownView, ALongAnswerKeepsOnlyTheTextNearTheViewportLaidOut) {
     // A parked view follows the store too, and shows it once laid out again.
     h.rescan({running(7, QStringLiteral("db"))});
     EXPECT_TRUE(h.idle());
-    bar->setValue(bar->maximum());
+    bar->setValue(bar->maximum() - 700);
     ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && sheets.first()->isParked(); }));
     EXPECT_TRUE(sheets.last()->text().contains(c.last)) << sheets.last()->text().right(80).toStdString();
 
-    // Narrower, the parked views stand at a guess of their height; scrolling up, each is laid out
-    // at its true height as it comes near, and what is in sight does not move.
+    // Narrower, the parked views stand at a guess of their height; scrolling up from the row
+    // below, each is laid out at its true height as it comes near, and what is in sight (that
+    // row, then the answer) does not move.
+    bar->setValue(0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && sheets.last()->isParked(); }));
     scroll.resize(500, 400);
     ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && sheets.last()->width() < 500; }));
     bar->setValue(bar->maximum());
-    ASSERT_TRUE(testsupport::waitUntil(settled));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && sheets.last()->isParked(); }));
     while (bar->value() > 0) {
       bar->setValue(bar->value() - 300);
-      const auto [inSight, top] = sheetsinsight::firstInSight(scroll.viewport(), sheets);
+      const auto [inSight, top] = sheetsinsight::firstInSight(scroll.viewport(), views);
       ASSERT_NE(inSight, nullptr);
       ASSERT_TRUE(testsupport::waitUntil(settled));
       EXPECT_EQ(sheetsinsight::placeIn(scroll.viewport(), inSight).top(), top) << "at " << bar->value();

@@ -22,10 +22,11 @@ inline bool laidOutNear(const QWidget* viewport, const QList<AskProseText*>& she
   return true;
 }
 
-// The first view in sight and its top in the viewport.
-inline std::pair<AskProseText*, int> firstInSight(const QWidget* viewport, const QList<AskProseText*>& sheets) {
-  for (AskProseText* sheet : sheets)
-    if (const QRect place = placeIn(viewport, sheet); place.bottom() >= 0) return {sheet, place.top()};
+// The first of `views` (top to bottom) in sight, or below it, and its top in the viewport.
+template <typename View>
+std::pair<View*, int> firstInSight(const QWidget* viewport, const QList<View*>& views) {
+  for (View* view : views)
+    if (const QRect place = placeIn(viewport, view); place.bottom() >= 0) return {view, place.top()};
   return {nullptr, 0};
 }
 

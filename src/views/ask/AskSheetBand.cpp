@@ -60,7 +60,7 @@ QRect AskSheetBand::sight() {
     if (!m_scroller) return m_answer->rect();
   }
   const QWidget* viewport = m_scroller->viewport();
-  return QRect(m_answer->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & m_answer->rect();
+  return {m_answer->mapFrom(viewport, QPoint(0, 0)), viewport->size()};
 }
 
 void AskSheetBand::fit() {
@@ -70,9 +70,12 @@ void AskSheetBand::fit() {
   // The places of the views shown since the last layout.
   if (m_table) m_table->layout()->activate();
   m_answer->layout()->activate();
-  const QRect seen = sight();
-  const int margin = m_scroller ? m_scroller->viewport()->height() : 0;
-  const QRect near = seen.isEmpty() ? QRect() : seen.adjusted(0, -margin, 0, margin);
+  // The margin counts from the viewport, so that an answer just out of sight keeps its nearest
+  // text laid out.
+  const QRect viewport = sight();
+  const QRect seen = viewport & m_answer->rect();
+  const int margin = m_scroller ? viewport.height() : 0;
+  const QRect near = viewport.adjusted(0, -margin, 0, margin);
   const QDeadlineTimer until(kUnparkMs);
   bool more = false;
   AskProseText* anchor = nullptr;
@@ -86,20 +89,24 @@ void AskSheetBand::fit() {
     } else if (sheet->isParked()) {
       if (place.intersects(seen) || !until.hasExpired()) {
         sheet->unpark();
-        if (place.bottom() < seen.top() && sheet->heightForWidth(sheet->width()) != place.height())
+        if (place.bottom() < viewport.top() && sheet->heightForWidth(sheet->width()) != place.height())
           grown.insert(sheet->parentWidget());
       } else {
         more = true;
       }
     }
   }
-  if (!grown.isEmpty() && anchor && m_scroller) {
-    // Nothing has moved yet: the views keep their places until the layouts take them in.
-    const QWidget* viewport = m_scroller->viewport();
-    const int before = anchor->mapTo(viewport, QPoint(0, 0)).y();
+  if (!grown.isEmpty() && m_scroller) {
+    // What is in sight: a view of the answer, else what is below the answer's foot. Nothing has
+    // moved yet: the views keep their places until the layouts take them in.
+    const QWidget* area = m_scroller->viewport();
+    const auto mark = [&] {
+      return anchor ? anchor->mapTo(area, QPoint(0, 0)).y() : m_answer->mapTo(area, QPoint(0, m_answer->height())).y();
+    };
+    const int before = mark();
     settle(grown);
     QScrollBar* bar = m_scroller->verticalScrollBar();
-    bar->setValue(bar->value() + anchor->mapTo(viewport, QPoint(0, 0)).y() - before);
+    bar->setValue(bar->value() + mark() - before);
   }
   if (more) schedule();
 #ifdef __GLIBC__

@@ -37,7 +37,7 @@ class AskSheetBand : public QObject {
 
  private:
   void fit();
-  // The part of the answer in the scroll area's viewport, in the answer's coordinates.
+  // The scroll area's viewport in the answer's coordinates (the answer itself when it is in none).
   QRect sight();
   // Takes in the new heights of views in `grown` now, through every layout up to the scroll area.
   void settle(const QSet<QWidget*>& grown);
