@@ -1,7 +1,6 @@
 // An answer as plain text: markers as words, list markers as the names the snapshot gives them.
-#include <QHash>
-
 #include "models/AskMarkup.h"
+#include "models/AskSnapshot.h"
 #include "models/Graphemes.h"
 #include "models/InlineMarkdown.h"
 #include "models/SnapshotLookup.h"
@@ -21,41 +20,7 @@ bool isTableSeparatorLine(const QString& line) {
   return line.contains(QLatin1Char('-')) && AskMarkup::isSeparator(line);
 }
 
-// The snapshot's rows by pid and by port, read once however many markers name them (the first row of a
-// number wins, as in the lookups).
-class SnapshotRows {
- public:
-  explicit SnapshotRows(const std::optional<QString>& snapshot) : m_snapshot(snapshot) {}
-
-  std::optional<SnapshotLookup::ProcessRow> process(qint32 pid) {
-    if (!m_snapshot) return std::nullopt;
-    if (!m_processes) {
-      m_processes.emplace();
-      for (const SnapshotLookup::ProcessRow& row : SnapshotLookup::processes(*m_snapshot))
-        if (!m_processes->contains(row.pid)) m_processes->insert(row.pid, row);
-    }
-    const auto it = m_processes->constFind(pid);
-    return it == m_processes->cend() ? std::nullopt : std::optional(*it);
-  }
-
-  std::optional<SnapshotLookup::PortRow> port(quint16 port) {
-    if (!m_snapshot) return std::nullopt;
-    if (!m_ports) {
-      m_ports.emplace();
-      for (const SnapshotLookup::PortRow& row : SnapshotLookup::ports(*m_snapshot))
-        if (!m_ports->contains(row.port)) m_ports->insert(row.port, row);
-    }
-    const auto it = m_ports->constFind(port);
-    return it == m_ports->cend() ? std::nullopt : std::optional(*it);
-  }
-
- private:
-  const std::optional<QString>& m_snapshot;
-  std::optional<QHash<qint32, SnapshotLookup::ProcessRow>> m_processes;
-  std::optional<QHash<quint16, SnapshotLookup::PortRow>> m_ports;
-};
-
-std::optional<QStringList> namesOf(const AskMarker& marker, SnapshotRows& rows) {
+std::optional<QStringList> namesOf(const AskMarker& marker, const AskSnapshot& rows) {
   QStringList names;
   if (marker.kind == AskMarker::Kind::processes) {
     for (const qint32 pid : marker.pids) {
@@ -94,13 +59,13 @@ QString exportText(const AskMarker& marker) {
 }
 
 std::optional<QStringList> entityNames(const AskMarker& marker, const std::optional<QString>& snapshot) {
-  SnapshotRows rows(snapshot);
-  return namesOf(marker, rows);
+  return namesOf(marker, AskSnapshot(snapshot));
 }
 
 QString plainText(const QString& answer, const std::optional<QString>& snapshot, const Render& render) {
   const auto rendered = [&](const AskMarker& marker) { return render ? render(marker) : marker.inlineText(); };
-  SnapshotRows rows(snapshot);
+  // Its rows read once however many markers name them.
+  const AskSnapshot rows(snapshot);
   QStringList out;
   for (const QString& line : answer.split(QLatin1Char('\n'))) {
     const QString trimmed = trim(line);

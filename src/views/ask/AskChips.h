@@ -7,7 +7,7 @@
 #include "models/AskMarker.h"
 #include "models/InlineMarkdown.h"
 #include "models/PortEntry.h"
-#include "views/ask/AskSnapshot.h"
+#include "models/AskSnapshot.h"
 
 class ProcessListViewModel;
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "views/ask/AskLinkOpener.h"
-#include "views/ask/AskSnapshot.h"
+#include "models/AskSnapshot.h"
 
 class ProcessListViewModel;
 

@@ -33,6 +33,7 @@ class AskProseText : public QTextEdit, public AskLivePart {
   AskStyledText styled() const;
   // The runs of one paragraph (or table cell) as drawn.
   AskStyledText styledParagraph(qsizetype index) const;
+  // Empty while parked.
   QString text() const { return toPlainText(); }
 
   void refreshLive() override;

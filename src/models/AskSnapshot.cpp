@@ -1,4 +1,4 @@
-#include "views/ask/AskSnapshot.h"
+#include "models/AskSnapshot.h"
 
 const AskSnapshot::Rows& AskSnapshot::rows() const {
   if (!m_rows) {
