@@ -207,6 +207,8 @@ size_t qHash(const LaunchItem& item, size_t seed) {
                     item.signature.has_value());
   seed = qHashMulti(seed, item.loadState, item.loadError, item.activeState, item.subState, item.result,
                     item.unitFileState, item.unreadable, item.startPre);
+  seed = qHashMulti(seed, item.startPost, item.dropInPaths, item.needsReload, item.definitionPackage.value_or(QString()),
+                    item.otherCode.size());
   if (item.signature) seed = qHash(*item.signature, seed);
   return seed;
 }

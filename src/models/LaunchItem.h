@@ -31,6 +31,15 @@ enum class LaunchItemAction { load, unload, remove };
 // "Load", "Unload", "Remove".
 QString toRaw(LaunchItemAction action);
 
+// Another program a unit runs besides its main one: an ExecStartPre=/ExecStartPost= command, or another process
+// of its control group; judged like the main one.
+struct LaunchCode {
+  QString path;  // the program's absolute path (the running image for a process)
+  QString role;  // "ExecStartPre", "ExecStartPost", "Process 123"
+  std::optional<SignatureInfo> signature;
+  bool operator==(const LaunchCode&) const = default;
+};
+
 // One start-up definition (a systemd unit or an autostart entry): ten fields from its file,
 // then the live state. plistPath is the definition file's path.
 struct LaunchItem {
@@ -62,6 +71,14 @@ struct LaunchItem {
   QString unreadable;     // why the definition file could not be read; empty when it could
   QStringList startPre;   // ExecStartPre= commands, as written
   QList<QStringList> starts;  // every ExecStart= command's words
+  QStringList startPost;      // ExecStartPost= commands, as written
+  // program is what runs (the running image of the main process) or what the manager will execute (its ExecStart=
+  // path, looked up as it does); arguments[0] is only the name it is given.
+  QList<LaunchCode> otherCode;
+  QStringList dropInPaths;   // the manager's drop-ins of a unit it loaded; empty: those our reading finds
+  bool needsReload = false;  // the manager loaded an older version of its files: it runs that until a reload
+  // The package that installed the definition file, when one did: it is never removed, only turned off.
+  std::optional<QString> definitionPackage;
 
   LaunchItem() = default;
 

@@ -21,9 +21,11 @@ struct LaunchFolders {
 
   // The real folders in systemd's search order: configHome is $XDG_CONFIG_HOME (or <home>/.config); root
   // prefixes the machine-wide folders (empty for the real ones, a fixture tree in tests). home, when given, is
-  // another user's: their data home is taken from it rather than from this environment.
+  // another user's: their data home is taken from it rather than from this environment. runtimeDir, when given, is
+  // the user's runtime folder (else $XDG_RUNTIME_DIR for the real folders): its control, transient, generated and
+  // runtime units.
   static LaunchFolders standard(const QString& configHome, const QString& root = QString(),
-                                const QString& home = QString());
+                                const QString& home = QString(), const QString& runtimeDir = QString());
   // $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config.
   static QString configHome(const QString& home);
 };

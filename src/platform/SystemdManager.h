@@ -41,6 +41,7 @@ struct Properties {
   QStringList dropInPaths;
   QStringList triggeredBy;
   bool transient = false;
+  bool needDaemonReload = false;  // its files changed on disk since the manager loaded them
   // Of a service only.
   QString result;
   qint32 mainPid = 0;
@@ -48,6 +49,9 @@ struct Properties {
   qint32 execMainStatus = 0;
   QList<Command> execStart;
   QList<Command> execStartPre;
+  QList<Command> execStartPost;
+  QStringList execSearchPath;  // where a command without a slash is looked up; empty: the default path
+  QString controlGroup;        // its control group, relative to the hierarchy's root; empty when none
   // Of a timer only: next elapse on the wall clock, microseconds since the epoch, 0 when none.
   quint64 nextElapseUSecRealtime = 0;
   bool operator==(const Properties&) const = default;
@@ -69,6 +73,10 @@ class Connection {
   std::optional<QList<Unit>> listUnits(const QStringList& patterns = {}) const;
   // The unit's properties by object path (from listUnits); null when it did not answer.
   std::optional<Properties> properties(const QString& objectPath, const QString& unitName) const;
+  // The properties of many units (object path, name) in one pass: the requests go out in windows before any answer
+  // is awaited, so the cost is the manager's work rather than one round trip each. A unit that did not answer is
+  // left out.
+  QHash<QString, Properties> properties(const QList<std::pair<QString, QString>>& units) const;
   // Asks the manager to emit its signals (UnitNew, UnitRemoved, PropertiesChanged, Reloading, UnitFilesChanged) to
   // this connection; true also when it already does.
   bool subscribe() const;

@@ -10,6 +10,7 @@
 #include "services/DefinitionFiles.h"
 #include "services/DesktopEntryText.h"
 #include "services/LaunchItemScanner.h"
+#include "services/PackagedDefinition.h"
 
 namespace AutostartActions {
 
@@ -156,6 +157,7 @@ PrivilegedResult run(LaunchItemAction action, const LaunchItem& item) {
 }
 
 PrivilegedResult remove(const LaunchItem& item) {
+  if (const auto why = PackagedDefinition::removalRefusalNow(item)) return PrivilegedResult::failed(*why);
   const auto stopped = stop(item);
   QString error;
   if (!Trash::moveToTrash(item.nativePlistPath(), Trash::userTrash(), &error)) return PrivilegedResult::failed(error);

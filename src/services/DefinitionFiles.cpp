@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PackageIndex.h"
 #include "services/LaunchItemScanner.h"
 
 namespace DefinitionFiles {
@@ -113,6 +114,16 @@ struct TimerFile {
 };
 
 }  // namespace
+
+std::optional<QString> owningPackage(const QByteArray& nativePath, const QString& packages) {
+  if (packages.isEmpty() || nativePath.isEmpty()) return std::nullopt;
+  const auto index = PackageIndex::shared(packages);
+  if (!index || index->isEmpty()) return std::nullopt;
+  // The path itself: a user's link to a packaged file is the user's.
+  for (const PackageIndex::Claim& claim : index->claims(nativePath))
+    if (index->listed(claim)) return PackageIndex::packageName(claim.stem);
+  return std::nullopt;
+}
 
 Read read(const QByteArray& nativePath) { return RegularFile::readFollowingLinks(nativePath, LaunchItemScanner::kMaxFileBytes); }
 

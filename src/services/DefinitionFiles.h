@@ -24,6 +24,9 @@ Read read(const QByteArray& nativePath);
 // when it was read or is only too large.
 QString unreadableReason(const Read& read);
 
+// The package that installed the file at the path, by the dpkg database in `packages`; absent when none did or there is no database.
+std::optional<QString> owningPackage(const QByteArray& nativePath, const QString& packages);
+
 struct Unit {
   QString name;  // the file name
   QByteArray native;

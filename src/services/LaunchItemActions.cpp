@@ -9,6 +9,7 @@
 
 #include "services/AutostartActions.h"
 #include "services/LaunchItemScanner.h"
+#include "services/PackagedDefinition.h"
 #include "services/SystemActions.h"
 
 namespace LaunchItemActions {
@@ -136,9 +137,28 @@ bool exists(const QByteArray& path) {
 
 QByteArray folderOf(const QByteArray& path) { return path.left(path.lastIndexOf('/')); }
 
+// What a removal whose file could not go to the Trash had already done, so the failure does not read as nothing done.
+QString doneBeforeTrash(const LaunchItem& item, const LaunchUnitFacts& facts) {
+  const bool stopped = !unitsWhere(facts, [](const LaunchUnitState& s) { return s.isActive(); }).isEmpty();
+  return QStringLiteral("%1 was %2, but its file stayed in place (%3): ")
+      .arg(item.label, stopped ? QStringLiteral("stopped and disabled") : QStringLiteral("disabled"), item.plistPath);
+}
+
+// After a removal: the unit the manager still loads from another folder, said with where; nothing when it is gone.
+std::optional<QString> stillLoaded(const LaunchItem& item) {
+  const LaunchUnitFacts after = LaunchUnitFacts::ask(item);
+  if (!after.answered || !after.unit.exists() || after.unit.isMasked()) return std::nullopt;
+  const QString from = after.unit.fragmentPath;
+  if (from.isEmpty() || from == item.plistPath) return std::nullopt;
+  return QStringLiteral("%1 was moved to the Trash, but the manager still loads %2 from %3.")
+      .arg(item.plistPath, after.unit.id.isEmpty() ? item.unitName() : after.unit.id, from);
+}
+
 }  // namespace
 
 std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item) {
+  if (action == LaunchItemAction::remove)
+    if (auto why = PackagedDefinition::removalRefusal(item)) return why;
   if (item.isAutostart()) return std::nullopt;
   if (item.isTemplate() && action != LaunchItemAction::unload)
     return QStringLiteral("%1 is a template: only its instances (such as %2) can be started or removed.")
@@ -257,6 +277,7 @@ QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& origin
 }
 
 PrivilegedResult removeUnprivileged(const LaunchItem& item) {
+  if (const auto why = PackagedDefinition::removalRefusalNow(item)) return PrivilegedResult::failed(*why);
   if (item.isAutostart()) return AutostartActions::remove(item);
   if (const auto why = refusal(LaunchItemAction::remove, item)) return PrivilegedResult::failed(*why);
   const LaunchUnitFacts facts = LaunchUnitFacts::ask(item);
@@ -296,16 +317,18 @@ PrivilegedResult removeUnprivileged(const LaunchItem& item) {
   runAll({reload(item)});  // a failed reload leaves the manager's view stale, nothing worse
   if (trashFailure) {
     if (unload.failure) return PrivilegedResult::failed(*unload.failure);
-    return PrivilegedResult::failed(*trashFailure);
+    return PrivilegedResult::failed(doneBeforeTrash(item, facts) + *trashFailure);
   }
   if (unload.failure) return removedButStillLoaded(*unload.failure);
   if (dropInFailure)
     return PrivilegedResult::failed(QStringLiteral("moved to the Trash, but not all of what goes with it: ") +
                                     *dropInFailure);
+  if (const auto remains = stillLoaded(item)) return PrivilegedResult::failed(*remains);
   return PrivilegedResult::succeeded(notes.join(QLatin1Char('\n')));
 }
 
 PrivilegedResult removePrivileged(const LaunchItem& item) {
+  if (const auto why = PackagedDefinition::removalRefusalNow(item)) return PrivilegedResult::failed(*why);
   if (const auto why = refusal(LaunchItemAction::remove, item)) return PrivilegedResult::failed(*why);
   const LaunchUnitFacts facts = item.isAutostart() ? LaunchUnitFacts::fromItem(item) : LaunchUnitFacts::ask(item);
   // An agent belongs to the user's manager: stop and disable it as the user first.
@@ -357,6 +380,8 @@ PrivilegedResult removePrivileged(const LaunchItem& item) {
     if (triggerFailure)
       return PrivilegedResult::failed(QStringLiteral("moved to the Trash, but not all of what goes with it: ") +
                                       *triggerFailure);
+    if (!item.isAutostart())
+      if (const auto remains = stillLoaded(item)) return PrivilegedResult::failed(*remains);
     return PrivilegedResult::succeeded();
   }
   if (run.lineStatus == kRemovedButStillLoaded) {

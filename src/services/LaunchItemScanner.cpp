@@ -15,10 +15,12 @@
 
 #include "platform/DescriptorLimit.h"
 #include "platform/HomeFolder.h"
+#include "platform/LibProc.h"
 #include "platform/SystemdManager.h"
 #include "services/AutostartState.h"
 #include "services/DefinitionFiles.h"
 #include "services/DesktopEntryText.h"
+#include "services/LaunchUnitCode.h"
 #include "services/SystemdUnitText.h"
 #include "services/UnitReading.h"
 
@@ -60,15 +62,20 @@ LaunchItem itemFromUnit(const DefinitionFiles::Unit& found, const DefinitionFile
   return item;
 }
 
-LaunchItem itemFromEntry(const DefinitionFiles::Unit& found, const QStringList& desktops) {
+LaunchItem itemFromEntry(const DefinitionFiles::Unit& found, const Environment& env) {
   LaunchItem item = itemAt(found);
   item.unreadable = DefinitionFiles::unreadableReason(found.read);
   if (!found.read.bytes) return item;
   const DesktopEntryText entry = DesktopEntryText::parse(QString::fromUtf8(*found.read.bytes));
   if (const auto exec = entry.value(QStringLiteral("Exec"))) {
     item.arguments = DesktopEntryText::execWords(*exec);
-    if (!item.arguments.isEmpty()) item.program = item.arguments.first();
+    // What ends up running, not the env, shell or flatpak that starts it.
+    if (!item.arguments.isEmpty())
+      item.program = LaunchUnitCode::startedProgram(
+          item.arguments, qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts),
+          LaunchUnitCode::flatpakInstallations(env.home));
   }
+  const QStringList& desktops = env.desktops;
   item.runAtLoad = entry.hasGroup() && entry.startsAtLogin(desktops);
   item.disabledInPlist = entry.boolean(QStringLiteral("Hidden"), false) ||
                          !entry.boolean(QStringLiteral("X-GNOME-Autostart-enabled"), true);
@@ -168,9 +175,13 @@ QList<LaunchItem> definitions() {
   QList<LaunchItem> items;
   for (const DefinitionFiles::Unit& unit : scan.units) {
     if (unit.folder.autostart)
-      items.append(itemFromEntry(unit, env.desktops));
+      items.append(itemFromEntry(unit, env));
     else
       items.append(itemFromUnit(unit, unit.folder.kind == LaunchItemKind::daemon ? scan.system : scan.user, env));
+    // Only a file outside the home can be a package's.
+    LaunchItem& item = items.last();
+    if (env.home.isEmpty() || !item.plistPath.startsWith(env.home + QLatin1Char('/')))
+      item.definitionPackage = DefinitionFiles::owningPackage(item.nativePlistPath(), env.packages);
   }
   return items;
 }
@@ -206,8 +217,10 @@ void appendFile(QString& text, const QByteArray& path) {
 
 }  // namespace
 
+RawPlist rawPlistText(const QByteArray& nativePath) { return rawPlistText(nativePath, {}); }
+
 // The unit's drop-ins and the timer that starts it, with the timer's drop-ins, follow the file.
-RawPlist rawPlistText(const QByteArray& nativePath) {
+RawPlist rawPlistText(const QByteArray& nativePath, const QStringList& managerDropIns) {
   struct stat st {};
   if (::lstat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   const DefinitionFiles::Read read = DefinitionFiles::read(nativePath);
@@ -218,18 +231,20 @@ RawPlist rawPlistText(const QByteArray& nativePath) {
   if (!name.endsWith(".desktop")) {
     const QList<LaunchFolder> folders = directories();
     const QByteArray folder = nativePath.left(nativePath.lastIndexOf('/'));
+    const QString unit = QFile::decodeName(name);
+    QList<QByteArray> files;
+    for (const QString& dropIn : managerDropIns) files << QFile::encodeName(dropIn);
     for (const LaunchFolder& f : folders) {
       if (QFile::encodeName(f.path) != folder) continue;
       const DefinitionFiles::Tree tree = DefinitionFiles::treeOf(folders, f.kind);
-      const QString unit = QFile::decodeName(name);
-      QList<QByteArray> files = tree.dropInsOf(unit);
+      if (managerDropIns.isEmpty()) files << tree.dropInsOf(unit);
       if (const auto timer = tree.timers.constFind(unit); timer != tree.timers.cend())
         files << timer->path << timer->dropIns;
-      for (const QByteArray& file : files) {
-        appendFile(text, file);
-        if (text.size() > kMaxRawBytes) return {std::nullopt, true};
-      }
       break;
+    }
+    for (const QByteArray& file : std::as_const(files)) {
+      appendFile(text, file);
+      if (text.size() > kMaxRawBytes) return {std::nullopt, true};
     }
   }
   if (text.toUtf8().size() > kMaxRawBytes) return {std::nullopt, true};
@@ -339,6 +354,8 @@ LiveJob jobOfUnit(const SystemdManager::Unit& unit) {
   return job;
 }
 
+QString commandText(const SystemdManager::Command& c) { return c.argv.isEmpty() ? c.path : c.argv.join(QLatin1Char(' ')); }
+
 void addProperties(LiveJob& job, const SystemdManager::Properties& p) {
   job.loadState = p.loadState;
   job.loadError = p.loadError;
@@ -346,6 +363,9 @@ void addProperties(LiveJob& job, const SystemdManager::Properties& p) {
   job.subState = p.subState;
   job.result = p.result;
   job.fragmentPath = p.fragmentPath;
+  job.dropInPaths = p.dropInPaths;
+  job.needsReload = p.needDaemonReload;
+  job.controlGroup = p.controlGroup;
   if (!p.unitFileState.isEmpty()) job.unitFileState = p.unitFileState;
   if (p.transient) job.unitFileState = QStringLiteral("transient");
   if (p.mainPid > 0) job.pid = p.mainPid;
@@ -354,7 +374,27 @@ void addProperties(LiveJob& job, const SystemdManager::Properties& p) {
   else if (p.execMainCode > 1)
     job.lastExitStatus = QStringLiteral("signal ") + QString::number(p.execMainStatus);
   for (const SystemdManager::Command& c : p.execStart) job.starts << (c.argv.isEmpty() ? QStringList{c.path} : c.argv);
-  for (const SystemdManager::Command& c : p.execStartPre) job.startPre << c.argv.join(QLatin1Char(' '));
+  for (const SystemdManager::Command& c : p.execStartPre) job.startPre << commandText(c);
+  for (const SystemdManager::Command& c : p.execStartPost) job.startPost << commandText(c);
+  // The command's path is what the manager executes; argv[0] is only the name it gives it ("@" in the file).
+  if (!p.execStart.isEmpty()) job.program = LaunchUnitCode::executable(p.execStart.first().path, p.execSearchPath);
+  auto addCode = [&](const QList<SystemdManager::Command>& list, const QString& role, qsizetype from) {
+    for (qsizetype i = from; i < list.size(); ++i)
+      job.code.append({LaunchUnitCode::executable(list[i].path, p.execSearchPath), role, std::nullopt});
+  };
+  addCode(p.execStartPre, QStringLiteral("ExecStartPre"), 0);
+  addCode(p.execStart, QStringLiteral("ExecStart"), 1);
+  addCode(p.execStartPost, QStringLiteral("ExecStartPost"), 0);
+}
+
+// What runs now: the main process's image and every other process of the unit's control group.
+void addRunning(LiveJob& job) {
+  if (job.pid)
+    if (const auto image = LibProc::executablePath(*job.pid); image && !image->path.isEmpty())
+      job.runningProgram = image->path;
+  if (job.controlGroup.isEmpty()) return;
+  for (const auto& [pid, image] : LaunchUnitCode::processes(job.controlGroup))
+    if (pid != job.pid.value_or(0)) job.code.append({image, QStringLiteral("Process %1").arg(pid), std::nullopt});
 }
 
 // The units the items of one manager stand for.
@@ -365,9 +405,21 @@ QSet<QString> unitNames(const QList<LaunchItem>& items, LaunchItemKind kind) {
   return names;
 }
 
-// Where a unit file outside the scanned folders lives: the user's own, the machine's, or the distribution's.
-LaunchItemScope scopeOfPath(const QString& path, const QString& home) {
-  if (!home.isEmpty() && path.startsWith(home + QLatin1Char('/'))) return LaunchItemScope::user;
+// The user's runtime folder: $XDG_RUNTIME_DIR, else /run/user/UID.
+QString runtimeFolder(quint32 uid) {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return runtime.startsWith(QLatin1Char('/')) ? runtime : QStringLiteral("/run/user/%1").arg(uid);
+}
+
+}  // namespace
+
+// Where a unit file lives: the user's own (home and runtime folder), the machine's, or the distribution's.
+LaunchItemScope scopeOfPath(const QString& path, const QString& home, quint32 uid) {
+  const auto under = [&path](const QString& folder) {
+    return folder.size() > 1 && path.startsWith(folder + QLatin1Char('/'));
+  };
+  if (!home.isEmpty() && under(home)) return LaunchItemScope::user;
+  if (under(runtimeFolder(uid)) || under(QStringLiteral("/run/user/%1").arg(uid))) return LaunchItemScope::user;
   if (path.startsWith(QLatin1String("/etc/")) || path.startsWith(QLatin1String("/usr/local/")) ||
       path.startsWith(QLatin1String("/run/")))
     return LaunchItemScope::global;
@@ -376,12 +428,24 @@ LaunchItemScope scopeOfPath(const QString& path, const QString& home) {
   return LaunchItemScope::user;
 }
 
+namespace {
+
 // The jobs and the extra items a manager's answer gives for the items.
 void deriveFrom(const LaunchManagerAnswer& answer, LaunchItemKind kind, const QList<LaunchItem>& items,
-                const QString& home, QHash<QString, LiveJob>& jobs, QList<LaunchItem>& extra) {
+                const Environment& env, QHash<QString, LiveJob>& jobs, QList<LaunchItem>& extra) {
+  const QString& home = env.home;
+  QHash<QString, std::optional<QString>> packages;  // by unit file, asked once
   for (const SystemdManager::Unit& u : answer.units) {
     LiveJob job = jobOfUnit(u);
     if (const auto p = answer.properties.constFind(u.name); p != answer.properties.cend()) addProperties(job, *p);
+    if (isActive(job)) addRunning(job);
+    if (!job.fragmentPath.isEmpty() && (home.isEmpty() || !job.fragmentPath.startsWith(home + QLatin1Char('/')))) {
+      auto known = packages.constFind(job.fragmentPath);
+      if (known == packages.cend())
+        known = packages.insert(job.fragmentPath,
+                                DefinitionFiles::owningPackage(QFile::encodeName(job.fragmentPath), env.packages));
+      job.fragmentPackage = *known;
+    }
     jobs.insert(u.name, job);
   }
   const QSet<QString> known = unitNames(items, kind);
@@ -398,14 +462,14 @@ void deriveFrom(const LaunchManagerAnswer& answer, LaunchItemKind kind, const QL
     item.label = name;
     item.kind = kind;
     item.plistPath = path;
-    item.scope = path.isEmpty() ? LaunchItemScope::user : scopeOfPath(path, home);
+    item.scope = path.isEmpty() ? LaunchItemScope::user : scopeOfPath(path, home, env.uid);
     if (!path.isEmpty()) {
       const DefinitionFiles::Read read = DefinitionFiles::read(QFile::encodeName(path));
       item.tooLargeToRead = read.tooLarge;
       item.unreadable = DefinitionFiles::unreadableReason(read);
       if (read.bytes)
         UnitReading::fill(item, SystemdUnitText::parse(QString::fromUtf8(*read.bytes)), path, {},
-                          managerOf(kind, environment()));
+                          managerOf(kind, env));
     }
     extra << item;
   }
@@ -449,11 +513,11 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
     state.userAnswer =
         answerOf(previous.userAnswer, changes.user, LaunchItemKind::agent, &SystemdManager::Connection::user);
     if (state.systemAnswer) {
-      deriveFrom(*state.systemAnswer, LaunchItemKind::daemon, items, env.home, state.system, state.extra);
+      deriveFrom(*state.systemAnswer, LaunchItemKind::daemon, items, env, state.system, state.extra);
       state.systemAnswered = true;
     }
     if (state.userAnswer) {
-      deriveFrom(*state.userAnswer, LaunchItemKind::agent, items, env.home, state.user, state.extra);
+      deriveFrom(*state.userAnswer, LaunchItemKind::agent, items, env, state.user, state.extra);
       state.userAnswered = true;
     }
   }
@@ -469,6 +533,9 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
     }
   if (std::any_of(items.cbegin(), items.cend(), [](const LaunchItem& item) { return item.isAutostart(); }))
     state.desktopApps = DesktopApps::running(KernelRoot(), env.uid);
+  for (const DesktopApps::Running& app : std::as_const(state.desktopApps))
+    if (const auto image = LibProc::executablePath(app.pid); image && !image->path.isEmpty())
+      state.desktopAppImages.insert(app.pid, image->path);
   return state;
 }
 
@@ -487,6 +554,7 @@ void LaunchChanges::merge(const LaunchChanges& later) {
 
 QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) {
   const bool generator = AutostartState::generatorInstalled();
+  const Environment env = environment();
   QList<LaunchItem> merged;
   merged.reserve(items.size());
   QList<LaunchItem> all = items;
@@ -516,9 +584,30 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
       if (!job->starts.isEmpty()) {
         item.starts = job->starts;
         item.arguments = job->starts.first();
-        item.program = item.arguments.isEmpty() ? std::nullopt : std::optional<QString>(item.arguments.first());
       }
-      if (!job->startPre.isEmpty()) item.startPre = job->startPre;
+      if (!job->program.isEmpty()) {
+        item.program = job->program;
+        item.startPre = job->startPre;
+        item.startPost = job->startPost;
+      }
+      if (item.isLoaded && !job->runningProgram.isEmpty()) item.program = job->runningProgram;
+      item.otherCode = job->code;
+      // The file, drop-ins and package are those the manager loaded, wherever our reading found the name.
+      const bool masked = job->loadState == QLatin1String("masked") || job->fragmentPath == QLatin1String("/dev/null");
+      if (!item.isAutostart() && !masked && !job->fragmentPath.isEmpty() && job->fragmentPath != item.plistPath) {
+        item.plistPath = job->fragmentPath;
+        item.nativePath = QFile::encodeName(job->fragmentPath);
+        item.scope = scopeOfPath(job->fragmentPath, env.home, env.uid);
+        item.definitionPackage = job->fragmentPackage;
+        item.unreadable.clear();
+        item.tooLargeToRead = false;
+      }
+      if (!item.isAutostart() && job->fragmentPath == item.plistPath && job->fragmentPackage)
+        item.definitionPackage = job->fragmentPackage;
+      if (!item.isAutostart()) {
+        item.dropInPaths = job->dropInPaths;
+        item.needsReload = job->needsReload;
+      }
     }
     // The manager lists what it has loaded: a unit it answered nothing of is one it does not run.
     if (!known && (daemon ? state.systemAnswered : state.userAnswered)) item.activeState = QStringLiteral("inactive");
@@ -527,8 +616,12 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
       item.isDisabled = fileState.startsWith(QLatin1String("masked")) || fileState == QLatin1String("disabled");
       item.runAtLoad = fileState.startsWith(QLatin1String("enabled"));
     }
-    merged.append(AutostartState::withRunningApp(AutostartState::withGeneratorState(item, state, generator),
-                                                 state.desktopApps));
+    item = AutostartState::withRunningApp(AutostartState::withGeneratorState(item, state, generator), state.desktopApps);
+    // A running entry's program is its running image, whatever launcher its command names.
+    if (item.isAutostart() && item.isLoaded && item.pid)
+      if (const auto image = state.desktopAppImages.constFind(*item.pid); image != state.desktopAppImages.cend())
+        item.program = *image;
+    merged.append(item);
   }
   return merged;
 }

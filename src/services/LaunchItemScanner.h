@@ -29,6 +29,7 @@ struct Environment {
   bool useBus = false;    // ask the managers over D-Bus first (the real environment does)
   // systemctl edits unit files itself and tells no manager (see systemctlInstallsClientSide).
   bool installsClientSide = false;
+  QString packages = QStringLiteral("/var/lib/dpkg");  // the package database that says which files are packaged
 
   static Environment system();
 };
@@ -63,6 +64,8 @@ struct RawPlist {
 // a regular file (a link is refused).
 RawPlist rawPlistText(const QString& path);
 RawPlist rawPlistText(const QByteArray& nativePath);
+// The same with the drop-ins the manager named (those it loaded) in place of our own reading's; none: ours.
+RawPlist rawPlistText(const QByteArray& nativePath, const QStringList& dropIns);
 std::optional<QString> rawPlist(const QString& path);
 
 // One unit as a service manager reports it.
@@ -78,6 +81,14 @@ struct LiveJob {
   QString fragmentPath;
   QList<QStringList> starts;  // ExecStart= argv lists as the manager runs them; empty when not asked
   QStringList startPre;
+  QStringList startPost;
+  QString program;         // the file the manager executes for the first ExecStart=; empty when not asked
+  QString runningProgram;  // the main process's running image; empty when it does not run or cannot be read
+  QList<LaunchCode> code;  // its other commands' programs and the other processes of its control group
+  QStringList dropInPaths;
+  bool needsReload = false;
+  QString controlGroup;
+  std::optional<QString> fragmentPackage;  // the package of the manager's unit file, when one installed it
   bool operator==(const LiveJob&) const = default;
 };
 
@@ -95,6 +106,7 @@ struct LiveState {
   // The user's programs the desktop started itself from an entry, by entry id (asked only when
   // autostart entries are listed).
   QHash<QString, DesktopApps::Running> desktopApps;
+  QHash<qint32, QString> desktopAppImages;  // the running image of each of those programs, by pid
   bool anyAnswered() const { return userAnswered || systemAnswered; }
 };
 
@@ -124,6 +136,10 @@ struct RunResult {
 // gives status -1 and a message as output.
 RunResult run(const QStringList& arguments);
 RunResult run(const QList<QByteArray>& arguments);
+
+// Whose a unit file is by where it lives: under the home or the user's runtime folder ($XDG_RUNTIME_DIR, or
+// /run/user/UID) the user's; under /etc, /run, /usr/local the machine's; else under /usr or /lib the distribution's.
+LaunchItemScope scopeOfPath(const QString& path, const QString& home, quint32 uid);
 
 // The properties systemctl show prints, one block per unit, keyed by Id.
 QHash<QString, LiveJob> parseShow(const QString& text);

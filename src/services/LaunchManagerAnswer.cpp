@@ -7,23 +7,24 @@ constexpr qsizetype kMaxPatterns = 256;
 
 bool isService(const QString& name) { return name.endsWith(QLatin1String(".service")); }
 
-// A unit the manager is running, starting or stopping, or that failed or did not load: its properties say more; so
-// do they of one no file we read defines (its file and command are the manager's alone).
-bool needsProperties(const SystemdManager::Unit& unit, const std::optional<QSet<QString>>& scanned) {
-  if (scanned && unit.loadState != QLatin1String("not-found") && !scanned->contains(unit.name)) return true;
-  return unit.activeState != QLatin1String("inactive") ||
-         (unit.loadState != QLatin1String("loaded") && unit.loadState != QLatin1String("not-found"));
-}
+// Every unit the manager loaded: its file, drop-ins, file state and commands are its own answer, and a file changed
+// since it loaded it is said by it alone (NeedDaemonReload).
+bool needsProperties(const SystemdManager::Unit& unit) { return unit.loadState != QLatin1String("not-found"); }
 
-void take(const SystemdManager::Connection& bus, LaunchManagerAnswer& answer, const SystemdManager::Unit& unit,
-          const std::optional<QSet<QString>>& scanned) {
-  answer.units.insert(unit.name, unit);
-  std::optional<SystemdManager::Properties> properties;
-  if (needsProperties(unit, scanned)) properties = bus.properties(unit.objectPath, unit.name);
-  if (properties)
-    answer.properties.insert(unit.name, *properties);
-  else
-    answer.properties.remove(unit.name);
+// Takes the units with their properties, asked in one pass.
+void take(const SystemdManager::Connection& bus, LaunchManagerAnswer& answer, const QList<SystemdManager::Unit>& units) {
+  QList<std::pair<QString, QString>> asked;
+  for (const SystemdManager::Unit& unit : units) {
+    answer.units.insert(unit.name, unit);
+    if (needsProperties(unit)) asked.append({unit.objectPath, unit.name});
+  }
+  const QHash<QString, SystemdManager::Properties> answered = bus.properties(asked);
+  for (const SystemdManager::Unit& unit : units) {
+    if (const auto p = answered.constFind(unit.name); p != answered.cend())
+      answer.properties.insert(unit.name, *p);
+    else
+      answer.properties.remove(unit.name);
+  }
 }
 
 }  // namespace
@@ -32,9 +33,12 @@ std::optional<LaunchManagerAnswer> LaunchManagerAnswer::ask(const SystemdManager
                                                             const std::optional<QSet<QString>>& scanned) {
   const auto units = bus.listUnits();
   if (!units) return std::nullopt;
+  Q_UNUSED(scanned);
   LaunchManagerAnswer answer;
+  QList<SystemdManager::Unit> services;
   for (const SystemdManager::Unit& unit : *units)
-    if (isService(unit.name)) take(bus, answer, unit, scanned);
+    if (isService(unit.name)) services << unit;
+  take(bus, answer, services);
   return answer;
 }
 
@@ -59,11 +63,13 @@ bool LaunchManagerAnswer::update(const SystemdManager::Connection& bus, bool fil
   const auto listed = bus.listUnits(patterns);
   if (!listed) return false;
   QSet<QString> seen;
+  QList<SystemdManager::Unit> taken;
   for (const SystemdManager::Unit& unit : *listed) {
     if (!names.contains(unit.name)) continue;
     seen.insert(unit.name);
-    take(bus, *this, unit, scanned);
+    taken << unit;
   }
+  take(bus, *this, taken);
   for (const QString& name : std::as_const(names)) {
     if (seen.contains(name)) continue;
     units.remove(name);

@@ -11,12 +11,13 @@
 // What one manager said over D-Bus of its services, kept so that a change it signals is asked about alone.
 struct LaunchManagerAnswer {
   QHash<QString, SystemdManager::Unit> units;             // the services it has loaded, by name
-  QHash<QString, SystemdManager::Properties> properties;  // of those that run, failed, did not load or are not scanned
+  QHash<QString, SystemdManager::Properties> properties;  // of every one it loaded (not of "not-found" ones)
 
-  // The whole set: one ListUnits, properties only for the units that need them; null when it did not answer.
+  // The whole set: one ListUnits, then the properties of every loaded service in one pass; null when it did not
+  // answer.
   // Never ListUnitFiles: the manager works out each file's state by reading every folder of its search path again,
   // seconds for a thousand units; the states of files it has not loaded come from our own reading of those folders.
-  // `scanned`: the units our own reading defines; a loaded one outside it is asked for its properties too.
+  // `scanned` is kept for callers; every loaded unit's properties are asked.
   static std::optional<LaunchManagerAnswer> ask(const SystemdManager::Connection& bus,
                                                 const std::optional<QSet<QString>>& scanned = std::nullopt);
   // Asks again for the named services only (and, when unit files changed, for those whose properties are kept);

@@ -67,8 +67,11 @@ void ProcessListViewModel::performLaunchAction(LaunchItemAction action, const La
 }
 
 QList<LaunchItem> ProcessListViewModel::withCachedSignatures(QList<LaunchItem> items) const {
-  for (LaunchItem& item : items)
+  for (LaunchItem& item : items) {
     if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = cachedSignature(*item.program);
+    for (LaunchCode& code : item.otherCode)
+      if (code.path.startsWith(QLatin1Char('/'))) code.signature = cachedSignature(code.path);
+  }
   return items;
 }
 
@@ -150,9 +153,12 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
 
 void ProcessListViewModel::resolveLaunchSignatures() {
   QStringList missing;
+  const auto want = [&](const QString& path) {
+    if (path.startsWith(QLatin1Char('/')) && !m_signatureCache.contains(path) && !missing.contains(path)) missing.append(path);
+  };
   for (const LaunchItem& item : std::as_const(m_launchItems)) {
-    if (!item.program || !item.program->startsWith(QLatin1Char('/'))) continue;
-    if (!m_signatureCache.contains(*item.program) && !missing.contains(*item.program)) missing.append(*item.program);
+    if (item.program) want(*item.program);
+    for (const LaunchCode& code : item.otherCode) want(code.path);
   }
   if (missing.isEmpty()) return;
   readSignatures(missing, [this] { setLaunchItems(withCachedSignatures(m_launchItems)); });

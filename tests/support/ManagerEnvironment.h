@@ -28,7 +28,7 @@ class ManagerEnvironment {
     }
     LaunchItemScanner::Environment scanner;
     scanner.home = manager.home();
-    scanner.folders = LaunchFolders::standard(manager.configHome(), machineRoot);
+    scanner.folders = LaunchFolders::standard(manager.configHome(), machineRoot, QString(), manager.runtimeDir());
     scanner.uid = static_cast<quint32>(::getuid());
     scanner.systemctl = QFileInfo::exists(QStringLiteral("/usr/bin/systemctl")) ? QStringLiteral("/usr/bin/systemctl")
                                                                                  : QStringLiteral("/bin/systemctl");

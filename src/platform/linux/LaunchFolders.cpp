@@ -19,7 +19,8 @@ QString LaunchFolders::configHome(const QString& home) {
   return home + QStringLiteral("/.config");
 }
 
-LaunchFolders LaunchFolders::standard(const QString& configHome, const QString& root, const QString& home) {
+LaunchFolders LaunchFolders::standard(const QString& configHome, const QString& root, const QString& home,
+                                      const QString& runtimeDir) {
   using K = LaunchItemKind;
   using S = LaunchItemScope;
   LaunchFolders result;
@@ -40,8 +41,16 @@ LaunchFolders LaunchFolders::standard(const QString& configHome, const QString& 
     if (!runtime.startsWith(QLatin1Char('/'))) runtime.clear();
   }
   if (!dataHome.startsWith(QLatin1Char('/'))) dataHome.clear();
+  if (runtimeDir.startsWith(QLatin1Char('/'))) runtime = runtimeDir;
+  const QString systemd = runtime + QStringLiteral("/systemd/");
 
-  // The user manager's search path, in its order.
+  // The user manager's search path, in its order (systemd-analyze --user unit-paths).
+  add(configHome + QStringLiteral("/systemd/user.control"), K::agent, S::user);
+  if (!runtime.isEmpty()) {
+    add(systemd + QStringLiteral("user.control"), K::agent, S::user);
+    add(systemd + QStringLiteral("transient"), K::agent, S::user);
+    add(systemd + QStringLiteral("generator.early"), K::agent, S::user);
+  }
   add(configHome + QStringLiteral("/systemd/user"), K::agent, S::user);
   add(configHome + QStringLiteral("/autostart"), K::agent, S::user, true);
   add(root + QStringLiteral("/etc/xdg/systemd/user"), K::agent, S::global);
@@ -49,17 +58,25 @@ LaunchFolders LaunchFolders::standard(const QString& configHome, const QString& 
   add(root + QStringLiteral("/etc/xdg/autostart"), K::agent, S::global, true);
   if (!runtime.isEmpty()) add(runtime + QStringLiteral("/systemd/user"), K::agent, S::user);
   add(root + QStringLiteral("/run/systemd/user"), K::agent, S::global);
+  if (!runtime.isEmpty()) add(systemd + QStringLiteral("generator"), K::agent, S::user);
   if (!dataHome.isEmpty()) add(dataHome + QStringLiteral("/systemd/user"), K::agent, S::user);
   add(root + QStringLiteral("/usr/local/share/systemd/user"), K::agent, S::global);
   add(root + QStringLiteral("/usr/share/systemd/user"), K::agent, S::apple);
   add(root + QStringLiteral("/usr/local/lib/systemd/user"), K::agent, S::global);
   add(root + QStringLiteral("/usr/lib/systemd/user"), K::agent, S::apple);
   add(root + QStringLiteral("/lib/systemd/user"), K::agent, S::apple);
+  if (!runtime.isEmpty()) add(systemd + QStringLiteral("generator.late"), K::agent, S::user);
   // The system manager's.
+  add(root + QStringLiteral("/etc/systemd/system.control"), K::daemon, S::global);
+  add(root + QStringLiteral("/run/systemd/system.control"), K::daemon, S::global);
+  add(root + QStringLiteral("/run/systemd/transient"), K::daemon, S::global);
+  add(root + QStringLiteral("/run/systemd/generator.early"), K::daemon, S::global);
   add(root + QStringLiteral("/etc/systemd/system"), K::daemon, S::global);
   add(root + QStringLiteral("/run/systemd/system"), K::daemon, S::global);
+  add(root + QStringLiteral("/run/systemd/generator"), K::daemon, S::global);
   add(root + QStringLiteral("/usr/local/lib/systemd/system"), K::daemon, S::global);
   add(root + QStringLiteral("/usr/lib/systemd/system"), K::daemon, S::apple);
   add(root + QStringLiteral("/lib/systemd/system"), K::daemon, S::apple);
+  add(root + QStringLiteral("/run/systemd/generator.late"), K::daemon, S::global);
   return result;
 }

@@ -5,11 +5,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <span>
 
 #include <unistd.h>
@@ -230,48 +233,112 @@ std::optional<QList<Unit>> Connection::listUnits(const QStringList& patterns) co
   return out;
 }
 
+namespace {
+
+QString interfaceOf(const QString& unitName) {
+  if (unitName.endsWith(QLatin1String(".service"))) return QStringLiteral("org.freedesktop.systemd1.Service");
+  if (unitName.endsWith(QLatin1String(".timer"))) return QStringLiteral("org.freedesktop.systemd1.Timer");
+  return {};
+}
+
+QDBusMessage getAllCall(bool peer, const QString& objectPath, const QString& interface) {
+  QDBusMessage call = QDBusMessage::createMethodCall(peer ? QString() : kService, objectPath, kProperties,
+                                                     QStringLiteral("GetAll"));
+  call << interface;
+  return call;
+}
+
+std::optional<QVariantMap> mapOf(const QDBusMessage& reply) {
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  return readMap(reply.arguments().first());
+}
+
+// The unit's properties from its Unit interface and, when answered, its type's.
+Properties propertiesOf(const QString& unitName, const QVariantMap& unit, const std::optional<QVariantMap>& typed) {
+  Properties p;
+  auto s = [](const QVariantMap& m, const char* key) { return unwrap(m.value(QLatin1String(key))).toString(); };
+  p.id = s(unit, "Id");
+  p.loadState = s(unit, "LoadState");
+  p.loadError = loadErrorText(unwrap(unit.value(QStringLiteral("LoadError"))));
+  p.activeState = s(unit, "ActiveState");
+  p.subState = s(unit, "SubState");
+  p.unitFileState = s(unit, "UnitFileState");
+  p.fragmentPath = s(unit, "FragmentPath");
+  p.sourcePath = s(unit, "SourcePath");
+  p.dropInPaths = stringList(unwrap(unit.value(QStringLiteral("DropInPaths"))));
+  p.triggeredBy = stringList(unwrap(unit.value(QStringLiteral("TriggeredBy"))));
+  p.transient = unwrap(unit.value(QStringLiteral("Transient"))).toBool();
+  p.needDaemonReload = unwrap(unit.value(QStringLiteral("NeedDaemonReload"))).toBool();
+  if (!typed) return p;
+  if (unitName.endsWith(QLatin1String(".service"))) {
+    p.result = s(*typed, "Result");
+    p.mainPid = unwrap(typed->value(QStringLiteral("MainPID"))).toInt();
+    p.execMainCode = unwrap(typed->value(QStringLiteral("ExecMainCode"))).toInt();
+    p.execMainStatus = unwrap(typed->value(QStringLiteral("ExecMainStatus"))).toInt();
+    p.execStart = commands(unwrap(typed->value(QStringLiteral("ExecStart"))));
+    p.execStartPre = commands(unwrap(typed->value(QStringLiteral("ExecStartPre"))));
+    p.execStartPost = commands(unwrap(typed->value(QStringLiteral("ExecStartPost"))));
+    p.execSearchPath = stringList(unwrap(typed->value(QStringLiteral("ExecSearchPath"))));
+    p.controlGroup = s(*typed, "ControlGroup");
+  } else if (unitName.endsWith(QLatin1String(".timer"))) {
+    p.result = s(*typed, "Result");
+    p.nextElapseUSecRealtime = unwrap(typed->value(QStringLiteral("NextElapseUSecRealtime"))).toULongLong();
+  }
+  return p;
+}
+
+}  // namespace
+
 std::optional<Properties> Connection::properties(const QString& objectPath, const QString& unitName) const {
   if (m_name.isEmpty()) return std::nullopt;
   auto getAll = [&](const QString& interface) -> std::optional<QVariantMap> {
-    QDBusMessage call = QDBusMessage::createMethodCall(m_peer ? QString() : kService, objectPath, kProperties,
-                                                       QStringLiteral("GetAll"));
-    call << interface;
     count(m_name, QStringLiteral("GetAll"));
-    const QDBusMessage reply = QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    return readMap(reply.arguments().first());
+    return mapOf(QDBusConnection(m_name).call(getAllCall(m_peer, objectPath, interface), QDBus::Block, timeoutMs));
   };
   const auto unit = getAll(QStringLiteral("org.freedesktop.systemd1.Unit"));
   if (!unit) return std::nullopt;
-  Properties p;
-  auto s = [](const QVariantMap& m, const char* key) { return unwrap(m.value(QLatin1String(key))).toString(); };
-  p.id = s(*unit, "Id");
-  p.loadState = s(*unit, "LoadState");
-  p.loadError = loadErrorText(unwrap(unit->value(QStringLiteral("LoadError"))));
-  p.activeState = s(*unit, "ActiveState");
-  p.subState = s(*unit, "SubState");
-  p.unitFileState = s(*unit, "UnitFileState");
-  p.fragmentPath = s(*unit, "FragmentPath");
-  p.sourcePath = s(*unit, "SourcePath");
-  p.dropInPaths = stringList(unwrap(unit->value(QStringLiteral("DropInPaths"))));
-  p.triggeredBy = stringList(unwrap(unit->value(QStringLiteral("TriggeredBy"))));
-  p.transient = unwrap(unit->value(QStringLiteral("Transient"))).toBool();
-  if (unitName.endsWith(QLatin1String(".service"))) {
-    if (const auto service = getAll(QStringLiteral("org.freedesktop.systemd1.Service"))) {
-      p.result = s(*service, "Result");
-      p.mainPid = unwrap(service->value(QStringLiteral("MainPID"))).toInt();
-      p.execMainCode = unwrap(service->value(QStringLiteral("ExecMainCode"))).toInt();
-      p.execMainStatus = unwrap(service->value(QStringLiteral("ExecMainStatus"))).toInt();
-      p.execStart = commands(unwrap(service->value(QStringLiteral("ExecStart"))));
-      p.execStartPre = commands(unwrap(service->value(QStringLiteral("ExecStartPre"))));
+  const QString typed = interfaceOf(unitName);
+  return propertiesOf(unitName, *unit, typed.isEmpty() ? std::nullopt : getAll(typed));
+}
+
+QHash<QString, Properties> Connection::properties(const QList<std::pair<QString, QString>>& units) const {
+  QHash<QString, Properties> out;
+  if (m_name.isEmpty()) return out;
+  // A bus limits the answers one connection may await (128 on the system bus): a window stays below it.
+  constexpr qsizetype kWindow = 48;
+  const QDBusConnection bus(m_name);
+  for (qsizetype from = 0; from < units.size(); from += kWindow) {
+    struct Pending {
+      qsizetype index;
+      QDBusPendingCall unit;
+      std::optional<QDBusPendingCall> typed;
+    };
+    QList<Pending> window;
+    for (qsizetype i = from; i < std::min(units.size(), from + kWindow); ++i) {
+      const auto& [path, name] = units[i];
+      count(m_name, QStringLiteral("GetAll"));
+      Pending p{i, bus.asyncCall(getAllCall(m_peer, path, QStringLiteral("org.freedesktop.systemd1.Unit")), timeoutMs),
+                std::nullopt};
+      if (const QString typed = interfaceOf(name); !typed.isEmpty()) {
+        count(m_name, QStringLiteral("GetAll"));
+        p.typed = bus.asyncCall(getAllCall(m_peer, path, typed), timeoutMs);
+      }
+      window << p;
     }
-  } else if (unitName.endsWith(QLatin1String(".timer"))) {
-    if (const auto timer = getAll(QStringLiteral("org.freedesktop.systemd1.Timer"))) {
-      p.result = s(*timer, "Result");
-      p.nextElapseUSecRealtime = unwrap(timer->value(QStringLiteral("NextElapseUSecRealtime"))).toULongLong();
+    for (Pending& p : window) {
+      p.unit.waitForFinished();
+      const auto unit = mapOf(p.unit.reply());
+      std::optional<QVariantMap> typed;
+      if (p.typed) {
+        p.typed->waitForFinished();
+        typed = mapOf(p.typed->reply());
+      }
+      if (!unit) continue;
+      const QString& name = units[p.index].second;
+      out.insert(name, propertiesOf(name, *unit, typed));
     }
   }
-  return p;
+  return out;
 }
 
 bool Connection::subscribe() const {

@@ -163,7 +163,8 @@ void LaunchItemDetailView::follow() {
     m_reasonLoadingKey.clear();
     return;
   }
-  const bool pathChanged = !m_item || m_item->plistPath != item->plistPath || m_loadingPath.isEmpty();
+  const bool pathChanged = !m_item || m_item->plistPath != item->plistPath || m_item->dropInPaths != item->dropInPaths ||
+                           m_loadingPath.isEmpty();
   const std::optional<LaunchItem> previous = m_item;
   m_item = item;
   const std::optional<ProcessEntry> entry = runningEntry();
@@ -178,7 +179,7 @@ void LaunchItemDetailView::follow() {
   m_busy = busy;
   if (pathChanged) {
     m_showRaw = false;
-    loadRaw(item->plistPath, item->nativePlistPath());
+    loadRaw(item->plistPath, item->nativePlistPath(), item->dropInPaths);
   }
   if (reasonKey(*item) != m_reasonLoadingKey) loadReason(*item);
   // A refresh that changes nothing shown keeps the content, its scroll position and its selection.
@@ -186,11 +187,12 @@ void LaunchItemDetailView::follow() {
   m_pane->showColumn();
 }
 
-void LaunchItemDetailView::loadRaw(const QString& path, const QByteArray& nativePath) {
+void LaunchItemDetailView::loadRaw(const QString& path, const QByteArray& nativePath, const QStringList& dropIns) {
   const quint64 generation = ++m_rawGeneration;
   m_loadingPath = path;
   // File work, off the GUI thread; the continuation is dropped with this view.
-  QtConcurrent::run(QThreadPool::globalInstance(), [nativePath] { return LaunchItemScanner::rawPlistText(nativePath); })
+  QtConcurrent::run(QThreadPool::globalInstance(),
+                    [nativePath, dropIns] { return LaunchItemScanner::rawPlistText(nativePath, dropIns); })
       .then(QCoreApplication::instance(), guarded(this, [this, generation, path](const LaunchItemScanner::RawPlist& read) {
         if (generation != m_rawGeneration) return;
         m_raw = read.text;
@@ -351,8 +353,19 @@ void LaunchItemDetailView::buildSections() {
   job->addRow(new InspectorRow(QStringLiteral("Schedule"), new InspectorValue(item.schedule.value_or(dash()))));
   job->addRow(new PathRow(definitionFileTitle(item.plistPath), item.plistPath, dash()));
 
+  if (item.needsReload)
+    job->addRow(new InspectorRow(
+        QStringLiteral("Changed on Disk"),
+        new InspectorValue(QStringLiteral("Its files changed since the manager loaded them: it runs what is shown here "
+                                          "until the manager reloads."),
+                           Theme::warn())));
+
   InspectorSection* program = add(QStringLiteral("Program"));
   program->addRow(new PathRow(QStringLiteral("Executable"), item.program, QStringLiteral("Not set")));
+  // argv[0] is only the name the program is given; what runs is the executable above.
+  if (!item.arguments.isEmpty() && item.program && item.arguments.first() != *item.program)
+    program->addRow(new InspectorRow(QStringLiteral("Named"),
+                                     new InspectorValue(item.arguments.first(), Theme::textPrimary(), true)));
   if (item.arguments.size() >= 2) {
     m_arguments = new QWidget;
     QVBoxLayout* column = block(m_arguments, 6);
@@ -402,6 +415,19 @@ void LaunchItemDetailView::buildSections() {
       signature->addRow(new InspectorRow(QStringLiteral("Distribution"), new InspectorValue(info.authorities.first())));
     if (info.error)
       signature->addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*info.error, Theme::danger())));
+  }
+
+  if (!item.startPre.isEmpty() || !item.startPost.isEmpty() || !item.otherCode.isEmpty()) {
+    InspectorSection* code = add(QStringLiteral("Other Programs"));
+    for (const QString& line : item.startPre)
+      code->addRow(new InspectorRow(QStringLiteral("ExecStartPre"), new InspectorValue(line, Theme::textPrimary(), true)));
+    for (const QString& line : item.startPost)
+      code->addRow(new InspectorRow(QStringLiteral("ExecStartPost"), new InspectorValue(line, Theme::textPrimary(), true)));
+    for (const LaunchCode& other : item.otherCode) {
+      const QString verdict = other.signature ? signingLabel(*other.signature) : QStringLiteral("…");
+      code->addRow(new InspectorRow(other.role, new InspectorValue(other.path + QStringLiteral(" · ") + verdict,
+                                                                   Theme::textPrimary(), true)));
+    }
   }
 
   InspectorSection* raw = add(QStringLiteral("Raw File"));

@@ -59,7 +59,7 @@ class LaunchItemDetailView : public QWidget {
   void buildActions(QVBoxLayout* top);
   void buildSections();
   void buildRawBody();
-  void loadRaw(const QString& path, const QByteArray& nativePath);
+  void loadRaw(const QString& path, const QByteArray& nativePath, const QStringList& dropIns);
   void loadReason(const LaunchItem& item);
   static QString reasonKey(const LaunchItem& item);
   void updateRunning();
