@@ -393,8 +393,13 @@ void addRunning(LiveJob& job) {
     if (const auto image = LibProc::executablePath(*job.pid); image && !image->path.isEmpty())
       job.runningProgram = image->path;
   if (job.controlGroup.isEmpty()) return;
-  for (const auto& [pid, image] : LaunchUnitCode::processes(job.controlGroup))
-    if (pid != job.pid.value_or(0)) job.code.append({image, QStringLiteral("Process %1").arg(pid), std::nullopt});
+  // Each program once: a pool of workers of the main program adds nothing to judge.
+  QSet<QString> seen{job.runningProgram};
+  for (const auto& [pid, image] : LaunchUnitCode::processes(job.controlGroup)) {
+    if (pid == job.pid.value_or(0) || seen.contains(image)) continue;
+    seen.insert(image);
+    job.code.append({image, QStringLiteral("Process %1").arg(pid), std::nullopt});
+  }
 }
 
 // The units the items of one manager stand for.

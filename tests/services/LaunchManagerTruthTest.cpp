@@ -71,8 +71,9 @@ TEST(LaunchManagerTruth, TheProgramIsWhatTheManagerExecutes) {
   const QString sleepCopy = copyOfSleep(p + QStringLiteral("/sleep"));
   ASSERT_FALSE(evil.isEmpty());
   ASSERT_FALSE(sleepCopy.isEmpty());
-  ASSERT_TRUE(manager->writeUnit("at.service", "[Service]\nExecStart=@" + evil.toUtf8() + " /usr/bin/sleep 301\n"
-                                               "ExecStartPost=/bin/sh -c \"" + evil.toUtf8() + " 305 &\"\n"));
+  ASSERT_TRUE(manager->writeUnit("at.service", "[Service]\nExecStart=@" + evil.toUtf8() + " /usr/bin/sleep 301\n"));
+  ASSERT_TRUE(manager->writeUnit("post.service", "[Service]\nExecStart=/bin/sleep 306\n"
+                                                 "ExecStartPost=/bin/sh -c \"" + evil.toUtf8() + " 305 &\"\n"));
   ASSERT_TRUE(manager->writeUnit("sp.service", "[Service]\nExecSearchPath=" + p.toUtf8() + "\nExecStart=sleep 302\n"));
   ASSERT_TRUE(manager->writeUnit("sp.timer", "[Timer]\nOnActiveSec=1h\n"));
   ASSERT_TRUE(manager->reload());
@@ -87,16 +88,24 @@ TEST(LaunchManagerTruth, TheProgramIsWhatTheManagerExecutes) {
   ASSERT_TRUE(at);
   EXPECT_EQ(at->program.value_or(QString()), evil);
 
-  ASSERT_EQ(manager->systemctl({QStringLiteral("start"), QStringLiteral("at.service"), QStringLiteral("sp.service")}).exitCode, 0);
-  // Running: the running images; the shell of ExecStartPost= and what it left running are the unit's code too.
-  ASSERT_TRUE(testsupport::waitUntil([&] {
-    at = listed(QStringLiteral("at.service"));
-    return at && at->isLoaded && hasCode(*at, evil, QStringLiteral("Process"));
-  })) << (at ? at->otherCode.size() : -1);
+  ASSERT_EQ(manager->systemctl({QStringLiteral("start"), QStringLiteral("at.service"), QStringLiteral("sp.service"),
+                                QStringLiteral("post.service")})
+                .exitCode,
+            0);
+  // Running: the running image, whatever argv[0] says.
+  at = listed(QStringLiteral("at.service"));
+  ASSERT_TRUE(at);
+  EXPECT_TRUE(at->isLoaded);
   EXPECT_EQ(at->program.value_or(QString()), evil);
   EXPECT_EQ(at->arguments.value(0), QStringLiteral("/usr/bin/sleep"));  // only the name it is given
-  EXPECT_TRUE(hasCode(*at, QStringLiteral("/bin/sh"), QStringLiteral("ExecStartPost")));
-  EXPECT_EQ(at->startPost.size(), 1);
+  // The shell of ExecStartPost= and what it left running in the unit's group are the unit's code too.
+  std::optional<LaunchItem> post;
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    post = listed(QStringLiteral("post.service"));
+    return post && post->isLoaded && hasCode(*post, evil, QStringLiteral("Process"));
+  })) << (post ? post->otherCode.size() : -1);
+  EXPECT_TRUE(hasCode(*post, QStringLiteral("/bin/sh"), QStringLiteral("ExecStartPost")));
+  EXPECT_EQ(post->startPost.size(), 1);
   sp = listed(QStringLiteral("sp.service"));
   ASSERT_TRUE(sp);
   EXPECT_TRUE(sp->isLoaded);
