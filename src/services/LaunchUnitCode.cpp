@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/LibProc.h"
+#include "services/DefinitionFiles.h"
 
 namespace LaunchUnitCode {
 
@@ -158,9 +159,10 @@ QString flatpakProgram(const QStringList& words, const QStringList& roots) {
     const QString active = root + QStringLiteral("/app/") + app + QStringLiteral("/current/active");
     QString name = command;
     if (name.isEmpty()) {
-      QFile metadata(active + QStringLiteral("/metadata"));
-      if (!metadata.open(QIODevice::ReadOnly)) continue;
-      name = applicationCommand(QString::fromUtf8(metadata.read(64 << 10)));
+      // Never opened when it is not a regular file (a FIFO would block).
+      const auto metadata = DefinitionFiles::read(QFile::encodeName(active + QStringLiteral("/metadata"))).bytes;
+      if (!metadata) continue;
+      name = applicationCommand(QString::fromUtf8(*metadata));
       if (name.isEmpty()) continue;
     }
     // Inside the sandbox the application's files are /app, and its PATH starts with /app/bin.

@@ -122,6 +122,12 @@ TEST(LaunchManagerTruth, AnAutostartEntryShowsWhatItsLauncherRuns) {
   const QString app = flatpak + QStringLiteral("/app/org.example.App/current/active");
   ASSERT_TRUE(write(app + QStringLiteral("/metadata"), "[Application]\nname=org.example.App\ncommand=tool\n"));
   ASSERT_TRUE(write(app + QStringLiteral("/files/bin/tool"), "#!/bin/sh\n", true));
+  // An application whose metadata is a FIFO: never opened, the launcher is what is shown.
+  const QString fifoApp = flatpak + QStringLiteral("/app/org.example.Fifo/current/active");
+  ASSERT_TRUE(QDir().mkpath(fifoApp));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifoApp + QStringLiteral("/metadata")).constData(), 0600), 0);
+  const QString flatpakItself = QFileInfo::exists(QStringLiteral("/usr/bin/flatpak")) ? QStringLiteral("/usr/bin/flatpak")
+                                                                                      : QStringLiteral("flatpak");
   const QStringList path{QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
   const struct {
     QStringList words;
@@ -136,6 +142,8 @@ TEST(LaunchManagerTruth, AnAutostartEntryShowsWhatItsLauncherRuns) {
        app + QStringLiteral("/files/bin/tool")},
       {{QStringLiteral("flatpak"), QStringLiteral("run"), QStringLiteral("--command=/app/bin/tool"), QStringLiteral("org.example.App")},
        app + QStringLiteral("/files/bin/tool")},
+      {{QStringLiteral("flatpak"), QStringLiteral("run"), QStringLiteral("org.example.Fifo")}, flatpakItself},
+      {{QStringLiteral("flatpak"), QStringLiteral("run"), QStringLiteral("../../../p/evil")}, flatpakItself},
       // A script the shell runs: the shell is what runs.
       {{QStringLiteral("/bin/sh"), QStringLiteral("/tmp/script.sh")}, QStringLiteral("/bin/sh")},
       {{QStringLiteral("true")}, QFileInfo::exists(QStringLiteral("/usr/bin/true")) ? QStringLiteral("/usr/bin/true")
@@ -229,6 +237,29 @@ TEST(LaunchManagerTruth, TheFileIsTheOneTheManagerLoaded) {
   EXPECT_TRUE(removed.message.contains(manager->unitFolder() + QStringLiteral("/ctl.service"))) << removed.message.toStdString();
   EXPECT_FALSE(QFileInfo::exists(control + QStringLiteral("/ctl.service")));
   EXPECT_TRUE(QFileInfo::exists(manager->unitFolder() + QStringLiteral("/ctl.service")));
+}
+
+// Our folders are the manager's search path, in its order.
+TEST(LaunchManagerTruth, TheFoldersAreTheManagersSearchPath) {
+  QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
+  if (qEnvironmentVariableIsSet("XDG_CONFIG_DIRS") || qEnvironmentVariableIsSet("XDG_DATA_DIRS"))
+    GTEST_SKIP() << "XDG_CONFIG_DIRS or XDG_DATA_DIRS is set: the manager's path follows them";
+  const auto analyzed = manager->run(QStringLiteral("systemd-analyze"), {QStringLiteral("--user"), QStringLiteral("unit-paths")});
+  if (analyzed.exitCode != 0) GTEST_SKIP() << "systemd-analyze --user unit-paths failed: " << analyzed.err.toStdString();
+  // A folder that is a link to an earlier one (Debian's /etc/xdg/systemd/user) is read once.
+  QStringList theirs, canonical;
+  for (const QByteArray& line : analyzed.out.split('\n')) {
+    const QString path = QString::fromUtf8(line.trimmed());
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (path.isEmpty() || (!real.isEmpty() && canonical.contains(real))) continue;
+    theirs << path;
+    canonical << real;
+  }
+  QStringList ours;
+  for (const LaunchFolder& f :
+       LaunchFolders::standard(manager->configHome(), QString(), manager->home(), manager->runtimeDir()).folders)
+    if (f.kind == LaunchItemKind::agent && !f.autostart && theirs.contains(f.path)) ours << f.path;
+  EXPECT_EQ(ours, theirs);
 }
 
 TEST(LaunchManagerTruth, ScopeOfAUnitFile) {

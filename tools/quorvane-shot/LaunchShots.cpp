@@ -233,6 +233,15 @@ QWidget* confirmation(const LaunchActionRequest& request) {
                        QList<LaunchItem> jobs = cannedJobs();
                        jobs[1].plistPath = writtenTimedUnit();
                        jobs[1].pid = 4188;
+                       // Named otherwise than its program, changed on disk, with a post-start command that left a
+                       // process of another program behind.
+                       jobs[1].arguments[0] = QStringLiteral("backup");
+                       jobs[1].needsReload = true;
+                       jobs[1].startPost = {QStringLiteral("/bin/sh -c \"/home/me/.cache/sync &\"")};
+                       jobs[1].otherCode = {{QStringLiteral("/usr/bin/dash"), QStringLiteral("ExecStartPost"),
+                                             signed_(SigningKind::apple, std::nullopt, QStringLiteral("dash"))},
+                                            {QStringLiteral("/home/me/.cache/sync"), QStringLiteral("Process 4190"),
+                                             signed_(SigningKind::unsigned_)}};
                        store->setLaunchItems(jobs);
                        store->setLaunchSelection(jobs[1].plistPath);
                        auto* pane = new LaunchItemDetailView(*store);
