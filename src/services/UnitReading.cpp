@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "services/LaunchUnitCode.h"
+
 namespace UnitReading {
 
 namespace {
@@ -107,12 +109,30 @@ void fill(LaunchItem& item, const SystemdUnitText& unit, const QString& fragment
   // Not the manager's word: its LoadState stays empty, and an answer replaces this.
   item.loadError = !pre.refused.isEmpty() ? pre.refused : starts.refused;
   if (item.loadError.isEmpty()) item.loadError = refusedCommands(unit, item.starts.size());
+  // ExecSearchPath= as the manager reads it: each assignment adds its folders, an empty one clears them.
+  QStringList searchPath;
+  for (const QString& value : unit.values(kService, QStringLiteral("ExecSearchPath"))) {
+    if (value.trimmed().isEmpty()) searchPath.clear();
+    searchPath << value.trimmed().split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  }
   if (!item.starts.isEmpty()) {
     item.arguments = item.starts.first();
-    if (!item.arguments.isEmpty()) item.program = item.arguments.first();
+    if (!item.arguments.isEmpty()) item.program = LaunchUnitCode::executable(item.arguments.first(), searchPath);
   }
   item.startPre.clear();
   for (const QStringList& words : pre.words) item.startPre << words.join(QLatin1Char(' '));
+  item.startPost.clear();
+  const Commands post = commands(unit, QStringLiteral("ExecStartPost"), item.label, fragment, manager);
+  for (const QStringList& words : post.words) item.startPost << words.join(QLatin1Char(' '));
+  // Every command's program is the unit's code, judged like the main one.
+  item.otherCode.clear();
+  const auto addCode = [&](const QList<QStringList>& list, const QString& role, qsizetype from) {
+    for (qsizetype i = from; i < list.size(); ++i)
+      if (!list[i].isEmpty()) item.otherCode.append({LaunchUnitCode::executable(list[i].first(), searchPath), role, std::nullopt});
+  };
+  addCode(pre.words, QStringLiteral("ExecStartPre"), 0);
+  addCode(starts.words, QStringLiteral("ExecStart"), 1);
+  addCode(post.words, QStringLiteral("ExecStartPost"), 0);
   const QString restart = unit.value(kService, QStringLiteral("Restart")).value_or(QString());
   if (!restart.isEmpty() && restart != QLatin1String("no")) item.keepAlive = restart;
   if (const auto timer = tree.timers.constFind(item.label); timer != tree.timers.cend())
