@@ -17,7 +17,8 @@
 namespace LaunchItemActions {
 
 // Why the action cannot be taken on the item, or nothing: a bare template is never started or
-// removed (only its instances run); a mask is not removed (that would unmask the unit it hides).
+// removed (only its instances run); a mask is not removed (that would unmask the unit it hides); a
+// package's file or one of the distribution's folders is not removed (Unload turns it off).
 std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item);
 
 // systemctl argument lists run in order until one fails, from what the manager said (facts):
@@ -53,7 +54,9 @@ QString removalCommand(const LaunchItem& item, const Trash::FileIdentity& origin
                        const QList<CopiedFile>& triggers = {});
 
 // Stops and disables, moves the definition, its drop-in folder and the triggers' files beside it
-// to the Trash and has the manager reload.
+// to the Trash and has the manager reload. A file the Trash refuses is said with what was already
+// done; a unit the manager still loads from another folder afterwards is a failure that says where.
+// Both removals ask the package database first: a package's file is refused, never removed.
 PrivilegedResult removeUnprivileged(const LaunchItem& item);
 // Copies the definition to the Trash as the user, then removes the original as root; the copy
 // is taken back out when the original stays.
