@@ -264,6 +264,8 @@ TEST(LaunchManagerTruth, TheFoldersAreTheManagersSearchPath) {
 
 TEST(LaunchManagerTruth, ScopeOfAUnitFile) {
   const QString home = QStringLiteral("/home/u");
+  const std::optional<QByteArray> saved =
+      qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
   qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
   const struct {
     const char* path;
@@ -280,6 +282,10 @@ TEST(LaunchManagerTruth, ScopeOfAUnitFile) {
   for (const auto& c : cases) {
     EXPECT_EQ(LaunchItemScanner::scopeOfPath(QString::fromLatin1(c.path), home, 1000), c.scope) << c.path;
   }
+  if (saved)
+    qputenv("XDG_RUNTIME_DIR", *saved);
+  else
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 // A package's file is never removed: Remove says why, Unload turns it off.
