@@ -117,7 +117,7 @@ QString preview(const QString& answer, int limit) {
   const std::optional<InlineText> read = InlineMarkdown::read(joined);
   const QString characters = read ? read->plain() : joined;
   const QString collapsed = characters.simplified();
-  return Graphemes::left(collapsed, limit);
+  return Graphemes::leftMarkingSplit(collapsed, limit);
 }
 
 }  // namespace AskMarkup

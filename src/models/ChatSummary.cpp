@@ -1,6 +1,7 @@
 #include "models/ChatSummary.h"
 
 #include "models/ChatId.h"
+#include "models/Graphemes.h"
 #include "models/JsonFields.h"
 
 QJsonObject ChatSummary::toJson() const {
@@ -16,6 +17,8 @@ QJsonObject ChatSummary::toJson() const {
   };
 }
 
+QString ChatSummary::bounded(const QString& text) { return Graphemes::elided(text, kTextLimit); }
+
 std::optional<ChatSummary> ChatSummary::fromJson(const QJsonObject& object) {
   using namespace JsonFields;
   const auto id = JsonFields::id(object, QLatin1StringView("id"));
@@ -28,5 +31,5 @@ std::optional<ChatSummary> ChatSummary::fromJson(const QJsonObject& object) {
   const auto pinned = boolean(object, QLatin1StringView("pinned"));
   if (!id || !title || !preview || !provider || !questionCount || !createdAt || !updatedAt || !pinned)
     return std::nullopt;
-  return ChatSummary{*id, *title, *preview, *provider, *questionCount, *createdAt, *updatedAt, *pinned};
+  return ChatSummary{*id, bounded(*title), bounded(*preview), *provider, *questionCount, *createdAt, *updatedAt, *pinned};
 }

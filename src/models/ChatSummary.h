@@ -20,7 +20,13 @@ struct ChatSummary {
 
   bool operator==(const ChatSummary&) const = default;
 
+  // A title or preview is at most this many characters, within their code-point budget: one read
+  // longer is cut, with "…".
+  static constexpr qsizetype kTextLimit = 200;
+  static QString bounded(const QString& text);
+
   QJsonObject toJson() const;
-  // None when any key is missing or has the wrong type; unknown keys are ignored.
+  // None when any key is missing or has the wrong type; unknown keys are ignored; the title and
+  // preview are bounded.
   static std::optional<ChatSummary> fromJson(const QJsonObject& object);
 };

@@ -202,11 +202,39 @@ void ChatArchive::remove(const QList<QUuid>& ids, const QList<ChatSummary>& inde
       if (!removed && !removedLower)
         log(QStringLiteral("Could not delete chat %1: %2").arg(ChatId::text(id), errorText(canonicalError)));
     }
+    rebuilt_.removeIf([&ids](const ChatSummary& summary) { return ids.contains(summary.id); });
     writeIndex(index);
   });
 }
 
 QList<ChatSummary> ChatArchive::loadIndexNow() {
+  bool bad = false;
+  if (std::optional<QList<ChatSummary>> stored = storedIndexNow(&bad)) return *stored;
+  return rebuiltIndexNow(bad);
+}
+
+std::optional<QList<ChatSummary>> ChatArchive::loadIndexOrRebuild(std::function<void(const QList<ChatSummary>&)> rebuilt) {
+  bool bad = false;
+  std::optional<QList<ChatSummary>> stored = worker_.run([this, &bad] { return storedIndexNow(&bad); });
+  if (stored) return stored;
+  // Queued now, before any write the caller may hand in meanwhile.
+  worker_.post([this, bad, rebuilt = std::move(rebuilt)] {
+    rebuilt_ = rebuiltIndexNow(bad);
+    rebuilt(rebuilt_);
+  });
+  return std::nullopt;
+}
+
+QList<ChatSummary> ChatArchive::rebuiltIndexNow(bool bad) {
+  const QList<ChatSummary> rebuilt = rebuildIndex();
+  if (!rebuilt.isEmpty() && !readOnly_) {
+    if (bad) moveAside(kIndexName);
+    writeIndex(rebuilt);
+  }
+  return rebuilt;
+}
+
+std::optional<QList<ChatSummary>> ChatArchive::storedIndexNow(bool* bad) {
   const RegularFile::Read read = RegularFile::read(directory_ + QLatin1Char('/') + kIndexName, ChatWrites::maxFileBytes());
   std::optional<QList<ChatSummary>> stored;
   if (read.error == 0) stored = decodeIndex(read.bytes);
@@ -215,14 +243,9 @@ QList<ChatSummary> ChatArchive::loadIndexNow() {
     log(QStringLiteral("index.json is larger than %1 MB; rebuilding it from the chat files").arg(ChatWrites::maxFileBytes() >> 20));
   else if (indexIsBad)
     log(QStringLiteral("index.json is unreadable; rebuilding it from the chat files"));
-
   if (!stored) {
-    const QList<ChatSummary> rebuilt = rebuildIndex();
-    if (!rebuilt.isEmpty() && !readOnly_) {
-      if (indexIsBad) moveAside(kIndexName);
-      writeIndex(rebuilt);
-    }
-    return rebuilt;
+    *bad = indexIsBad;
+    return std::nullopt;
   }
 
   QList<ChatSummary> kept;
@@ -348,7 +371,20 @@ void ChatArchive::writeChat(const ChatFile& file) {
   if (RegularFile::presence(lower) == 0) ::unlink(QFile::encodeName(lower).constData());
 }
 
-void ChatArchive::writeIndex(const QList<ChatSummary>& index) { write(encodeIndex(index), kIndexName); }
+void ChatArchive::writeIndex(const QList<ChatSummary>& index) {
+  if (rebuilt_.isEmpty()) {
+    write(encodeIndex(index), kIndexName);
+    return;
+  }
+  QSet<QUuid> listed;
+  for (const ChatSummary& summary : index) listed.insert(summary.id);
+  QList<ChatSummary> merged = index;
+  for (const ChatSummary& summary : std::as_const(rebuilt_))
+    if (!listed.contains(summary.id)) merged.append(summary);
+  // The caller has them all: nothing is left to keep.
+  if (merged.size() == index.size()) rebuilt_.clear();
+  write(encodeIndex(merged.size() == index.size() ? index : ChatHistory::sorted(merged)), kIndexName);
+}
 
 void ChatArchive::moveAside(const QString& fileName) {
   const QString moved = PrivateFiles::moveAside(directory_ + QLatin1Char('/') + fileName);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,10 @@ class ChatArchive {
   // Synchronous: each waits for the operations queued before it. Not to be called from the
   // worker itself.
   virtual QList<ChatSummary> loadIndex();
+  // The index as stored, when index.json can be read. Otherwise none: the index is rebuilt from
+  // the chat files after this returns, on the worker, which hands it to `rebuilt`; until an index
+  // listing every rebuilt chat is written, each index written keeps the rebuilt chats it lacks.
+  virtual std::optional<QList<ChatSummary>> loadIndexOrRebuild(std::function<void(const QList<ChatSummary>&)> rebuilt);
   virtual LoadResult load(const QUuid& id);
   virtual QHash<QUuid, QString> searchTexts();
 
@@ -74,6 +79,9 @@ class ChatArchive {
 
   // All of these run on the worker.
   QList<ChatSummary> loadIndexNow();
+  // The stored index; none when it is to be rebuilt (`bad` when index.json is damaged).
+  std::optional<QList<ChatSummary>> storedIndexNow(bool* bad);
+  QList<ChatSummary> rebuiltIndexNow(bool bad);
   Read readChat(const QUuid& id);
   QList<QUuid> chatIDs() const;
   QList<ChatSummary> rebuildIndex();
@@ -89,5 +97,6 @@ class ChatArchive {
   LogSink log_;
   bool readOnly_ = false;
   int lockFd_ = -1;
+  QList<ChatSummary> rebuilt_;  // the worker's: chats rebuilt in the background, kept in each index written
   SerialWorker worker_;
 };

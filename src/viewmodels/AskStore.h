@@ -223,8 +223,10 @@ class AskStore : public QObject {
                   const std::optional<QUuid>& chat, const QList<QUuid>& replacing);
   void clearPending();
 
-  // Chat list.
+  // Chat list. An index rebuilt from the chat files comes later, off the GUI thread, and joins
+  // the chats begun meanwhile.
   void loadIndex();
+  void adoptIndex(const QList<ChatSummary>& index, const QUuid& selectedAtStart);
   int indexOf(const QUuid& id) const;
   bool isListed(const QUuid& id) const { return indexOf(id) >= 0; }
   void setChats(const QList<ChatSummary>& value);

@@ -38,8 +38,28 @@ QList<ChatMessage> AskStore::repaired(const QList<ChatMessage>& messages, ChatDa
 
 void AskStore::loadIndex() {
   if (!m_services.archive) return;
-  setChats(ChatHistory::sorted(m_services.archive->loadIndex()));
+  const QUuid selected = m_selectedID;
+  const std::optional<QList<ChatSummary>> stored =
+      m_services.archive->loadIndexOrRebuild([store = QPointer<AskStore>(this), selected](const QList<ChatSummary>& index) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(app, [store, selected, index] {
+          if (store) store->adoptIndex(index, selected);
+        }, Qt::QueuedConnection);
+      });
+  if (stored) adoptIndex(*stored, selected);
+}
+
+void AskStore::adoptIndex(const QList<ChatSummary>& index, const QUuid& selectedAtStart) {
+  QList<ChatSummary> chats = m_chats;
+  QSet<QUuid> listed;
+  for (const ChatSummary& chat : std::as_const(m_chats)) listed.insert(chat.id);
+  for (const ChatSummary& summary : index)
+    if (!listed.contains(summary.id)) chats.append(summary);
+  setChats(ChatHistory::sorted(chats));
   remove(ChatHistory::expired(m_chats, m_retention, now()));
+  // A chat chosen while the index was rebuilt stays chosen.
+  if (m_selectedID != selectedAtStart) return;
   const QVariant stored = m_services.defaults->object(kSelectedChat);
   if (stored.typeId() != QMetaType::QString) return;
   if (const std::optional<QUuid> id = ChatId::parse(stored.toString()); id && isListed(*id)) select(*id);
@@ -189,7 +209,7 @@ void AskStore::togglePin(const QUuid& id) {
 }
 
 void AskStore::rename(const QUuid& id, const QString& title) {
-  const QString text = oneLineTitle(title);
+  const QString text = ChatSummary::bounded(oneLineTitle(title));
   const int index = indexOf(id);
   if (text.isEmpty() || index < 0 || m_chats[index].title == text) return;
   QList<ChatSummary> list = m_chats;

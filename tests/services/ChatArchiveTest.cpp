@@ -138,6 +138,43 @@ TEST_F(ChatArchiveTest, StoredChatRoundTripsToIdenticalBytes) {
   EXPECT_EQ(bytes(path(kFixtureId + QStringLiteral(".json"))), original);
 }
 
+TEST_F(ChatArchiveTest, AnIndexRebuiltInTheBackgroundKeepsItsChatsThroughWritesHandedInMeanwhile) {
+  const ChatSummary a = summary(kA, 10, QStringLiteral("a")), b = summary(kB, 30, QStringLiteral("b")),
+                    c = summary(kC, 20, QStringLiteral("c"));
+  put(QLatin1String(kA) + QStringLiteral(".json"), chatFile(a));
+  put(QLatin1String(kB) + QStringLiteral(".json"), chatFile(b));
+  auto chats = archive();
+  QMutex mutex;
+  std::optional<QList<ChatSummary>> handed;
+  const std::optional<QList<ChatSummary>> stored = chats->loadIndexOrRebuild([&](const QList<ChatSummary>& index) {
+    QMutexLocker lock(&mutex);
+    handed = index;
+  });
+  EXPECT_FALSE(stored);
+  // A chat begun before the caller has the rebuilt index: its write lists only itself.
+  chats->save(c, turns(QStringLiteral("new")), {c});
+  chats->flush();
+  {
+    QMutexLocker lock(&mutex);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(titles(*handed), QStringLiteral("b,a"));
+  }
+  const auto onDisk = [this] { return titles(archive(true)->loadIndex()); };
+  EXPECT_EQ(onDisk(), QStringLiteral("b,c,a"));
+  // A rebuilt chat removed meanwhile stays removed.
+  chats->remove({a.id}, {c});
+  chats->flush();
+  EXPECT_EQ(onDisk(), QStringLiteral("b,c"));
+  // Once an index lists them all, it is written as it is given.
+  chats->update({}, {b, c});
+  chats->flush();
+  chats->update({}, {c});
+  chats->flush();
+  EXPECT_EQ(onDisk(), QStringLiteral("c"));
+  // An index that can be read is handed back at once.
+  EXPECT_EQ(titles(chats->loadIndexOrRebuild([](const QList<ChatSummary>&) { ADD_FAILURE(); }).value()), QStringLiteral("c"));
+}
+
 TEST_F(ChatArchiveTest, RebuildsAMissingOrForeignVersionIndexNewestFirst) {
   const ChatSummary a = summary(kA, 10, QStringLiteral("a")), b = summary(kB, 30, QStringLiteral("b")),
                     c = summary(kC, 20, QStringLiteral("c"));

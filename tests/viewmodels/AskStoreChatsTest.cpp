@@ -51,6 +51,27 @@ TEST(AskStoreChatsTest, SelectingLoadsCachesAndEvicts) {
   EXPECT_TRUE(store.messages().isEmpty());
 }
 
+TEST(AskStoreChatsTest, AnIndexToRebuildComesFromTheWorkerAndTheChosenChatFollows) {
+  AskHarness h;
+  const QList<ChatMessage> one = {turn(ChatMessage::Role::user, QStringLiteral("q1")),
+                                  turn(ChatMessage::Role::assistant, QStringLiteral("a1"))};
+  const QUuid a = h.storeChat(QStringLiteral("a"), one, 799'500'000).id;
+  h.storeChat(QStringLiteral("b"), one, 799'600'000);
+  h.archive->flush();
+  ASSERT_TRUE(QFile::remove(h.chatsFolder + QStringLiteral("/index.json")));
+  h.defaults->setObject(ChatId::text(a), QStringLiteral("AskSelectedChat"));
+  AskStore& store = h.make();
+  // Nothing yet: the chat files are read away from the GUI thread, and the list comes after.
+  EXPECT_TRUE(store.chats().isEmpty());
+  QSignalSpy changed(&store, &AskStore::chatsChanged);
+  ASSERT_TRUE(waitUntil([&] { return !store.chats().isEmpty(); }));
+  EXPECT_EQ(titles(store), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(store.selectedID(), a);
+  ASSERT_TRUE(waitUntil([&] { return store.messages().size() == 2; }));
+  EXPECT_TRUE(QFile::exists(h.chatsFolder + QStringLiteral("/index.json")));
+}
+
 TEST(AskStoreChatsTest, ALoadThatArrivesAfterAnotherSelectionIsStillCached) {
   AskHarness h;
   const QUuid a = h.storeChat(QStringLiteral("a"), {turn(ChatMessage::Role::user, QStringLiteral("q"))}).id;

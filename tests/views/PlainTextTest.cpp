@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "models/Graphemes.h"
 #include "views/kit/PlainText.h"
 
 namespace {
@@ -44,6 +45,25 @@ TEST(PlainTextTest, ElidedIsolatedTextKeepsItsMarks) {
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_FALSE(shown.contains(QChar(0x202E)));
   }
+}
+
+TEST(PlainTextTest, ALineIsNeverShapedPastWhatItCanShow) {
+  const QString heavy = QStringLiteral("a") + QString(1'500'000, QChar(0x0301));
+  const qsizetype most = (qsizetype(300 / kMinAdvance) + 2) * Graphemes::kCodePointsPerCharacter + 1;
+  struct Case {
+    Qt::TextElideMode mode;
+    bool head;  // keeps the text's first character
+  };
+  for (const Case& c : {Case{Qt::ElideRight, true}, Case{Qt::ElideMiddle, true}, Case{Qt::ElideLeft, false}}) {
+    const QString share = lineShare(heavy, 300, c.mode);
+    EXPECT_LE(share.size(), most) << int(c.mode);
+    EXPECT_TRUE(share.contains(QChar(0x2026))) << int(c.mode);
+    EXPECT_EQ(share.startsWith(QLatin1Char('a')), c.head) << int(c.mode);
+  }
+  // What fits is left as it is.
+  EXPECT_EQ(lineShare(QStringLiteral("sshd"), 300), QStringLiteral("sshd"));
+  const QFontMetricsF metrics{QFont()};
+  EXPECT_LE(elidedIsolatedText(heavy, metrics, Qt::ElideRight, 300).size(), most + 2);
 }
 
 }  // namespace

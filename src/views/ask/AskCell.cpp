@@ -5,12 +5,24 @@
 #include <QtMath>
 
 #include "views/kit/OutsideText.h"
+#include "views/kit/PlainText.h"
+
+namespace {
+
+// No cell is drawn wider than this: what it shows, and measures, is cut to it.
+constexpr qreal kWidestCell = 4096;
+
+QString shownText(const QString& text, Qt::TextElideMode elide) {
+  return OutsideText::display(lineShare(text, kWidestCell, elide));
+}
+
+}  // namespace
 
 AskCell::AskCell(const QString& text, const QFont& font, const QColor& colour, int width, Qt::Alignment alignment,
                  Qt::TextElideMode elide, QWidget* parent)
     : QWidget(parent),
       m_text(text),
-      m_shown(OutsideText::display(text)),
+      m_shown(shownText(text, elide)),
       m_font(font),
       m_colour(colour),
       m_width(width),
@@ -29,7 +41,7 @@ AskCell::AskCell(const QString& text, const QFont& font, const QColor& colour, i
 void AskCell::setText(const QString& text) {
   if (text == m_text) return;
   m_text = text;
-  m_shown = OutsideText::display(text);
+  m_shown = shownText(text, m_elide);
   // A cell that takes whatever width its row leaves does not move the layout.
   if (m_width <= 0 && sizePolicy().horizontalPolicy() != QSizePolicy::Expanding) updateGeometry();
   update();
@@ -59,7 +71,7 @@ void AskCell::paintEvent(QPaintEvent*) {
   painter.setFont(m_font);
   painter.setPen(m_colour);
   const QFontMetricsF metrics(m_font);
-  const QString shown = metrics.elidedText(m_shown, m_elide, width());
+  const QString shown = metrics.elidedText(lineShare(m_shown, width(), m_elide), m_elide, width());
   painter.drawText(rect(), int(m_alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 

@@ -16,6 +16,7 @@
 #include "views/ask/AskViewTexts.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/OutsideText.h"
+#include "views/kit/PlainText.h"
 #include "views/kit/TextBlock.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
@@ -83,7 +84,9 @@ QWidget* AskTranscript::userPill(const QString& text) {
   // A wrapping label would take a narrow width of its own; a short question stays on one line.
   int natural = 0;
   const QFontMetrics metrics(label->font());
-  for (const QString& line : text.split(QLatin1Char('\n'))) natural = qMax(natural, metrics.horizontalAdvance(line));
+  // Only up to the pill's width: a line is never measured past what it can show.
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    natural = qMax(natural, metrics.horizontalAdvance(lineShare(line, kPillMinWidth)));
   label->setMinimumWidth(qMin(natural + 2, kPillMinWidth));
   inner->addWidget(label);
   layout->addWidget(bubble);

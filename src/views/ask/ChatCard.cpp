@@ -7,6 +7,7 @@
 
 #include "views/kit/Fonts.h"
 #include "views/kit/OutsideText.h"
+#include "views/kit/PlainText.h"
 #include "views/kit/Theme.h"
 
 namespace ChatCard {
@@ -32,7 +33,7 @@ void drawLine(QPainter& painter, const QRectF& box, const QString& text, const Q
   painter.setFont(font);
   painter.setPen(colour);
   painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   metrics.elidedText(text, Qt::ElideRight, box.width()));
+                   metrics.elidedText(lineShare(text, box.width()), Qt::ElideRight, box.width()));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "views/kit/PlainText.h"
+
 namespace {
 
 // Enough for every cell of a tall window several times over; figures that move every second
@@ -67,7 +69,7 @@ const CellText::Prepared& CellText::prepared(const QString& text, const QFont& f
   if (m_texts.size() >= kMaxTexts) m_texts.clear();
 
   const QFontMetricsF metrics(font);
-  const QString shown = tabsAsSpaces(metrics.elidedText(oneLine(text), elide, width));
+  const QString shown = tabsAsSpaces(metrics.elidedText(oneLine(lineShare(text, width, elide)), elide, width));
   Prepared laidOut{QStaticText(shown), metrics.horizontalAdvance(shown), lineHeight(shown, font)};
   laidOut.text.setTextFormat(Qt::PlainText);
   laidOut.text.prepare(QTransform(), font);

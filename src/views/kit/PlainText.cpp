@@ -2,6 +2,9 @@
 
 #include <QStringList>
 #include <QTextDocument>
+#include <cmath>
+
+#include "models/Graphemes.h"
 
 QString plainToolTip(const QString& text) {
   if (!Qt::mightBeRichText(text)) return text;
@@ -49,11 +52,33 @@ QString isolatedText(const QString& text) {
   return QChar(0x2068) + visibleControls(text) + QChar(0x2069);
 }
 
+QString lineShare(const QString& text, qreal width, Qt::TextElideMode mode) {
+  const qsizetype room = qsizetype(std::ceil(std::max<qreal>(width, 0) / kMinAdvance)) + 1;
+  if (text.size() <= room) return text;
+  const QString ellipsis = QStringLiteral("\u2026");
+  switch (mode) {
+    case Qt::ElideLeft:
+      if (const QString tail = Graphemes::right(text, room); tail.size() < text.size()) return ellipsis + tail;
+      return text;
+    case Qt::ElideMiddle: {
+      const QString head = Graphemes::left(text, room / 2 + 1);
+      const QString tail = Graphemes::right(text, room / 2 + 1);
+      if (head.size() + tail.size() >= text.size()) return text;
+      return head + ellipsis + tail;
+    }
+    case Qt::ElideRight:
+    case Qt::ElideNone: return Graphemes::elided(text, room);
+  }
+  return text;
+}
+
 QString elidedIsolatedText(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode, qreal width) {
-  const QString whole = isolatedText(text);
-  if (mode == Qt::ElideNone || metrics.horizontalAdvance(whole) <= width) return whole;
+  if (mode == Qt::ElideNone) return isolatedText(text);
+  const QString share = lineShare(text, width, mode);
+  const QString whole = isolatedText(share);
+  if (metrics.horizontalAdvance(whole) <= width) return whole;
   const qreal marks = metrics.horizontalAdvance(QString(QChar(0x2068)) + QChar(0x2069));
-  return QChar(0x2068) + metrics.elidedText(visibleControls(text), mode, std::max<qreal>(0, width - marks)) +
+  return QChar(0x2068) + metrics.elidedText(visibleControls(share), mode, std::max<qreal>(0, width - marks)) +
          QChar(0x2069);
 }
 

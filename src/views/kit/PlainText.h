@@ -17,6 +17,12 @@ QString isolatedText(const QString& text);
 // when keepLineBreaks is set.
 QString visibleControls(const QString& text, bool keepLineBreaks = false);
 
+// The most of `text` one line `width` wide can show, a character being at least kMinAdvance
+// wide (and within its code-point budget): the head, the tail or both ends as `mode` elides,
+// "…" where it is cut. Eliding or drawing a line shapes no more than this.
+constexpr qreal kMinAdvance = 2;
+QString lineShare(const QString& text, qreal width, Qt::TextElideMode mode = Qt::ElideRight);
+
 // The isolated text shortened with an ellipsis to fit `width`; the isolation stays whole.
 QString elidedIsolatedText(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode, qreal width);
 
