@@ -5,12 +5,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <span>
+#include <vector>
 
 #include <unistd.h>
 
@@ -25,10 +29,53 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QMutex countsMutex;
 QHash<QString, QHash<QString, quint64>> counts;  // by connection name, then method
+// What the last call over each connection met: the manager stalled, or it is gone from where it was reached.
+QSet<QString> stalledNames;
+QSet<QString> lostNames;
+// The connections reached, by where they were looked for (bus address and runtime folder, or "system").
+QHash<QString, Connection> reached;
 
 void count(const QString& connection, const QString& method) {
   QMutexLocker lock(&countsMutex);
   ++counts[connection][method];
+}
+
+// Notes what a reply says of its manager; true when it is a reply.
+bool note(const QString& connection, const QDBusMessage& reply) {
+  const bool answered = reply.type() == QDBusMessage::ReplyMessage;
+  const bool stalled = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                       reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+  // Any other error (an unknown unit, a refusal) is the manager's own answer.
+  static const QSet<QString> kGone{QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+                                   QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                   QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+                                   QStringLiteral("org.freedesktop.DBus.Error.NoServer")};
+  const bool lost = kGone.contains(reply.errorName());
+  QMutexLocker lock(&countsMutex);
+  if (stalled)
+    stalledNames.insert(connection);
+  else
+    stalledNames.remove(connection);
+  if (lost) lostNames.insert(connection);
+  return answered;
+}
+
+Connection cachedConnection(const QString& key) {
+  QMutexLocker lock(&countsMutex);
+  const auto found = reached.constFind(key);
+  if (found == reached.cend()) return {};
+  if (stalledNames.contains(found->name()) || lostNames.contains(found->name()) || !found->isConnected()) {
+    reached.remove(key);
+    return {};
+  }
+  return *found;
+}
+
+void keepConnection(const QString& key, const Connection& connection) {
+  QMutexLocker lock(&countsMutex);
+  lostNames.remove(connection.name());
+  stalledNames.remove(connection.name());
+  reached.insert(key, connection);
 }
 
 // Connections are per address; one name each, shared by every thread.
@@ -36,18 +83,23 @@ QString connectionName(const QString& route, const QString& address) {
   return QStringLiteral("quorvane-systemd-%1-%2").arg(route, address);
 }
 
-bool answers(const QDBusConnection& bus, bool peer) {
+enum class Reach { answered, refused, stalled };
+
+Reach answers(const QDBusConnection& bus, bool peer) {
   QDBusMessage ping = QDBusMessage::createMethodCall(peer ? QString() : kService, kPath,
                                                      QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
   // Qt loses the reply to a call made on a peer connection before it starts dispatching it (the manager's answer
-  // arrives, the call still times out): a ping that goes unanswered soon is sent again.
-  static constexpr int kPeerWaits[] = {250, 1000, 5000};
-  for (const int timeoutMs : peer ? std::span<const int>(kPeerWaits) : std::span<const int>(kPeerWaits).last(1)) {
+  // arrives, the call still times out): a ping that goes unanswered soon is sent again, within one call's time.
+  static constexpr int kPeerWaits[] = {250, kCallTimeoutMs - 250};
+  static constexpr int kBusWaits[] = {kCallTimeoutMs};
+  for (const int timeoutMs : peer ? std::span<const int>(kPeerWaits) : std::span<const int>(kBusWaits)) {
     const QDBusMessage reply = bus.call(ping, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
-    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply")) return false;
+    if (reply.type() == QDBusMessage::ReplyMessage) return Reach::answered;
+    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
+        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+      return Reach::refused;
   }
-  return false;
+  return Reach::stalled;
 }
 
 QStringList stringList(const QVariant& value) {
@@ -151,41 +203,102 @@ QString objectPathOf(const QString& unitName) {
   return out;
 }
 
+namespace {
+
+QString runtimeFolder() {
+  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.startsWith(QLatin1Char('/'))) runtime = QStringLiteral("/run/user/%1").arg(::getuid());
+  return runtime;
+}
+
+}  // namespace
+
+bool isStalled(const QString& connectionName) {
+  QMutexLocker lock(&countsMutex);
+  return stalledNames.contains(connectionName);
+}
+
 Connection Connection::user() {
-  Connection c;
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  const QString runtime = runtimeFolder();
+  const QString key = address + QLatin1Char('\n') + runtime;
+  if (const Connection kept = cachedConnection(key); kept.isValid()) return kept;
+  Connection c;
   if (!address.isEmpty()) {
     const QString name = connectionName(QStringLiteral("bus"), address);
     QDBusConnection bus = QDBusConnection::connectToBus(address, name);
-    if (bus.isConnected() && answers(bus, false)) {
-      c.m_name = name;
-      c.m_route = QStringLiteral("user bus");
-      return c;
+    if (bus.isConnected()) {
+      switch (answers(bus, false)) {
+        case Reach::answered:
+          c.m_name = name;
+          c.m_route = QStringLiteral("user bus");
+          keepConnection(key, c);
+          return c;
+        case Reach::stalled:
+          // It holds its name on the bus and does not answer: its private socket is the same stalled manager.
+          c.m_stalled = true;
+          return c;
+        case Reach::refused:
+          break;
+      }
     }
   }
-  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.startsWith(QLatin1Char('/'))) runtime = QStringLiteral("/run/user/%1").arg(::getuid());
-  const QString socket = runtime + QStringLiteral("/systemd/private");
+  c = reachPeer(runtime);
+  if (c.isValid()) keepConnection(key, c);
+  return c;
+}
+
+Connection Connection::userAt(const QString& runtimeDir) {
+  if (!runtimeDir.startsWith(QLatin1Char('/'))) return {};
+  const QString key = QStringLiteral("peer\n") + runtimeDir;
+  if (const Connection kept = cachedConnection(key); kept.isValid()) return kept;
+  Connection c = reachPeer(runtimeDir);
+  if (c.isValid()) keepConnection(key, c);
+  return c;
+}
+
+Connection Connection::reachPeer(const QString& runtimeDir) {
+  Connection c;
+  const QString socket = runtimeDir + QStringLiteral("/systemd/private");
   if (!QFileInfo(socket).exists()) return c;
   const QString peerAddress = QStringLiteral("unix:path=") + socket;
   const QString name = connectionName(QStringLiteral("peer"), peerAddress);
   // A manager that re-executed closed the last connection: Qt keeps handing out the closed one under its name.
   if (!QDBusConnection(name).isConnected()) QDBusConnection::disconnectFromPeer(name);
   QDBusConnection peer = QDBusConnection::connectToPeer(peerAddress, name);
-  if (peer.isConnected() && answers(peer, true)) {
-    c.m_name = name;
-    c.m_route = QStringLiteral("private socket");
-    c.m_peer = true;
+  if (!peer.isConnected()) return c;
+  switch (answers(peer, true)) {
+    case Reach::answered:
+      c.m_name = name;
+      c.m_route = QStringLiteral("private socket");
+      c.m_peer = true;
+      break;
+    case Reach::stalled:
+      c.m_stalled = true;
+      break;
+    case Reach::refused:
+      break;
   }
   return c;
 }
 
 Connection Connection::system() {
+  const QString key = QStringLiteral("system");
+  if (const Connection kept = cachedConnection(key); kept.isValid()) return kept;
   Connection c;
   QDBusConnection bus = QDBusConnection::systemBus();
-  if (bus.isConnected() && answers(bus, false)) {
-    c.m_name = bus.name();
-    c.m_route = QStringLiteral("system bus");
+  if (!bus.isConnected()) return c;
+  switch (answers(bus, false)) {
+    case Reach::answered:
+      c.m_name = bus.name();
+      c.m_route = QStringLiteral("system bus");
+      keepConnection(key, c);
+      break;
+    case Reach::stalled:
+      c.m_stalled = true;
+      break;
+    case Reach::refused:
+      break;
   }
   return c;
 }
@@ -199,7 +312,7 @@ std::optional<QDBusMessage> callManager(const QString& name, bool peer, int time
   call.setArguments(arguments);
   count(name, method);
   const QDBusMessage reply = QDBusConnection(name).call(call, QDBus::Block, timeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  if (!note(name, reply) || reply.arguments().isEmpty()) return std::nullopt;
   return reply;
 }
 
@@ -230,6 +343,49 @@ std::optional<QList<Unit>> Connection::listUnits(const QStringList& patterns) co
   return out;
 }
 
+namespace {
+
+const QString kUnitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
+
+QString text(const QVariantMap& m, const char* key) { return unwrap(m.value(QLatin1String(key))).toString(); }
+
+void fillUnit(Properties& p, const QVariantMap& unit) {
+  p.id = text(unit, "Id");
+  p.loadState = text(unit, "LoadState");
+  p.loadError = loadErrorText(unwrap(unit.value(QStringLiteral("LoadError"))));
+  p.activeState = text(unit, "ActiveState");
+  p.subState = text(unit, "SubState");
+  p.unitFileState = text(unit, "UnitFileState");
+  p.fragmentPath = text(unit, "FragmentPath");
+  p.sourcePath = text(unit, "SourcePath");
+  p.dropInPaths = stringList(unwrap(unit.value(QStringLiteral("DropInPaths"))));
+  p.triggeredBy = stringList(unwrap(unit.value(QStringLiteral("TriggeredBy"))));
+  p.transient = unwrap(unit.value(QStringLiteral("Transient"))).toBool();
+}
+
+// The interface of the unit's own type whose properties are read, if any.
+QString typeInterface(const QString& unitName) {
+  if (unitName.endsWith(QLatin1String(".service"))) return QStringLiteral("org.freedesktop.systemd1.Service");
+  if (unitName.endsWith(QLatin1String(".timer"))) return QStringLiteral("org.freedesktop.systemd1.Timer");
+  return {};
+}
+
+void fillType(Properties& p, const QString& unitName, const QVariantMap& m) {
+  if (unitName.endsWith(QLatin1String(".service"))) {
+    p.result = text(m, "Result");
+    p.mainPid = unwrap(m.value(QStringLiteral("MainPID"))).toInt();
+    p.execMainCode = unwrap(m.value(QStringLiteral("ExecMainCode"))).toInt();
+    p.execMainStatus = unwrap(m.value(QStringLiteral("ExecMainStatus"))).toInt();
+    p.execStart = commands(unwrap(m.value(QStringLiteral("ExecStart"))));
+    p.execStartPre = commands(unwrap(m.value(QStringLiteral("ExecStartPre"))));
+  } else if (unitName.endsWith(QLatin1String(".timer"))) {
+    p.result = text(m, "Result");
+    p.nextElapseUSecRealtime = unwrap(m.value(QStringLiteral("NextElapseUSecRealtime"))).toULongLong();
+  }
+}
+
+}  // namespace
+
 std::optional<Properties> Connection::properties(const QString& objectPath, const QString& unitName) const {
   if (m_name.isEmpty()) return std::nullopt;
   auto getAll = [&](const QString& interface) -> std::optional<QVariantMap> {
@@ -238,40 +394,61 @@ std::optional<Properties> Connection::properties(const QString& objectPath, cons
     call << interface;
     count(m_name, QStringLiteral("GetAll"));
     const QDBusMessage reply = QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    if (!note(m_name, reply) || reply.arguments().isEmpty()) return std::nullopt;
     return readMap(reply.arguments().first());
   };
-  const auto unit = getAll(QStringLiteral("org.freedesktop.systemd1.Unit"));
+  const auto unit = getAll(kUnitInterface);
   if (!unit) return std::nullopt;
   Properties p;
-  auto s = [](const QVariantMap& m, const char* key) { return unwrap(m.value(QLatin1String(key))).toString(); };
-  p.id = s(*unit, "Id");
-  p.loadState = s(*unit, "LoadState");
-  p.loadError = loadErrorText(unwrap(unit->value(QStringLiteral("LoadError"))));
-  p.activeState = s(*unit, "ActiveState");
-  p.subState = s(*unit, "SubState");
-  p.unitFileState = s(*unit, "UnitFileState");
-  p.fragmentPath = s(*unit, "FragmentPath");
-  p.sourcePath = s(*unit, "SourcePath");
-  p.dropInPaths = stringList(unwrap(unit->value(QStringLiteral("DropInPaths"))));
-  p.triggeredBy = stringList(unwrap(unit->value(QStringLiteral("TriggeredBy"))));
-  p.transient = unwrap(unit->value(QStringLiteral("Transient"))).toBool();
-  if (unitName.endsWith(QLatin1String(".service"))) {
-    if (const auto service = getAll(QStringLiteral("org.freedesktop.systemd1.Service"))) {
-      p.result = s(*service, "Result");
-      p.mainPid = unwrap(service->value(QStringLiteral("MainPID"))).toInt();
-      p.execMainCode = unwrap(service->value(QStringLiteral("ExecMainCode"))).toInt();
-      p.execMainStatus = unwrap(service->value(QStringLiteral("ExecMainStatus"))).toInt();
-      p.execStart = commands(unwrap(service->value(QStringLiteral("ExecStart"))));
-      p.execStartPre = commands(unwrap(service->value(QStringLiteral("ExecStartPre"))));
-    }
-  } else if (unitName.endsWith(QLatin1String(".timer"))) {
-    if (const auto timer = getAll(QStringLiteral("org.freedesktop.systemd1.Timer"))) {
-      p.result = s(*timer, "Result");
-      p.nextElapseUSecRealtime = unwrap(timer->value(QStringLiteral("NextElapseUSecRealtime"))).toULongLong();
+  fillUnit(p, *unit);
+  const QString type = typeInterface(unitName);
+  if (!type.isEmpty())
+    if (const auto own = getAll(type)) fillType(p, unitName, *own);
+  return p;
+}
+
+std::optional<QHash<QString, Properties>> Connection::properties(const QStringList& unitNames) const {
+  if (m_name.isEmpty()) return std::nullopt;
+  QDBusConnection bus(m_name);
+  struct Asked {
+    QString unit;
+    bool own = false;  // the type's interface, not the Unit one
+    QDBusPendingCall call;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(size_t(unitNames.size()) * 2);
+  // Sent together, so one stalled manager costs one timeout however many units are asked about.
+  for (const QString& unit : unitNames) {
+    for (const QString& interface : {kUnitInterface, typeInterface(unit)}) {
+      if (interface.isEmpty()) continue;
+      QDBusMessage call = QDBusMessage::createMethodCall(m_peer ? QString() : kService, objectPathOf(unit),
+                                                         kProperties, QStringLiteral("GetAll"));
+      call << interface;
+      count(m_name, QStringLiteral("GetAll"));
+      asked.push_back({unit, interface != kUnitInterface, bus.asyncCall(call, timeoutMs)});
     }
   }
-  return p;
+  QHash<QString, Properties> out;
+  QHash<QString, QVariantMap> own;
+  bool anyAnswer = unitNames.isEmpty();
+  for (Asked& a : asked) {
+    a.call.waitForFinished();
+    const QDBusMessage reply = a.call.reply();
+    if (!note(m_name, reply) || reply.arguments().isEmpty()) continue;
+    anyAnswer = true;
+    const QVariantMap map = readMap(reply.arguments().first());
+    if (a.own) {
+      own.insert(a.unit, map);
+    } else {
+      Properties p;
+      fillUnit(p, map);
+      out.insert(a.unit, p);
+    }
+  }
+  if (!anyAnswer) return std::nullopt;
+  for (auto it = own.cbegin(); it != own.cend(); ++it)
+    if (auto found = out.find(it.key()); found != out.end()) fillType(*found, it.key(), *it);
+  return out;
 }
 
 bool Connection::subscribe() const {
@@ -280,7 +457,7 @@ bool Connection::subscribe() const {
       QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath, kManager, QStringLiteral("Subscribe"));
   count(m_name, QStringLiteral("Subscribe"));
   const QDBusMessage reply = QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs);
-  return reply.type() == QDBusMessage::ReplyMessage ||
+  return note(m_name, reply) ||
          reply.errorName() == QLatin1String("org.freedesktop.systemd1.AlreadySubscribed");
 }
 
@@ -290,6 +467,23 @@ void Connection::unsubscribe() const {
       QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath, kManager, QStringLiteral("Unsubscribe"));
   count(m_name, QStringLiteral("Unsubscribe"));
   QDBusConnection(m_name).call(call, QDBus::NoBlock);
+}
+
+void Connection::ping(QObject* receiver, std::function<void(bool)> done) const {
+  if (m_name.isEmpty()) {
+    done(false);
+    return;
+  }
+  const QDBusMessage call = QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath,
+                                                           QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+  count(m_name, QStringLiteral("Ping"));
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(m_name).asyncCall(call, timeoutMs), receiver);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver,
+                   [name = m_name, done = std::move(done)](QDBusPendingCallWatcher* finished) {
+                     const bool answered = note(name, finished->reply());
+                     finished->deleteLater();
+                     done(answered);
+                   });
 }
 
 bool Connection::isConnected() const { return !m_name.isEmpty() && QDBusConnection(m_name).isConnected(); }

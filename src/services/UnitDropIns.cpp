@@ -1,0 +1,58 @@
+#include "services/UnitDropIns.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace UnitDropIns {
+
+QStringList folderNames(const QString& unit) {
+  const qsizetype dot = unit.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0) return {};
+  const QString type = unit.mid(dot + 1);
+  QStringList names{unit + QStringLiteral(".d")};
+  const qsizetype at = unit.indexOf(QLatin1Char('@'));
+  if (at > 0 && at + 1 < dot) names << unit.left(at + 1) + QLatin1Char('.') + type + QStringLiteral(".d");
+  // Each prefix up to a dash, longest first, as systemd 245 and later read them.
+  const QString stem = unit.left(at > 0 ? at : dot);
+  for (qsizetype dash = stem.lastIndexOf(QLatin1Char('-')); dash > 0; dash = stem.lastIndexOf(QLatin1Char('-'), dash - 1))
+    names << stem.left(dash + 1) + QLatin1Char('.') + type + QStringLiteral(".d");
+  names << type + QStringLiteral(".d");
+  return names;
+}
+
+std::optional<QString> blockingEntry(const QString& unit, const QList<LaunchFolder>& folders, LaunchItemKind kind) {
+  const QStringList names = folderNames(unit);
+  for (const LaunchFolder& folder : folders) {
+    if (folder.autostart || folder.kind != kind) continue;
+    for (const QString& name : names) {
+      const QString dir = folder.path + QLatin1Char('/') + name;
+      const QByteArray native = QFile::encodeName(dir);
+      DIR* listing = ::opendir(native.constData());
+      if (!listing) continue;
+      std::optional<QString> found;
+      while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray file(entry->d_name);
+        if (file == "." || file == "..") continue;
+        struct stat st {};
+        // stat follows a link to what it names; neither opens anything.
+        if (::stat((native + '/' + file).constData(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) continue;
+        found = dir + QLatin1Char('/') + QFile::decodeName(file);
+        break;
+      }
+      ::closedir(listing);
+      if (found) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+QString refusal(const QString& entry) {
+  return QStringLiteral("%1 is not a regular file (a FIFO, socket or device): reading it would stop the service "
+                        "manager and systemctl for good, so the unit is not asked about.")
+      .arg(entry);
+}
+
+}  // namespace UnitDropIns
