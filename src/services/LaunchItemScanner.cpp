@@ -21,7 +21,7 @@
 #include "services/DesktopEntryText.h"
 #include "services/SystemdUnitText.h"
 #include "services/UnitReading.h"
-#include "services/UnitDropIns.h"
+#include "services/BlockingDropIns.h"
 
 namespace LaunchItemScanner {
 
@@ -430,7 +430,7 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
     seen.insert(key);
     (daemon ? system : user) << unit;
     // Handed to systemctl below only where no bus answers: one that would block it for good is left out.
-    if (!env.useBus && UnitDropIns::blockingEntry(unit, env.folders.folders, item.kind)) (daemon ? system : user).removeLast();
+    if (!env.useBus && BlockingDropIns::blockingEntry(unit, env.folders.folders, item.kind)) (daemon ? system : user).removeLast();
   }
   LiveState state;
   // The manager's own answer when a bus reaches it; systemctl only where none does.

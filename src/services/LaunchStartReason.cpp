@@ -3,7 +3,7 @@
 #include "services/AutostartState.h"
 #include "services/DefinitionFiles.h"
 #include "services/LaunchItemScanner.h"
-#include "services/UnitDropIns.h"
+#include "services/BlockingDropIns.h"
 
 namespace LaunchStartReason {
 
@@ -78,8 +78,8 @@ std::optional<QString> of(const LaunchItem& item) {
       !LaunchItemScanner::isValidUnitName(item.label))
     return std::nullopt;
   // systemctl and the manager would block for good on a FIFO among the unit's drop-ins.
-  if (const auto blocking = UnitDropIns::blockingEntry(item.label, LaunchItemScanner::directories(), item.kind))
-    return UnitDropIns::refusal(*blocking);
+  if (const auto blocking = BlockingDropIns::blockingEntry(item.label, LaunchItemScanner::directories(), item.kind))
+    return BlockingDropIns::refusal(*blocking);
   QStringList arguments;
   if (item.kind != LaunchItemKind::daemon) arguments << QStringLiteral("--user");
   arguments << QStringLiteral("show") << QStringLiteral("--property=") + kStartedBy.join(QLatin1Char(','))

@@ -8,10 +8,9 @@
 
 // The drop-in folders systemd reads for a unit (name.d, its template's, each dash prefix's, its type's) in the
 // unit folders of one manager, looked at without opening any file in them.
-namespace UnitDropIns {
+namespace BlockingDropIns {
 
-// The drop-in folder names of a unit: "a-b@x.service.d", "a-b@.service.d", "a-b-.service.d", "a-.service.d",
-// "service.d".
+// The drop-in folder names of a unit: DefinitionFiles::dropInNames() with ".d", then its type's ("service.d").
 QStringList folderNames(const QString& unit);
 
 // The first entry of those folders that is not a regular file or a link to one (a FIFO, a socket, a device):
@@ -21,4 +20,4 @@ std::optional<QString> blockingEntry(const QString& unit, const QList<LaunchFold
 // Why the unit is not handed to systemctl or its manager.
 QString refusal(const QString& entry);
 
-}  // namespace UnitDropIns
+}  // namespace BlockingDropIns

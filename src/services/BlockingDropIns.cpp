@@ -1,24 +1,20 @@
-#include "services/UnitDropIns.h"
+#include "services/BlockingDropIns.h"
 
 #include <QFile>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
-namespace UnitDropIns {
+#include "services/DefinitionFiles.h"
+
+namespace BlockingDropIns {
 
 QStringList folderNames(const QString& unit) {
   const qsizetype dot = unit.lastIndexOf(QLatin1Char('.'));
   if (dot <= 0) return {};
-  const QString type = unit.mid(dot + 1);
-  QStringList names{unit + QStringLiteral(".d")};
-  const qsizetype at = unit.indexOf(QLatin1Char('@'));
-  if (at > 0 && at + 1 < dot) names << unit.left(at + 1) + QLatin1Char('.') + type + QStringLiteral(".d");
-  // Each prefix up to a dash, longest first, as systemd 245 and later read them.
-  const QString stem = unit.left(at > 0 ? at : dot);
-  for (qsizetype dash = stem.lastIndexOf(QLatin1Char('-')); dash > 0; dash = stem.lastIndexOf(QLatin1Char('-'), dash - 1))
-    names << stem.left(dash + 1) + QLatin1Char('.') + type + QStringLiteral(".d");
-  names << type + QStringLiteral(".d");
+  QStringList names;
+  for (const QString& name : DefinitionFiles::dropInNames(unit)) names << name + QStringLiteral(".d");
+  names << unit.mid(dot + 1) + QStringLiteral(".d");
   return names;
 }
 
@@ -55,4 +51,4 @@ QString refusal(const QString& entry) {
       .arg(entry);
 }
 
-}  // namespace UnitDropIns
+}  // namespace BlockingDropIns
