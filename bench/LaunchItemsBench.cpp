@@ -140,10 +140,10 @@ qint64 cpuTicks(qint64 pid) {
   return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
 }
 
-// The open Launch view beside a real, idle user manager (bench/compare-launch.sh starts one and names its pid in
-// QUORVANE_BENCH_MANAGER_PID): the manager's CPU time while the view refreshes every 2 s for
-// QUORVANE_BENCH_SECONDS (60 by default), driven by the manager's signals (arg 1) or asking at every refresh as
-// before (arg 0).
+// The open Launch view beside a real user manager (bench/compare-launch.sh starts one and names its pid in
+// QUORVANE_BENCH_MANAGER_PID, and may keep one unit restarting every 100 ms among the others): the manager's CPU
+// time and this process's while the view refreshes every 2 s for QUORVANE_BENCH_SECONDS (60 by default), driven by
+// the manager's signals (arg 1) or asking at every refresh as before (arg 0).
 void BM_LaunchViewIdleManager(benchmark::State& state) {
   const qint64 manager = qEnvironmentVariableIntValue("QUORVANE_BENCH_MANAGER_PID");
   if (manager <= 0) {
@@ -183,17 +183,22 @@ void BM_LaunchViewIdleManager(benchmark::State& state) {
     const QString connection = SystemdManager::Connection::user().name();
     const auto countsBefore = SystemdManager::callCounts(connection);
     const qint64 before = cpuTicks(manager);
+    const qint64 ownBefore = cpuTicks(::getpid());
     QElapsedTimer wall;
     wall.start();
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     const qint64 after = cpuTicks(manager);
+    const qint64 ownAfter = cpuTicks(::getpid());
     const double cpuSeconds = double(after - before) / double(hz);
     const auto countsAfter = SystemdManager::callCounts(connection);
     quint64 calls = 0;
     for (auto it = countsAfter.cbegin(); it != countsAfter.cend(); ++it) calls += it.value() - countsBefore.value(it.key());
     state.counters["managerCpuPercent"] = 100.0 * cpuSeconds / (double(wall.elapsed()) / 1000.0);
     state.counters["managerCalls"] = double(calls);
+    state.counters["appCpuPercent"] = 100.0 * double(ownAfter - ownBefore) / double(hz) / (double(wall.elapsed()) / 1000.0);
+    for (auto it = countsAfter.cbegin(); it != countsAfter.cend(); ++it)
+      state.counters[it.key().toStdString()] = double(it.value() - countsBefore.value(it.key()));
     state.counters["items"] = double(store.launchItems().size());
   }
 }

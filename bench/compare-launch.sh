@@ -66,4 +66,13 @@ done
 if [ -x "$build/bench/quorvane_bench" ]; then
   QUORVANE_BENCH_MANAGER_PID=$manager "$build/bench/quorvane_bench" --benchmark_filter=BM_LaunchViewIdleManager \
     --benchmark_counters_tabular=true
+  # One unit restarting every 100 ms among the others: the view driven by the signals against the manager's own CPU.
+  printf '[Unit]\nStartLimitIntervalSec=0\n[Service]\nExecStart=/bin/true\nRestart=always\nRestartSec=100ms\n' \
+    > "$units/bench-flap.service"
+  systemctl --user daemon-reload
+  systemctl --user start bench-flap.service
+  echo "with bench-flap.service restarting every 100 ms:"
+  QUORVANE_BENCH_MANAGER_PID=$manager "$build/bench/quorvane_bench" --benchmark_filter='BM_LaunchViewIdleManager/1' \
+    --benchmark_counters_tabular=true
+  systemctl --user stop bench-flap.service
 fi

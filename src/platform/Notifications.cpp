@@ -29,9 +29,10 @@ Content content(const Finding& finding) {
 Notifier& shared() {
   QMutexLocker lock(&mutex);
   if (replacement) return *replacement;
-  // Lives as long as the application; the D-Bus connection outlives no event loop.
+  // Lives as long as the application; the D-Bus connection outlives no event loop. The session bus is reached
+  // on first use, off the GUI thread.
   static QPointer<DBusNotifier> desktop;
-  if (!desktop) desktop = new DBusNotifier(QDBusConnection::sessionBus(), QCoreApplication::instance());
+  if (!desktop) desktop = new DBusNotifier([] { return QDBusConnection::sessionBus(); }, QCoreApplication::instance());
   return *desktop;
 }
 

@@ -4,12 +4,19 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // A blocking client of a systemd manager's D-Bus API (org.freedesktop.systemd1): the user's on the session bus or
 // on its private socket, the machine's on the system bus. Safe on any thread; every call may block up to the
 // timeout, so none is made on the GUI thread.
 namespace SystemdManager {
+
+// How long one call (or one pass of calls sent together) waits for the manager: a manager that stalls is told
+// apart from a slow one well within two seconds.
+inline constexpr int kCallTimeoutMs = 1500;
 
 enum class Which { user, system };
 
@@ -62,9 +69,16 @@ class Connection {
  public:
   // The user's manager: $DBUS_SESSION_BUS_ADDRESS when it serves systemd there, else the manager's private socket
   // in $XDG_RUNTIME_DIR (or /run/user/UID).
+  // A connection reached before is handed out again while it stays open and its manager answered its last call, so
+  // reaching it costs no call.
   static Connection user();
+  // Another user's manager on its private socket in runtimeDir (only root may reach it).
+  static Connection userAt(const QString& runtimeDir);
   static Connection system();
   bool isValid() const { return !m_name.isEmpty(); }
+  // A manager that was reached (it holds its bus name or its socket) but did not answer in time: it stalls, and
+  // asking it another way (systemctl) would stall as well.
+  bool isStalled() const { return m_stalled; }
   // Where it answered: "user bus", "private socket", "system bus".
   QString route() const { return m_route; }
   QString name() const { return m_name; }
@@ -77,22 +91,35 @@ class Connection {
   // is awaited, so the cost is the manager's work rather than one round trip each. A unit that did not answer is
   // left out.
   QHash<QString, Properties> properties(const QList<std::pair<QString, QString>>& units) const;
+  // The same by unit name; null when the manager answered for none of them.
+  std::optional<QHash<QString, Properties>> properties(const QStringList& unitNames) const;
   // Asks the manager to emit its signals (UnitNew, UnitRemoved, PropertiesChanged, Reloading, UnitFilesChanged) to
   // this connection; true also when it already does.
   bool subscribe() const;
   // Sends Unsubscribe without waiting for the answer.
   void unsubscribe() const;
+  // Sends a Ping without waiting: `done` runs on the receiver's thread with whether the manager answered within the
+  // timeout (noted as any call's answer is, see isStalled()).
+  void ping(QObject* receiver, std::function<void(bool answered)> done) const;
   bool isPeer() const { return m_peer; }
   // Whether the connection is still open (a manager that re-executed or ended closes its private socket).
   bool isConnected() const;
 
-  int timeoutMs = 15000;
+  int timeoutMs = kCallTimeoutMs;
 
  private:
+  static Connection reachPeer(const QString& runtimeDir);
+  // The properties of (object path, name) pairs in windows; sets *anyAnswer when any unit answered.
+  QHash<QString, Properties> batch(const QList<std::pair<QString, QString>>& units, bool* anyAnswer) const;
+
   QString m_name;   // the QDBusConnection's name
   QString m_route;
   bool m_peer = false;
+  bool m_stalled = false;
 };
+
+// Whether the last call over the named connection went unanswered in time (the manager stalls).
+bool isStalled(const QString& connectionName);
 
 // systemd's escaping of a unit name in an object path ("-" → "_2d").
 QString objectPathOf(const QString& unitName);

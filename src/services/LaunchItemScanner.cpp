@@ -23,6 +23,7 @@
 #include "services/LaunchUnitCode.h"
 #include "services/SystemdUnitText.h"
 #include "services/UnitReading.h"
+#include "services/BlockingDropIns.h"
 
 namespace LaunchItemScanner {
 
@@ -485,6 +486,7 @@ void deriveFrom(const LaunchManagerAnswer& answer, LaunchItemKind kind, const QL
 LiveState liveState(const QList<LaunchItem>& items) { return liveState(items, {}, {}); }
 
 LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, const LaunchChanges& changes) {
+  const Environment env = environment();
   QStringList user, system;
   QSet<QString> seen;
   for (const LaunchItem& item : items) {
@@ -496,27 +498,47 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
     if (seen.contains(key)) continue;
     seen.insert(key);
     (daemon ? system : user) << unit;
+    // Handed to systemctl below only where no bus answers: one that would block it for good is left out.
+    if (!env.useBus && BlockingDropIns::blockingEntry(unit, env.folders.folders, item.kind)) (daemon ? system : user).removeLast();
   }
   LiveState state;
-  const Environment env = environment();
   // The manager's own answer when a bus reaches it; systemctl only where none does.
+  // A manager that was reached but did not answer in time: systemctl would wait on it as well.
+  bool userStalled = false, systemStalled = false;
   if (env.useBus) {
     auto answerOf = [&items](const std::optional<LaunchManagerAnswer>& last, const ManagerChanges& changed,
-                             LaunchItemKind kind, auto connect) -> std::optional<LaunchManagerAnswer> {
+                             LaunchItemKind kind, auto connect, bool& stalled) -> std::optional<LaunchManagerAnswer> {
       if (last && changed.quiet()) return last;
+      if (changed.stalled) {
+        stalled = true;
+        return std::nullopt;
+      }
       const SystemdManager::Connection bus = connect();
+      stalled = bus.isStalled();
       if (!bus.isValid()) return std::nullopt;
       const QSet<QString> scanned = unitNames(items, kind);
       if (last && changed.watched && !changed.everything) {
         LaunchManagerAnswer updated = *last;
         if (updated.update(bus, changed.files, changed.units, scanned)) return updated;
+        if ((stalled = SystemdManager::isStalled(bus.name()))) return std::nullopt;
       }
-      return LaunchManagerAnswer::ask(bus, scanned);
+      auto answer = LaunchManagerAnswer::ask(bus, scanned);
+      stalled = !answer && SystemdManager::isStalled(bus.name());
+      return answer;
     };
-    state.systemAnswer =
-        answerOf(previous.systemAnswer, changes.system, LaunchItemKind::daemon, &SystemdManager::Connection::system);
-    state.userAnswer =
-        answerOf(previous.userAnswer, changes.user, LaunchItemKind::agent, &SystemdManager::Connection::user);
+    state.systemAnswer = answerOf(previous.systemAnswer, changes.system, LaunchItemKind::daemon,
+                                  &SystemdManager::Connection::system, systemStalled);
+    state.userAnswer = answerOf(previous.userAnswer, changes.user, LaunchItemKind::agent,
+                                &SystemdManager::Connection::user, userStalled);
+    // The last answer is kept, marked as old, until the manager answers again.
+    if (!state.systemAnswer && systemStalled && previous.systemAnswer) {
+      state.systemAnswer = previous.systemAnswer;
+      state.systemStale = true;
+    }
+    if (!state.userAnswer && userStalled && previous.userAnswer) {
+      state.userAnswer = previous.userAnswer;
+      state.userStale = true;
+    }
     if (state.systemAnswer) {
       deriveFrom(*state.systemAnswer, LaunchItemKind::daemon, items, env, state.system, state.extra);
       state.systemAnswered = true;
@@ -526,12 +548,14 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
       state.userAnswered = true;
     }
   }
-  if (!state.systemAnswered)
+  state.systemStalled = systemStalled;
+  state.userStalled = userStalled;
+  if (!state.systemAnswered && !systemStalled)
     if (const auto jobs = ask(false, system)) {
       state.system = *jobs;
       state.systemAnswered = true;
     }
-  if (!state.userAnswered)
+  if (!state.userAnswered && !userStalled)
     if (const auto jobs = ask(true, user)) {
       state.user = *jobs;
       state.userAnswered = true;
@@ -549,6 +573,7 @@ void ManagerChanges::merge(const ManagerChanges& later) {
   everything = everything || later.everything;
   files = files || later.files;
   units.unite(later.units);
+  stalled = later.stalled;
 }
 
 void LaunchChanges::merge(const LaunchChanges& later) {

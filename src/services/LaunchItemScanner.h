@@ -97,6 +97,11 @@ struct LiveState {
   QHash<QString, LiveJob> system;  // the system manager
   bool userAnswered = false;
   bool systemAnswered = false;
+  // The manager was reached but did not answer in time; a stale one's states are its last answer's.
+  bool userStalled = false;
+  bool systemStalled = false;
+  bool userStale = false;
+  bool systemStale = false;
   // Services the manager runs or knows that no scanned file defines (instances, transient and generated
   // units, other folders of its search path): listed as items of their own.
   QList<LaunchItem> extra;
@@ -108,6 +113,7 @@ struct LiveState {
   QHash<QString, DesktopApps::Running> desktopApps;
   QHash<qint32, QString> desktopAppImages;  // the running image of each of those programs, by pid
   bool anyAnswered() const { return userAnswered || systemAnswered; }
+  bool anyStalled() const { return userStalled || systemStalled; }
 };
 
 // What changed at one manager since its last answer, as its signals said.
@@ -116,7 +122,8 @@ struct ManagerChanges {
   bool everything = false;  // ask it all again (a reload, the first answer, a lost connection)
   bool files = false;       // unit files were enabled, disabled, masked or linked
   QSet<QString> units;      // services loaded, unloaded or changed
-  bool quiet() const { return watched && !everything && !files && units.isEmpty(); }
+  bool stalled = false;     // it stopped answering: its last answer is kept, marked as old, and it is not asked
+  bool quiet() const { return watched && !everything && !files && units.isEmpty() && !stalled; }
   void merge(const ManagerChanges& later);
 };
 

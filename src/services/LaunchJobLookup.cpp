@@ -6,75 +6,120 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <atomic>
 #include <chrono>
-#include <pwd.h>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/CodeSignatureReader.h"
 #include "platform/KernelRoot.h"
+#include "platform/SystemdManager.h"
 #include "services/LaunchItemScanner.h"
 
 namespace LaunchJobLookup {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr qsizetype kMaxCmdlineBytes = 64 * 1024;
 constexpr auto kDefinitionAge = std::chrono::seconds(60);
+// A manager that stalled is not asked again for this long: every refresh meanwhile takes the folders' word.
+constexpr auto kStallPause = std::chrono::seconds(10);
 
 // Interpreters whose first non-option argument is the script they run.
 const QRegularExpression kInterpreter(QStringLiteral(
     "^(python[0-9.]*|pypy[0-9.]*|perl[0-9.]*|ruby[0-9.]*|node|nodejs|bash|sh|dash|zsh|ksh|mksh|fish|php[0-9.]*|"
     "lua[0-9.]*|luajit|tclsh[0-9.]*|Rscript|pwsh|osascript|deno|bun|java)$"));
 
-struct Cached {
-  std::optional<Definition> definition;
-  std::chrono::steady_clock::time_point at;
+// What the manager said of a unit: its files (fragment, drop-ins, its triggers' and theirs) and its commands.
+struct Facts {
+  QString fragmentPath;
+  QStringList files;
+  QList<SystemdManager::Command> commands;
 };
-QMutex cacheLock;
-QHash<QString, Cached> cache;
 
-std::optional<QString> userName(quint32 uid) {
-  struct passwd entry {};
-  struct passwd* result = nullptr;
-  QByteArray buffer(16384, '\0');
-  if (::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &result) != 0 || !result || !result->pw_name)
-    return std::nullopt;
-  return QString::fromLocal8Bit(result->pw_name);
+struct Cached {
+  Facts facts;
+  Clock::time_point at;
+};
+
+QMutex cacheLock;
+QHash<QString, Cached> cache;                   // by manager key and unit
+QHash<QString, Clock::time_point> pausedUntil;  // by manager key
+std::atomic<bool> lastStalled{false};
+
+SystemdManager::Connection connectionOf(const QString& managerKey) {
+  if (managerKey == QLatin1String("system")) return SystemdManager::Connection::system();
+  const quint32 uid = managerKey.mid(1).toUInt();
+  if (uid == static_cast<quint32>(::getuid())) return SystemdManager::Connection::user();
+  // Only root reaches another user's manager, on its private socket.
+  if (::getuid() != 0) return {};
+  return SystemdManager::Connection::userAt(QStringLiteral("/run/user/%1").arg(uid));
 }
 
-// The manager's FragmentPath and DropInPaths for the unit; asked once a minute at most per unit.
-std::optional<Definition> askManager(const QString& unit, bool userManager, quint32 uid) {
-  if (!LaunchItemScanner::isValidUnitName(unit)) return std::nullopt;
-  QStringList arguments;
-  if (userManager) {
-    const quint32 me = static_cast<quint32>(::getuid());
-    if (uid != me) {
-      // Only root reaches another user's manager.
-      const auto name = me == 0 ? userName(uid) : std::nullopt;
-      if (!name) return std::nullopt;
-      arguments << QStringLiteral("--user") << QStringLiteral("--machine=") + *name + QStringLiteral("@");
-    } else {
-      arguments << QStringLiteral("--user");
-    }
-  }
-  const QString key = (userManager ? QString::number(uid) : QStringLiteral("system")) + QLatin1Char(':') + unit;
-  const auto now = std::chrono::steady_clock::now();
+// Asks one manager about the units it has not been asked about lately, all in one pass, and its triggers in a
+// second; fills the cache. Returns whether it stalled.
+bool askManager(const QString& managerKey, const QSet<QString>& units) {
+  const auto now = Clock::now();
+  QStringList missing;
   {
     QMutexLocker lock(&cacheLock);
-    const auto it = cache.constFind(key);
-    if (it != cache.cend() && now - it->at < kDefinitionAge && now >= it->at) return it->definition;
+    const auto paused = pausedUntil.constFind(managerKey);
+    if (paused != pausedUntil.cend() && now < *paused) return true;
+    for (const QString& unit : units) {
+      const auto it = cache.constFind(managerKey + QLatin1Char(':') + unit);
+      if (it == cache.cend() || now - it->at >= kDefinitionAge || now < it->at) missing << unit;
+    }
   }
-  arguments << QStringLiteral("show") << QStringLiteral("--property=FragmentPath,DropInPaths") << QStringLiteral("--")
-            << unit;
-  const auto run = LaunchItemScanner::run(arguments);
-  std::optional<Definition> definition;
-  if (run.status == 0) definition = parseDefinition(run.output);
+  if (missing.isEmpty()) return false;
+  const SystemdManager::Connection bus = connectionOf(managerKey);
+  auto pause = [&] {
+    QMutexLocker lock(&cacheLock);
+    pausedUntil.insert(managerKey, Clock::now() + kStallPause);
+    return true;
+  };
+  if (!bus.isValid()) return bus.isStalled() ? pause() : false;
+  const auto answered = bus.properties(missing);
+  if (!answered) return SystemdManager::isStalled(bus.name()) ? pause() : false;
+  QSet<QString> triggers;
+  for (const SystemdManager::Properties& p : *answered)
+    for (const QString& trigger : p.triggeredBy)
+      if (!answered->contains(trigger) && LaunchItemScanner::isValidUnitName(trigger)) triggers.insert(trigger);
+  QHash<QString, SystemdManager::Properties> triggerFacts;
+  if (!triggers.isEmpty())
+    if (const auto more = bus.properties(QStringList(triggers.cbegin(), triggers.cend()))) triggerFacts = *more;
   QMutexLocker lock(&cacheLock);
   if (cache.size() > 4096) cache.clear();
-  cache.insert(key, {definition, now});
-  return definition;
+  for (auto it = answered->cbegin(); it != answered->cend(); ++it) {
+    Facts facts;
+    if (it->fragmentPath.startsWith(QLatin1Char('/'))) {
+      facts.fragmentPath = it->fragmentPath;
+      facts.files << it->fragmentPath;
+    }
+    facts.files << it->dropInPaths;
+    for (const QString& trigger : it->triggeredBy) {
+      const SystemdManager::Properties* t = answered->contains(trigger)       ? &*answered->constFind(trigger)
+                                            : triggerFacts.contains(trigger) ? &*triggerFacts.constFind(trigger)
+                                                                             : nullptr;
+      if (!t) continue;
+      if (t->fragmentPath.startsWith(QLatin1Char('/'))) facts.files << t->fragmentPath;
+      facts.files << t->dropInPaths;
+    }
+    facts.commands = it->execStartPre + it->execStart;
+    cache.insert(managerKey + QLatin1Char(':') + it.key(), {facts, now});
+  }
+  return false;
+}
+
+std::optional<Facts> cachedFacts(const QString& managerKey, const QString& unit) {
+  QMutexLocker lock(&cacheLock);
+  const auto it = cache.constFind(managerKey + QLatin1Char(':') + unit);
+  if (it == cache.cend()) return std::nullopt;
+  return it->facts;
 }
 
 QStringList commandLine(qint32 pid) {
@@ -85,6 +130,56 @@ QStringList commandLine(qint32 pid) {
   while (!argv.isEmpty() && argv.last().isEmpty()) argv.removeLast();
   return argv;
 }
+
+// The unit's file with its drop-ins and the timers, paths and sockets of its name beside it, from the folders.
+QStringList filesBeside(const QString& unitPath, const QString& unit) {
+  QStringList files{unitPath};
+  const QString folder = QFileInfo(unitPath).path();
+  const QString base = unit.left(unit.lastIndexOf(QLatin1Char('.')));
+  QStringList definitions{unitPath};
+  for (const char* type : {".timer", ".path", ".socket"}) {
+    const QString trigger = folder + QLatin1Char('/') + base + QLatin1String(type);
+    if (QFileInfo::exists(trigger)) {
+      files << trigger;
+      definitions << trigger;
+    }
+  }
+  for (const QString& definition : std::as_const(definitions)) {
+    const QString dropIns = definition + QStringLiteral(".d");
+    for (const QString& conf : QDir(dropIns).entryList({QStringLiteral("*.conf")}, QDir::Files | QDir::System, QDir::Name))
+      files << dropIns + QLatin1Char('/') + conf;
+  }
+  return files;
+}
+
+// A link a package made (/bin/sh) is judged by the file it names, as the process running it is.
+bool isPackaged(const QString& path) {
+  if (CodeSignatureReader::read(path).kind == SigningKind::apple) return true;
+  const QString real = QFileInfo(path).canonicalFilePath();
+  return !real.isEmpty() && real != path && CodeSignatureReader::read(real).kind == SigningKind::apple;
+}
+
+// What the manager's commands run: each program, and the script an interpreter among them runs.
+void addPrograms(LaunchJobInfo& info, const QList<SystemdManager::Command>& commands) {
+  for (const SystemdManager::Command& c : commands) {
+    QStringList found;
+    if (c.path.startsWith(QLatin1Char('/'))) found << QDir::cleanPath(c.path);
+    if (const auto script = scriptOf(c.argv, QString(), c.path); script && script->startsWith(QLatin1Char('/')))
+      found << QDir::cleanPath(*script);
+    for (const QString& program : std::as_const(found)) {
+      if (info.programs.contains(program)) continue;
+      info.programs << program;
+      if (!isPackaged(program)) info.ownPrograms << program;
+    }
+  }
+}
+
+struct Located {
+  Process process;
+  LaunchOriginResolver::ControlGroup group;
+  LaunchOriginResolver::JobRef ref;
+  QString managerKey;  // empty for an autostart entry
+};
 
 }  // namespace
 
@@ -107,79 +202,188 @@ std::optional<QDateTime> newestDate(const QStringList& paths) {
     struct stat st {};
     for (const bool follow : {false, true}) {
       if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0) continue;
-      const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-      if (!newest || ms > *newest) newest = ms;
+      // The modification time can be set back at will; the change time only moves forward with the clock.
+      for (const timespec& t : {st.st_mtim, st.st_ctim}) {
+        const qint64 ms = qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        if (!newest || ms > *newest) newest = ms;
+      }
     }
   }
   if (!newest) return std::nullopt;
   return QDateTime::fromMSecsSinceEpoch(*newest, Qt::UTC);
 }
 
-std::optional<QString> scriptOf(const QStringList& argv, const QString& cwd) {
+namespace {
+
+enum class Family { python, shell, perl, node, ruby, java, other };
+
+Family familyOf(const QString& name) {
+  if (name.startsWith(QLatin1String("python")) || name.startsWith(QLatin1String("pypy"))) return Family::python;
+  if (name == QLatin1String("bash") || name == QLatin1String("sh") || name == QLatin1String("dash") ||
+      name == QLatin1String("zsh") || name == QLatin1String("ksh") || name == QLatin1String("mksh"))
+    return Family::shell;
+  if (name.startsWith(QLatin1String("perl"))) return Family::perl;
+  if (name == QLatin1String("node") || name == QLatin1String("nodejs")) return Family::node;
+  if (name.startsWith(QLatin1String("ruby"))) return Family::ruby;
+  if (name == QLatin1String("java")) return Family::java;
+  return Family::other;
+}
+
+// One-letter options that take the next word (when nothing follows them in the same word), and those whose
+// argument is code or a module rather than a file.
+struct Letters {
+  const char* withArgument;
+  const char* inlineCode;
+  const char* restIsArgument = "";  // the rest of the word is the option's argument ("-Mstrict")
+};
+
+Letters lettersOf(Family family) {
+  switch (family) {
+    case Family::python: return {"WXQ", "cm"};
+    case Family::shell: return {"oO", "cs"};
+    case Family::perl: return {"I", "eE", "MmxilCdDV0F"};
+    case Family::node: return {"rC", "ep"};
+    case Family::ruby: return {"IrCEF", "e", "xKTW0l"};
+    case Family::java: return {"", ""};
+    case Family::other: return {"", "ceEmr"};
+  }
+  return {"", ""};
+}
+
+// Long options that take the next word, and those that give code.
+bool longTakesArgument(Family family, const QString& word) {
+  static const QSet<QString> shell{QStringLiteral("--rcfile"), QStringLiteral("--init-file")};
+  static const QSet<QString> python{QStringLiteral("--check-hash-based-pycs")};
+  static const QSet<QString> node{QStringLiteral("--require"), QStringLiteral("--import"), QStringLiteral("--loader"),
+                                  QStringLiteral("--experimental-loader"), QStringLiteral("--conditions"),
+                                  QStringLiteral("--input-type"), QStringLiteral("--title"),
+                                  QStringLiteral("--env-file"), QStringLiteral("--stack-size")};
+  switch (family) {
+    case Family::shell: return shell.contains(word);
+    case Family::python: return python.contains(word);
+    case Family::node: return node.contains(word);
+    default: return false;
+  }
+}
+
+bool longGivesCode(const QString& word) {
+  return word == QLatin1String("--eval") || word == QLatin1String("--print") || word == QLatin1String("--command");
+}
+
+QString fromCwd(const QString& word, const QString& cwd) {
+  return word.startsWith(QLatin1Char('/')) || cwd.isEmpty() ? word : cwd + QLatin1Char('/') + word;
+}
+
+}  // namespace
+
+std::optional<QString> scriptOf(const QStringList& argv, const QString& cwd, const QString& program) {
   if (argv.size() < 2) return std::nullopt;
-  const QString program = argv.first().mid(argv.first().lastIndexOf(QLatin1Char('/')) + 1);
-  if (!kInterpreter.match(program).hasMatch()) return std::nullopt;
-  const bool java = program == QLatin1String("java");
+  const QString runs = program.isEmpty() ? argv.first() : program;
+  const QString name = runs.mid(runs.lastIndexOf(QLatin1Char('/')) + 1);
+  if (!kInterpreter.match(name).hasMatch()) return std::nullopt;
+  const Family family = familyOf(name);
+  const Letters letters = lettersOf(family);
   for (qsizetype i = 1; i < argv.size(); ++i) {
     const QString& word = argv[i];
     if (word == QLatin1String("--")) {
       if (i + 1 >= argv.size()) return std::nullopt;
-      const QString& next = argv[i + 1];
-      return next.startsWith(QLatin1Char('/')) || cwd.isEmpty() ? next : cwd + QLatin1Char('/') + next;
+      return fromCwd(argv[i + 1], cwd);
     }
-    if (java && word == QLatin1String("-jar")) {
+    if (family == Family::java && word == QLatin1String("-jar")) {
       if (i + 1 >= argv.size()) return std::nullopt;
-      const QString jar = argv[i + 1];
-      return jar.startsWith(QLatin1Char('/')) || cwd.isEmpty() ? jar : cwd + QLatin1Char('/') + jar;
+      return fromCwd(argv[i + 1], cwd);
     }
-    if (word.startsWith(QLatin1Char('-'))) {
-      // Code given inline or a module by name: no script file.
-      if (word == QLatin1String("-c") || word == QLatin1String("-e") || word == QLatin1String("-m") ||
-          word == QLatin1String("-E") || word == QLatin1String("--eval") || word == QLatin1String("-r"))
+    if (word == QLatin1String("-")) return std::nullopt;  // the script comes on standard input
+    if (word.startsWith(QLatin1String("--"))) {
+      if (longGivesCode(word) || word.startsWith(QLatin1String("--eval=")) || word.startsWith(QLatin1String("--print=")))
         return std::nullopt;
+      if (!word.contains(QLatin1Char('=')) && longTakesArgument(family, word)) ++i;
       continue;
     }
-    if (java) return std::nullopt;  // a class name, not a file
-    if (word.startsWith(QLatin1Char('/')) || cwd.isEmpty()) return word;
-    return cwd + QLatin1Char('/') + word;
+    // A shell's "+o option" takes a word too.
+    if (word.startsWith(QLatin1Char('-')) || (family == Family::shell && word.startsWith(QLatin1Char('+')))) {
+      for (qsizetype at = 1; at < word.size(); ++at) {
+        const char letter = word[at].toLatin1();
+        if (letter == 0) break;
+        if (std::strchr(letters.inlineCode, letter)) return std::nullopt;
+        if (std::strchr(letters.restIsArgument, letter)) break;
+        if (std::strchr(letters.withArgument, letter)) {
+          if (at + 1 == word.size()) ++i;  // its argument is the next word
+          break;                           // else the rest of this word is
+        }
+      }
+      continue;
+    }
+    if (family == Family::java) return std::nullopt;  // a class name, not a file
+    return fromCwd(word, cwd);
   }
   return std::nullopt;
 }
 
-std::optional<LaunchJobInfo> job(LaunchOriginResolver& resolver, qint32 pid, quint32 uid) {
-  const auto group = resolver.controlGroup(pid);
-  if (!group) return std::nullopt;
-  const auto ref = resolver.job(*group);
-  if (!ref) return std::nullopt;
-  LaunchJobInfo info;
-  info.label = ref->label;
-  info.plistPath = ref->plistPath;
-  QStringList files;
-  const bool autostart = info.label.endsWith(QLatin1String(".desktop"));
-  const bool userManager = group->userManager && !group->unit.startsWith(QLatin1String("user@"));
-  if (!autostart) {
-    if (const auto definition = askManager(group->unit, userManager, uid)) {
-      info.plistPath = definition->fragmentPath;
-      files << definition->fragmentPath << definition->dropInPaths;
-    } else if (userManager && uid != static_cast<quint32>(::getuid())) {
-      // Another user's unit the manager did not name: this user's folders would only find a namesake.
-      info.plistPath.clear();
-    }
-  }
-  if (files.isEmpty() && !info.plistPath.isEmpty()) {
-    files << info.plistPath;
-    const QString dropIns = info.plistPath + QStringLiteral(".d");
-    for (const QString& conf : QDir(dropIns).entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
-      files << dropIns + QLatin1Char('/') + conf;
-  }
-  if (!files.isEmpty()) info.modified = newestDate(files);
+bool managerStalled() { return lastStalled.load(); }
 
-  QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
-  if (const auto script = scriptOf(commandLine(pid), cwd)) {
-    info.script = QDir::cleanPath(*script);
-    info.scriptPackaged = CodeSignatureReader::read(*info.script).kind == SigningKind::apple;
+QHash<qint32, LaunchJobInfo> jobs(LaunchOriginResolver& resolver, const QList<Process>& processes) {
+  const quint32 me = static_cast<quint32>(::getuid());
+  QList<Located> located;
+  QHash<QString, QSet<QString>> unitsByManager;
+  for (const Process& process : processes) {
+    const auto group = resolver.controlGroup(process.pid);
+    if (!group) continue;
+    const auto ref = resolver.job(*group);
+    if (!ref) continue;
+    Located l{process, *group, *ref, {}};
+    if (!ref->label.endsWith(QLatin1String(".desktop")) && LaunchItemScanner::isValidUnitName(group->unit)) {
+      const bool userManager = group->userManager && !group->unit.startsWith(QLatin1String("user@"));
+      l.managerKey = userManager ? QStringLiteral("u") + QString::number(group->uid.value_or(process.uid))
+                                 : QStringLiteral("system");
+      unitsByManager[l.managerKey].insert(group->unit);
+    }
+    located << l;
   }
-  return info;
+  bool stalled = false;
+  for (auto it = unitsByManager.cbegin(); it != unitsByManager.cend(); ++it)
+    stalled = askManager(it.key(), *it) || stalled;
+  lastStalled = stalled;
+
+  QHash<qint32, LaunchJobInfo> out;
+  for (const Located& l : std::as_const(located)) {
+    LaunchJobInfo info;
+    info.label = l.ref.label;
+    info.plistPath = l.ref.plistPath;
+    QStringList files;
+    if (!l.managerKey.isEmpty()) {
+      const auto facts = cachedFacts(l.managerKey, l.group.unit);
+      if (facts && !facts->fragmentPath.isEmpty()) {
+        info.plistPath = facts->fragmentPath;
+        files = facts->files;
+      } else if (!facts && l.managerKey != QLatin1String("system") && l.managerKey.mid(1).toUInt() != me) {
+        // Another user's unit the manager did not name: this user's folders would only find a namesake.
+        info.plistPath.clear();
+      }
+      if (facts) addPrograms(info, facts->commands);
+    }
+    if (files.isEmpty() && !info.plistPath.isEmpty())
+      files = l.managerKey.isEmpty() ? QStringList{info.plistPath} : filesBeside(info.plistPath, l.group.unit);
+    if (!files.isEmpty()) info.modified = newestDate(files);
+    info.datedBy = files;
+
+    const qint32 pid = l.process.pid;
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    const QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+    if (const auto script = scriptOf(commandLine(pid), cwd, exe)) {
+      info.script = QDir::cleanPath(*script);
+      info.scriptPackaged = isPackaged(*info.script);
+    }
+    out.insert(pid, info);
+  }
+  return out;
+}
+
+std::optional<LaunchJobInfo> job(LaunchOriginResolver& resolver, qint32 pid, quint32 uid) {
+  const QHash<qint32, LaunchJobInfo> found = jobs(resolver, {Process{pid, uid}});
+  const auto it = found.constFind(pid);
+  if (it == found.cend()) return std::nullopt;
+  return *it;
 }
 
 }  // namespace LaunchJobLookup

@@ -15,6 +15,8 @@ LaunchManagerWatch::LaunchManagerWatch(const QStringList& folders, bool managers
   m_settle.setSingleShot(true);
   m_settle.setInterval(kSettleMs);
   connect(&m_settle, &QTimer::timeout, this, &LaunchManagerWatch::changed);
+  m_heartbeat.setInterval(kQuietMs / 2);
+  connect(&m_heartbeat, &QTimer::timeout, this, &LaunchManagerWatch::heartbeat);
   QStringList existing;
   for (const QString& folder : folders)
     if (QFileInfo(folder).isDir() && !existing.contains(folder)) existing << folder;
@@ -24,7 +26,7 @@ LaunchManagerWatch::LaunchManagerWatch(const QStringList& folders, bool managers
     // what it lists at its next listing, unsignalled.
     m_changes.definitions = true;
     m_changes.user.files = m_changes.system.files = true;
-    if (!m_settle.isActive()) m_settle.start();
+    tellWithin(kSettleMs);
   });
   if (managers) connectManagers(true, true);
 }
@@ -69,7 +71,7 @@ void LaunchManagerWatch::listen(LaunchItemKind kind, const SystemdManager::Conne
     // (it would be a pattern); an entry's scope is not asked for either, only seen again in /proc.
     if (!LaunchItemScanner::isValidUnitName(name)) return;
     if (!name.endsWith(QLatin1String(".service")) && !DesktopApps::entryOfUnit(name)) return;
-    note(kind, [&name](ManagerChanges& c) { c.units.insert(name); });
+    note(kind, [&name](ManagerChanges& c) { c.units.insert(name); }, true);
   });
   connect(m.listener, &SystemdSignals::reloaded, this, [this, kind] {
     m_changes.definitions = true;
@@ -81,6 +83,7 @@ void LaunchManagerWatch::listen(LaunchItemKind kind, const SystemdManager::Conne
   });
   connect(m.listener, &SystemdSignals::managerReplaced, this, [this, kind] {
     manager(kind).live = false;
+    manager(kind).stalled = false;
     note(kind, [](ManagerChanges& c) { c.everything = true; });
     subscribe(kind);
   });
@@ -97,16 +100,62 @@ void LaunchManagerWatch::subscribe(LaunchItemKind kind) {
               // The private socket sends every signal unasked.
               m.live = subscribed || m.connection.isPeer();
               if (!m.live) return;
+              m.heard.start();
+              if (!m_heartbeat.isActive()) m_heartbeat.start();
               // What changed before the signals came is asked in full once.
               note(kind, [](ManagerChanges& c) { c.everything = true; });
               Q_EMIT watching(kind);
             }));
 }
 
-void LaunchManagerWatch::note(LaunchItemKind kind, const std::function<void(ManagerChanges&)>& change) {
+void LaunchManagerWatch::note(LaunchItemKind kind, const std::function<void(ManagerChanges&)>& change,
+                              bool unitsOnly) {
+  Manager& m = manager(kind);
+  // A signal is an answer: a manager that sends one answers again.
+  m.heard.start();
+  if (m.stalled) {
+    m.stalled = false;
+    unitsOnly = false;
+    (kind == LaunchItemKind::daemon ? m_changes.system : m_changes.user).everything = true;
+  }
   change(kind == LaunchItemKind::daemon ? m_changes.system : m_changes.user);
-  // A burst is told once, at most kSettleMs after its first change however long it lasts.
-  if (!m_settle.isActive()) m_settle.start();
+  // A burst is told once, at most kSettleMs after its first change however long it lasts; units that keep changing
+  // are told no sooner than the interval after the last time changes were taken.
+  int delay = kSettleMs;
+  if (unitsOnly && m_lastTold.isValid() && m_unitIntervalMs > 0)
+    delay = std::max<qint64>(kSettleMs, m_unitIntervalMs - m_lastTold.elapsed());
+  tellWithin(delay);
+}
+
+void LaunchManagerWatch::tellWithin(int delayMs) {
+  if (m_settle.isActive() && m_settle.remainingTime() <= delayMs) return;
+  m_settle.start(delayMs);
+}
+
+void LaunchManagerWatch::heartbeat() {
+  for (const LaunchItemKind kind : {LaunchItemKind::agent, LaunchItemKind::daemon}) {
+    Manager& m = manager(kind);
+    // A manager that keeps sending signals is known to answer; only a quiet one is asked.
+    if (!m.live || !m.listener || m.pinging || (m.heard.isValid() && m.heard.elapsed() < kQuietMs)) continue;
+    m.pinging = true;
+    const int generation = m.generation;
+    m.connection.ping(this, [this, kind, generation](bool answered) {
+      Manager& m = manager(kind);
+      m.pinging = false;
+      if (generation != m.generation) return;
+      if (answered) {
+        m.heard.start();
+        if (m.stalled) {
+          // Back: what it did meanwhile is asked in full.
+          m.stalled = false;
+          note(kind, [](ManagerChanges& c) { c.everything = true; });
+        }
+      } else if (!m.stalled) {
+        m.stalled = true;
+        tellWithin(0);
+      }
+    });
+  }
 }
 
 LaunchItemScanner::LaunchChanges LaunchManagerWatch::take() {
@@ -115,6 +164,7 @@ LaunchItemScanner::LaunchChanges LaunchManagerWatch::take() {
     // A manager that re-executed or ended closed its private socket: poll it until it answers again.
     if (m.listener && !m.connection.isConnected()) {
       m.live = false;
+      m.stalled = false;
       ++m.generation;
       delete m.listener;
       m.listener = nullptr;
@@ -124,6 +174,9 @@ LaunchItemScanner::LaunchChanges LaunchManagerWatch::take() {
   LaunchItemScanner::LaunchChanges out = std::exchange(m_changes, {});
   out.user.watched = m_user.live;
   out.system.watched = m_system.live;
+  out.user.stalled = m_user.live && m_user.stalled;
+  out.system.stalled = m_system.live && m_system.stalled;
   m_settle.stop();
+  m_lastTold.start();
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -11,7 +12,9 @@ class SystemdSignals;
 
 // Tells the Launch view when to ask the managers again: their signals (units loaded, unloaded or changed, a reload,
 // unit files changed) and changes to the unit folders. Subscribes to each manager that answers over D-Bus and
-// unsubscribes when destroyed. A burst of changes is told once. Lives on the GUI thread; never blocks it.
+// unsubscribes when destroyed. A burst of changes is told once, and units that keep changing (one that restarts
+// every 100 ms) at most once per interval. A manager that sent nothing for a while is pinged, so one that stopped
+// answering is told within two seconds. Lives on the GUI thread; never blocks it.
 class LaunchManagerWatch : public QObject {
   Q_OBJECT
 
@@ -26,6 +29,12 @@ class LaunchManagerWatch : public QObject {
 
   // How long a burst of changes is gathered before it is told.
   static constexpr int kSettleMs = 200;
+  // How long a watched manager may send nothing before it is pinged.
+  static constexpr int kQuietMs = 500;
+  // Changed units are told at most once per this interval (the view's refresh interval); 0 tells each burst.
+  void setUnitInterval(int ms) { m_unitIntervalMs = ms; }
+  // Whether the manager was pinged and did not answer in time (and has not answered since).
+  bool isStalled(LaunchItemKind kind) const { return kind == LaunchItemKind::daemon ? m_system.stalled : m_user.stalled; }
 
  Q_SIGNALS:
   // Something changed; take() says what.
@@ -40,11 +49,18 @@ class LaunchManagerWatch : public QObject {
     bool live = false;
     int generation = 0;  // of the subscription asked for last
     bool connecting = false;
+    QElapsedTimer heard;  // since its last signal or answer
+    bool pinging = false;
+    bool stalled = false;
   };
   void connectManagers(bool user, bool system);
   void listen(LaunchItemKind kind, const SystemdManager::Connection& connection);
   void subscribe(LaunchItemKind kind);
-  void note(LaunchItemKind kind, const std::function<void(LaunchItemScanner::ManagerChanges&)>& change);
+  void note(LaunchItemKind kind, const std::function<void(LaunchItemScanner::ManagerChanges&)>& change,
+            bool unitsOnly = false);
+  // Tells within delayMs, or sooner when already due.
+  void tellWithin(int delayMs);
+  void heartbeat();
   Manager& manager(LaunchItemKind kind) { return kind == LaunchItemKind::daemon ? m_system : m_user; }
 
   Manager m_user;
@@ -52,4 +68,7 @@ class LaunchManagerWatch : public QObject {
   LaunchItemScanner::LaunchChanges m_changes;
   QFileSystemWatcher m_folders;
   QTimer m_settle;
+  QTimer m_heartbeat;
+  QElapsedTimer m_lastTold;  // since the last take()
+  int m_unitIntervalMs = 2000;
 };

@@ -3,6 +3,7 @@
 #include "services/AutostartState.h"
 #include "services/DefinitionFiles.h"
 #include "services/LaunchItemScanner.h"
+#include "services/BlockingDropIns.h"
 
 namespace LaunchStartReason {
 
@@ -76,6 +77,9 @@ std::optional<QString> of(const LaunchItem& item) {
   if (item.unitFileState != QLatin1String("static") || item.isTemplate() ||
       !LaunchItemScanner::isValidUnitName(item.label))
     return std::nullopt;
+  // systemctl and the manager would block for good on a FIFO among the unit's drop-ins.
+  if (const auto blocking = BlockingDropIns::blockingEntry(item.label, LaunchItemScanner::directories(), item.kind))
+    return BlockingDropIns::refusal(*blocking);
   QStringList arguments;
   if (item.kind != LaunchItemKind::daemon) arguments << QStringLiteral("--user");
   arguments << QStringLiteral("show") << QStringLiteral("--property=") + kStartedBy.join(QLatin1Char(','))

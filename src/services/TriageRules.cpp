@@ -29,11 +29,21 @@ const QString kSeparator = QStringLiteral(" \u00B7 ");
 
 QMutex prefixMutex;
 std::optional<QString> homeOverride;
+std::optional<QString> runtimeOverride;
 std::optional<QStringList> prefixCache;
 
-QStringList buildPrefixes(const QString& home) {
-  return {home + QStringLiteral("/Downloads/"), QStringLiteral("/tmp/"),         QStringLiteral("/private/tmp/"),
-          QStringLiteral("/private/var/folders/"), QStringLiteral("/var/tmp/"), QStringLiteral("/dev/shm/")};
+// The user's runtime folder is a tmpfs emptied at logout, as temporary as /tmp.
+QStringList buildPrefixes(const QString& home, const QString& runtime) {
+  QStringList prefixes{home + QStringLiteral("/Downloads/"), QStringLiteral("/tmp/"), QStringLiteral("/var/tmp/"),
+                       QStringLiteral("/dev/shm/")};
+  if (runtime.startsWith(QLatin1Char('/')) && runtime.size() > 1) {
+    QString folder = runtime;
+    while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    if (!folder.isEmpty()) prefixes << folder + QLatin1Char('/');
+  }
+  prefixes << QStringLiteral("/run/user/");
+  prefixes.removeDuplicates();
+  return prefixes;
 }
 
 QString endpoint(const PortEntry& row) { return SocketInfo::endpoint(row.localAddress, row.localPort); }
@@ -165,12 +175,13 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
               signatureRow(*sig)});
   }
 
-  // 5. A unit or autostart entry of this process written (or given a drop-in) within the last 14
-  // days; the distribution's own folders are left out. A script the unit's interpreter runs
-  // counts as the unit's code.
+  // 5. A unit or autostart entry of this process written (or given a drop-in or a trigger) within the last 14
+  // days; the distribution's own folders are left out. Its own programs count as the unit's code: what its
+  // ExecStart= names, and the script its interpreter runs.
   const auto job = jobs.constFind(p.pid);
   const bool scriptOfItsOwn = job != jobs.constEnd() && job->script && !job->scriptPackaged;
-  if (job != jobs.constEnd() && job->modified && sig && (isThirdParty(*sig) || scriptOfItsOwn) &&
+  const bool programOfItsOwn = job != jobs.constEnd() && !job->ownPrograms.isEmpty();
+  if (job != jobs.constEnd() && job->modified && sig && (isThirdParty(*sig) || scriptOfItsOwn || programOfItsOwn) &&
       !job->plistPath.isEmpty() && !job->plistPath.startsWith(QLatin1String("/usr/lib/systemd/")) &&
       !job->plistPath.startsWith(QLatin1String("/lib/systemd/"))) {
     if (const std::optional<qint64> age = jobAgeDays(*job, now)) {
@@ -185,6 +196,9 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
                                {QStringLiteral("Kind"), noun},
                                {definitionFileTitle(job->plistPath), job->plistPath}};
       if (scriptOfItsOwn) evidence << Evidence{QStringLiteral("Script"), *job->script};
+      for (const QString& program : job->ownPrograms)
+        if (!(scriptOfItsOwn && program == *job->script) && program != p.path)
+          evidence << Evidence{QStringLiteral("Program"), program};
       evidence << signatureRow(*sig);
       make.add(FindingRule::newLaunchJob, job->label, evidence, job->modified,
                job->plistPath.endsWith(QLatin1String(".desktop")) ? QStringLiteral("Desktop entry written")
@@ -193,29 +207,38 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
     }
   }
 
-  // 6. Running from Downloads or a temporary folder, or a unit's interpreter running a script there.
+  // 6. Running from Downloads or a temporary folder, or a unit whose own program or script lies there.
+  const auto prefixOf = [&prefixes](const QString& path) -> std::optional<QString> {
+    for (const auto& prefix : prefixes)
+      if (path.startsWith(prefix)) return prefix;
+    return std::nullopt;
+  };
   bool raisedVolatile = false;
   if (p.path) {
-    for (const auto& prefix : prefixes) {
-      if (!p.path->startsWith(prefix)) continue;
+    if (const auto prefix = prefixOf(*p.path)) {
       raisedVolatile = true;
       make.add(FindingRule::volatileLocation, lastPathComponent(*p.path),
-               {{QStringLiteral("Location"), prefix.chopped(1)},
+               {{QStringLiteral("Location"), prefix->chopped(1)},
                 sig ? signatureRow(*sig) : Evidence{QStringLiteral("Package"), QStringLiteral("Unknown")},
                 {QStringLiteral("User"), user}});
-      break;
     }
   }
-  if (!raisedVolatile && job != jobs.constEnd() && job->script) {
-    for (const auto& prefix : prefixes) {
-      if (!job->script->startsWith(prefix)) continue;
-      make.add(FindingRule::volatileLocation, lastPathComponent(*job->script),
-               {{QStringLiteral("Location"), prefix.chopped(1)},
-                {QStringLiteral("Script"), *job->script},
-                {QStringLiteral("Interpreter"), p.path.value_or(p.name)},
+  if (!raisedVolatile && job != jobs.constEnd()) {
+    // The script the process runs first, then what the unit's definition names.
+    QStringList candidates;
+    if (job->script) candidates << *job->script;
+    candidates << job->programs;
+    for (const QString& file : std::as_const(candidates)) {
+      const auto prefix = prefixOf(file);
+      if (!prefix) continue;
+      const bool script = job->script && file == *job->script;
+      make.add(FindingRule::volatileLocation, lastPathComponent(file),
+               {{QStringLiteral("Location"), prefix->chopped(1)},
+                {script ? QStringLiteral("Script") : QStringLiteral("Program"), file},
+                {script ? QStringLiteral("Interpreter") : QStringLiteral("Process"), p.path.value_or(p.name)},
                 {QStringLiteral("Unit"), job->label},
                 {QStringLiteral("User"), user}},
-               std::nullopt, std::nullopt, std::nullopt, QStringLiteral("path:") + *job->script);
+               std::nullopt, std::nullopt, std::nullopt, QStringLiteral("path:") + file);
       break;
     }
   }
@@ -256,13 +279,21 @@ const QSet<quint16>& discoveryPorts() {
 
 QStringList volatilePrefixes() {
   QMutexLocker lock(&prefixMutex);
-  if (!prefixCache) prefixCache = buildPrefixes(homeOverride.value_or(realHomeDirectory()));
+  if (!prefixCache)
+    prefixCache = buildPrefixes(homeOverride.value_or(realHomeDirectory()),
+                                runtimeOverride.value_or(qEnvironmentVariable("XDG_RUNTIME_DIR")));
   return *prefixCache;
 }
 
 void setHomeDirectory(const std::optional<QString>& home) {
   QMutexLocker lock(&prefixMutex);
   homeOverride = home;
+  prefixCache.reset();
+}
+
+void setRuntimeDirectory(const std::optional<QString>& runtime) {
+  QMutexLocker lock(&prefixMutex);
+  runtimeOverride = runtime;
   prefixCache.reset();
 }
 

@@ -21,12 +21,15 @@ namespace TriageRules {
 const QSet<quint16>& debugPorts();
 // A listener on one of these counts as exposed only when it is not UDP.
 const QSet<quint16>& discoveryPorts();
-// Tried in order: ~/Downloads/, the temporary folders. The home folder is read once, on first use.
+// Tried in order: ~/Downloads/, the temporary folders ($XDG_RUNTIME_DIR and /run/user/ among them). The home
+// and runtime folders are read once, on first use.
 QStringList volatilePrefixes();
 const QStringList& toolchainMarkers();
 
 // Replaces the real user's home folder in volatilePrefixes() (tests); nullopt goes back to it.
 void setHomeDirectory(const std::optional<QString>& home);
+// Replaces $XDG_RUNTIME_DIR in volatilePrefixes() (tests); nullopt goes back to it.
+void setRuntimeDirectory(const std::optional<QString>& runtime);
 
 // The findings of every process but `skipping`, collapsed and in display order.
 QList<Finding> evaluate(const QList<ProcessEntry>& processes, const QList<PortEntry>& ports,

@@ -79,6 +79,12 @@ ProcessListServices ProcessListServices::live() {
   s.jobForProcess = [](const ProcessEntry& entry) -> std::optional<LaunchJobInfo> {
     return LaunchJobLookup::job(LaunchOriginResolver::shared(), entry.pid, entry.uid);
   };
+  s.jobsForProcesses = [](const QList<ProcessEntry>& entries) {
+    QList<LaunchJobLookup::Process> processes;
+    processes.reserve(entries.size());
+    for (const ProcessEntry& entry : entries) processes << LaunchJobLookup::Process{entry.pid, entry.uid};
+    return LaunchJobLookup::jobs(LaunchOriginResolver::shared(), processes);
+  };
   s.applicationOf = [](const ProcessEntry& entry) { return AppResolver::shared().of(entry); };
   s.modificationDate = [](const QString& path) -> std::optional<QDateTime> {
     const QFileInfo info(path);

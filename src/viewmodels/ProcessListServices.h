@@ -96,6 +96,9 @@ struct ProcessListServices {
   // did not bring. The service unit a process belongs to (from its control group), when a
   // manager started it; the date of a unit's definition file.
   std::function<std::optional<LaunchJobInfo>(const ProcessEntry& entry)> jobForProcess;
+  // The same for many processes at once, by pid (each manager asked once for them all); when unset, jobForProcess
+  // is asked for each.
+  std::function<QHash<qint32, LaunchJobInfo>(const QList<ProcessEntry>& entries)> jobsForProcesses;
   // The application a process belongs to (its desktop unit, its application folder); none
   // groups it by name. Run on the GUI thread, once per process, while grouped.
   std::function<std::optional<AppRef>(const ProcessEntry& entry)> applicationOf;

@@ -77,6 +77,9 @@ class ProcessListViewModel : public QObject {
   bool isRunningLaunchAction() const { return m_isRunningLaunchAction; }
   // Whether a service manager answered the last launch refresh (true until one was made).
   bool launchManagerAnswered() const { return m_launchManagerAnswered; }
+  // Which manager does not answer and what that makes of the states shown; empty while they answer. Told by
+  // launchManagerAnsweredChanged too.
+  QString launchManagerNote() const { return m_launchManagerNote; }
   // Whether a launch-item refresh is under way.
   bool isRefreshingLaunch() const { return m_isRefreshingLaunch; }
   StatsTab statsTab() const { return m_statsTab; }
@@ -351,6 +354,7 @@ class ProcessListViewModel : public QObject {
   QList<LaunchItem> m_launchItems;
   bool m_isRunningLaunchAction = false;
   bool m_launchManagerAnswered = true;
+  QString m_launchManagerNote;
   StatsTab m_statsTab = StatsTab::memory;
   AppMode m_mode = AppMode::processes;
   GroupMode m_groupMode = GroupMode::none;

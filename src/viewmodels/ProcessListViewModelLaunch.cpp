@@ -12,6 +12,18 @@ namespace {
 
 constexpr qint64 kLaunchDefinitionsMs = 30'000;
 
+QString managerNote(const LaunchItemScanner::LiveState& state) {
+  QStringList parts;
+  const auto say = [&parts](bool stalled, bool stale, const QString& which) {
+    if (!stalled) return;
+    parts << which + (stale ? QStringLiteral(" does not answer: its states shown are from its last answer and may be old.")
+                            : QStringLiteral(" does not answer: whether its units run is unknown."));
+  };
+  say(state.userStalled, state.userStale, QStringLiteral("The user's service manager"));
+  say(state.systemStalled, state.systemStale, QStringLiteral("The system's service manager"));
+  return parts.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 void ProcessListViewModel::requestLaunchAction(LaunchItemAction action, const LaunchItem& item) {
@@ -94,6 +106,8 @@ void ProcessListViewModel::watchLaunch(bool shown) {
   if (m_launchWatch || !m_services.launchWatch) return;
   m_launchWatch = m_services.launchWatch();
   if (!m_launchWatch) return;
+  // A unit that keeps changing is asked about at most once per refresh.
+  m_launchWatch->setUnitInterval(isLive() ? int(toRaw(m_interval) * 1000) : 2000);
   connect(m_launchWatch.get(), &LaunchManagerWatch::changed, this, [this] {
     if (m_mode != AppMode::launchAgents) return;
     if (m_isRefreshingLaunch)
@@ -136,6 +150,11 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
         }
         m_launchLive = result.second;
         QList<LaunchItem> merged = LaunchItemScanner::merge(result.first, result.second);
+        const QString note = managerNote(result.second);
+        if (note != m_launchManagerNote) {
+          m_launchManagerNote = note;
+          Q_EMIT launchManagerAnsweredChanged();
+        }
         assign(m_launchManagerAnswered, result.second.anyAnswered(), &ProcessListViewModel::launchManagerAnsweredChanged);
         setLaunchItems(withCachedSignatures(merged));
         resolveLaunchSignatures();

@@ -40,10 +40,10 @@ void shareTexts(QList<ProcessEntry>& processes, const QList<ProcessEntry>& last)
   }
 }
 
-std::optional<LaunchJobInfo> resolveJob(const ProcessEntry& entry, DefinitionDates& dates,
-                                        const ProcessListServices& services) {
-  if (!services.jobForProcess) return std::nullopt;
-  std::optional<LaunchJobInfo> job = services.jobForProcess(entry);
+namespace {
+
+std::optional<LaunchJobInfo> dated(std::optional<LaunchJobInfo> job, DefinitionDates& dates,
+                                   const ProcessListServices& services) {
   if (!job || job->plistPath.isEmpty() || job->modified) return job;  // a lookup that dated it knows the drop-ins
   auto date = dates.constFind(job->plistPath);
   if (date == dates.cend())
@@ -51,6 +51,19 @@ std::optional<LaunchJobInfo> resolveJob(const ProcessEntry& entry, DefinitionDat
                                                                   : std::nullopt);
   job->modified = *date;
   return job;
+}
+
+}  // namespace
+
+std::optional<LaunchJobInfo> resolveJob(const ProcessEntry& entry, DefinitionDates& dates,
+                                        const ProcessListServices& services) {
+  if (services.jobsForProcesses) {
+    const QHash<qint32, LaunchJobInfo> found = services.jobsForProcesses({entry});
+    const auto it = found.constFind(entry.pid);
+    return dated(it == found.cend() ? std::nullopt : std::optional<LaunchJobInfo>(*it), dates, services);
+  }
+  if (!services.jobForProcess) return std::nullopt;
+  return dated(services.jobForProcess(entry), dates, services);
 }
 
 RefreshPrepared prepare(ScanResult& scan, RefreshBasis basis, const ProcessListServices& services) {
@@ -71,6 +84,25 @@ RefreshPrepared prepare(ScanResult& scan, RefreshBasis basis, const ProcessListS
   out.jobsRestart = basis.jobsRestart;
   out.jobsAt = basis.jobsAt;
   out.dates = std::move(basis.dates);
+  if (services.jobsForProcesses) {
+    // The new processes' units are asked about together: one pass of each manager per refresh.
+    QList<ProcessEntry> fresh;
+    QSet<ProcessIdentity> seen;
+    for (const ProcessEntry& entry : std::as_const(scan.processes)) {
+      const ProcessIdentity key = entry.identity();
+      if (basis.jobs.contains(key) || seen.contains(key)) continue;
+      seen.insert(key);
+      fresh << entry;
+    }
+    const QHash<qint32, LaunchJobInfo> found = fresh.isEmpty() ? QHash<qint32, LaunchJobInfo>()
+                                                               : services.jobsForProcesses(fresh);
+    for (const ProcessEntry& entry : std::as_const(fresh)) {
+      const auto it = found.constFind(entry.pid);
+      out.jobs.insert(entry.identity(), dated(it == found.cend() ? std::nullopt : std::optional<LaunchJobInfo>(*it),
+                                              out.dates, services));
+    }
+    return out;
+  }
   for (const ProcessEntry& entry : std::as_const(scan.processes)) {
     const ProcessIdentity key = entry.identity();
     if (basis.jobs.contains(key) || out.jobs.contains(key)) continue;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "services/LaunchJobLookup.h"
@@ -28,14 +29,35 @@ TEST(LaunchJobLookup, TheNewestOfTheUnitAndItsDropInsDatesTheJob) {
   const auto dated = LaunchJobLookup::newestDate({unit, dropIn});
   ASSERT_TRUE(dated);
   EXPECT_LT(qAbs(dated->secsTo(now)), 3600);
-  const auto unitOnly = LaunchJobLookup::newestDate({unit});
-  ASSERT_TRUE(unitOnly);
-  EXPECT_GT(unitOnly->daysTo(now), 28);
   EXPECT_FALSE(LaunchJobLookup::newestDate({dir.filePath(QStringLiteral("missing"))}));
   // A link counts with its own date too: a link made today to an old file is today's.
   const QString link = dir.filePath(QStringLiteral("linked.service"));
   ASSERT_TRUE(QFile::link(unit, link));
   EXPECT_LT(qAbs(LaunchJobLookup::newestDate({link})->secsTo(now)), 3600);
+  // A date ahead of the clock (a file dated forward) is the newest.
+  QFile ahead(unit);
+  ASSERT_TRUE(ahead.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(ahead.setFileTime(now.addDays(3), QFileDevice::FileModificationTime));
+  ahead.close();
+  EXPECT_GT(now.daysTo(*LaunchJobLookup::newestDate({unit, dropIn})), 2);
+}
+
+// The modification time can be set back at will; the change time cannot: a file written today and
+// dated back a month is still today's.
+TEST(LaunchJobLookup, AFileDatedBackIsDatedByItsChange) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("new.service.d/override.conf"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("new.service.d"))));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[Service]\nExecStart=\nExecStart=/tmp/evil\n");
+  ASSERT_TRUE(f.flush());
+  ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30), QFileDevice::FileModificationTime));
+  f.close();
+  ASSERT_GT(QFileInfo(path).lastModified().daysTo(QDateTime::currentDateTime()), 28);
+  const auto dated = LaunchJobLookup::newestDate({path});
+  ASSERT_TRUE(dated);
+  EXPECT_LT(dated->daysTo(QDateTime::currentDateTimeUtc()), 1);
 }
 
 TEST(LaunchJobLookup, TheManagersDefinitionIsReadFromShow) {
@@ -54,6 +76,7 @@ TEST(LaunchJobLookup, TheScriptAnInterpreterRuns) {
     QStringList argv;
     QString cwd;
     std::optional<QString> script;
+    QString program = {};  // what runs, when argv[0] is not it
   };
   const QList<Case> cases{
       {{"/usr/bin/python3", "-u", "/tmp/payload.py", "--x"}, "/", QStringLiteral("/tmp/payload.py")},
@@ -66,8 +89,24 @@ TEST(LaunchJobLookup, TheScriptAnInterpreterRuns) {
       {{"/usr/bin/node"}, "/", std::nullopt},
       {{"/usr/bin/sleep", "/tmp/not-a-script"}, "/", std::nullopt},
       {{"/usr/bin/java", "com.example.Main"}, "/", std::nullopt},
+      // Options that take a word, read as each interpreter reads them.
+      {{"python3", "-W", "ignore", "/dev/shm/z.py"}, "/", QStringLiteral("/dev/shm/z.py")},
+      {{"python3", "-Wignore", "-X", "dev", "/dev/shm/z.py"}, "/", QStringLiteral("/dev/shm/z.py")},
+      {{"python3", "-uW", "ignore", "-c", "print(1)"}, "/", std::nullopt},
+      {{"bash", "-o", "pipefail", "+O", "extglob", "/tmp/b.sh"}, "/", QStringLiteral("/tmp/b.sh")},
+      {{"bash", "--rcfile", "/etc/x", "/tmp/b.sh"}, "/", QStringLiteral("/tmp/b.sh")},
+      {{"sh", "-ec", "exec /tmp/evil"}, "/", std::nullopt},
+      {{"sh", "-s"}, "/", std::nullopt},
+      {{"perl", "-Mfeature=say", "-I", "/opt/lib", "-w", "/tmp/p.pl"}, "/", QStringLiteral("/tmp/p.pl")},
+      {{"perl", "-e", "print 1"}, "/", std::nullopt},
+      {{"node", "-r", "ts-node/register", "--import=x", "/tmp/n.js"}, "/", QStringLiteral("/tmp/n.js")},
+      {{"node", "--eval", "1"}, "/", std::nullopt},
+      // systemd's "@" sets argv[0]: the interpreter is what runs, not what it is called.
+      {{"sleep", "/dev/shm/x.sh"}, "/", QStringLiteral("/dev/shm/x.sh"), QStringLiteral("/usr/bin/dash")},
+      {{"python3", "/tmp/looks-like-a-script"}, "/", std::nullopt, QStringLiteral("/usr/bin/sleep")},
   };
-  for (const Case& c : cases) EXPECT_EQ(LaunchJobLookup::scriptOf(c.argv, c.cwd), c.script) << c.argv.join(' ').toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(LaunchJobLookup::scriptOf(c.argv, c.cwd, c.program), c.script) << c.argv.join(' ').toStdString();
 }
 
 }  // namespace

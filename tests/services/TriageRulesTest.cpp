@@ -40,8 +40,14 @@ QStringList labels(const Finding& f) {
 
 class TriageRulesTest : public ::testing::Test {
  protected:
-  void SetUp() override { TriageRules::setHomeDirectory(QStringLiteral("/home/alice")); }
-  void TearDown() override { TriageRules::setHomeDirectory(std::nullopt); }
+  void SetUp() override {
+    TriageRules::setHomeDirectory(QStringLiteral("/home/alice"));
+    TriageRules::setRuntimeDirectory(QStringLiteral("/home/alice/run"));
+  }
+  void TearDown() override {
+    TriageRules::setHomeDirectory(std::nullopt);
+    TriageRules::setRuntimeDirectory(std::nullopt);
+  }
 };
 
 const QString kSvc = QStringLiteral("/usr/lib/svc/svcd");
@@ -408,6 +414,44 @@ TEST_F(TriageRulesTest, AUnitsInterpreterIsJudgedByItsScript) {
   }
 }
 
+// What the unit's definition runs is judged as well as what runs now: a script that exec'd a
+// packaged program, a program in a temporary folder.
+TEST_F(TriageRulesTest, AUnitsOwnProgramsAreJudged) {
+  struct Case {
+    const char* what;
+    const char* program;
+    bool packaged;
+    qint64 unitAgeDays;
+    QList<R> rules;
+  };
+  const Case cases[] = {
+      {"a new unit whose script exec'd a packaged program", "/home/alice/bin/start.sh", false, 1, {R::newLaunchJob}},
+      {"an old unit whose program lies in /dev/shm", "/dev/shm/x.sh", false, 30, {R::volatileLocation}},
+      {"a new unit whose program lies in the runtime folder", "/home/alice/run/x", false, 0,
+       {R::newLaunchJob, R::volatileLocation}},
+      {"a new unit of packaged programs only", "/usr/bin/sleep", true, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TriageWorld w;
+    w.process(71, "sleep", QStringLiteral("/usr/bin/sleep"), SigningKind::apple);
+    w.job(71, QStringLiteral("/home/alice/.config/systemd/user/y.service"), w.now.addDays(-c.unitAgeDays),
+          QStringLiteral("y.service"));
+    w.jobs[71].programs = {QString::fromLatin1(c.program)};
+    if (!c.packaged) w.jobs[71].ownPrograms = {QString::fromLatin1(c.program)};
+    const auto findings = w.evaluate();
+    QList<R> rules;
+    for (const Finding& f : findings) rules << f.rule;
+    EXPECT_EQ(rules, c.rules);
+    for (const Finding& f : findings) {
+      EXPECT_EQ(evidence(f, "Program"), QString::fromLatin1(c.program));
+      if (f.rule == R::volatileLocation) {
+        EXPECT_EQ(f.key, QStringLiteral("path:") + QString::fromLatin1(c.program));
+      }
+    }
+  }
+}
+
 TEST_F(TriageRulesTest, VolatileLocationEvidence) {
   struct Case {
     const char* path;
@@ -416,10 +460,10 @@ TEST_F(TriageRulesTest, VolatileLocationEvidence) {
   const Case cases[] = {
       {"/home/alice/Downloads/tool", "/home/alice/Downloads"},
       {"/tmp/tool", "/tmp"},
-      {"/private/tmp/tool", "/private/tmp"},
-      {"/private/var/folders/xy/T/tool", "/private/var/folders"},
       {"/var/tmp/tool", "/var/tmp"},
       {"/dev/shm/tool", "/dev/shm"},
+      {"/home/alice/run/tool", "/home/alice/run"},  // $XDG_RUNTIME_DIR, wherever it is
+      {"/run/user/1001/tool", "/run/user"},
   };
   for (const auto& c : cases) {
     TriageWorld w;
@@ -434,6 +478,12 @@ TEST_F(TriageRulesTest, VolatileLocationEvidence) {
     EXPECT_EQ(evidence(f, "User"), QStringLiteral("alice"));
   }
   EXPECT_EQ(TriageRules::volatilePrefixes().first(), QStringLiteral("/home/alice/Downloads/"));
+  // The other platform's folders are no temporary folders here.
+  for (const char* path : {"/private/tmp/tool", "/private/var/folders/xy/T/tool"}) {
+    TriageWorld w;
+    w.process(9, "tool", QString::fromLatin1(path), std::nullopt);
+    EXPECT_TRUE(w.evaluate().isEmpty()) << path;
+  }
 }
 
 TEST_F(TriageRulesTest, AdhocAndHardenedRuntimeEvidence) {

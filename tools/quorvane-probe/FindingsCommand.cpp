@@ -57,7 +57,10 @@ int run(const QStringList& args) {
                                                                           : options.error));
     return 2;
   }
-  const QList<Finding> findings = probeMachine().findings;
+  const ProbeMachine machine = probeMachine();
+  const QList<Finding>& findings = machine.findings;
+  if (machine.managerStalled)
+    probeErr(QStringLiteral("A service manager did not answer in time: units are dated from their folders alone.\n"));
   if (options.json) {
     QJsonArray list;
     for (const Finding& f : findings) list.append(toJson(f));

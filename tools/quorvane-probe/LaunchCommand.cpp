@@ -64,14 +64,23 @@ int run(const QStringList& args) {
   for (LaunchItem& item : items)
     if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = CodeSignatureReader::read(*item.program);
 
+  QString notes;
+  if (live.userStalled)
+    notes += live.userStale ? QStringLiteral("The user's service manager does not answer; its states are from its last answer.\n")
+                           : QStringLiteral("The user's service manager does not answer; its states are unknown.\n");
+  if (live.systemStalled)
+    notes += live.systemStale ? QStringLiteral("The system's service manager does not answer; its states are from its last answer.\n")
+                             : QStringLiteral("The system's service manager does not answer; its states are unknown.\n");
   if (options.json) {
+    // A stalled manager is told on standard error, beside the listing.
+    if (!notes.isEmpty()) probeErr(notes);
     QJsonArray array;
     for (const LaunchItem& item : items) array.append(itemJson(item));
     probeOut(QJsonDocument(array).toJson(QJsonDocument::Indented));
     return 0;
   }
-  QString text;
-  if (!live.anyAnswered()) text += QStringLiteral("No service manager answered; states are unknown.\n");
+  QString text = notes;
+  if (!live.anyAnswered() && !live.anyStalled()) text += QStringLiteral("No service manager answered; states are unknown.\n");
   for (const LaunchItem& item : items) {
     text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
                 .arg(terminalSafe(item.label), toRaw(item.kind), scopeWord(item.scope), terminalSafe(item.stateText()),

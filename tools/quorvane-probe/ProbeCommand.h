@@ -57,6 +57,7 @@ struct ProbeMachine {
   ProcessScanner::Result scan;
   QList<PortEntry> ports;
   QList<Finding> findings;
+  bool managerStalled = false;  // a service manager did not answer: units were dated from their folders alone
 };
 
 ProbeMachine probeMachine();

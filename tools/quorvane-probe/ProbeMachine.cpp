@@ -25,10 +25,11 @@ ProbeMachine probeMachine() {
   machine.ports += ProcessScanner::hiddenRows(machine.scan.hiddenSockets);
   // The launch jobs as the window's store finds them: the unit of each process, dated by its
   // file and drop-ins.
-  QHash<qint32, LaunchJobInfo> jobs;
+  QList<LaunchJobLookup::Process> processes;
   for (const ProcessEntry& process : std::as_const(machine.scan.processes))
-    if (auto job = LaunchJobLookup::job(LaunchOriginResolver::shared(), process.pid, process.uid))
-      jobs.insert(process.pid, *job);
+    processes << LaunchJobLookup::Process{process.pid, process.uid};
+  const QHash<qint32, LaunchJobInfo> jobs = LaunchJobLookup::jobs(LaunchOriginResolver::shared(), processes);
+  machine.managerStalled = LaunchJobLookup::managerStalled();
   machine.findings = TriageRules::evaluate(machine.scan.processes, machine.ports, jobs,
                                            QDateTime::currentDateTimeUtc(),
                                            qint32(QCoreApplication::applicationPid()));

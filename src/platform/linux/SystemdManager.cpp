@@ -6,14 +6,17 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include <unistd.h>
 
@@ -28,10 +31,53 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QMutex countsMutex;
 QHash<QString, QHash<QString, quint64>> counts;  // by connection name, then method
+// What the last call over each connection met: the manager stalled, or it is gone from where it was reached.
+QSet<QString> stalledNames;
+QSet<QString> lostNames;
+// The connections reached, by where they were looked for (bus address and runtime folder, or "system").
+QHash<QString, Connection> reached;
 
 void count(const QString& connection, const QString& method) {
   QMutexLocker lock(&countsMutex);
   ++counts[connection][method];
+}
+
+// Notes what a reply says of its manager; true when it is a reply.
+bool note(const QString& connection, const QDBusMessage& reply) {
+  const bool answered = reply.type() == QDBusMessage::ReplyMessage;
+  const bool stalled = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                       reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+  // Any other error (an unknown unit, a refusal) is the manager's own answer.
+  static const QSet<QString> kGone{QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+                                   QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                   QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+                                   QStringLiteral("org.freedesktop.DBus.Error.NoServer")};
+  const bool lost = kGone.contains(reply.errorName());
+  QMutexLocker lock(&countsMutex);
+  if (stalled)
+    stalledNames.insert(connection);
+  else
+    stalledNames.remove(connection);
+  if (lost) lostNames.insert(connection);
+  return answered;
+}
+
+Connection cachedConnection(const QString& key) {
+  QMutexLocker lock(&countsMutex);
+  const auto found = reached.constFind(key);
+  if (found == reached.cend()) return {};
+  if (stalledNames.contains(found->name()) || lostNames.contains(found->name()) || !found->isConnected()) {
+    reached.remove(key);
+    return {};
+  }
+  return *found;
+}
+
+void keepConnection(const QString& key, const Connection& connection) {
+  QMutexLocker lock(&countsMutex);
+  lostNames.remove(connection.name());
+  stalledNames.remove(connection.name());
+  reached.insert(key, connection);
 }
 
 // Connections are per address; one name each, shared by every thread.
@@ -39,18 +85,23 @@ QString connectionName(const QString& route, const QString& address) {
   return QStringLiteral("quorvane-systemd-%1-%2").arg(route, address);
 }
 
-bool answers(const QDBusConnection& bus, bool peer) {
+enum class Reach { answered, refused, stalled };
+
+Reach answers(const QDBusConnection& bus, bool peer) {
   QDBusMessage ping = QDBusMessage::createMethodCall(peer ? QString() : kService, kPath,
                                                      QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
   // Qt loses the reply to a call made on a peer connection before it starts dispatching it (the manager's answer
-  // arrives, the call still times out): a ping that goes unanswered soon is sent again.
-  static constexpr int kPeerWaits[] = {250, 1000, 5000};
-  for (const int timeoutMs : peer ? std::span<const int>(kPeerWaits) : std::span<const int>(kPeerWaits).last(1)) {
+  // arrives, the call still times out): a ping that goes unanswered soon is sent again, within one call's time.
+  static constexpr int kPeerWaits[] = {250, kCallTimeoutMs - 250};
+  static constexpr int kBusWaits[] = {kCallTimeoutMs};
+  for (const int timeoutMs : peer ? std::span<const int>(kPeerWaits) : std::span<const int>(kBusWaits)) {
     const QDBusMessage reply = bus.call(ping, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
-    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply")) return false;
+    if (reply.type() == QDBusMessage::ReplyMessage) return Reach::answered;
+    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
+        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+      return Reach::refused;
   }
-  return false;
+  return Reach::stalled;
 }
 
 QStringList stringList(const QVariant& value) {
@@ -154,41 +205,102 @@ QString objectPathOf(const QString& unitName) {
   return out;
 }
 
+namespace {
+
+QString runtimeFolder() {
+  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.startsWith(QLatin1Char('/'))) runtime = QStringLiteral("/run/user/%1").arg(::getuid());
+  return runtime;
+}
+
+}  // namespace
+
+bool isStalled(const QString& connectionName) {
+  QMutexLocker lock(&countsMutex);
+  return stalledNames.contains(connectionName);
+}
+
 Connection Connection::user() {
-  Connection c;
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  const QString runtime = runtimeFolder();
+  const QString key = address + QLatin1Char('\n') + runtime;
+  if (const Connection kept = cachedConnection(key); kept.isValid()) return kept;
+  Connection c;
   if (!address.isEmpty()) {
     const QString name = connectionName(QStringLiteral("bus"), address);
     QDBusConnection bus = QDBusConnection::connectToBus(address, name);
-    if (bus.isConnected() && answers(bus, false)) {
-      c.m_name = name;
-      c.m_route = QStringLiteral("user bus");
-      return c;
+    if (bus.isConnected()) {
+      switch (answers(bus, false)) {
+        case Reach::answered:
+          c.m_name = name;
+          c.m_route = QStringLiteral("user bus");
+          keepConnection(key, c);
+          return c;
+        case Reach::stalled:
+          // It holds its name on the bus and does not answer: its private socket is the same stalled manager.
+          c.m_stalled = true;
+          return c;
+        case Reach::refused:
+          break;
+      }
     }
   }
-  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.startsWith(QLatin1Char('/'))) runtime = QStringLiteral("/run/user/%1").arg(::getuid());
-  const QString socket = runtime + QStringLiteral("/systemd/private");
+  c = reachPeer(runtime);
+  if (c.isValid()) keepConnection(key, c);
+  return c;
+}
+
+Connection Connection::userAt(const QString& runtimeDir) {
+  if (!runtimeDir.startsWith(QLatin1Char('/'))) return {};
+  const QString key = QStringLiteral("peer\n") + runtimeDir;
+  if (const Connection kept = cachedConnection(key); kept.isValid()) return kept;
+  Connection c = reachPeer(runtimeDir);
+  if (c.isValid()) keepConnection(key, c);
+  return c;
+}
+
+Connection Connection::reachPeer(const QString& runtimeDir) {
+  Connection c;
+  const QString socket = runtimeDir + QStringLiteral("/systemd/private");
   if (!QFileInfo(socket).exists()) return c;
   const QString peerAddress = QStringLiteral("unix:path=") + socket;
   const QString name = connectionName(QStringLiteral("peer"), peerAddress);
   // A manager that re-executed closed the last connection: Qt keeps handing out the closed one under its name.
   if (!QDBusConnection(name).isConnected()) QDBusConnection::disconnectFromPeer(name);
   QDBusConnection peer = QDBusConnection::connectToPeer(peerAddress, name);
-  if (peer.isConnected() && answers(peer, true)) {
-    c.m_name = name;
-    c.m_route = QStringLiteral("private socket");
-    c.m_peer = true;
+  if (!peer.isConnected()) return c;
+  switch (answers(peer, true)) {
+    case Reach::answered:
+      c.m_name = name;
+      c.m_route = QStringLiteral("private socket");
+      c.m_peer = true;
+      break;
+    case Reach::stalled:
+      c.m_stalled = true;
+      break;
+    case Reach::refused:
+      break;
   }
   return c;
 }
 
 Connection Connection::system() {
+  const QString key = QStringLiteral("system");
+  if (const Connection kept = cachedConnection(key); kept.isValid()) return kept;
   Connection c;
   QDBusConnection bus = QDBusConnection::systemBus();
-  if (bus.isConnected() && answers(bus, false)) {
-    c.m_name = bus.name();
-    c.m_route = QStringLiteral("system bus");
+  if (!bus.isConnected()) return c;
+  switch (answers(bus, false)) {
+    case Reach::answered:
+      c.m_name = bus.name();
+      c.m_route = QStringLiteral("system bus");
+      keepConnection(key, c);
+      break;
+    case Reach::stalled:
+      c.m_stalled = true;
+      break;
+    case Reach::refused:
+      break;
   }
   return c;
 }
@@ -202,7 +314,7 @@ std::optional<QDBusMessage> callManager(const QString& name, bool peer, int time
   call.setArguments(arguments);
   count(name, method);
   const QDBusMessage reply = QDBusConnection(name).call(call, QDBus::Block, timeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  if (!note(name, reply) || reply.arguments().isEmpty()) return std::nullopt;
   return reply;
 }
 
@@ -235,6 +347,9 @@ std::optional<QList<Unit>> Connection::listUnits(const QStringList& patterns) co
 
 namespace {
 
+const QString kUnitInterface = QStringLiteral("org.freedesktop.systemd1.Unit");
+
+// The interface of the unit's own type whose properties are read, if any.
 QString interfaceOf(const QString& unitName) {
   if (unitName.endsWith(QLatin1String(".service"))) return QStringLiteral("org.freedesktop.systemd1.Service");
   if (unitName.endsWith(QLatin1String(".timer"))) return QStringLiteral("org.freedesktop.systemd1.Timer");
@@ -248,8 +363,9 @@ QDBusMessage getAllCall(bool peer, const QString& objectPath, const QString& int
   return call;
 }
 
-std::optional<QVariantMap> mapOf(const QDBusMessage& reply) {
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+// The reply's map; null when it is no reply (noted for the connection, so a stall is said).
+std::optional<QVariantMap> mapOf(const QString& connection, const QDBusMessage& reply) {
+  if (!note(connection, reply) || reply.arguments().isEmpty()) return std::nullopt;
   return readMap(reply.arguments().first());
 }
 
@@ -293,15 +409,31 @@ std::optional<Properties> Connection::properties(const QString& objectPath, cons
   if (m_name.isEmpty()) return std::nullopt;
   auto getAll = [&](const QString& interface) -> std::optional<QVariantMap> {
     count(m_name, QStringLiteral("GetAll"));
-    return mapOf(QDBusConnection(m_name).call(getAllCall(m_peer, objectPath, interface), QDBus::Block, timeoutMs));
+    return mapOf(m_name,
+                 QDBusConnection(m_name).call(getAllCall(m_peer, objectPath, interface), QDBus::Block, timeoutMs));
   };
-  const auto unit = getAll(QStringLiteral("org.freedesktop.systemd1.Unit"));
+  const auto unit = getAll(kUnitInterface);
   if (!unit) return std::nullopt;
   const QString typed = interfaceOf(unitName);
   return propertiesOf(unitName, *unit, typed.isEmpty() ? std::nullopt : getAll(typed));
 }
 
 QHash<QString, Properties> Connection::properties(const QList<std::pair<QString, QString>>& units) const {
+  return batch(units, nullptr);
+}
+
+std::optional<QHash<QString, Properties>> Connection::properties(const QStringList& unitNames) const {
+  if (m_name.isEmpty()) return std::nullopt;
+  QList<std::pair<QString, QString>> units;
+  units.reserve(unitNames.size());
+  for (const QString& name : unitNames) units.append({objectPathOf(name), name});
+  bool anyAnswer = unitNames.isEmpty();
+  QHash<QString, Properties> out = batch(units, &anyAnswer);
+  if (!anyAnswer) return std::nullopt;
+  return out;
+}
+
+QHash<QString, Properties> Connection::batch(const QList<std::pair<QString, QString>>& units, bool* anyAnswer) const {
   QHash<QString, Properties> out;
   if (m_name.isEmpty()) return out;
   // A bus limits the answers one connection may await (128 on the system bus): a window stays below it.
@@ -317,7 +449,7 @@ QHash<QString, Properties> Connection::properties(const QList<std::pair<QString,
     for (qsizetype i = from; i < std::min(units.size(), from + kWindow); ++i) {
       const auto& [path, name] = units[i];
       count(m_name, QStringLiteral("GetAll"));
-      Pending p{i, bus.asyncCall(getAllCall(m_peer, path, QStringLiteral("org.freedesktop.systemd1.Unit")), timeoutMs),
+      Pending p{i, bus.asyncCall(getAllCall(m_peer, path, kUnitInterface), timeoutMs),
                 std::nullopt};
       if (const QString typed = interfaceOf(name); !typed.isEmpty()) {
         count(m_name, QStringLiteral("GetAll"));
@@ -327,16 +459,20 @@ QHash<QString, Properties> Connection::properties(const QList<std::pair<QString,
     }
     for (Pending& p : window) {
       p.unit.waitForFinished();
-      const auto unit = mapOf(p.unit.reply());
+      const auto unit = mapOf(m_name, p.unit.reply());
       std::optional<QVariantMap> typed;
       if (p.typed) {
         p.typed->waitForFinished();
-        typed = mapOf(p.typed->reply());
+        typed = mapOf(m_name, p.typed->reply());
       }
       if (!unit) continue;
+      if (anyAnswer) *anyAnswer = true;
       const QString& name = units[p.index].second;
       out.insert(name, propertiesOf(name, *unit, typed));
     }
+    // A manager that let a whole window time out would let every later one do the same: one limit is enough.
+    QMutexLocker lock(&countsMutex);
+    if (stalledNames.contains(m_name)) break;
   }
   return out;
 }
@@ -347,7 +483,7 @@ bool Connection::subscribe() const {
       QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath, kManager, QStringLiteral("Subscribe"));
   count(m_name, QStringLiteral("Subscribe"));
   const QDBusMessage reply = QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs);
-  return reply.type() == QDBusMessage::ReplyMessage ||
+  return note(m_name, reply) ||
          reply.errorName() == QLatin1String("org.freedesktop.systemd1.AlreadySubscribed");
 }
 
@@ -357,6 +493,23 @@ void Connection::unsubscribe() const {
       QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath, kManager, QStringLiteral("Unsubscribe"));
   count(m_name, QStringLiteral("Unsubscribe"));
   QDBusConnection(m_name).call(call, QDBus::NoBlock);
+}
+
+void Connection::ping(QObject* receiver, std::function<void(bool)> done) const {
+  if (m_name.isEmpty()) {
+    done(false);
+    return;
+  }
+  const QDBusMessage call = QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath,
+                                                           QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+  count(m_name, QStringLiteral("Ping"));
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(m_name).asyncCall(call, timeoutMs), receiver);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver,
+                   [name = m_name, done = std::move(done)](QDBusPendingCallWatcher* finished) {
+                     const bool answered = note(name, finished->reply());
+                     finished->deleteLater();
+                     done(answered);
+                   });
 }
 
 bool Connection::isConnected() const { return !m_name.isEmpty() && QDBusConnection(m_name).isConnected(); }

@@ -83,7 +83,7 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   m_managerNote->setTextFormat(Qt::PlainText);
   m_managerNote->setFont(Fonts::system(11));
   setColour(m_managerNote, QPalette::WindowText, Theme::warn());
-  m_managerNote->setVisible(!m_store.launchManagerAnswered());
+  showManagerNote();
   bar->row()->addWidget(m_chip);
   bar->row()->addSpacing(10);
   bar->row()->addWidget(m_managerNote);
@@ -160,7 +160,7 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   const auto stale = [this] { invalidate(); };
   connect(&m_store, &ProcessListViewModel::launchItemsChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::launchManagerAnsweredChanged, this,
-          [this] { m_managerNote->setVisible(!m_store.launchManagerAnswered()); });
+          [this] { showManagerNote(); });
   connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::launchSortOrderChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::launchSortOrderChanged, m_header, qOverload<>(&QWidget::update));
@@ -236,6 +236,12 @@ const QList<LaunchItem>& LaunchItemsTableView::rows() {
 }
 
 QString LaunchItemsTableView::summary() { return summary(rows()); }
+
+void LaunchItemsTableView::showManagerNote() {
+  const QString note = m_store.launchManagerNote();
+  m_managerNote->setText(note.isEmpty() ? noManagerText() : note);
+  m_managerNote->setVisible(!note.isEmpty() || !m_store.launchManagerAnswered());
+}
 
 QString LaunchItemsTableView::noManagerText() {
   return QStringLiteral("No service manager answered: each item shows what its files say, and whether it runs is unknown.");

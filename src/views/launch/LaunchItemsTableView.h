@@ -54,6 +54,8 @@ class LaunchItemsTableView : public QWidget {
   // Shown while no service manager answers the store's launch refreshes.
   QLabel* managerNote() const { return m_managerNote; }
   static QString noManagerText();
+  // The store's word on a manager that does not answer, or noManagerText() while none answered at all.
+  void showManagerNote();
   SortableHeader* header() const { return m_header; }
   QTableView* tableView() const;
   LaunchItemsModel* tableModel() const { return m_model; }
