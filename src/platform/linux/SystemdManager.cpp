@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QMutex>
@@ -325,6 +324,7 @@ QHash<QString, Properties> Connection::properties(const QList<std::pair<QString,
       }
       window << p;
     }
+    bool anyAnswered = false;
     for (Pending& p : window) {
       p.unit.waitForFinished();
       const auto unit = mapOf(p.unit.reply());
@@ -334,9 +334,12 @@ QHash<QString, Properties> Connection::properties(const QList<std::pair<QString,
         typed = mapOf(p.typed->reply());
       }
       if (!unit) continue;
+      anyAnswered = true;
       const QString& name = units[p.index].second;
       out.insert(name, propertiesOf(name, *unit, typed));
     }
+    // A manager that answered none of a window has stopped answering: the pass ends within one time limit.
+    if (!anyAnswered) break;
   }
   return out;
 }
