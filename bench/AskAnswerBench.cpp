@@ -298,6 +298,13 @@ void resetPeakMemory() {
 
 }  // namespace
 
+// The hostile answer of the arguments: its shape, then its size in KB (shapes 0-10) or its count
+// of parts (shapes from 11).
+static QString hostileText(const benchmark::State& state) {
+  const int shape = int(state.range(0));
+  return hostileAnswer(shape, shape >= 11 ? state.range(1) : state.range(1) * 1024);
+}
+
 // One hostile answer (the shapes of AskHostileAnswers.h) drawn as the transcript draws it: made
 // in turns of the event loop in a shown scroll area (1000 x 900), each turn with its frame. The
 // counters are the longest single hold of the GUI thread (its own time: the parse and first
@@ -307,7 +314,7 @@ void resetPeakMemory() {
 static void BM_AskHostileView(benchmark::State& state) {
   benchApplication();
   Bench bench(200);
-  const QString text = hostileAnswer(int(state.range(0)), state.range(1) * 1024);
+  const QString text = hostileText(state);
   double worst = 0;
   double worstJump = 0;
   double turns = 0;
@@ -360,6 +367,10 @@ static void BM_AskHostileView(benchmark::State& state) {
   state.SetLabel(std::to_string(text.size()) + " chars");
 }
 BENCHMARK(BM_AskHostileView)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1024, 4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
+// Many small parts: code blocks, tables, headings, and one letter's marks.
+BENCHMARK(BM_AskHostileView)
+    ->Args({11, 2000})->Args({11, 10000})->Args({12, 5000})->Args({13, 300000})->Args({14, 1500000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same hostile answer in the Ask window's transcript (1000 x 900), after its question: opened
 // at the foot, made in the transcript's own turns of the event loop until complete, then paged
@@ -369,7 +380,7 @@ BENCHMARK(BM_AskHostileView)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {
 static void BM_AskHostileTranscript(benchmark::State& state) {
   benchApplication();
   Bench bench(200);
-  const QString text = hostileAnswer(int(state.range(0)), state.range(1) * 1024);
+  const QString text = hostileText(state);
   double worst = 0;
   double passes = 0;
   double grown = 0;
@@ -426,3 +437,6 @@ static void BM_AskHostileTranscript(benchmark::State& state) {
   state.SetLabel(std::to_string(text.size()) + " chars");
 }
 BENCHMARK(BM_AskHostileTranscript)->ArgsProduct({{0, 5, 6, 9}, {4096}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AskHostileTranscript)
+    ->Args({11, 2000})->Args({11, 10000})->Args({12, 5000})->Args({13, 300000})->Args({14, 1500000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);

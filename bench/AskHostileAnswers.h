@@ -7,7 +7,9 @@
 // 3 backtick runs of lengths cycling 1..500, 4 link starts that never end, 5 small tables with one
 // row of 400 cells and 99 of one, 6 lines of list markers, 7 backtick runs each of its own length
 // with no closer, 8 one table of 40 columns, 9 one code block of short lines, 10 one table of 9
-// columns whose cells are each at the cell cap.
+// columns whose cells are each at the cell cap; shapes of many small parts, `size` being their
+// count: 11 code blocks of one line, 12 tables of one cell, 13 headings, 14 one letter carrying
+// that many combining marks.
 inline QString hostileAnswer(int shape, qsizetype size) {
   QString text;
   text.reserve(size + 1024);
@@ -50,6 +52,16 @@ inline QString hostileAnswer(int shape, qsizetype size) {
       while (text.size() < size) text += row;
       return text;
     }
+    case 11:
+      for (qsizetype n = 1; n <= size; ++n) text += QStringLiteral("```\nls %1\n```\n\n").arg(n);
+      return text;
+    case 12:
+      for (qsizetype n = 1; n <= size; ++n) text += QStringLiteral("| a |\n|---|\n| %1 |\n\n").arg(n);
+      return text;
+    case 13:
+      for (qsizetype n = 1; n <= size; ++n) text += QStringLiteral("# %1\n").arg(n);
+      return text;
+    case 14: return QStringLiteral("a") + QString(size, QChar(0x0301));
     case 9:
       text = QStringLiteral("```\n");
       for (int n = 1; text.size() < size; ++n) text += QStringLiteral("line %1 of the code\n").arg(n);

@@ -10,6 +10,7 @@
 #include <QtMath>
 
 #include "viewmodels/BackgroundPools.h"
+#include "views/ask/AskBlockChunk.h"
 #include "views/ask/AskCodeBlock.h"
 #include "views/ask/AskMarkdownView.h"
 #include "views/ask/AskMarkerView.h"
@@ -390,6 +391,57 @@ TEST(AskMarkdownView, ALongAnswerKeepsOnlyTheTextNearTheViewportLaidOut) {
     EXPECT_TRUE(sheets.first()->text().contains(c.first));
     EXPECT_EQ(sheets.first()->height(), qCeil(sheets.first()->document()->size().height()));
   }
+}
+
+TEST(AskMarkdownView, ManySmallBlocksStandInRunsAndFarRunsLetTheirViewsGo) {
+  AskHarness h;
+  ProcessListViewModel& store = h.start({running(42, QStringLiteral("web")), running(7, QStringLiteral("db"))});
+  constexpr int kPairs = 300;
+  QString answer;
+  for (int i = 1; i <= kPairs; ++i)
+    answer += QStringLiteral("```\nls %1\n```\n\n| row | who |\n|---|---|\n| row %1 | [[pid:42]] |\n\n").arg(i);
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  scroll.resize(700, 400);
+  auto* view = new AskMarkdownView(answer, store, std::nullopt);
+  scroll.setWidget(view);
+  scroll.show();
+  ASSERT_GE(view->blockCount(), 2 * kPairs);
+  // Runs of a bounded number of blocks: a new block lays out its run and the column of runs.
+  EXPECT_LE(view->chunks().size(), 2 * kPairs / (AskBlockChunk::kChunkParts / 2) + 2);
+  // The runs of small blocks (the table of the processes the chips name is a run of its own).
+  QList<AskBlockChunk*> chunks;
+  for (AskBlockChunk* chunk : view->chunks())
+    if (chunk->isSmall()) chunks.append(chunk);
+  QScrollBar* bar = scroll.verticalScrollBar();
+  const auto settled = [&] { return sheetsinsight::laidOutNear(scroll.viewport(), chunks); };
+  ASSERT_TRUE(testsupport::waitUntil(settled));
+  const int range = bar->maximum();
+  EXPECT_FALSE(chunks.first()->isParked());
+  ASSERT_TRUE(chunks.last()->isParked());
+  EXPECT_TRUE(chunks.last()->views().isEmpty());
+  // Far runs keep their parts, not their views.
+  EXPECT_LT(view->findChildren<AskCodeBlock*>().size(), kPairs / 4);
+  EXPECT_LT(view->findChildren<AskTableView*>().size(), kPairs / 4);
+
+  const auto cellsOf = [](const AskBlockChunk* chunk) {
+    QStringList cells;
+    for (QWidget* v : chunk->views())
+      if (auto* table = qobject_cast<AskTableView*>(v)) cells.append(table->cellText(1, 0));
+    return cells;
+  };
+  EXPECT_EQ(cellsOf(chunks.first()).value(0), QStringLiteral("row 1"));
+
+  // Made again as they come near, at the height they stood at.
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && chunks.first()->isParked(); }));
+  EXPECT_EQ(bar->maximum(), range);
+  const QStringList last = cellsOf(chunks.last());
+  ASSERT_FALSE(last.isEmpty());
+  EXPECT_EQ(last.last(), QStringLiteral("row %1").arg(kPairs));
+  AskCodeBlock* code = chunks.last()->views().value(chunks.last()->views().size() - 2)->findChild<AskCodeBlock*>();
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->code(), QStringLiteral("ls %1").arg(kPairs));
 }
 
 TEST(AskCodeBlock, ALongBlockIsMadeWholeLinesAPieceAtATime) {

@@ -14,10 +14,11 @@ inline QRect placeIn(const QWidget* viewport, const QWidget* view) {
   return {view->mapTo(viewport, QPoint(0, 0)), view->size()};
 }
 
-// Every view laid out when within a viewport's height of the viewport, and parked otherwise.
-inline bool laidOutNear(const QWidget* viewport, const QList<AskProseText*>& sheets) {
+// Every view (a text view or a run of small blocks) laid out when within a viewport's height of the viewport, and parked otherwise.
+template <typename View>
+bool laidOutNear(const QWidget* viewport, const QList<View*>& sheets) {
   const QRect near = viewport->rect().adjusted(0, -viewport->height(), 0, viewport->height());
-  for (const AskProseText* sheet : sheets)
+  for (const View* sheet : sheets)
     if (sheet->isParked() == placeIn(viewport, sheet).intersects(near)) return false;
   return true;
 }

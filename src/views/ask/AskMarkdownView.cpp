@@ -8,6 +8,7 @@
 
 #include "viewmodels/BackgroundPools.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/ask/AskBlockChunk.h"
 #include "views/ask/AskCodeBlock.h"
 #include "views/ask/AskMarkerView.h"
 #include "views/ask/AskParsedAnswers.h"
@@ -70,6 +71,13 @@ void AskMarkdownView::adopt(AskAnswerParts parts) {
   m_reading.reset();
   m_blockCount = parts.blockCount;
   m_parts = std::move(parts.parts);
+  if (!m_band && m_blockCount > kParkBlocks) m_band = new AskSheetBand(this);
+}
+
+QList<QWidget*> AskMarkdownView::blockViews() const {
+  QList<QWidget*> views;
+  for (const AskBlockChunk* chunk : m_chunks) views.append(chunk->views());
+  return views;
 }
 
 bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
@@ -87,22 +95,15 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
       m_growing->makeMore();
       if (m_band) m_band->track(dynamic_cast<QWidget*>(m_growing));
       if (m_growing->isComplete()) m_growing = nullptr;
-    } else if (!m_next) {
-      m_next = view(std::exchange(m_parts[m_part++], AskAnswerPart()));
-      m_next->setParent(this);  // owned, and hidden until shown
+    } else if (!m_next.view) {
+      AskAnswerPart part = std::exchange(m_parts[m_part++], AskAnswerPart());
+      m_nextCost = AskBlockChunk::cost(part);
+      // Kept (shared, not copied) to be made again once parked.
+      if (m_nextCost >= 0 && m_nextCost <= AskBlockChunk::kSmallChars) m_nextPart = part;
+      m_next = view(std::move(part), &m_nextSliced);
+      m_next.view->setParent(this);  // owned, and hidden until shown
     } else {
-      QWidget* v = std::exchange(m_next, nullptr);
-      m_views.append(v);
-      layout()->addWidget(v);
-      // Shown now rather than a turn of the event loop later, when the answer already is; at the
-      // answer's width, so that its text is laid out once.
-      if (isVisible()) {
-        v->resize(width(), v->height());
-        v->show();
-      }
-      if (m_nextSliced && !m_nextSliced->isComplete()) m_growing = m_nextSliced;
-      m_nextSliced = nullptr;
-      if (m_band) m_band->track(v);
+      place();
     }
     // The next step is taken as costly as this one: it is left for later unless it fits.
     if (deadline.hasExpired() || (!deadline.isForever() && deadline.remainingTimeNSecs() < clock.nsecsElapsed()))
@@ -111,6 +112,34 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
   follow();
   if (m_band) m_band->schedule();
   return isComplete();
+}
+
+void AskMarkdownView::place() {
+  const AskBlockChunk::Made made = std::exchange(m_next, {});
+  AskSliced* sliced = std::exchange(m_nextSliced, nullptr);
+  const bool small = m_nextCost >= 0 && m_nextCost <= AskBlockChunk::kSmallChars && (!sliced || sliced->isComplete());
+  AskBlockChunk* chunk = m_chunks.isEmpty() ? nullptr : m_chunks.last();
+  if (!small || !chunk || !chunk->takes(m_nextCost)) {
+    chunk = new AskBlockChunk(layout()->spacing(), [this](AskAnswerPart part) {
+      AskSliced* parts = nullptr;
+      AskBlockChunk::Made remade = view(std::move(part), &parts);
+      while (parts && !parts->isComplete()) parts->makeMore();
+      return remade;
+    });
+    chunk->setParent(this);
+    m_chunks.append(chunk);
+    layout()->addWidget(chunk);
+    if (isVisible()) {
+      chunk->resize(width(), chunk->height());
+      chunk->show();
+    }
+    if (m_band && small) m_band->track(chunk);
+  }
+  chunk->add(made, small ? std::exchange(m_nextPart, AskAnswerPart()) : AskAnswerPart(), small);
+  m_nextPart = AskAnswerPart();
+  if (made.live && !m_live.contains(chunk)) m_live.append(chunk);
+  if (sliced && !sliced->isComplete()) m_growing = sliced;
+  if (m_band && !small) m_band->track(made.view);
 }
 
 void AskMarkdownView::follow() {
@@ -156,35 +185,34 @@ void AskMarkdownView::paintEvent(QPaintEvent* event) {
   }
 }
 
-QWidget* AskMarkdownView::view(AskAnswerPart part) {
+AskBlockChunk::Made AskMarkdownView::view(AskAnswerPart part, AskSliced** sliced) {
   switch (part.kind) {
     case AskAnswerPart::Kind::prose: {
       auto* view = new AskProseText(Fonts::system(14), Theme::textPrimary(), 4);
-      if (AskChips::hasChips(part.sheet.text)) m_live.append(view);  // only prose with chips follows the store
+      // Only prose with chips follows the store.
+      AskLivePart* live = AskChips::hasChips(part.sheet.text) ? view : nullptr;
       view->setSheet(std::move(part.sheet), &m_context);
-      return view;
+      return {view, live};
     }
     case AskAnswerPart::Kind::code: {
       auto* box = new RoundedBox(Theme::bgPanel(), Theme::stroke(), 8);
       auto* layout = new QVBoxLayout(box);
       layout->setContentsMargins(0, 0, 0, 0);
       auto* code = new AskCodeBlock(part.code, AskCodeBlock::Making::inPieces);
-      m_nextSliced = code;
+      if (sliced) *sliced = code;
       layout->addWidget(code);
-      return box;
+      return {box, nullptr};
     }
     case AskAnswerPart::Kind::table: {
       const bool live = AskChips::hasChips(part.sheet.text);
       auto* table = new AskTableView(part.shape, std::move(part.sheet), &m_context, AskTableView::Making::inSlices);
-      if (live) m_live.append(table);
-      m_nextSliced = table;
-      return table;
+      if (sliced) *sliced = table;
+      return {table, live ? table : nullptr};
     }
     case AskAnswerPart::Kind::marker: {
       auto* marker = new AskMarkerView(part.marker, m_context);
-      m_live.append(marker);
-      return marker;
+      return {marker, marker};
     }
   }
-  return new QWidget;
+  return {new QWidget, nullptr};
 }

@@ -11,6 +11,7 @@
 
 #include "models/AskBlock.h"
 #include "views/ask/AskAnswerParts.h"
+#include "views/ask/AskBlockChunk.h"
 #include "views/ask/AskLiveContext.h"
 #include "views/ask/AskSheet.h"
 #include "views/ask/AskSliced.h"
@@ -26,7 +27,9 @@ class AskSheetBand;
 // view of at most kSheetChars characters (a longer one goes on in the next), a table or code block
 // is one view (made a slice of rows or lines per step), and only the first kLiveMarkers markers
 // are live cards, tables or widgets; later ones are chips. A long answer keeps laid out only its
-// text near the viewport of the scroll area it is in (AskSheetBand).
+// text near the viewport of the scroll area it is in (AskSheetBand). The views stand in runs
+// (AskBlockChunk), so that a new one lays out only its run and the column of runs; an answer of
+// many blocks parks its far runs of small blocks too, keeping only their parts.
 class AskMarkdownView : public QWidget {
   Q_OBJECT
  public:
@@ -44,16 +47,20 @@ class AskMarkdownView : public QWidget {
   static constexpr int kLiveMarkers = AskAnswerParts::kLiveMarkers;
   // Made in turns, an answer longer than this is read away from the GUI thread.
   static constexpr qsizetype kReadHereChars = 32 * 1024;
-  // An answer longer than this parks its text views far from the viewport.
+  // An answer longer than this, or of more blocks, parks its text views far from the viewport.
   static constexpr qsizetype kParkChars = 64 * 1024;
+  static constexpr qsizetype kParkBlocks = 64;
 
   // The answer's blocks, once read (the blocks themselves are not kept: their parts say it all).
   qsizetype blockCount() const { return m_blockCount; }
-  // The views made so far, in order: a sheet of prose (AskProseText), a table, a code block or a marker.
-  const QList<QWidget*>& blockViews() const { return m_views; }
+  // The views made so far and not parked, in order: a sheet of prose (AskProseText), a table, a
+  // code block or a marker.
+  QList<QWidget*> blockViews() const;
+  // The runs the views stand in, in order.
+  const QList<AskBlockChunk*>& chunks() const { return m_chunks; }
   // Whether the answer is still being read (on a worker); `answerRead` is emitted when it is.
   bool isReading() const { return m_reading != nullptr; }
-  bool isComplete() const { return !m_reading && m_part >= m_parts.size() && !m_next && !m_growing; }
+  bool isComplete() const { return !m_reading && m_part >= m_parts.size() && !m_next.view && !m_growing; }
   // Makes the next views in order, at least one, until `deadline`; true once all are made. While
   // the answer is being read it makes none, unless the deadline is forever: then it waits.
   bool makeMore(QDeadlineTimer deadline);
@@ -75,7 +82,10 @@ class AskMarkdownView : public QWidget {
   struct Reading;
 
   void adopt(AskAnswerParts parts);
-  QWidget* view(AskAnswerPart part);
+  // A part's view; `sliced` is set to it when it is a table or code block.
+  AskBlockChunk::Made view(AskAnswerPart part, AskSliced** sliced = nullptr);
+  // Shows the next view at the foot, in the last run or a new one.
+  void place();
 
   // Live parts follow the store from the first one made.
   void follow();
@@ -83,13 +93,15 @@ class AskMarkdownView : public QWidget {
   AskLiveContext m_context;
   qsizetype m_blockCount = 0;
   QList<AskAnswerPart> m_parts;
-  QList<QWidget*> m_views;
+  QList<AskBlockChunk*> m_chunks;
   qsizetype m_part = 0;  // the next part not made
   std::unique_ptr<Reading> m_reading;
-  QWidget* m_next = nullptr;  // the next block's view, made and not yet shown
+  AskBlockChunk::Made m_next;  // the next block's view, made and not yet shown
+  AskAnswerPart m_nextPart;    // its part, kept when it is small
+  qsizetype m_nextCost = -1;
   AskSliced* m_nextSliced = nullptr;  // m_next's table or code block
   AskSliced* m_growing = nullptr;     // a shown table or code block whose slices are still being made
-  QList<AskLivePart*> m_live;
+  QList<AskLivePart*> m_live;  // the runs with live views
   DeferredRefresh m_deferred;
   bool m_dirty = false;  // the store changed since the live parts were last updated
   bool m_catchUp = false;

@@ -11,6 +11,7 @@
 #include "models/InlineMarkdown.h"
 #include "views/ask/AskChips.h"
 #include "views/ask/AskLiveContext.h"
+#include "views/ask/AskParkable.h"
 #include "views/ask/AskSheet.h"
 
 // Formatted prose of an answer: inline runs and chips laid into one QTextDocument in one edit
@@ -19,7 +20,7 @@
 // its width needs.
 // With a live context, chips show live names and follow the store; clicks on links go to the
 // context's opener.
-class AskProseText : public QTextEdit, public AskLivePart {
+class AskProseText : public QTextEdit, public AskLivePart, public AskParkable {
   Q_OBJECT
  public:
   AskProseText(const QFont& font, const QColor& colour, qreal extraLineSpacing = 0, QWidget* parent = nullptr);
@@ -40,9 +41,10 @@ class AskProseText : public QTextEdit, public AskLivePart {
 
   // Far from sight, a sheet lets its document go (its layout is most of its memory) and keeps
   // the height it had; it is laid out again when it comes near. Its runs and labels stay.
-  void park();
-  void unpark();
-  bool isParked() const { return m_parked; }
+  void park() override;
+  void unpark() override;
+  bool isParked() const override { return m_parked; }
+  int heightAt(int width) const override { return heightForWidth(width); }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

@@ -11,24 +11,24 @@
 #include <malloc.h>
 #endif
 
+#include "views/ask/AskParkable.h"
 #include "views/ask/AskProseText.h"
 #include "views/ask/AskTableView.h"
 
 AskSheetBand::AskSheetBand(QWidget* answer) : QObject(answer), m_answer(answer) { answer->installEventFilter(this); }
 
 void AskSheetBand::track(QWidget* view) {
-  if (auto* prose = qobject_cast<AskProseText*>(view)) {
-    m_sheets.append(prose);
+  auto* table = qobject_cast<AskTableView*>(view);
+  if (!table) {
+    if (auto* parkable = dynamic_cast<AskParkable*>(view)) m_sheets.append(Tracked{view, parkable});
     return;
   }
-  auto* table = qobject_cast<AskTableView*>(view);
-  if (!table) return;
   if (table != m_table) {
     m_table = table;
     m_tableSlices = 0;
   }
   for (const QList<AskProseText*>& slices = table->slices(); m_tableSlices < slices.size(); ++m_tableSlices)
-    m_sheets.append(slices[m_tableSlices]);
+    m_sheets.append(Tracked{slices[m_tableSlices], slices[m_tableSlices]});
 }
 
 void AskSheetBand::schedule() {
@@ -68,7 +68,9 @@ void AskSheetBand::fit() {
   // Hidden, it does not know where its viewport will be: it stays as it is until shown.
   if (!m_answer->isVisible()) return;
   // The places of the views shown since the last layout.
-  if (m_table) m_table->layout()->activate();
+  if (m_table)
+    for (QWidget* w = m_table; w != m_answer; w = w->parentWidget())
+      if (w->layout()) w->layout()->activate();
   m_answer->layout()->activate();
   // The margin counts from the viewport, so that an answer just out of sight keeps its nearest
   // text laid out.
@@ -78,19 +80,19 @@ void AskSheetBand::fit() {
   const QRect near = viewport.adjusted(0, -margin, 0, margin);
   const QDeadlineTimer until(kUnparkMs);
   bool more = false;
-  AskProseText* anchor = nullptr;
+  QWidget* anchor = nullptr;
   QSet<QWidget*> grown;  // the parents of views laid out again at a new height above what is in sight
-  for (AskProseText* sheet : std::as_const(m_sheets)) {
-    const QRect place(sheet->mapTo(m_answer, QPoint(0, 0)), sheet->size());
-    if (!anchor && place.intersects(seen)) anchor = sheet;
+  for (const auto& [view, sheet] : std::as_const(m_sheets)) {
+    const QRect place(view->mapTo(m_answer, QPoint(0, 0)), view->size());
+    if (!anchor && place.intersects(seen)) anchor = view;
     if (!place.intersects(near)) {
       if (!sheet->isParked()) ++m_parkedSinceTrim;
       sheet->park();
     } else if (sheet->isParked()) {
       if (place.intersects(seen) || !until.hasExpired()) {
         sheet->unpark();
-        if (place.bottom() < viewport.top() && sheet->heightForWidth(sheet->width()) != place.height())
-          grown.insert(sheet->parentWidget());
+        if (place.bottom() < viewport.top() && sheet->heightAt(view->width()) != place.height())
+          grown.insert(view->parentWidget());
       } else {
         more = true;
       }
@@ -123,7 +125,8 @@ void AskSheetBand::settle(const QSet<QWidget*>& grown) {
   // Upwards: each layout takes in its children's new heights, up to the scroll area's range;
   // then the scroll area lays its page out again, down to the places of these views.
   for (QWidget* parent : grown)
-    if (parent != m_answer && parent->layout()) parent->layout()->activate();
+    for (QWidget* w = parent; w && w != m_answer; w = w->parentWidget())
+      if (w->layout()) w->layout()->activate();
   for (QWidget* w = m_answer; w && w != m_scroller->viewport(); w = w->parentWidget())
     if (w->layout()) w->layout()->activate();
   QEvent request(QEvent::LayoutRequest);

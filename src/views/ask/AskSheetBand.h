@@ -6,12 +6,12 @@
 #include <QRect>
 #include <QSet>
 
-class AskProseText;
+class AskParkable;
 class AskTableView;
 class QAbstractScrollArea;
 class QWidget;
 
-// The text views of a long answer, laid out only within a viewport's height of the viewport of
+// The text views (and runs of small blocks, AskBlockChunk) of a long answer, laid out only within a viewport's height of the viewport of
 // the scroll area the answer is in: the others are parked at their height (their layouts, most
 // of their memory, let go) and laid out again as they come near, those in sight at once and the
 // rest for up to kUnparkMs a turn of the event loop. A view laid out again above what is in sight
@@ -26,8 +26,8 @@ class AskSheetBand : public QObject {
 
   explicit AskSheetBand(QWidget* answer);
 
-  // A text view or a table of the answer, shown below those tracked so far (a table again as it
-  // grows: its new slices).
+  // A text view, a run of small blocks or a table of the answer, shown below those tracked so far
+  // (a table again as it grows: its new slices).
   void track(QWidget* view);
   // Fits the band in the next turn of the event loop.
   void schedule();
@@ -42,8 +42,13 @@ class AskSheetBand : public QObject {
   // Takes in the new heights of views in `grown` now, through every layout up to the scroll area.
   void settle(const QSet<QWidget*>& grown);
 
+  struct Tracked {
+    QWidget* view;
+    AskParkable* parkable;
+  };
+
   QWidget* m_answer;
-  QList<AskProseText*> m_sheets;
+  QList<Tracked> m_sheets;
   AskTableView* m_table = nullptr;  // the last table whose slices are tracked, and how many
   qsizetype m_tableSlices = 0;
   QPointer<QAbstractScrollArea> m_scroller;

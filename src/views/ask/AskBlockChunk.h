@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+#include "views/ask/AskAnswerParts.h"
+#include "views/ask/AskLiveContext.h"
+#include "views/ask/AskParkable.h"
+
+class QVBoxLayout;
+
+// A run of an answer's blocks in a column of its own, so that adding one lays out only its run
+// and the answer's column of runs, never every block before it. A run of small blocks (short
+// code, small tables, short prose) keeps the parts its views were made from: far from sight it
+// lets its views go and keeps its height, and makes them again as it comes near. A run of one
+// large view or a live marker keeps it.
+class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
+  Q_OBJECT
+ public:
+  // A view made from a part, complete, with its live part when it follows the store.
+  struct Made {
+    QWidget* view = nullptr;
+    AskLivePart* live = nullptr;
+  };
+  using Maker = std::function<Made(AskAnswerPart part)>;
+
+  // A run of small blocks holds at most this many, and at most about kChunkChars characters.
+  static constexpr int kChunkParts = 32;
+  static constexpr qsizetype kChunkChars = 4000;
+  // A part of more characters than this is never in a run of small blocks.
+  static constexpr qsizetype kSmallChars = 2000;
+
+  // The characters a part's view shows; -1 for a part that is never made again (a live marker).
+  static qsizetype cost(const AskAnswerPart& part);
+
+  // `maker` is kept for making the views of a run of small blocks again.
+  AskBlockChunk(int spacing, Maker maker, QWidget* parent = nullptr);
+
+  // Whether `part`, whose view is complete, would go in this run.
+  bool takes(qsizetype partCost) const;
+  // Adds a view made from `part` at the foot; kept for making it again when `small`.
+  void add(Made made, AskAnswerPart part, bool small);
+  bool isSmall() const { return m_small; }
+
+  // The views shown now, in order (none while parked).
+  const QList<QWidget*>& views() const { return m_views; }
+
+  void refreshLive() override;
+  void park() override;
+  void unpark() override;
+  bool isParked() const override { return m_parked; }
+  int heightAt(int width) const override;
+
+ private:
+  void place(QWidget* view);
+
+  Maker m_maker;
+  QVBoxLayout* m_column;
+  QList<QWidget*> m_views;
+  QList<AskLivePart*> m_live;
+  QList<AskAnswerPart> m_parts;  // a run of small blocks': each view's part
+  qsizetype m_chars = 0;
+  bool m_small = true;
+  bool m_parked = false;
+};
