@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/QuorvaneApp.h"
@@ -8,6 +9,7 @@
 #include "platform/OSRelease.h"
 #include "platform/QuitSignals.h"
 #include "platform/SessionPlatform.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
 #include "views/kit/AppStyle.h"
@@ -28,6 +30,19 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("com.velkaris.quorvane"));
   AppStyle::apply(app);
 
+  // One copy per user: a second start brings the running window forward and leaves, before it
+  // reads or writes anything of the user's.
+  SingleInstance instance(QString::fromLatin1(SingleInstance::kService), SingleInstance::defaultSocketPath(),
+                          QDBusConnection::sessionBus());
+  switch (instance.claim()) {
+    case SingleInstance::Outcome::primary: break;
+    case SingleInstance::Outcome::handedOff: return 0;
+    case SingleInstance::Outcome::noAnswer:
+      std::fprintf(stderr, "Quorvane is already running but did not answer: %s\n",
+                   qUtf8Printable(instance.problem()));
+      return 1;
+  }
+
   int status = 0;
   {
     // A logout's SIGTERM (or SIGHUP, SIGINT) quits as the menu does, ending every tool's group;
@@ -35,6 +50,7 @@ int main(int argc, char** argv) {
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QApplication::quit(); });
     QuorvaneApp quorvane;
+    QObject::connect(&instance, &SingleInstance::activated, &quorvane, &QuorvaneApp::showMainWindow);
     // The window's content starts the store when it is first shown.
     quorvane.window().show();
     status = QApplication::exec();

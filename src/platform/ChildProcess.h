@@ -12,13 +12,15 @@ class CancelSignal;
 
 // One child process run to its end from a blocking call on a worker thread: the input is written
 // while standard output and error are drained, so neither side can stall the other. The child
-// runs in a session and process group of its own, led by a guard that reports the child's
-// ending as its own (`pid` is the guard's, the group's id) and ends the whole group when the
-// application dies abruptly. A time limit, a cancellation or an output past its cap ends the
-// group with SIGTERM, then after a grace period the guard kills the child and every process
-// below it; when the child ends, the guard ends what it left behind (in the group or out of it)
-// before it reports the ending; once the output is read, whatever is left of the group is killed. Group signals go out only while the
-// leader is unreaped, so its id cannot have been reused.
+// runs under a guard (`pid`, the leader of a group of its own) that reports the child's ending as
+// its own, ends every process the child left behind (in its group or not) before it does, and
+// ends them all when the application dies abruptly. The child leads a session and group apart
+// from the guard's, so nothing it does to its group reaches the guard. A time limit, a
+// cancellation or an output past its cap sends SIGTERM through the guard to every process below
+// it; after a grace period this call kills them all and the guard itself (SIGKILL, with SIGCONT
+// for a stopped one), whether or not the guard still answers. A guard ended under a running
+// child (a kill of its parent) has the child and all below it killed at once. Signals to the
+// guard go out only while it is unreaped, so its id cannot have been reused.
 namespace ChildProcess {
 
 struct Request {
@@ -51,10 +53,6 @@ struct Result {
 };
 
 Result run(const Request& request);
-
-// Sent to the guard alone (not its group) when the grace after SIGTERM has passed: the guard
-// kills the child and every process below it, in its group or not, and leaves.
-inline constexpr int kEndAllSignal = SIGUSR2;
 
 // Called on the running thread just before each signal to a child's group, so a test can check
 // that the child is still unreaped at that moment; none by default.

@@ -102,14 +102,22 @@ Read readFile(const QString& path, qint64 maxBytes) {
   return result;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error, Folder kind) {
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error, Folder kind, int* errorNumber) {
+  // The system's own reason, taken before anything else can change errno.
+  const auto failWith = [&](int number) {
+    if (errorNumber) *errorNumber = number;
+    if (error) *error = QString::fromLocal8Bit(std::strerror(number));
+    return false;
+  };
   const QString folder = QFileInfo(path).absolutePath();
   if (!ensureDirectory(folder, kind)) {
+    if (errorNumber) *errorNumber = errno;
     if (error) *error = QStringLiteral("Could not create the folder %1").arg(folder);
     return false;
   }
   // A folder its owner made read-only is left so, by every account (root too).
   if (!isWritableFolder(folder)) {
+    if (errorNumber) *errorNumber = EACCES;
     if (error) *error = QStringLiteral("The folder %1 is read-only").arg(folder);
     // Said once: the user chose it, and the app keeps to it.
     if (kind == Folder::own)
@@ -119,18 +127,25 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
   // A fresh file beside the target, renamed over the path: rename replaces a link itself.
   QTemporaryFile file(folder + QLatin1Char('/') + QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
   if (!file.open()) {
+    const int number = errno;
+    if (errorNumber) *errorNumber = number;
     if (error) *error = file.errorString();
     return false;
   }
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-    if (error) *error = file.errorString();
-    return false;
+  // Written past Qt's buffer, so a full disk is told by its own errno.
+  const char* data = bytes.constData();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(file.handle(), data, std::size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failWith(n < 0 ? errno : ENOSPC);
+    data += n;
+    left -= n;
   }
-  if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-  }
+  if (::fsync(file.handle()) != 0) return failWith(errno);
+  if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    return failWith(errno);
   file.setAutoRemove(false);
   return true;
 }

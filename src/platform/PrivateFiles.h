@@ -40,11 +40,11 @@ struct Read {
 // and so is a file larger than maxBytes. Never blocks on a FIFO.
 Read readFile(const QString& path, qint64 maxBytes = kMaxFileBytes);
 
-// Replaces the file in one step; on failure the old file stays as it was. Nothing is written into
-// a folder that is not writable (see isWritableFolder). A link at path is
-// replaced by the file itself; its target is never written.
+// Replaces the file in one step; on failure the old file stays as it was, with the reason in
+// *error and its errno in *errorNumber. Nothing is written into a folder that is not writable (see
+// isWritableFolder). A link at path is replaced by the file itself; its target is never written.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                     Folder folder = Folder::own);
+                     Folder folder = Folder::own, int* errorNumber = nullptr);
 
 // Renames whatever is at path (a link itself, never its target) to "<path>.bad" (or
 // "<path>.bad-2", … when taken) and returns the new path, or an empty text when nothing was moved.

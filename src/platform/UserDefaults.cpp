@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,11 @@
 #include <QSequentialIterable>
 
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/PrivateFiles.h"
 #include "platform/StoredFileNotices.h"
@@ -189,21 +195,76 @@ UserDefaults::FileRead UserDefaults::readFile(const QString& path) {
   return result;
 }
 
+UserDefaults::Stamp UserDefaults::stampNow() const {
+  struct stat info {};
+  Stamp stamp;
+  if (::lstat(QFile::encodeName(m_path).constData(), &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = qint64(info.st_dev);
+  stamp.inode = qint64(info.st_ino);
+  stamp.size = qint64(info.st_size);
+  stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
+// Keep what could not be read (a link or FIFO is moved itself); the next save starts a fresh file.
+void UserDefaults::keepUnreadable(const FileRead& file) const {
+  const QString kept = PrivateFiles::moveAside(m_path);
+  // Every reset is said, whatever the cause (a link, a FIFO, a folder, bad JSON, a size).
+  const QString notice =
+      (file.problem.isEmpty() ? QStringLiteral("The settings file %1 could not be read").arg(m_path) : file.problem) +
+      (kept.isEmpty() ? QString() : QStringLiteral(" and was kept as %1").arg(kept)) +
+      QStringLiteral("; the settings start afresh");
+  SystemLog::errorSink(QStringLiteral("settings"))(notice);
+  StoredFileNotices::record(notice);
+}
+
 void UserDefaults::load() {
   QMutexLocker lock(&m_mutex);
+  // Taken before the read: a change made meanwhile is read again on the next look.
+  m_stamp = stampNow();
   FileRead file = readFile(m_path);
   m_values = std::move(file.values);
-  // Keep what could not be read (a link or FIFO is moved itself); the next save starts a fresh file.
+  m_dirty.clear();
   if (file.status == FileRead::Status::unreadable) {
-    const QString kept = PrivateFiles::moveAside(m_path);
-    // Every reset is said, whatever the cause (a link, a FIFO, a folder, bad JSON, a size).
-    const QString notice =
-        (file.problem.isEmpty() ? QStringLiteral("The settings file %1 could not be read").arg(m_path) : file.problem) +
-        (kept.isEmpty() ? QString() : QStringLiteral(" and was kept as %1").arg(kept)) +
-        QStringLiteral("; the settings start afresh");
-    SystemLog::errorSink(QStringLiteral("settings"))(notice);
-    StoredFileNotices::record(notice);
+    keepUnreadable(file);
+    m_stamp = stampNow();
   }
+}
+
+void UserDefaults::refresh() const {
+  const Stamp now = stampNow();
+  if (now == m_stamp) return;
+  const FileRead file = readFile(m_path);
+  m_stamp = now;
+  // An unreadable file is left for the next write, which keeps it aside and says so.
+  if (file.status != FileRead::Status::unreadable) takeIn(file.values);
+}
+
+void UserDefaults::takeIn(const QVariantMap& onDisk) const {
+  QVariantMap next = onDisk;
+  for (const QString& key : m_dirty) {
+    const auto mine = m_values.constFind(key);
+    if (mine != m_values.cend()) next.insert(key, *mine);
+    else next.remove(key);
+  }
+  QStringList changed;
+  const auto differs = [](const QVariantMap& a, const QVariantMap& b, const QString& key) {
+    const auto x = a.constFind(key), y = b.constFind(key);
+    if ((x == a.cend()) != (y == b.cend())) return true;
+    return x != a.cend() && (x->typeId() != y->typeId() || *x != *y);
+  };
+  for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+    if (differs(m_values, next, it.key())) changed.append(it.key());
+  for (auto it = next.cbegin(); it != next.cend(); ++it)
+    if (!m_values.contains(it.key())) changed.append(it.key());
+  m_values = std::move(next);
+  if (changed.isEmpty()) return;
+  auto* self = const_cast<UserDefaults*>(this);
+  QMetaObject::invokeMethod(
+      self, [self, changed] { for (const QString& key : changed) Q_EMIT self->valueChanged(key); },
+      Qt::QueuedConnection);
 }
 
 void UserDefaults::reload() {
@@ -211,23 +272,55 @@ void UserDefaults::reload() {
   load();
 }
 
-void UserDefaults::synchronize() {
-  QMutexLocker writing(&m_writeMutex);  // snapshots are written in the order they were taken
-  QVariantMap values;
-  {
-    QMutexLocker lock(&m_mutex);
-    if (!m_savePending) return;
-    m_savePending = false;
-    values = m_values;
+namespace {
+
+// Writers of one settings folder take turns, so each reads what the one before wrote. A holder
+// that never lets go is waited for a bounded time, then the write goes ahead.
+class FolderLock {
+ public:
+  explicit FolderLock(const QString& folder)
+      : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (m_fd < 0) return;
+    for (int i = 0; i < 400; ++i) {
+      if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      ::usleep(5000);
+    }
   }
+  ~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing lets go
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+void UserDefaults::synchronize() {
+  QMutexLocker writing(&m_writeMutex);
+  QMutexLocker lock(&m_mutex);
+  m_savePending = false;
+  if (m_dirty.isEmpty()) return;
+  PrivateFiles::ensureDirectory(QFileInfo(m_path).absolutePath());
+  FolderLock folder(QFileInfo(m_path).absolutePath());
+  // Only the keys changed here go over what the file holds now.
+  const FileRead file = readFile(m_path);
+  if (file.status == FileRead::Status::unreadable) keepUnreadable(file);
+  else takeIn(file.values);
   QJsonObject object;
-  for (auto it = values.cbegin(); it != values.cend(); ++it) object.insert(it.key(), encode(it.value()));
+  for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) object.insert(it.key(), encode(it.value()));
   const QJsonObject root{{QStringLiteral("version"), kVersion}, {QStringLiteral("values"), object}};
-  PrivateFiles::writeAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+  // A failed write keeps the changes for the next one.
+  if (PrivateFiles::writeAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented))) m_dirty.clear();
+  m_stamp = stampNow();
 }
 
 // Called with m_mutex held: the first change of a turn of the event loop asks for one write at its end.
-void UserDefaults::scheduleSave() {
+void UserDefaults::markChanged(const QString& key) {
+  m_dirty.insert(key);
   if (m_savePending) return;
   m_savePending = true;
   QMetaObject::invokeMethod(this, &UserDefaults::synchronize, Qt::QueuedConnection);
@@ -235,16 +328,19 @@ void UserDefaults::scheduleSave() {
 
 QVariant UserDefaults::object(const QString& key) const {
   QMutexLocker lock(&m_mutex);
+  refresh();
   return m_values.value(key);
 }
 
 bool UserDefaults::contains(const QString& key) const {
   QMutexLocker lock(&m_mutex);
+  refresh();
   return m_values.contains(key);
 }
 
 QStringList UserDefaults::keys() const {
   QMutexLocker lock(&m_mutex);
+  refresh();
   return m_values.keys();
 }
 
@@ -257,11 +353,12 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
   bool changed;
   {
     QMutexLocker lock(&m_mutex);
+    refresh();
     const auto it = m_values.constFind(key);
     changed = it == m_values.cend() || it->typeId() != stored.typeId() || *it != stored;
     if (changed) {
       m_values.insert(key, stored);
-      scheduleSave();
+      markChanged(key);
     }
   }
   if (changed) Q_EMIT valueChanged(key);
@@ -271,8 +368,9 @@ void UserDefaults::removeObject(const QString& key) {
   bool changed;
   {
     QMutexLocker lock(&m_mutex);
+    refresh();
     changed = m_values.remove(key) > 0;
-    if (changed) scheduleSave();
+    if (changed) markChanged(key);
   }
   if (changed) Q_EMIT valueChanged(key);
 }
@@ -281,6 +379,7 @@ void UserDefaults::setObjects(const QVariantMap& values) {
   QStringList changed;
   {
     QMutexLocker lock(&m_mutex);
+    refresh();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
       if (!it.value().isValid()) {
         if (m_values.remove(it.key()) > 0) changed.append(it.key());
@@ -292,7 +391,7 @@ void UserDefaults::setObjects(const QVariantMap& values) {
       m_values.insert(it.key(), stored);
       changed.append(it.key());
     }
-    if (!changed.isEmpty()) scheduleSave();
+    for (const QString& key : changed) markChanged(key);
   }
   for (const QString& key : changed) Q_EMIT valueChanged(key);
 }

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -11,6 +12,10 @@
 // a list and a dictionary read back as what they were. Values are bool, qlonglong,
 // double, QString, QDateTime, QByteArray, QVariantList and QVariantMap; other
 // integer and list types are converted on the way in.
+// Another process (or object) may write the same file: every read looks whether the file
+// changed and takes it in (valueChanged is then sent for each key that changed), and a write
+// puts only the keys changed here over what the file holds at that moment, under a lock on the
+// folder, so no writer undoes another's change.
 class UserDefaults : public QObject {
   Q_OBJECT
 
@@ -48,8 +53,7 @@ class UserDefaults : public QObject {
   // "true" or "1" are true; dates, lists and dictionaries are false.
   bool boolForKey(const QString& key) const;
 
-  // Reads the file again (for tests and for a second object on the same domain); a pending
-  // write is made first.
+  // Reads the file again; a pending write is made first.
   void reload();
 
   // Changes are written once at the end of the event-loop turn that made them, and only when a
@@ -60,12 +64,25 @@ class UserDefaults : public QObject {
   void valueChanged(const QString& key);
 
  private:
+  // What identifies one version of the file: a replaced or rewritten file differs.
+  struct Stamp {
+    bool exists = false;
+    qint64 device = 0, inode = 0, size = 0, modified = 0, changed = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+  };
+  Stamp stampNow() const;
   void load();
-  void scheduleSave();
+  void refresh() const;  // with m_mutex held
+  void takeIn(const QVariantMap& onDisk) const;  // with m_mutex held
+  void markChanged(const QString& key);          // with m_mutex held
+  void keepUnreadable(const FileRead& file) const;
 
   QString m_path;
   mutable QMutex m_mutex;
   QMutex m_writeMutex;
-  QVariantMap m_values;
+  // What the file held when last read, with the changes not yet written over it.
+  mutable QVariantMap m_values;
+  mutable Stamp m_stamp;
+  QSet<QString> m_dirty;
   bool m_savePending = false;
 };

@@ -138,6 +138,11 @@ ChatArchive::ChatArchive(const QString& directory, LogSink log, bool readOnly)
     : directory_(directory), log_(std::move(log)), readOnly_(readOnly), worker_(QStringLiteral("quorvane-chats")) {}
 
 ChatArchive::~ChatArchive() {
+  // A last try for what could not be written before.
+  worker_.post([this] {
+    retryUnsaved();
+    if (unsavedIndex_) writeIndex(*unsavedIndex_);
+  });
   worker_.drain();
   if (lockFd_ >= 0) ::close(lockFd_);  // closing releases the lock
 }
@@ -172,6 +177,7 @@ void ChatArchive::save(const ChatSummary& summary, const QList<ChatMessage>& mes
   if (readOnly_) return;
   // The lists are implicitly shared: the copies cost nothing here, and encoding runs on the worker.
   worker_.post([this, file = ChatFile{summary, messages}, index] {
+    retryUnsaved(file.summary.id);
     writeChat(file);
     writeIndex(index);
   });
@@ -180,6 +186,7 @@ void ChatArchive::save(const ChatSummary& summary, const QList<ChatMessage>& mes
 void ChatArchive::update(const QList<ChatSummary>& changed, const QList<ChatSummary>& index) {
   if (readOnly_) return;
   worker_.post([this, changed, index] {
+    retryUnsaved();
     for (const ChatSummary& summary : changed) {
       Read read = readChat(summary.id);
       if (!read.file) continue;
@@ -193,6 +200,8 @@ void ChatArchive::update(const QList<ChatSummary>& changed, const QList<ChatSumm
 void ChatArchive::remove(const QList<QUuid>& ids, const QList<ChatSummary>& index) {
   if (readOnly_) return;
   worker_.post([this, ids, index] {
+    for (const QUuid& id : ids) unsaved_.remove(id);
+    retryUnsaved();
     for (const QUuid& id : ids) {
       const QString canonical = chatPath(id);
       const QString lower = lowerCasePath(id);
@@ -273,6 +282,9 @@ std::optional<QList<ChatSummary>> ChatArchive::storedIndexNow(bool* bad) {
 }
 
 ChatArchive::Read ChatArchive::readChat(const QUuid& id) {
+  // What could not be written is newer than its file.
+  if (const auto kept = unsaved_.constFind(id); kept != unsaved_.constEnd())
+    return Read{ReadStatus::loaded, **kept, {}};
   const QString idText = ChatId::text(id);
   QString path = chatPath(id);
   RegularFile::Read raw = RegularFile::read(path, ChatWrites::maxFileBytes());
@@ -336,13 +348,23 @@ bool ChatArchive::write(const QByteArray& bytes, const QString& fileName) {
   // A link or FIFO put in place of the file is moved aside, so the write never goes through it.
   if (RegularFile::isSpecial(path)) moveAside(fileName);
   QString error;
-  if (!PrivateFiles::writeAtomically(path, bytes, &error)) {
-    const QString failure = QStringLiteral("Could not write %1: %2").arg(fileName, error);
+  int errorNumber = 0;
+  if (!ChatWrites::writeFile(path, bytes, &error, &errorNumber)) {
+    const QString failure = QStringLiteral("Could not write %1: %2").arg(path, error);
     log(failure);
     ChatWrites::recordFailure(directory_, failure);
+    StoredFileNotices::record(
+        QStringLiteral("%1 could not be written: %2. It is kept in memory and written again with the next change.")
+            .arg(path, error));
     return false;
   }
   return true;
+}
+
+void ChatArchive::retryUnsaved(const QUuid& except) {
+  const auto pending = unsaved_;
+  for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+    if (it.key() != except) writeChat(**it);
 }
 
 void ChatArchive::writeChat(const ChatFile& file) {
@@ -365,25 +387,36 @@ void ChatArchive::writeChat(const ChatFile& file) {
       }
     }
   }
-  if (!write(bytes, ChatId::text(file.summary.id) + kSuffix)) return;
+  if (!write(bytes, ChatId::text(file.summary.id) + kSuffix)) {
+    unsaved_.insert(file.summary.id, std::make_shared<const ChatFile>(file));
+    return;
+  }
+  unsaved_.remove(file.summary.id);
   // Every write uses the canonical name; a lower-case copy would shadow nothing but linger.
   const QString lower = lowerCasePath(file.summary.id);
   if (RegularFile::presence(lower) == 0) ::unlink(QFile::encodeName(lower).constData());
 }
 
 void ChatArchive::writeIndex(const QList<ChatSummary>& index) {
-  if (rebuilt_.isEmpty()) {
-    write(encodeIndex(index), kIndexName);
+  QList<ChatSummary> written = index;
+  if (!rebuilt_.isEmpty()) {
+    QSet<QUuid> listed;
+    for (const ChatSummary& summary : index) listed.insert(summary.id);
+    QList<ChatSummary> merged = index;
+    for (const ChatSummary& summary : std::as_const(rebuilt_))
+      if (!listed.contains(summary.id)) merged.append(summary);
+    // The caller has them all: nothing is left to keep.
+    if (merged.size() == index.size())
+      rebuilt_.clear();
+    else
+      written = ChatHistory::sorted(merged);
+  }
+  // An index ahead of the chat files would preview answers that no file holds.
+  if (!unsaved_.isEmpty() || !write(encodeIndex(written), kIndexName)) {
+    unsavedIndex_ = written;
     return;
   }
-  QSet<QUuid> listed;
-  for (const ChatSummary& summary : index) listed.insert(summary.id);
-  QList<ChatSummary> merged = index;
-  for (const ChatSummary& summary : std::as_const(rebuilt_))
-    if (!listed.contains(summary.id)) merged.append(summary);
-  // The caller has them all: nothing is left to keep.
-  if (merged.size() == index.size()) rebuilt_.clear();
-  write(encodeIndex(merged.size() == index.size() ? index : ChatHistory::sorted(merged)), kIndexName);
+  unsavedIndex_.reset();
 }
 
 void ChatArchive::moveAside(const QString& fileName) {

@@ -17,7 +17,9 @@
 // The chats on disk: index.json with every chat's summary, and one file per chat with its
 // summary and turns. One serial worker does all file work; reads wait for the writes queued
 // before them. Nothing is reported to the caller: damaged files are repaired, skipped or moved
-// aside, and every such event goes to the log.
+// aside, and every such event goes to the log. A chat whose write failed (a full disk) is kept
+// in memory, read from there, said in the window's notices with the system's reason, and
+// written again with the next change; the index waits for it, so it never lists what no file holds.
 class ChatArchive {
  public:
   // How reading one chat file went.
@@ -88,6 +90,7 @@ class ChatArchive {
   bool write(const QByteArray& bytes, const QString& fileName);
   void writeChat(const ChatFile& file);
   void writeIndex(const QList<ChatSummary>& index);
+  void retryUnsaved(const QUuid& except = {});
   void moveAside(const QString& fileName);
   QString chatPath(const QUuid& id) const;
   QString lowerCasePath(const QUuid& id) const;
@@ -98,5 +101,8 @@ class ChatArchive {
   bool readOnly_ = false;
   int lockFd_ = -1;
   QList<ChatSummary> rebuilt_;  // the worker's: chats rebuilt in the background, kept in each index written
+  // The worker's alone: chats and an index whose last write failed.
+  QHash<QUuid, std::shared_ptr<const ChatFile>> unsaved_;
+  std::optional<QList<ChatSummary>> unsavedIndex_;
   SerialWorker worker_;
 };

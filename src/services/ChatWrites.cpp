@@ -4,11 +4,18 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/PrivateFiles.h"
+
 namespace ChatWrites {
 
 namespace {
 
 std::atomic<qint64> cap{kMaxFileBytes};
+std::mutex writerMutex;
+Writer& writer() {
+  static Writer current;
+  return current;
+}
 std::mutex failuresMutex;
 QHash<QString, QString>& failures() {
   static QHash<QString, QString> byDirectory;
@@ -35,6 +42,21 @@ std::optional<QString> firstFailure(const QString& directory) {
 void recordFailure(const QString& directory, const QString& failure) {
   std::lock_guard lock(failuresMutex);
   if (!failures().contains(directory)) failures().insert(directory, failure);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error, int* errorNumber) {
+  Writer replaced;
+  {
+    std::lock_guard lock(writerMutex);
+    replaced = writer();
+  }
+  if (replaced) return replaced(path, bytes, error, errorNumber);
+  return PrivateFiles::writeAtomically(path, bytes, error, PrivateFiles::Folder::own, errorNumber);
+}
+
+void setWriterForTests(Writer replacement) {
+  std::lock_guard lock(writerMutex);
+  writer() = std::move(replacement);
 }
 
 }  // namespace ChatWrites

@@ -66,21 +66,39 @@ std::optional<QDateTime> startTime(qint32 pid, const KernelRoot& root) {
 
 QString displayName(const std::optional<QString>& path, const QString& comm, const std::optional<QString>& argv0,
                     qint32 pid) {
-  QString command = lastComponent(argv0.value_or(QString()));
-  qsizetype start = 0, end = command.size();
-  while (start < end && command[start] == QLatin1Char('-')) ++start;
-  while (end > start && command[end - 1] == QLatin1Char('-')) --end;
-  command = command.sliced(start, end - start);
+  const QString exeName = path ? lastComponent(*path) : QString();
+  // A program can write anything over its argv[0] (a title with its options and secrets). It
+  // counts only as one word without spaces: a path's last part, or a name the kernel recorded
+  // at the start (comm, the name it was run by, cut at 15 bytes) or a start of the executable's.
+  const QString raw = argv0.value_or(QString());
+  bool oneWord = !raw.isEmpty();
+  for (const QChar c : raw)
+    if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) oneWord = false;
+  QString command;
+  if (oneWord) {
+    command = lastComponent(raw);
+    qsizetype start = 0, end = command.size();
+    while (start < end && command[start] == QLatin1Char('-')) ++start;
+    while (end > start && command[end - 1] == QLatin1Char('-')) --end;
+    command = command.sliced(start, end - start);
+    const bool isPath = raw.contains(QLatin1Char('/'));
+    const bool commSaysSo =
+        !comm.isEmpty() && (command == comm || (comm.toUtf8().size() >= 15 && command.startsWith(comm)));
+    const bool exeSaysSo = !exeName.isEmpty() && exeName.startsWith(command, Qt::CaseInsensitive);
+    if (!isPath && !commSaysSo && !exeSaysSo) command.clear();
+  }
 
-  if (path) {
-    const QString pathName = lastComponent(*path);
-    if (!pathName.isEmpty()) {
-      if (command.isEmpty() || pathName.toLower().startsWith(command.toLower())) return pathName;
-      return command;
-    }
+  if (!exeName.isEmpty()) {
+    if (command.isEmpty() || exeName.startsWith(command, Qt::CaseInsensitive)) return exeName;
+    return command;
   }
   if (!command.isEmpty()) return command;
-  if (!comm.isEmpty()) return comm;
+  if (!comm.isEmpty()) {
+    // A title set by the program reaches comm too (its first 15 bytes): only its first word then.
+    const qsizetype space = comm.indexOf(QLatin1Char(' '));
+    if (space > 0 && raw.startsWith(comm) && raw.size() > comm.size()) return comm.left(space);
+    return comm;
+  }
   return QStringLiteral("pid %1").arg(pid);
 }
 

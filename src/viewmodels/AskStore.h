@@ -138,15 +138,17 @@ class AskStore : public QObject {
   // Applies a change to the chat's cached transcript; with `save`, refreshes its entry, re-sorts
   // the list and writes the chat. A listed chat whose transcript is not loaded is left alone.
   void update(const QUuid& chat, bool save, const Change& change);
-  // A transcript whose last turn is a question gains the failure turn of a cut-off question.
+  // A transcript whose last turn is a question gains the failure turn of a question with no
+  // answer saved (cutOffText: the cause is not known; a quit writes its own turn).
   static QList<ChatMessage> repaired(const QList<ChatMessage>& messages, ChatDate now);
   static QString cutOffText();
+  static QString quitText();
 
   // --- Question pipeline ---
   void send(const QString& question, const SnapshotFunction& snapshot, const QUuid& chat);
   void stop(const QUuid& chat);
-  // Quitting: every running tool is asked to end and no turn is written, so each question that
-  // was out stays the last turn of its chat and reads as cut off at the next start.
+  // Quitting: every running tool is asked to end, and each question that was out gets the
+  // failure turn that says the quit cut it off, saved with the archive's last writes.
   void abandonAll();
   void retry(const QUuid& turn, const SnapshotFunction& snapshot);
   bool isAnswering(const QUuid& chat) const { return m_flights.contains(chat); }

@@ -20,7 +20,11 @@ QString oneLineTitle(const QString& text) { return AskMarkup::trim(TextLines::on
 
 }  // namespace
 
-QString AskStore::cutOffText() {
+// Said only when it is known: a question left without an answer may also be one whose answer
+// could not be written, or an application that was killed.
+QString AskStore::cutOffText() { return QStringLiteral("No answer was saved for this question."); }
+
+QString AskStore::quitText() {
   return QStringLiteral("No answer was saved: Quorvane quit while this question was out.");
 }
 

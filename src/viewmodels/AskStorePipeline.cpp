@@ -189,9 +189,16 @@ void AskStore::stop(const QUuid& chat) {
 
 void AskStore::abandonAll() {
   if (m_flights.isEmpty()) return;
-  for (const QUuid& chat : m_flights.keys()) cancelTask(chat);
+  const QHash<QUuid, AskInFlight> flights = m_flights;
+  for (const QUuid& chat : flights.keys()) cancelTask(chat);
   m_flights.clear();
   Q_EMIT flightsChanged();
+  for (auto it = flights.cbegin(); it != flights.cend(); ++it) {
+    const ChatMessage cut = endTurn(ChatMessage::Role::failure, quitText(), it.value());
+    update(it.key(), true, [cut](QList<ChatMessage>& messages) {
+      if (!messages.isEmpty() && messages.last().role == ChatMessage::Role::user) messages.append(cut);
+    });
+  }
 }
 
 void AskStore::retry(const QUuid& turn, const SnapshotFunction& snapshot) {

@@ -257,16 +257,14 @@ TEST(AppShellTest, QuitEndsEveryRunningToolAndKeepsTheChat) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(group).isEmpty(); }, 20000));
     EXPECT_FALSE(store.isAnswering(chat));
 
-    // The question is on disk without an answer, so the next start reads it as cut off by the quit.
+    // The quit wrote the turn that says it cut the question off.
     ChatArchive reader(shell.path(QStringLiteral("share/Quorvane/Chats")), [](const QString&) {}, true);
     const ChatArchive::LoadResult saved = reader.load(chat);
     ASSERT_EQ(saved.status, ChatArchive::ReadStatus::loaded);
-    ASSERT_EQ(saved.messages->size(), 1);
+    ASSERT_EQ(saved.messages->size(), 2);
     EXPECT_EQ(saved.messages->first().text, QStringLiteral("Why is the fan loud?"));
-    const QList<ChatMessage> shown = AskStore::repaired(*saved.messages, ChatDate::now());
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown.last().role, ChatMessage::Role::failure);
-    EXPECT_EQ(shown.last().text, QStringLiteral("No answer was saved: Quorvane quit while this question was out."));
+    EXPECT_EQ(saved.messages->last().role, ChatMessage::Role::failure);
+    EXPECT_EQ(saved.messages->last().text, QStringLiteral("No answer was saved: Quorvane quit while this question was out."));
 
     // Started again over the same folders, the chat shows that text for the question.
     shell.app.reset();
@@ -275,7 +273,7 @@ TEST(AppShellTest, QuitEndsEveryRunningToolAndKeepsTheChat) {
     again.select(chat);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !again.loadingID() && again.messages().size() == 2; }));
     EXPECT_EQ(again.messages().first().text, QStringLiteral("Why is the fan loud?"));
-    EXPECT_EQ(again.messages().last().text, AskStore::cutOffText());
+    EXPECT_EQ(again.messages().last().text, AskStore::quitText());
   }
 }
 

@@ -149,6 +149,45 @@ TEST(UserDefaultsTest, BatchSignalsOnlyRealChanges) {
   EXPECT_FALSE(again.contains(QStringLiteral("gone")));
 }
 
+// Two stores on one file, as two windows of one account have: each write puts only its own
+// changes over what the file holds, and each read sees the other's, so "Forget Consent" in one
+// is not undone by a write in the other.
+TEST(UserDefaultsTest, TwoStoresOnOneFileKeepEachOthersChanges) {
+  QTemporaryDir dir;
+  const QString consent = QStringLiteral("AskConsentGranted");
+  UserDefaults a(kDomain, dir.path());
+  UserDefaults b(kDomain, dir.path());
+  a.setObject(true, consent);
+  a.synchronize();
+  EXPECT_TRUE(b.boolForKey(consent));
+
+  // A's change is still pending when B forgets consent and writes.
+  a.setObject(5, QStringLiteral("interval"));
+  QSignalSpy seen(&a, &UserDefaults::valueChanged);
+  b.removeObject(consent);
+  b.synchronize();
+  a.synchronize();
+  EXPECT_FALSE(a.contains(consent));
+  EXPECT_FALSE(a.boolForKey(consent));
+  ASSERT_TRUE(seen.wait(5000));
+  EXPECT_EQ(seen.at(0).at(0).toString(), consent);
+
+  // And once more with A writing after a read of its own.
+  a.setObject(true, consent);
+  a.synchronize();
+  b.removeObject(consent);
+  b.synchronize();
+  a.setObject(QStringLiteral("x"), QStringLiteral("other"));
+  a.synchronize();
+
+  UserDefaults fresh(kDomain, dir.path());
+  EXPECT_FALSE(fresh.contains(consent));
+  EXPECT_EQ(fresh.object(QStringLiteral("interval")).toLongLong(), 5);
+  EXPECT_EQ(fresh.object(QStringLiteral("other")).toString(), QStringLiteral("x"));
+  EXPECT_FALSE(b.contains(consent));
+  EXPECT_EQ(b.object(QStringLiteral("other")).toString(), QStringLiteral("x"));
+}
+
 TEST(UserDefaultsTest, BoolReading) {
   QTemporaryDir dir;
   UserDefaults d(kDomain, dir.path());

@@ -170,7 +170,7 @@ TEST(AskRunnerTest, TimeLimitEndsTheWholeGroupEvenWhenTermIsIgnored) {
   const std::vector<int> sent = audit.signals();
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent.front(), SIGTERM);
-  EXPECT_EQ(sent[1], ChildProcess::kEndAllSignal);
+  EXPECT_EQ(sent[1], SIGKILL);
   EXPECT_EQ(audit.unheld(), 0);
 }
 
@@ -258,6 +258,66 @@ TEST(AskRunnerTest, DescendantsThatLeftTheGroupEndWithTheTool) {
     if (c.stop) {
       EXPECT_EQ(result.error, AskRunnerError::cancelled());
     }
+  }
+}
+
+namespace {
+
+// A process that has not ended (a zombie has) is at `pid`.
+bool running(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+}  // namespace
+
+// Tools that turn on what watches them: the guard outlives a kill of the tool's group, a guard
+// killed or stopped by the tool does not keep the tree alive, and the time limit and Stop hold.
+TEST(AskRunnerTest, AToolThatTurnsOnItsGuardCannotOutliveTheRun) {
+  struct Case {
+    const char* mode;
+    double timeout;
+    bool stop;
+    std::optional<AskRunnerError> error;  // none: the failure is the tool's SIGKILL
+  };
+  const Case cases[] = {
+      {"kill-group", 20, false, AskRunnerError::failed(128 + SIGKILL, QStringLiteral("terminated by signal 9: printed answer"))},
+      {"kill-parent", 20, false, std::nullopt},
+      {"stop-parent", 1.0, false, AskRunnerError::timedOut()},
+      {"stop-parent", 20, true, AskRunnerError::cancelled()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.stop ? " stopped" : ""));
+    FakeToolRun fake(c.mode);
+    const QString escaped = fake.record.filePath(QStringLiteral("escaped"));
+    ProcessRunner::Limits limits;
+    limits.killGraceMs = 300;
+    ProcessRunner runner(limits);
+    CancelSignal cancel;
+    std::thread stopper;
+    if (c.stop)
+      stopper = std::thread([&] {
+        while (!QFile::exists(escaped)) QThread::msleep(5);
+        cancel.cancel();
+      });
+    const AskRunResult result = runner.run(asktest::fakeTool(), {}, fake.record.path(), QStringLiteral("question"),
+                                           c.timeout, cancel);
+    if (stopper.joinable()) stopper.join();
+    ASSERT_TRUE(result.error);
+    if (c.error) {
+      EXPECT_EQ(result.error, c.error);
+    } else {
+      EXPECT_EQ(result.error->kind, Kind::failed);
+      EXPECT_EQ(result.error->status, 128 + SIGKILL);
+    }
+    const qint64 tool = fake.pid();
+    const qint64 helper = asktest::readAll(escaped).trimmed().toLongLong();
+    ASSERT_GT(tool, 0);
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !running(tool) && !running(helper); }))
+        << "a process of the tool's tree outlived the run";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,8 @@
 
 #include "models/ChatId.h"
 #include "services/ChatArchive.h"
+#include "platform/PrivateFiles.h"
+#include "platform/StoredFileNotices.h"
 #include "services/ChatWrites.h"
 #include "support/TestSupport.h"
 
@@ -416,7 +419,9 @@ TEST_F(ChatArchiveTest, AFolderAtTheIndexPathFailsOnlyTheIndexWrite) {
   chats->save(a, turns(QStringLiteral("new")), {a});
   chats->flush();
   ASSERT_EQ(lines().size(), 1);
-  EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Could not write index.json: "))) << lines()[0].toStdString();
+  EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Could not write ") + path(QStringLiteral("index.json")) +
+                                    QStringLiteral(": ")))
+      << lines()[0].toStdString();
   ASSERT_TRUE(QDir().rmdir(path(QStringLiteral("index.json"))));
 }
 
@@ -433,11 +438,65 @@ TEST_F(ChatArchiveTest, AReadOnlyFolderKeepsThePreviousFiles) {
   chats->flush();
   ::chmod(QFile::encodeName(folder()).constData(), 0700);
   EXPECT_EQ(bytes(path(QLatin1String(kA) + QStringLiteral(".json"))), before);
-  ASSERT_EQ(lines().size(), 2);
-  EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Could not write A0000000-0000-4000-8000-000000000001.json: ")));
-  EXPECT_TRUE(lines()[1].startsWith(QStringLiteral("Could not write index.json: ")));
+  // The index waits for the chat, so it never previews what the chat file lacks.
+  ASSERT_EQ(lines().size(), 1);
+  EXPECT_TRUE(lines()[0].startsWith(QStringLiteral("Could not write ") + path(QLatin1String(kA) + QStringLiteral(".json: "))));
   ASSERT_TRUE(ChatWrites::firstFailure(folder()).has_value());
   EXPECT_EQ(*ChatWrites::firstFailure(folder()), lines()[0]);
+}
+
+// A full disk: the chat that could not be written keeps its answer in memory, is said with the
+// system's reason, and is written with the next change; the index never runs ahead of it.
+TEST_F(ChatArchiveTest, AFailedWriteIsKeptSaidAndWrittenAgain) {
+  std::atomic<bool> full = false;
+  ChatWrites::setWriterForTests([&full](const QString& file, const QByteArray& data, QString* error, int* number) {
+    if (!full) return PrivateFiles::writeAtomically(file, data, error, PrivateFiles::Folder::own, number);
+    if (number) *number = ENOSPC;
+    if (error) *error = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return false;
+  });
+  struct Restore {
+    ~Restore() { ChatWrites::setWriterForTests({}); }
+  } restore;
+  StoredFileNotices::clear();
+  const ChatSummary a = summary(kA, 10, QStringLiteral("a"));
+  const ChatSummary b = summary(kB, 20, QStringLiteral("b"));
+  QList<ChatMessage> answeredTurns = turns(QStringLiteral("q"));
+  answeredTurns.append(ChatMessage{*ChatId::parse(QStringLiteral("1B8E1D2C-3F4A-4B5C-8D6E-7F8091A2B3C4")),
+                                   ChatMessage::Role::assistant, QStringLiteral("the answer"), ChatDate{2.5},
+                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+  auto chats = archive();
+  chats->save(a, turns(QStringLiteral("q")), {a});
+  chats->flush();
+  const QString chatFile = path(QLatin1String(kA) + QStringLiteral(".json"));
+  const QByteArray chatBefore = bytes(chatFile);
+  const QByteArray indexBefore = bytes(path(QStringLiteral("index.json")));
+
+  full = true;
+  ChatSummary answered = a;
+  answered.preview = QStringLiteral("the answer");
+  chats->save(answered, answeredTurns, {answered});
+  chats->flush();
+  EXPECT_EQ(bytes(chatFile), chatBefore);
+  EXPECT_EQ(bytes(path(QStringLiteral("index.json"))), indexBefore);
+  const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  EXPECT_EQ(ChatWrites::firstFailure(folder()), QStringLiteral("Could not write %1: %2").arg(chatFile, reason));
+  bool said = false;
+  for (const QString& notice : StoredFileNotices::notices())
+    said = said || (notice.contains(chatFile) && notice.contains(reason));
+  EXPECT_TRUE(said) << StoredFileNotices::notices().join(QLatin1Char('\n')).toStdString();
+  // Read back as it was meant to be written, not as the disk has it.
+  EXPECT_EQ(chats->load(a.id).messages.value(), answeredTurns);
+
+  full = false;
+  chats->save(b, turns(QStringLiteral("other")), {b, answered});
+  chats->flush();
+  ChatArchive reader(folder(), [](const QString&) {}, true);
+  EXPECT_EQ(reader.load(a.id).messages.value(), answeredTurns);
+  const QList<ChatSummary> index = reader.loadIndex();
+  ASSERT_EQ(index.size(), 2);
+  EXPECT_EQ(index.value(1).preview, QStringLiteral("the answer"));
+  StoredFileNotices::clear();
 }
 
 TEST_F(ChatArchiveTest, ASecondInstanceGetsNoLock) {

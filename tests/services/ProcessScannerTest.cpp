@@ -33,8 +33,20 @@ TEST(ProcessScanner, DisplayName) {
       {s("/bin/zsh"), s("zsh"), s("-zsh"), "zsh"},
       {s("/Applications/Example.app/Contents/MacOS/Example Helper (Renderer)"), s("Example Helper"),
        s("Example Helper"), "Example Helper (Renderer)"},
-      {s("/usr/local/bin/node"), s("node"), s("node-server"), "node-server"},
-      {s("/usr/local/bin/pg"), s("pg"), s("postgres: writer"), "postgres: writer"},
+      // A title the program wrote over its argv[0] never shows, nor its options.
+      {s("/usr/local/bin/node"), s("node"), s("node-server"), "node"},
+      {s("/usr/local/bin/node"), s("node-server"), s("node-server"), "node-server"},
+      {s("/usr/local/bin/pg"), s("pg"), s("postgres: writer"), "pg"},
+      {s("/usr/bin/perl"), s("dbproxy --db-pa"), s("dbproxy --db-password=hunter2"), "perl"},
+      {std::nullopt, s("dbproxy --db-pa"), s("dbproxy --db-password=hunter2"), "dbproxy"},
+      {s("/usr/bin/python3.12"), s("python3"), s("worker\t--token=abc"), "python3.12"},
+      {s("/usr/bin/ruby"), s("ruby"), s("hunter2"), "ruby"},
+      {s("/usr/bin/ruby"), s("ruby"), s("ruby\u202e--key=1"), "ruby"},
+      // A multi-call program keeps the name it was run by, a link the executable's, a login shell its own.
+      {s("/usr/bin/busybox"), s("ls"), s("ls"), "ls"},
+      {s("/usr/bin/vim.basic"), s("vi"), s("vi"), "vim.basic"},
+      {s("/usr/bin/bash"), s("bash"), s("-bash"), "bash"},
+      {std::nullopt, s("gnome-session-b"), s("gnome-session-binary"), "gnome-session-binary"},
       {std::nullopt, QString(), std::nullopt, "pid 4242"},
       {std::nullopt, s("kworker/0:1"), s(""), "kworker/0:1"},
       {std::nullopt, s("comm"), s("/usr/bin/tool"), "tool"},
@@ -86,7 +98,7 @@ TEST(ProcessScanner, ScansACannedTree) {
   EXPECT_EQ(odd->uid, 3999999u);
   EXPECT_EQ(odd->user, QStringLiteral("3999999"));
   EXPECT_EQ(odd->ppid, 812);
-  EXPECT_EQ(odd->name, QStringLiteral("postgres: writer"));
+  EXPECT_EQ(odd->name, QStringLiteral("pg"));  // not the title it wrote over its argv[0]
   EXPECT_FALSE(odd->isAccessible);
   EXPECT_TRUE(odd->listeningPorts.isEmpty());
 

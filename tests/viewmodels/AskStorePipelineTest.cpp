@@ -210,8 +210,9 @@ TEST(AskStorePipelineTest, StopEndsWithOneTurnAndALateAnswerIsDiscarded) {
   EXPECT_EQ(store.messages(), messages);
 }
 
-// Quitting ends the tool but writes no turn: the question stays out and reads as cut off later.
-TEST(AskStorePipelineTest, QuittingEndsTheToolAndLeavesTheQuestionOut) {
+// Quitting ends the tool and saves the turn that says the quit cut the question off; a question
+// left without an answer for any other reason never says so.
+TEST(AskStorePipelineTest, QuittingEndsTheToolAndSaysSo) {
   AskHarness h;
   AskStore& store = h.makeConsenting();
   h.runner->holdAfterCancel = true;
@@ -222,11 +223,14 @@ TEST(AskStorePipelineTest, QuittingEndsTheToolAndLeavesTheQuestionOut) {
   EXPECT_EQ(flights.count(), 1);
   EXPECT_FALSE(store.isAnswering(chat));
   ASSERT_TRUE(waitUntil([&] { return h.runner->sawCancel(0); }));
-  EXPECT_EQ(texts(store.messages()), QStringList{QStringLiteral("user:q")});
+  const QStringList cut{QStringLiteral("user:q"), QStringLiteral("failure:") + AskStore::quitText()};
+  EXPECT_EQ(texts(store.messages()), cut);
   const QList<ChatMessage> saved = h.onDisk(chat);
-  ASSERT_EQ(texts(saved), QStringList{QStringLiteral("user:q")});
-  const QList<ChatMessage> shown = AskStore::repaired(saved, ChatDate::now());
-  EXPECT_EQ(texts(shown), (QStringList{QStringLiteral("user:q"), QStringLiteral("failure:") + AskStore::cutOffText()}));
+  EXPECT_EQ(texts(saved), cut);
+  EXPECT_EQ(texts(AskStore::repaired(saved, ChatDate::now())), cut);
+  const QList<ChatMessage> unanswered = {saved.first()};
+  EXPECT_EQ(texts(AskStore::repaired(unanswered, ChatDate::now())),
+            (QStringList{QStringLiteral("user:q"), QStringLiteral("failure:No answer was saved for this question.")}));
   // Nothing was out: nothing changes.
   store.abandonAll();
   EXPECT_EQ(flights.count(), 1);

@@ -192,7 +192,8 @@ int run(const QStringList& args) {
   if (last.role == ChatMessage::Role::assistant) probeOut((terminalText(last.text) + QLatin1Char('\n')).toUtf8());
   else probeErr(terminalText(last.text) + QLatin1Char('\n'));
   if (failure) {
-    probeErr(QStringLiteral("ask: the chat was not saved: %1\n").arg(terminalText(*failure)));
+    // Which file it was and the system's reason (a failed preview write is the index's, not the chat's).
+    probeErr(QStringLiteral("ask: %1\n").arg(terminalText(*failure)));
     return 1;
   }
   return last.role == ChatMessage::Role::assistant ? 0 : 1;

@@ -17,6 +17,7 @@
 
 #include "platform/CancelSignal.h"
 #include "platform/linux/GuardedSpawn.h"
+#include "platform/linux/ProcessTree.h"
 
 extern char** environ;
 
@@ -120,8 +121,7 @@ bool drain(int fd, QByteArray& into, qsizetype cap, bool stopAtCap, bool* overCa
 std::mutex observerMutex;
 GroupSignalObserver groupObserver;
 
-static_assert(kEndAllSignal == GuardedSpawn::kEndAll);
-
+// Signals the guard's group (the guard alone), then lets a stopped guard go on to act on it.
 void signalGroup(pid_t pid, int signal) {
   GroupSignalObserver observer;
   {
@@ -129,10 +129,25 @@ void signalGroup(pid_t pid, int signal) {
     observer = groupObserver;
   }
   if (observer) observer(pid, signal);
-  if (signal == kEndAllSignal)
-    GuardedSpawn::endAll(pid);
-  else
-    ::kill(-pid, signal);
+  ::kill(-pid, signal);
+  ::kill(-pid, SIGCONT);
+}
+
+// Through its pidfd, so a process that ended and whose pid was handed on is never signalled.
+void signalProcess(int pidfd, int signal) {
+#ifdef SYS_pidfd_send_signal
+  if (pidfd >= 0) ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+#else
+  (void)pidfd;
+  (void)signal;
+#endif
+}
+
+// A pidfd becomes readable once its process has ended.
+bool hasEnded(int pidfd) {
+  if (pidfd < 0) return true;
+  pollfd fd{pidfd, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0;
 }
 
 }  // namespace
@@ -199,7 +214,8 @@ Result run(const Request& request) {
   spec.errors = request.discardErrors ? -1 : errWrite.get();
   spec.graceMs = int(std::clamp<long long>(request.killGrace.count(), 0, 60000));
   int spawnError = 0;
-  const pid_t pid = GuardedSpawn::start(spec, &spawnError);
+  pid_t programPid = -1;
+  const pid_t pid = GuardedSpawn::start(spec, &spawnError, &programPid);
   inRead.reset();
   outWrite.reset();
   errWrite.reset();
@@ -210,6 +226,8 @@ Result run(const Request& request) {
   result.pid = pid;
 
   Fd pidfd(openPidfd(pid));
+  // The program is the guard's child until the guard is gone, so its pid is not reused before this.
+  Fd programFd(programPid > 0 ? openPidfd(programPid) : -1);
   if (inWrite.open()) setNonBlocking(inWrite.get());
   setNonBlocking(outRead.get());
   if (errRead.open()) setNonBlocking(errRead.get());
@@ -223,12 +241,34 @@ Result run(const Request& request) {
   bool killed = false;
   siginfo_t exitInfo{};
 
+  bool guardGone = false;
+  bool programWatched = programFd.open();
+
   auto endGroup = [&](Ending why) {
     if (result.ending != Ending::none) return;
     result.ending = why;
+    // The guard passes it to every process below it; the program gets it directly too, in case
+    // the guard was stopped or ended.
     signalGroup(pid, SIGTERM);
+    signalProcess(programFd.get(), SIGTERM);
+    signalProcess(programFd.get(), SIGCONT);
     killAt = Clock::now() + request.killGrace;
     inWrite.reset();
+  };
+
+  // Kills every process of the run from here, not through the guard, which the program may have
+  // stopped: what is below the guard, then the guard (held unreaped, so its id is its own); once
+  // the guard is gone, what is below the program.
+  auto killAll = [&] {
+    if (!guardGone) {
+      ProcessTree::killDescendants(pid);
+      signalGroup(pid, SIGKILL);
+    } else if (!hasEnded(programFd.get())) {
+      signalProcess(programFd.get(), SIGSTOP);
+      ProcessTree::killDescendants(programPid);
+      signalProcess(programFd.get(), SIGKILL);
+      signalProcess(programFd.get(), SIGCONT);
+    }
   };
 
   for (;;) {
@@ -236,6 +276,10 @@ Result run(const Request& request) {
     if (!drainUntil && peekExit(pid, &exitInfo)) {
       drainUntil = now + request.drainAfterExit;
       inWrite.reset();
+      guardGone = true;
+      // The guard leaves only after the program; a program still running ended it (a kill of its
+      // parent) and runs unguarded: it ends now with all below it.
+      if (!hasEnded(programFd.get())) killAll();
     }
     if (drainUntil && ((!outRead.open() && !errRead.open()) || now >= *drainUntil)) break;
     if (!drainUntil) {
@@ -243,8 +287,7 @@ Result run(const Request& request) {
       if (result.ending == Ending::none && request.cancel && request.cancel->isCancelled())
         endGroup(Ending::cancelled);
       if (killAt && !killed && now >= *killAt) {
-        // Through the guard: a SIGKILL to the group would end it before what left the group.
-        signalGroup(pid, kEndAllSignal);
+        killAll();
         killed = true;
       }
     }
@@ -258,7 +301,7 @@ Result run(const Request& request) {
         std::chrono::ceil<std::chrono::milliseconds>(wake - now).count(), 0, 1000));
 
     std::vector<pollfd> fds;
-    enum Slot { input, output, errors, exit, cancel };
+    enum Slot { input, output, errors, exit, cancel, programExit };
     std::vector<Slot> slots;
     auto watch = [&](int fd, short events, Slot slot) {
       if (fd < 0) return;
@@ -269,6 +312,7 @@ Result run(const Request& request) {
     watch(outRead.get(), POLLIN, output);
     watch(errRead.get(), POLLIN, errors);
     if (!drainUntil) watch(pidfd.get(), POLLIN, exit);
+    if (!drainUntil && programWatched) watch(programFd.get(), POLLIN, programExit);
     if (request.cancel && result.ending == Ending::none && !drainUntil) watch(request.cancel->fd(), POLLIN, cancel);
 
     const int ready = ::poll(fds.data(), nfds_t(fds.size()), waitMs);
@@ -300,17 +344,21 @@ Result run(const Request& request) {
           if (!drain(errRead.get(), result.errors, request.errorCap, false, &over)) errRead.reset();
           break;
         }
+        case programExit:
+          // A guard the program stopped would never report its end.
+          ::kill(pid, SIGCONT);
+          programWatched = false;
+          break;
         case exit:
         case cancel: break;  // looked at at the top of the loop
       }
     }
   }
 
-  // Sweep what is left of the group (helpers the child left behind, or a child this call ended)
-  // while the leader's id is still held. A poll that failed leaves a child that may still run:
-  // the guard ends it and all below it rather than wait on it for ever.
+  // A poll that failed leaves a run that may still go on: it is killed rather than waited on for
+  // ever. Then what is left of the guard's group goes while the leader's id is still held.
   if (!drainUntil) {
-    signalGroup(pid, kEndAllSignal);
+    killAll();
     siginfo_t ended{};
     while (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -21,14 +22,24 @@ namespace GuardedSpawn {
 
 namespace {
 
+// How long a start waits to hear of the program's exec.
+constexpr int kStartWaitMs = 10000;
 // The signal the kernel sends the guard when the thread that started it ends.
 constexpr int kCallerGone = SIGUSR1;
 // Where the guard and the program report a failure to start; closed on exec.
 constexpr int kReportFd = 3;
 
-[[noreturn]] void report(int error) {
-  while (::write(kReportFd, &error, sizeof error) < 0 && errno == EINTR) {
+// One record on the report pipe: a failure to start (its errno) or the program's pid.
+enum : int { kFailed = 0, kStarted = 1 };
+
+void sendRecord(int kind, int value) {
+  const int record[2] = {kind, value};
+  while (::write(kReportFd, record, sizeof record) < 0 && errno == EINTR) {
   }
+}
+
+[[noreturn]] void report(int error) {
+  sendRecord(kFailed, error);
   ::_exit(127);
 }
 
@@ -164,12 +175,16 @@ void addChildrenOf(Tree& tree, pid_t pid) {
 
 Tree tree;  // too large for the stack of a forked copy; constant-initialized, so no guard variable
 
-// Sends `sig` to every living descendant; the number it was sent to.
+// Sends `sig` to every living descendant, then SIGCONT, so a stopped one acts on it; the number
+// it was sent to.
 int signalTree(int sig) {
   tree.count = 0;
   addChildrenOf(tree, ::getpid());
   for (int i = 0; i < tree.count; ++i) addChildrenOf(tree, tree.pids[i]);
-  for (int i = 0; i < tree.count; ++i) ::kill(tree.pids[i], sig);
+  for (int i = 0; i < tree.count; ++i) {
+    ::kill(tree.pids[i], sig);
+    ::kill(tree.pids[i], SIGCONT);
+  }
   return tree.count;
 }
 
@@ -252,7 +267,13 @@ bool endDescendants(pid_t program, int* status, bool programDone, int graceMs) {
 
   const pid_t program = ::fork();
   if (program < 0) report(errno);
-  if (program == 0) runProgram(spec);
+  if (program == 0) {
+    // A session and group of its own: nothing the program sends its group reaches the guard.
+    if (::setsid() < 0) report(errno);
+    runProgram(spec);
+  }
+  sendRecord(kStarted, program);
+  ::close(kReportFd);
   // The guard keeps none of the program's streams open, so their ends are the program's.
   const int null = ::open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) {
@@ -260,7 +281,6 @@ bool endDescendants(pid_t program, int* status, bool programDone, int graceMs) {
     else ::close(fd);
   }
   if (null > 2) ::close(null);
-  ::close(kReportFd);
 
   sigset_t all;
   sigfillset(&all);
@@ -274,24 +294,18 @@ bool endDescendants(pid_t program, int* status, bool programDone, int graceMs) {
       endDescendants(program, &status, true, 0);
       leaveAs(status);
     }
-    if (sig == kEndAll) {
-      endDescendants(program, &status, programDone, 0);
-      leaveAs(status);
-    }
+    if (sig == SIGTERM) signalTree(SIGTERM);  // the caller's request that the program end
     if (sig == kCallerGone) {
-      ::kill(0, SIGTERM);  // the guard's own copy stays blocked and pending
       endDescendants(program, &status, programDone, spec.graceMs);
       ::_exit(128 + SIGKILL);
     }
-    // Anything else was sent to the group for the program; it has its own copy.
   }
 }
 
 }  // namespace
 
-void endAll(pid_t guard) { ::kill(guard, kEndAll); }
-
-pid_t start(const Spec& spec, int* error) {
+pid_t start(const Spec& spec, int* error, pid_t* program) {
+  *program = -1;
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     *error = errno;
@@ -329,12 +343,39 @@ pid_t start(const Spec& spec, int* error) {
     *error = forkError;
     return -1;
   }
+  // Records until both the guard and the program have closed the pipe (the program by its exec).
+  // Bounded: a program may stop its guard before the guard lets go of the pipe; it is then
+  // taken as started, and the caller's deadline ends it.
   int failure = 0;
-  ssize_t got;
-  while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+  bool failed = false;
+  const timespec end = after(kStartWaitMs);
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = (end.tv_sec - now.tv_sec) * 1000LL + (end.tv_nsec - now.tv_nsec) / 1000000L;
+    pollfd wait{report[0], POLLIN, 0};
+    const int ready = ::poll(&wait, 1, int(left < 0 ? 0 : left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    int record[2];
+    const ssize_t got = ::read(report[0], record, sizeof record);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != ssize_t(sizeof record)) break;
+    if (record[0] == kStarted) {
+      *program = record[1];
+    } else if (!failed) {
+      failed = true;
+      failure = record[1];
+    }
   }
   ::close(report[0]);
-  if (got == ssize_t(sizeof failure)) {
+  if (!failed && *program <= 0) {
+    // Never told of the program: nothing of the run can be found, so the guard goes at once.
+    ::kill(pid, SIGKILL);
+    failed = true;
+    failure = ETIMEDOUT;
+  }
+  if (failed) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     *error = failure;
