@@ -135,9 +135,9 @@ TEST(LaunchManagerTruth, AnAutostartEntryShowsWhatItsLauncherRuns) {
   } cases[] = {
       {{QStringLiteral("env"), QStringLiteral("A=B"), evil, QStringLiteral("1")}, evil},
       {{QStringLiteral("/usr/bin/env"), QStringLiteral("-u"), QStringLiteral("X"), QStringLiteral("--"), evil}, evil},
-      {{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec ") + evil + QStringLiteral(" 2")}, evil},
+      {{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec '") + evil + QStringLiteral("' 2")}, evil},
       {{QStringLiteral("/bin/bash"), QStringLiteral("-lc"), QStringLiteral("A='x y' \"") + evil + QStringLiteral("\" & wait")}, evil},
-      {{QStringLiteral("env"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("env B=1 ") + evil}, evil},
+      {{QStringLiteral("env"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("env B=1 '") + evil + QLatin1Char('\'')}, evil},
       {{QStringLiteral("flatpak"), QStringLiteral("run"), QStringLiteral("--branch=stable"), QStringLiteral("org.example.App")},
        app + QStringLiteral("/files/bin/tool")},
       {{QStringLiteral("flatpak"), QStringLiteral("run"), QStringLiteral("--command=/app/bin/tool"), QStringLiteral("org.example.App")},

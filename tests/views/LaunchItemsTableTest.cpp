@@ -311,6 +311,11 @@ TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs)
       "m.service is masked: removing the mask would bring back the unit it hides. Start it to unmask it.";
   const QString templateReason =
       "t@.service is a template: only its instances (such as t@name.service) can be started or removed.";
+  // A package's entry is turned off for the user, never removed.
+  LaunchItem packaged = job("pkg.desktop", LaunchItemScope::global);
+  packaged.definitionPackage = "xdg-user-dirs";
+  const QString packagedReason = "pkg.desktop belongs to the package xdg-user-dirs, so it is not removed: Unload hides "
+                                 "it for you alone (an entry of your own with Hidden=true in ~/.config/autostart).";
   struct Menu {
     LaunchItem item;
     QStringList texts;
@@ -323,7 +328,8 @@ TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs)
                         {running(job("z", LaunchItemScope::apple), 9), QStringList{"Stop…", "Remove…"} + tail, false,
                          false},
                         {mask, QStringList{"Start", "Remove…", maskReason} + tail, true, false},
-                        {job("t@.service"), QStringList{"Start", "Remove…", templateReason} + tail, false, false}};
+                        {job("t@.service"), QStringList{"Start", "Remove…", templateReason} + tail, false, false},
+                        {packaged, QStringList{"Start", "Remove…", packagedReason} + tail, true, false}};
   for (const Menu& c : cases) {
     LaunchItemActionsMenu menu(*h.store, c.item);
     QStringList texts;
