@@ -17,8 +17,10 @@
 #include "views/main/CheckForUpdatesAction.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindow.h"
+#include "views/main/TrayHostNotice.h"
 #include "views/main/TitleBar.h"
 #include "views/menubar/MenuBarExtra.h"
+#include "views/settings/GeneralSettings.h"
 #include "views/settings/SettingsWindow.h"
 #include "views/kit/DesktopHandoff.h"
 
@@ -62,6 +64,8 @@ QuorvaneApp::QuorvaneApp(AppServices services, QObject* parent) : QObject(parent
   connect(titleBar, &TitleBar::quitRequested, this, [] { QApplication::quit(); });
   titleBar->addMenuAction(new CheckForUpdatesAction(*m_updaterState, titleBar));
 
+  m_window->content()->addNotice(new TrayHostNotice(*m_menuBar));
+
   m_quitPolicy = std::make_unique<QuitPolicy>(*m_menuBar);
   connect(m_quitPolicy.get(), &QuitPolicy::reopenMainWindow, this, &QuorvaneApp::showMainWindow);
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutdown(); });
@@ -87,7 +91,14 @@ void QuorvaneApp::showMainWindow() {
 }
 
 void QuorvaneApp::openSettings(const QString& tab) {
-  if (!m_settings) m_settings = makeSettingsWindow(*m_model, *m_ask, *m_updaterState, *m_services.defaults);
+  if (!m_settings) {
+    m_settings = makeSettingsWindow(*m_model, *m_ask, *m_updaterState, *m_services.defaults);
+    if (auto* general = qobject_cast<GeneralSettings*>(m_settings->page(QStringLiteral("general")))) {
+      auto follow = [general](bool missing) { general->setTrayHostMissing(missing, MenuBarExtra::hostMissingText()); };
+      follow(m_menuBar->isHostMissing());
+      connect(m_menuBar.get(), &MenuBarExtra::hostMissingChanged, general, follow);
+    }
+  }
   if (tab.isEmpty()) m_settings->open();
   else m_settings->openOn(tab);
 }

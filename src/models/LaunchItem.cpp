@@ -178,7 +178,12 @@ QString scopeWord(LaunchItemScope scope) {
 }
 
 QString LaunchItem::labelSortKey() const { return label.toLower(); }
-QString LaunchItem::kindSortKey() const { return toRaw(kind); }
+QString LaunchItem::kindWord() const {
+  if (isAutostart()) return QStringLiteral("Autostart");
+  return kind == LaunchItemKind::daemon ? QStringLiteral("System") : QStringLiteral("User");
+}
+
+QString LaunchItem::kindSortKey() const { return kindWord(); }
 QString LaunchItem::scopeSortKey() const { return scopeWord(scope); }
 int LaunchItem::statusSortKey() const { return static_cast<int>(status()); }
 

@@ -105,7 +105,9 @@ struct LaunchItem {
   bool isTemplate() const;
 
   QString labelSortKey() const;
-  QString kindSortKey() const;
+  // The kind as the table shows it: "Autostart" for a desktop entry, else "System" or "User".
+  QString kindWord() const;
+  QString kindSortKey() const;  // the shown word
   QString scopeSortKey() const;
   int statusSortKey() const;
   qint32 pidSortKey() const { return pid.value_or(-1); }

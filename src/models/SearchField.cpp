@@ -15,10 +15,10 @@ struct FieldText {
 constexpr std::array<FieldText, 13> kFields{{
     {SearchField::pid, "pid", "Exact process ID", "pid:44982"},
     {SearchField::user, "user", "User name contains", "user:root"},
-    {SearchField::name, "name", "Process name contains", "name:\"Code Helper\""},
+    {SearchField::name, "name", "Process name contains", "name:\"Web Content\""},
     {SearchField::path, "path", "Executable path contains, ~ expands", "path:~/Downloads"},
     {SearchField::port, "port", "Listening port", "port:3000"},
-    {SearchField::sig, "sig", "Package origin (apple: a distribution package; unsigned: none)", "sig:unsigned"},
+    {SearchField::sig, "sig", "Package origin (package: a distribution package; none: no package)", "sig:none"},
     {SearchField::proto, "proto", "Protocol", "proto:udp"},
     {SearchField::state, "state", "Socket or unit state", "state:listen"},
     {SearchField::rule, "rule", "Finding rule", "rule:exposedListener"},

@@ -154,6 +154,9 @@ bool SearchQuery::signature(const std::optional<SignatureInfo>& signature, const
   if (!signature) return false;
   if (value.compare(QLatin1String("signed"), Qt::CaseInsensitive) == 0)
     return signature->kind != SigningKind::unsigned_ && signature->kind != SigningKind::unknown;
+  // The window's own words, beside the stored raw values.
+  if (beginsWith(QStringLiteral("none"), value)) return signature->kind == SigningKind::unsigned_;
+  if (beginsWith(QStringLiteral("package"), value)) return signature->kind == SigningKind::apple;
   return beginsWith(toRaw(signature->kind), value);
 }
 

@@ -27,7 +27,7 @@ constexpr int kCellLimit = 200;
 const QString kSeparator = QStringLiteral(" | ");
 const QString kDash = QStringLiteral("\u2014");
 const QString kProcessHeader =
-    QStringLiteral("pid | ppid | user | cpu% | memory | started | signature | team | path");
+    QStringLiteral("pid | ppid | user | cpu% | memory | started | origin | publisher | path");
 
 QString byteText(quint64 bytes) { return Format::bytes(bytes); }  // clamps to the signed 64-bit range
 

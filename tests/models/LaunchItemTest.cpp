@@ -74,7 +74,11 @@ TEST(LaunchItemTest, StatusAndSortKeys) {
                          LaunchItemScope::global);
   item.program = QStringLiteral("/opt/X/Tool");
   EXPECT_EQ(item.labelSortKey(), QStringLiteral("com.example.job.service"));
-  EXPECT_EQ(item.kindSortKey(), QStringLiteral("Daemon"));
+  // Kinds sort by the words the table shows.
+  EXPECT_EQ(item.kindSortKey(), QStringLiteral("System"));
+  EXPECT_EQ(make("a.service", {}, LaunchItemKind::agent, LaunchItemScope::global).kindSortKey(), QStringLiteral("User"));
+  EXPECT_EQ(make("a.desktop", {}, LaunchItemKind::agent, LaunchItemScope::global).kindSortKey(),
+            QStringLiteral("Autostart"));
   EXPECT_EQ(item.scopeSortKey(), QStringLiteral("Global"));
   EXPECT_EQ(make("x", {}, LaunchItemKind::agent, LaunchItemScope::apple).scopeSortKey(), QStringLiteral("System"));
   EXPECT_EQ(item.programSortKey(), QStringLiteral("tool"));

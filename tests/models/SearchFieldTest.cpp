@@ -18,8 +18,8 @@ TEST(SearchFieldTest, FieldsInOrderWithTexts) {
   }
   EXPECT_EQ(fromRaw<SearchField>(QStringLiteral("PID")), std::nullopt);
   EXPECT_EQ(description(SearchField::path), QStringLiteral("Executable path contains, ~ expands"));
-  EXPECT_EQ(example(SearchField::name), QStringLiteral("name:\"Code Helper\""));
-  EXPECT_EQ(example(SearchField::name).size(), 18);
+  EXPECT_EQ(example(SearchField::name), QStringLiteral("name:\"Web Content\""));
+  EXPECT_EQ(example(SearchField::name).size(), 18);  // the quotes are part of the example
 
   QStringList process;
   for (SearchField f : SearchFields::processFields()) process.append(toRaw(f));
@@ -77,10 +77,11 @@ TEST(SearchFieldTest, ClosestTakesTheNearestAndPrefersOnlyOnTies) {
 // The help describes the fields by what Linux has: packages, units.
 TEST(SearchFieldTest, DescriptionsSayNothingOfTheOtherPlatformsMachinery) {
   static const QRegularExpression foreign(
-      QStringLiteral("signature|team id|authority|agent|daemon|\\bjob|property list|menu bar|bundle"),
+      QStringLiteral("signature|team id|authority|agent|daemon|\\bjob|property list|menu bar|bundle|apple|unsigned|code helper"),
       QRegularExpression::CaseInsensitiveOption);
   for (SearchField field : SearchFields::allCases())
-    EXPECT_FALSE(foreign.match(description(field)).hasMatch())
+    EXPECT_FALSE(foreign.match(description(field) + QLatin1Char(' ') + example(field)).hasMatch())
         << description(field).toStdString();
-  EXPECT_EQ(description(SearchField::sig), QStringLiteral("Package origin (apple: a distribution package; unsigned: none)"));
+  EXPECT_EQ(description(SearchField::sig), QStringLiteral("Package origin (package: a distribution package; none: no package)"));
+  EXPECT_EQ(example(SearchField::sig), QStringLiteral("sig:none"));
 }

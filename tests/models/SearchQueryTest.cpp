@@ -173,6 +173,12 @@ TEST(SearchQueryTest, SignatureTest) {
       {"ad", {K::adhoc}},
       {"uns", {K::unsigned_}},
       {"unknown", {K::unknown}},
+      // The words the window shows stand beside the raw values.
+      {"none", {K::unsigned_}},
+      {"NO", {K::unsigned_}},
+      {"package", {K::apple}},
+      {"pack", {K::apple}},
+      {"packages", {}},
       {"x", {}},
   };
   const QList<K> all{K::apple, K::appStore, K::developerID, K::development, K::adhoc, K::unsigned_, K::unknown};

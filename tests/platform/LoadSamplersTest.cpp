@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -63,11 +66,56 @@ TEST(MemoryStats, MeminfoMapping) {
   expected.compressed = 30000 * k;
   expected.cachedFiles = (1500000 + 1500000) * k;
   expected.swapUsed = 500000 * k;
+  expected.available = 12000000 * k;
+  expected.used = (16000000 - 12000000) * k;
+  expected.buffersAndCache = (100000 + 3000000 + 60000) * k;
+  expected.shared = 100000 * k;
+  expected.zswap = 30000 * k;
   EXPECT_EQ(MemoryStats::sample(cannedKernel()), expected);
 
   QTemporaryDir empty;
   EXPECT_EQ(MemoryStats::sample(KernelRoot::canned(empty.path())), MemorySnapshot{});
   EXPECT_EQ(MemoryStats::fromMeminfo("SwapTotal: 10 kB\nSwapFree: 20 kB\nnonsense\n").swapUsed, 0u);
+}
+
+// Zswap and zram are named only where the kernel has them; an old kernel without MemAvailable
+// counts free memory, buffers and cache as available.
+TEST(MemoryStats, LinuxFiguresAndTheOptionalPools) {
+  constexpr quint64 k = 1024;
+  const MemorySnapshot old = MemoryStats::fromMeminfo(
+      "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 200 kB\nSReclaimable: 25 kB\nShmem: 7 kB\n");
+  EXPECT_EQ(old.available, 375 * k);
+  EXPECT_EQ(old.used, 625 * k);
+  EXPECT_EQ(old.buffersAndCache, 275 * k);
+  EXPECT_EQ(old.shared, 7 * k);
+  EXPECT_FALSE(old.zswap.has_value());
+  EXPECT_FALSE(MemoryStats::fromMeminfo("MemTotal: 10 kB\nZswap: 0 kB\n").zswap.has_value());
+  // MemAvailable above MemTotal (a hostile or odd text) uses nothing rather than wrapping.
+  EXPECT_EQ(MemoryStats::fromMeminfo("MemTotal: 10 kB\nMemAvailable: 20 kB\n").used, 0u);
+
+  QTemporaryDir dir;
+  auto write = [&](const QString& relative, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(dir.filePath(relative)).absolutePath());
+    QFile file(dir.filePath(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  write(QStringLiteral("proc/meminfo"), "MemTotal: 1000 kB\nMemAvailable: 600 kB\nZswap: 0 kB\n");
+  const KernelRoot root = KernelRoot::canned(dir.path());
+  MemorySnapshot none = MemoryStats::sample(root);
+  EXPECT_FALSE(none.zswap.has_value());
+  EXPECT_FALSE(none.zram.has_value());
+
+  write(QStringLiteral("sys/module/zswap/parameters/enabled"), "Y\n");
+  write(QStringLiteral("sys/block/zram0/disksize"), "4294967296\n");
+  write(QStringLiteral("sys/block/zram0/mm_stat"), "  1000  400  8192  0  8192  0  0  0  0\n");
+  write(QStringLiteral("sys/block/zram1/disksize"), "0\n");  // present but not set up
+  write(QStringLiteral("sys/block/zram1/mm_stat"), "1 1 99999 0 0 0 0 0 0\n");
+  write(QStringLiteral("sys/block/zram2/disksize"), "1048576\n");
+  write(QStringLiteral("sys/block/zram2/mm_stat"), "garbage\n");  // counted as nothing
+  const MemorySnapshot pools = MemoryStats::sample(root);
+  EXPECT_EQ(pools.zswap, std::optional<quint64>(0));
+  EXPECT_EQ(pools.zram, std::optional<quint64>(8192));
 }
 
 TEST(MemoryStats, PressureLevels) {

@@ -1,7 +1,9 @@
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
 #include "viewmodels/AskStore.h"
+#include "views/ask/AskEmptyState.h"
 #include "views/ask/AskViewTexts.h"
 #include "views/kit/Theme.h"
 
@@ -260,4 +262,14 @@ TEST(AskViewTexts, consentTextsNameToolAndVendor) {
   EXPECT_TRUE(codex.contains(QStringLiteral("`codex`")));
   EXPECT_TRUE(codex.contains(QStringLiteral("sent to OpenAI to produce")));
   EXPECT_FALSE(codex.contains(QStringLiteral("Anthropic")));
+}
+
+// The texts of Ask speak of what Linux has: packages, not signatures.
+TEST(AskViewTexts, sayNothingOfTheOtherPlatformsSigning) {
+  static const QRegularExpression foreign(QStringLiteral("signature|unsigned|\\bsigned|code helper"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  QStringList shown{consentDisclosure(AskBackend::claude), consentDisclosure(AskBackend::codex)};
+  for (const AskEmptyState::Topic& topic : AskEmptyState::topics()) shown << topic.title << topic.questions;
+  for (const QString& text : shown) EXPECT_FALSE(foreign.match(text).hasMatch()) << text.toStdString();
+  EXPECT_TRUE(consentDisclosure(AskBackend::claude).contains(QStringLiteral("package origins")));
 }

@@ -40,7 +40,7 @@ TEST(ChatSidebarTest, EmptyStateFooterCountAndClearButton) {
   const struct {
     int chats;
     const char* footer;
-  } cases[] = {{0, "Local only · 0 chats"}, {1, "Local only · 1 chat"}, {2, "Local only · 2 chats"}};
+  } cases[] = {{0, "On this computer · 0 chats"}, {1, "On this computer · 1 chat"}, {2, "On this computer · 2 chats"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chats);
     Harness h;
@@ -64,9 +64,9 @@ TEST(ChatSidebarTest, FooterFollowsTheStore) {
   Harness h;
   const ChatSummary only = h.seed(QStringLiteral("only"));
   ChatSidebar& sidebar = h.show();
-  EXPECT_EQ(sidebar.countLabel()->text(), QStringLiteral("Local only · 1 chat"));
+  EXPECT_EQ(sidebar.countLabel()->text(), QStringLiteral("On this computer · 1 chat"));
   h.store->remove({only.id});
-  EXPECT_EQ(sidebar.countLabel()->text(), QStringLiteral("Local only · 0 chats"));
+  EXPECT_EQ(sidebar.countLabel()->text(), QStringLiteral("On this computer · 0 chats"));
   EXPECT_TRUE(sidebar.showsEmptyState());
   EXPECT_FALSE(sidebar.clearHistoryButton()->isEnabled());
 }

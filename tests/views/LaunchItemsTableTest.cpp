@@ -17,6 +17,8 @@
 #include "views/launch/LaunchItemsModel.h"
 #include "views/launch/LaunchItemsTableView.h"
 #include "views/launch/LaunchStatusLabel.h"
+#include "views/main/ContentView.h"
+#include "views/main/MainWindow.h"
 
 using namespace storetest;
 
@@ -132,11 +134,44 @@ TEST(LaunchItemRow, TextsAndColoursFollowTheJobsState) {
 }
 
 TEST(LaunchItemsTable, ColumnsAddUpToTheMinimumWidth) {
-  EXPECT_EQ(LaunchColumn::tableMinWidth(), 908);
+  EXPECT_EQ(LaunchColumn::tableMinWidth(), 954);
   const QList<QRectF> cells = LaunchColumn::cells(1000, 32, LaunchColumn::kInset);
   EXPECT_EQ(cells.first().left(), 14);
   EXPECT_EQ(cells.last().right(), 1000 - 14);
-  EXPECT_EQ(cells[4].width(), 62);
+  EXPECT_EQ(cells[4].width(), 56);
+  // Beside the detail pane at its first width, on a 1366-wide screen and at the default size,
+  // no sideways scrolling.
+  for (int window : {1366, MainWindow::kDefaultSize.width()})
+    EXPECT_LE(LaunchColumn::tableMinWidth(), window - 1 - ContentView::kPaneIdealWidth) << window;
+}
+
+// States that do not fit one line take two smaller ones; the column shows the common ones whole.
+TEST(LaunchItemsTable, StatesShowWholeInTheStatusColumn) {
+  const qreal width = LaunchColumn::all()[LaunchColumn::statusCell].width.value() - 11;
+  for (const char* state : {"running (pid 4194304)", "failed (exit-code, status 3)", "activating (auto-restart)"}) {
+    const QStringList lines = LaunchStatusLabel::shownLines(QString::fromUtf8(state), width, LaunchColumn::kRowHeight);
+    EXPECT_EQ(lines, QStringList{QString::fromUtf8(state)});
+  }
+  const QString unknown = QStringLiteral("enabled, state unknown: no service manager answered");
+  const QStringList two = LaunchStatusLabel::shownLines(unknown, width, LaunchColumn::kRowHeight);
+  ASSERT_EQ(two.size(), 2);
+  EXPECT_EQ(two.join(QLatin1Char(' ')), unknown) << "whole in two lines";
+  // Too little height for two lines: one, elided.
+  const QStringList one = LaunchStatusLabel::shownLines(unknown, width, 12);
+  ASSERT_EQ(one.size(), 1);
+  EXPECT_TRUE(one.first().endsWith(QChar(0x2026)));
+}
+
+// Kind sorts by the words shown, not by what the manager calls the kinds.
+TEST(LaunchItemsTable, KindSortsByTheShownWords) {
+  LaunchHarness h;
+  h.open({job("u"), job("s", LaunchItemScope::global, LaunchItemKind::daemon), job("a.desktop"),
+          job("b.desktop", LaunchItemScope::user, LaunchItemKind::daemon)});
+  h.store->setLaunchSortOrder({{LaunchSortKey::kind, SortOrder::forward}});
+  EXPECT_TRUE(h.idle());
+  QStringList kinds;
+  for (const LaunchItem& item : h.table->rows()) kinds.append(LaunchItemRow::kindWord(item));
+  EXPECT_EQ(kinds, (QStringList{"Autostart", "Autostart", "System", "User"}));
 }
 
 TEST(LaunchItemsTable, SummaryAndEmptyStateFollowTheRowsAndTheAppleFlag) {

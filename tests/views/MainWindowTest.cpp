@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QProcess>
 #include <QShortcut>
 #include <QSplitter>
@@ -20,6 +21,8 @@
 #include "views/main/ModeSwitcher.h"
 #include "views/main/TitleBar.h"
 #include "views/main/TitleSearchField.h"
+#include "models/SearchField.h"
+#include "models/SearchQuery.h"
 #include "views/processes/ProcessSearchEmptyState.h"
 #include "views/processes/ProcessTableView.h"
 
@@ -375,6 +378,94 @@ TEST(MainWindow, FindFocusesTheSearchFieldInEveryView) {
     QTest::keyClick(h.window.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(testsupport::waitUntil([&] { return field->lineEdit()->hasFocus(); })) << toRaw(mode).toStdString();
   }
+}
+
+// At the default size and on a 1366x768 screen, beside the detail pane, no table scrolls sideways:
+// every column, the Ports traffic and its exposure marks included, is in sight.
+TEST(MainWindow, TablesFitWithoutSidewaysScrolling) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  for (const QSize size : {MainWindow::kDefaultSize, QSize(1366, 768)}) {
+    h.window->resize(size);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return h.window->size() == size; }));
+    for (AppMode mode : {AppMode::processes, AppMode::ports, AppMode::launchAgents}) {
+      h.store->setMode(mode);
+      ASSERT_TRUE(h.content().isInspectorShown());
+      EXPECT_TRUE(h.idle());
+      QCoreApplication::processEvents();
+      for (QAbstractScrollArea* area : h.content().currentTable()->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible()) continue;
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0)
+            << toRaw(mode).toStdString() << " at " << size.width() << ": " << area->metaObject()->className();
+      }
+    }
+  }
+}
+
+// Escape clears the text, then leaves the field; Find selects what is there so typing replaces it.
+TEST(MainWindow, EscapeClearsThenLeavesAndFindSelectsTheText) {
+  WindowHarness h;
+  h.open({process(10, "alpha"), process(11, "beta")});
+  TitleSearchField* field = h.content().titleBar()->searchField();
+  for (AppMode mode : {AppMode::processes, AppMode::ports, AppMode::triage, AppMode::launchAgents}) {
+    SCOPED_TRACE(toRaw(mode).toStdString());
+    h.store->setMode(mode);
+    h.store->setSearchText(QStringLiteral("alpha"));
+    h.content().currentTable()->setFocus();
+    QTest::keyClick(h.window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->lineEdit()->hasFocus(); }));
+    EXPECT_EQ(field->lineEdit()->selectedText(), QStringLiteral("alpha"));
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("be"));
+    EXPECT_EQ(h.store->searchText(), QStringLiteral("be"));
+
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(h.store->searchText(), QString());
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(field->lineEdit()->hasFocus());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return h.content().currentTable()->hasFocus(); }));
+  }
+}
+
+// Every hint finds something in its view, and the Ask view, which does not search, shows none of it.
+TEST(MainWindow, PlaceholdersSuggestOnlyWhatTheViewSearches) {
+  using F = SearchField;
+  const std::pair<AppMode, QList<F>> searched[] = {
+      {AppMode::processes, SearchFields::processFields()},
+      {AppMode::ports, {F::pid, F::user, F::name, F::path, F::port, F::sig, F::proto, F::state, F::exposed, F::listening, F::root}},
+      {AppMode::triage, {F::pid, F::user, F::name, F::path, F::sig, F::rule, F::severity, F::root}},
+      {AppMode::launchAgents, {F::pid, F::user, F::name, F::path, F::port, F::sig, F::state, F::root}},
+  };
+  for (const auto& [mode, fields] : searched) {
+    const QStringList& hints = TitleSearchField::searchHints(mode);
+    EXPECT_GE(hints.size(), 4) << toRaw(mode).toStdString();
+    for (const QString& hint : hints) {
+      const SearchQuery query = SearchQuery::parse(hint);
+      ASSERT_EQ(query.terms.size(), 1) << hint.toStdString();
+      ASSERT_TRUE(query.terms[0].field.has_value()) << hint.toStdString();
+      EXPECT_TRUE(fields.contains(*query.terms[0].field)) << hint.toStdString() << " in " << toRaw(mode).toStdString();
+    }
+  }
+  EXPECT_TRUE(TitleSearchField::searchHints(AppMode::ask).isEmpty());
+
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  TitleSearchField* field = h.content().titleBar()->searchField();
+  h.store->setSearchText(QStringLiteral("alpha"));
+  h.store->setMode(AppMode::ask);
+  EXPECT_FALSE(field->lineEdit()->isEnabled());
+  EXPECT_EQ(field->lineEdit()->text(), QString());
+  EXPECT_FALSE(field->showsClearButton());
+  EXPECT_FALSE(field->clearButton()->isVisible());
+  EXPECT_EQ(field->shownPlaceholder(), QStringLiteral("Search is not used in Ask"));
+  EXPECT_EQ(h.store->searchText(), QStringLiteral("alpha")) << "kept for the other views";
+  h.store->setMode(AppMode::ports);
+  EXPECT_TRUE(field->lineEdit()->isEnabled());
+  EXPECT_EQ(field->lineEdit()->text(), QStringLiteral("alpha"));
+  EXPECT_TRUE(field->clearButton()->isVisible());
+  h.store->setSearchText(QString());
+  field->lineEdit()->setFocus();
+  EXPECT_EQ(field->shownPlaceholder(), QStringLiteral("Try ") + TitleSearchField::searchHints(AppMode::ports).first());
 }
 
 // The detail pane follows what the table shows: a search that hides the selected process clears

@@ -251,7 +251,7 @@ TEST(PortsTable, HeaderClicksSortThroughTheStore) {
   for (int i = 0; i < 8; ++i) EXPECT_FALSE(header->isHighlighted(i));
   clickTitle(4);
   EXPECT_EQ(h.store->portSortOrder(), (PortSortOrder{{PortSortKey::localAddress, SortOrder::forward}}));
-  EXPECT_EQ(PortColumn::tableMinWidth(), 1082);
+  EXPECT_EQ(PortColumn::tableMinWidth(), 954);
 }
 
 TEST(PortsTable, KeysStepJumpAndStayWithoutWrapping) {

@@ -131,7 +131,7 @@ TEST(ProcessTable, HeaderClicksSortThroughTheStore) {
   EXPECT_EQ(h.store->sortOrder(), (ProcessSortOrder{{ProcessSortKey::name, SortOrder::forward}}));
   EXPECT_TRUE(h.table->isSorted(name));
   EXPECT_FALSE(h.table->isSorted(cpu));
-  EXPECT_EQ(ProcessColumn::tableMinWidth(), 970);
+  EXPECT_EQ(ProcessColumn::tableMinWidth(), 950);
 }
 
 TEST(ProcessTable, KeyboardNavigation) {

@@ -145,7 +145,7 @@ TEST(ProcessSearchEmptyState, PlainMissAndItsFieldHints) {
   const QList<QAbstractButton*> chips = shown<QAbstractButton>(s.view.get(), QStringLiteral("hintChip"));
   QStringList tokens;
   for (QAbstractButton* chip : chips) tokens << tokenOf(chip);
-  EXPECT_EQ(tokens, (QStringList{"name:", "port:", "path:", "-user:root", "sig:unsigned"}));
+  EXPECT_EQ(tokens, (QStringList{"name:", "port:", "path:", "-user:root", "sig:none"}));
   EXPECT_EQ(chips.at(3)->toolTip(), QStringLiteral("Add -user:root to the search"));
 
   // Inserting trims the search, adds one space and the token, and asks for the focus.
@@ -277,6 +277,7 @@ TEST(ProcessSearchEmptyState, TermTexts) {
   const Case cases[] = {
       {"port:3000", false, "Nothing is listening on port 3000."},
       {"port:3000 sig:unsigned", true, "Nothing unsigned is listening on port 3000."},
+      {"port:3000 sig:none", true, "Nothing from no package is listening on port 3000."},
       {"port:3000 -sig:unsigned", true, "Something is listening on port 3000, but the other terms exclude it."},
       {"port:3000 name:x", true, "Something is listening on port 3000, but the other terms exclude it."},
       {"port:3000 -port:3000 sig:adhoc", true, "Nothing adhoc is listening on port 3000."},

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "viewmodels/StoreFixture.h"
+#include "services/Format.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Theme.h"
 #include "views/main/StatsFooterView.h"
@@ -73,8 +74,7 @@ TEST(StatsFooter, MemoryUsedHighlightAndPressure) {
   for (const Case& c : cases) {
     h.machine->memory = MemorySnapshot{};
     h.machine->memory.physical = c.physical;
-    h.machine->memory.appMemory = c.used - 100;
-    h.machine->memory.wired = 100;
+    h.machine->memory.used = c.used;
     h.machine->memory.pressure = MemoryPressureLevel::critical;
     ASSERT_TRUE(h.refreshNow());
     EXPECT_EQ(h.footer->columns()[0][1].label, QStringLiteral("Memory Used"));
@@ -85,6 +85,30 @@ TEST(StatsFooter, MemoryUsedHighlightAndPressure) {
   // Physical 0: both fractions are 0.
   EXPECT_DOUBLE_EQ(h.footer->meter().fraction, 0.0);
   EXPECT_EQ(h.footer->chart().value, QStringLiteral("0.00 %"));
+}
+
+// Linux's own figures, and the compressed pools only where the kernel has them.
+TEST(StatsFooter, MemoryFiguresAreLinuxOwn) {
+  FooterHarness h;
+  h.open();
+  h.store->setStatsTab(StatsTab::memory);
+  auto labels = [&](int column) {
+    QStringList out;
+    for (const StatsFooterView::Row& row : h.footer->columns().value(column)) out.append(row.label);
+    return out;
+  };
+  h.machine->memory = MemorySnapshot{};
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(labels(0), (QStringList{"Physical Memory", "Memory Used", "Available", "Swap Used"}));
+  EXPECT_EQ(labels(1), (QStringList{"Buffers & Cache", "Shared"}));
+  h.machine->memory.zswap = 0;
+  h.machine->memory.zram = 2048;
+  h.machine->memory.shared = 1024;
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(labels(1), (QStringList{"Buffers & Cache", "Shared", "Zswap Pool", "Zram"}));
+  EXPECT_EQ(h.footer->columns()[1][3].value, Format::bytes(2048));
+  for (const char* gone : {"App Memory", "Wired Memory", "Compressed"})
+    EXPECT_FALSE(labels(0).contains(gone) || labels(1).contains(gone)) << gone;
 }
 
 TEST(StatsFooter, DiskMeterAndWindowLabel) {
@@ -167,7 +191,7 @@ TEST(StatsFooter, TheScreenMatchesAFreshDrawingAfterEveryChange) {
       {"another tab", [&] { h.store->setStatsTab(StatsTab::memory); }},
       {"pressure moves", [&] {
          h.machine->memory.physical = 1000;
-         h.machine->memory.appMemory = 950;
+         h.machine->memory.used = 950;
          h.machine->memory.pressure = MemoryPressureLevel::critical;
        }},
       {"another interval", [&] { h.store->setInterval(RefreshInterval::five); }},

@@ -1,5 +1,6 @@
 #include <QRegularExpression>
 #include <QAbstractButton>
+#include <QCursor>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
@@ -419,6 +420,64 @@ TEST(TriageRows, KeepIdentityAndSelectionThroughRefreshes) {
   const QModelIndex index = h.view->listModel()->index(2);
   EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(),
             QStringLiteral("medium, Root process with inbound sockets, med, 1 process"));
+}
+
+// A refresh's new finding does not move the row under a hovering or pressed pointer; it comes in
+// when the pointer leaves. What the user does (a mute, a filter) shows at once.
+TEST(TriageRows, HoldStillUnderThePointerUntilItLeaves) {
+  enum class Pointer { hovering, pressed };
+  for (const Pointer pointer : {Pointer::hovering, Pointer::pressed}) {
+    SCOPED_TRACE(pointer == Pointer::hovering ? "hovering" : "pressed");
+    TriageHarness h;
+    QList<Finding> findings = threeSeverities();
+    h.open(findings);
+    QWidget* viewport = h.view->listView()->viewport();
+    const QStringList before = h.ids();
+    QCursor::setPos(viewport->mapToGlobal(h.rowCentre(1)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return viewport->underMouse(); }));
+    if (pointer == Pointer::pressed) QTest::mousePress(viewport, Qt::LeftButton, {}, h.rowCentre(1));
+
+    // A new critical finding would come first and push the aimed-at row down.
+    findings.prepend(finding(FindingRule::signatureUnverified, "new", {5}));
+    h.store->setFindings(findings);
+    EXPECT_TRUE(h.idle());
+    EXPECT_EQ(h.ids(), before);
+
+    // One that comes below the pointer moves nothing under it and shows at once.
+    ASSERT_EQ(before.size(), 2);  // the low one is filtered out
+    QList<Finding> below = threeSeverities();
+    below.append(finding(FindingRule::volatileLocation, "later", {6}));
+    h.store->setFindings(below);
+    EXPECT_TRUE(h.idle());
+    EXPECT_EQ(h.ids(), before + QStringList{below.last().id()});
+
+    h.store->setFindings(findings);
+    EXPECT_TRUE(h.idle());
+    EXPECT_EQ(h.ids().mid(0, 2), before);
+    if (pointer == Pointer::pressed) {
+      // Released on the row it was pressed on: the click selects the row that was aimed at.
+      QTest::mouseRelease(viewport, Qt::LeftButton, {}, h.rowCentre(1));
+      EXPECT_EQ(h.store->findingSelection(), before[1]);
+      EXPECT_EQ(h.ids().mid(0, 2), before);
+    }
+
+    QCursor::setPos(h.view->mapToGlobal(QPoint(-50, -50)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !viewport->underMouse(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return h.ids().value(0) == findings[0].id(); }));
+  }
+}
+
+TEST(TriageRows, TheUsersOwnChangeShowsWhileThePointerHovers) {
+  TriageHarness h;
+  const QList<Finding> findings = threeSeverities();
+  h.open(findings);
+  QWidget* viewport = h.view->listView()->viewport();
+  QCursor::setPos(viewport->mapToGlobal(h.rowCentre(1)));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return viewport->underMouse(); }));
+  h.store->mute(findings[0].id());
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.ids(), QStringList{findings[1].id()});  // the low one is filtered out
+  QCursor::setPos(h.view->mapToGlobal(QPoint(-50, -50)));
 }
 
 TEST(TriageSymbols, EverySymbolOfTheViewsIsDrawn) {

@@ -154,6 +154,11 @@ ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, 
     m.appMemory = 14ull << 30;
     m.cachedFiles = 9ull << 30;
     m.swapUsed = 512ull << 20;
+    m.used = m.appMemory + m.wired + m.compressed;
+    m.available = m.physical - m.used;
+    m.buffersAndCache = (9ull << 30) + (600ull << 20);
+    m.shared = 1200ull << 20;
+    m.zswap = 1ull << 30;
     m.pressure = MemoryPressureLevel::warning;
     return m;
   };

@@ -1,6 +1,8 @@
 #include "platform/MemoryStats.h"
 
+#include <QDir>
 #include <QHash>
+#include <algorithm>
 
 #include <charconv>
 
@@ -76,7 +78,38 @@ MemorySnapshot fromMeminfo(QByteArrayView meminfo) {
   snapshot.cachedFiles = value("Active(file)") + value("Inactive(file)");
   const quint64 swapTotal = value("SwapTotal"), swapFree = value("SwapFree");
   snapshot.swapUsed = swapTotal > swapFree ? swapTotal - swapFree : 0;
+
+  // Linux's own figures, as free(1) works them out; a kernel without MemAvailable (before 3.14)
+  // counts free memory, buffers and cache as available.
+  snapshot.buffersAndCache = value("Buffers") + value("Cached") + value("SReclaimable");
+  snapshot.shared = value("Shmem");
+  const quint64 free = value("MemFree");
+  snapshot.available = values.contains(QByteArrayView("MemAvailable"))
+                           ? value("MemAvailable")
+                           : std::min(snapshot.physical, free + snapshot.buffersAndCache);
+  snapshot.used = snapshot.physical > snapshot.available ? snapshot.physical - snapshot.available : 0;
+  if (values.contains(QByteArrayView("Zswap")) && value("Zswap") > 0) snapshot.zswap = value("Zswap");
   return snapshot;
+}
+
+std::optional<quint64> zramUse(const KernelRoot& root) {
+  QDir block(QString::fromLocal8Bit(root.sysPath("block")));
+  const QStringList devices =
+      block.entryList({QStringLiteral("zram*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+  std::optional<quint64> total;
+  for (const QString& device : devices) {
+    const QByteArray name = device.toLocal8Bit();
+    const auto size = KernelRoot::readFile(root.sysPath("block/" + name + "/disksize"), 64);
+    if (!size || size->trimmed().toULongLong() == 0) continue;  // not set up
+    // mm_stat: orig_data_size compr_data_size mem_used_total …
+    quint64 used = 0;
+    if (const auto stat = KernelRoot::readFile(root.sysPath("block/" + name + "/mm_stat"), 512)) {
+      const QList<QByteArray> fields = stat->simplified().split(' ');
+      if (fields.size() >= 3) used = fields.at(2).toULongLong();
+    }
+    total = total.value_or(0) + used;
+  }
+  return total;
 }
 
 MemoryPressureLevel pressureLevel(QByteArrayView psi) {
@@ -88,6 +121,12 @@ MemoryPressureLevel pressureLevel(QByteArrayView psi) {
 MemorySnapshot sample(const KernelRoot& root) {
   MemorySnapshot snapshot;
   if (const auto meminfo = root.readProc("meminfo")) snapshot = fromMeminfo(*meminfo);
+  // An empty pool is still shown while zswap is switched on.
+  if (!snapshot.zswap) {
+    const auto enabled = KernelRoot::readFile(root.sysPath("module/zswap/parameters/enabled"), 8);
+    if (enabled && enabled->startsWith('Y')) snapshot.zswap = 0;
+  }
+  snapshot.zram = zramUse(root);
   // Kernels without pressure-stall information count as normal.
   if (const auto psi = root.readProc("pressure/memory")) snapshot.pressure = pressureLevel(*psi);
   return snapshot;

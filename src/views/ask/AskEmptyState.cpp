@@ -94,7 +94,7 @@ const QList<AskEmptyState::Topic>& AskEmptyState::topics() {
        {QStringLiteral("Why is my computer hot?"), QStringLiteral("What's using the most memory?"),
         QStringLiteral("Is anything stuck near 100% CPU?")}},
       {QStringLiteral("Security"), QStringLiteral("shield"), Theme::accent(), Theme::accentDim(),
-       {QStringLiteral("Which running apps are unsigned?"), QStringLiteral("Explain my triage findings"),
+       {QStringLiteral("Which running programs come from no package?"), QStringLiteral("Explain my triage findings"),
         QStringLiteral("What starts automatically at login?")}},
   };
   return list;

@@ -264,7 +264,7 @@ QString consentDisclosure(AskBackend backend) {
   return QStringLiteral("Answering runs the `") + toRaw(backend) +
          QStringLiteral("` command already installed on this computer, under your own subscription. Your question and a "
                         "snapshot of what Quorvane sees — process names, pids, users, CPU and memory, full executable "
-                        "paths, code signatures, listening ports and findings, as chosen in Settings — are sent to ") +
+                        "paths, package origins, listening ports and findings, as chosen in Settings — are sent to ") +
          vendorName(backend) +
          QStringLiteral(" to produce the answer.\n\nCommand-line arguments, environment variables, open files and "
                         "remote addresses are never included, because those routinely carry passwords and API keys.");

@@ -49,8 +49,7 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& tint, QW
 }  // namespace
 
 QString ChatSidebar::countText(int chats) {
-  // "On this computer" would not fit beside "Clear history…" in the sidebar's width.
-  return QStringLiteral("Local only · ") +
+  return QStringLiteral("On this computer · ") +
          (chats == 1 ? QStringLiteral("1 chat") : QString::number(chats) + QStringLiteral(" chats"));
 }
 

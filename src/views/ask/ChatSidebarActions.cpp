@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStandardPaths>
 
 #include "viewmodels/AskStore.h"
 #include "platform/Guarded.h"
+#include "platform/UserDefaults.h"
 #include "views/ask/ChatCardDelegate.h"
 #include "views/ask/ChatExport.h"
 #include "views/ask/ChatListModel.h"
@@ -19,6 +19,7 @@
 #include "views/ask/ClearHistorySheet.h"
 #include "views/kit/AlertDialog.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/SaveFolder.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
 
@@ -30,9 +31,10 @@ QString defaultChooser(QWidget* parent, const QString& suggested) {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({QStringLiteral("Markdown (*.md)"), QStringLiteral("Plain text (*.txt)")});
   dialog.setDefaultSuffix(QStringLiteral("md"));
-  dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  dialog.setDirectory(SaveFolder::start(UserDefaults::standard()));
   dialog.selectFile(suggested);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  SaveFolder::remember(UserDefaults::standard(), dialog.selectedFiles().constFirst());
   return dialog.selectedFiles().constFirst();
 }
 

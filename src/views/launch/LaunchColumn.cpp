@@ -2,12 +2,13 @@
 
 const QList<LaunchColumn>& LaunchColumn::all() {
   static const QList<LaunchColumn> columns = {
-      {QStringLiteral("label"), QStringLiteral("Label"), 250, LaunchSortKey::label, SortOrder::forward},
-      {QStringLiteral("kind"), QStringLiteral("Kind"), 60, LaunchSortKey::kind, SortOrder::forward},
+      {QStringLiteral("label"), QStringLiteral("Label"), 220, LaunchSortKey::label, SortOrder::forward},
+      {QStringLiteral("kind"), QStringLiteral("Kind"), 68, LaunchSortKey::kind, SortOrder::forward},
       {QStringLiteral("scope"), QStringLiteral("Scope"), 58, LaunchSortKey::scope, SortOrder::forward},
-      {QStringLiteral("status"), QStringLiteral("Status"), 86, LaunchSortKey::status, SortOrder::forward},
-      {QStringLiteral("pid"), QStringLiteral("PID"), 62, LaunchSortKey::pid, SortOrder::reverse},
-      {QStringLiteral("program"), QStringLiteral("Program"), 170, LaunchSortKey::program, SortOrder::forward},
+      // Wide enough for "failed (exit-code, status 3)"; a longer state takes two lines.
+      {QStringLiteral("status"), QStringLiteral("Status"), 180, LaunchSortKey::status, SortOrder::forward},
+      {QStringLiteral("pid"), QStringLiteral("PID"), 56, LaunchSortKey::pid, SortOrder::reverse},
+      {QStringLiteral("program"), QStringLiteral("Program"), 150, LaunchSortKey::program, SortOrder::forward},
       {QStringLiteral("signer"), QStringLiteral("Package"), std::nullopt, LaunchSortKey::signer, SortOrder::forward},
   };
   return columns;

@@ -30,7 +30,8 @@ struct LaunchColumn {
   static constexpr int kFlexibleMin = 100;
   static constexpr int kRowHeight = 32;
 
-  // The widths (100 for the flexible one), the gaps and the header's paddings: 908.
+  // The widths (100 for the flexible one), the gaps and the header's paddings: 954, so the table
+  // needs no sideways scrolling beside the detail pane on a 1366-wide screen.
   static int tableMinWidth();
 
   // The cells of a line `width` wide whose right padding is `trailing`, left to right.

@@ -7,10 +7,7 @@ QString LaunchItemRow::dash() { return QStringLiteral("—"); }
 
 QString LaunchItemRow::tooLargeText() { return QStringLiteral("Too large to read"); }
 
-QString LaunchItemRow::kindWord(const LaunchItem& item) {
-  if (item.isAutostart()) return QStringLiteral("Autostart");
-  return item.kind == LaunchItemKind::daemon ? QStringLiteral("System") : QStringLiteral("User");
-}
+QString LaunchItemRow::kindWord(const LaunchItem& item) { return item.kindWord(); }
 
 QString LaunchItemRow::scopeWord(const LaunchItem& item) { return ::scopeWord(item.scope); }
 

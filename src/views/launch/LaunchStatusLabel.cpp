@@ -44,6 +44,25 @@ const QColor& LaunchStatusLabel::dotColor(LaunchItemStatus status) {
 
 QFont LaunchStatusLabel::font() { return Fonts::system(11.5); }
 
+QFont LaunchStatusLabel::twoLineFont() { return Fonts::system(10); }
+
+QStringList LaunchStatusLabel::shownLines(const QString& shown, qreal width, qreal height) {
+  const QFontMetricsF one(font());
+  if (one.horizontalAdvance(shown) <= width) return {shown};
+  // A long state wraps at a space into two smaller lines where they fit the height; the rest elides.
+  const QFontMetricsF two(twoLineFont());
+  if (2 * two.height() <= height + 1) {
+    qsizetype cut = -1;
+    for (qsizetype at = shown.indexOf(QLatin1Char(' ')); at > 0; at = shown.indexOf(QLatin1Char(' '), at + 1)) {
+      if (two.horizontalAdvance(shown.left(at)) > width) break;
+      cut = at;
+    }
+    if (cut > 0)
+      return {shown.left(cut), two.elidedText(shown.mid(cut + 1), Qt::ElideRight, width)};
+  }
+  return {one.elidedText(shown, Qt::ElideRight, width)};
+}
+
 QSizeF LaunchStatusLabel::idealSize(LaunchItemStatus status) {
   const QFontMetricsF metrics(font());
   return {kDot + kGap + metrics.horizontalAdvance(word(status)), metrics.height()};
@@ -63,8 +82,9 @@ void LaunchStatusLabel::paint(QPainter& painter, const QRectF& box, LaunchItemSt
   painter.setFont(f);
   painter.setPen(Theme::textSecondary());
   const QRectF text(box.left() + kDot + kGap, box.top(), std::max<qreal>(0, box.width() - kDot - kGap), box.height());
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetricsF(f).elidedText(shown, Qt::ElideRight, text.width()));
+  const QStringList lines = shownLines(shown, text.width(), box.height());
+  if (lines.size() > 1) painter.setFont(twoLineFont());
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, lines.join(QLatin1Char('\n')));
   painter.restore();
 }
 

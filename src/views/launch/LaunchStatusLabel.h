@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "models/LaunchItem.h"
@@ -24,6 +25,10 @@ class LaunchStatusLabel : public QWidget {
   // The item's state in systemd's words ("failed (exit-code, status 3)", "masked", "enabled, state unknown: no
   // service manager answered", …).
   static QString word(const LaunchItem& item) { return item.stateText(); }
+  // The lines a state is drawn in within a text box: one, or two in the smaller font when one does
+  // not fit and two do; the last elided.
+  static QStringList shownLines(const QString& shown, qreal width, qreal height);
+  static QFont twoLineFont();
   static const QColor& dotColor(LaunchItemStatus status);
   static QFont font();
 

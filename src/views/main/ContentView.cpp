@@ -137,11 +137,19 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
   // The Ask view binds the same key to its own search while it is shown.
   m_findKey = new QShortcut(QKeySequence::Find, this);
   m_findKey->setContext(Qt::WindowShortcut);
-  connect(m_findKey, &QShortcut::activated, &m_store, &ProcessListViewModel::requestSearchFocus);
+  connect(m_findKey, &QShortcut::activated, this, [this] { m_titleBar->searchField()->focusSelectingAll(); });
+  connect(m_titleBar->searchField(), &TitleSearchField::leaveRequested, this, [this] {
+    if (QWidget* table = currentTable()) table->setFocus(Qt::OtherFocusReason);
+  });
   connect(&m_store, &ProcessListViewModel::pendingKillChanged, this, [this] { syncAlerts(); });
   connect(&m_store, &ProcessListViewModel::pendingLaunchActionChanged, this, [this] { syncAlerts(); });
   connect(&m_store, &ProcessListViewModel::errorMessageChanged, this, [this] { syncAlerts(); });
   followMode();
+}
+
+void ContentView::addNotice(QWidget* notice) {
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  column->insertWidget(column->indexOf(m_notices) + 1, notice);
 }
 
 QWidget* ContentView::currentTable() const { return m_tables->currentWidget(); }

@@ -64,6 +64,8 @@ class ContentView : public QWidget {
   QShortcut* findShortcut() const { return m_findKey; }
   StatsFooterView* footer() const { return m_footer; }
   StoredFileNoticeBar* notices() const { return m_notices; }
+  // Places a notice line of the application under the stored-file notices.
+  void addNotice(QWidget* notice);
   QSplitter* split() const { return m_split; }
   QWidget* currentTable() const;
   QWidget* currentPane() const;

@@ -274,16 +274,19 @@ QList<StatsFooterView::Column> StatsFooterView::columns() const {
                {QStringLiteral("Load Average"), loads.join(QStringLiteral("  "))}}};
     }
     case StatsTab::memory: {
+      // The figures as Linux itself names them (free(1), /proc/meminfo); the compressed pools
+      // only where the kernel keeps one.
       const MemorySnapshot& m = m_store.memory();
-      const quint64 used = m.appMemory + m.wired + m.compressed;
-      const bool high = m.physical != 0 && double(used) > 0.8 * double(m.physical);
+      const bool high = m.physical != 0 && double(m.used) > 0.8 * double(m.physical);
+      Column pools{{QStringLiteral("Buffers & Cache"), bytes(m.buffersAndCache)},
+                   {QStringLiteral("Shared"), bytes(m.shared)}};
+      if (m.zswap) pools.append({QStringLiteral("Zswap Pool"), bytes(*m.zswap)});
+      if (m.zram) pools.append({QStringLiteral("Zram"), bytes(*m.zram)});
       return {{{QStringLiteral("Physical Memory"), bytes(m.physical)},
-               {QStringLiteral("Memory Used"), bytes(used), high},
-               {QStringLiteral("Cached Files"), bytes(m.cachedFiles)},
+               {QStringLiteral("Memory Used"), bytes(m.used), high},
+               {QStringLiteral("Available"), bytes(m.available)},
                {QStringLiteral("Swap Used"), bytes(m.swapUsed)}},
-              {{QStringLiteral("App Memory"), bytes(m.appMemory)},
-               {QStringLiteral("Wired Memory"), bytes(m.wired)},
-               {QStringLiteral("Compressed"), bytes(m.compressed)}}};
+              pools};
     }
     case StatsTab::disk: {
       const DiskSnapshot& d = m_store.disk();

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -89,7 +90,7 @@ TitleSearchField::TitleSearchField(ProcessListViewModel& model, QWidget* parent)
   m_hintTimer = new QTimer(this);
   m_hintTimer->setInterval(3000);
   connect(m_hintTimer, &QTimer::timeout, this, [this] {
-    if (m_edit->hasFocus() && m_store.searchText().isEmpty()) {
+    if (m_edit->hasFocus() && m_edit->text().isEmpty()) {
       ++m_hintIndex;
       update();
     } else {
@@ -107,13 +108,40 @@ TitleSearchField::TitleSearchField(ProcessListViewModel& model, QWidget* parent)
   follow();
 }
 
-const QStringList& TitleSearchField::searchHints() {
-  static const QStringList hints = {
-      QStringLiteral("port:3000"),        QStringLiteral("sig:unsigned"),  QStringLiteral("-user:root"),
-      QStringLiteral("name:\"Code Helper\""), QStringLiteral("path:~/Downloads"), QStringLiteral("exposed:yes"),
-      QStringLiteral("state:listen"),     QStringLiteral("severity:critical"),
+const QStringList& TitleSearchField::searchHints(AppMode mode) {
+  static const QStringList processes = {
+      QStringLiteral("port:3000"),        QStringLiteral("sig:none"),    QStringLiteral("-user:root"),
+      QStringLiteral("name:\"Web Content\""), QStringLiteral("path:~/Downloads"), QStringLiteral("exposed:yes"),
+      QStringLiteral("listening:yes"),    QStringLiteral("root:no"),
   };
-  return hints;
+  static const QStringList ports = {
+      QStringLiteral("port:3000"),  QStringLiteral("state:listen"), QStringLiteral("proto:udp"),
+      QStringLiteral("exposed:yes"), QStringLiteral("-user:root"),  QStringLiteral("sig:none"),
+  };
+  static const QStringList triage = {
+      QStringLiteral("severity:critical"), QStringLiteral("rule:exposedListener"), QStringLiteral("path:~/Downloads"),
+      QStringLiteral("sig:none"),          QStringLiteral("-user:root"),
+  };
+  static const QStringList launch = {
+      QStringLiteral("state:running"), QStringLiteral("state:disabled"), QStringLiteral("path:~/.config"),
+      QStringLiteral("root:no"),       QStringLiteral("sig:none"),
+  };
+  static const QStringList none;
+  switch (mode) {
+    case AppMode::processes: return processes;
+    case AppMode::ports: return ports;
+    case AppMode::triage: return triage;
+    case AppMode::launchAgents: return launch;
+    case AppMode::ask: return none;
+  }
+  return none;
+}
+
+bool TitleSearchField::searchApplies(AppMode mode) { return mode != AppMode::ask; }
+
+QString TitleSearchField::currentHint() const {
+  const QStringList& hints = searchHints(m_store.mode());
+  return hints.isEmpty() ? QString() : hints.at(m_hintIndex % hints.size());
 }
 
 QString TitleSearchField::placeholder(AppMode mode) {
@@ -157,11 +185,13 @@ bool TitleSearchField::showsResultCount() const {
 
 QString TitleSearchField::resultCountLabel() const { return showsResultCount() ? m_count->text() : QString(); }
 
-bool TitleSearchField::showsClearButton() const { return !m_store.searchText().isEmpty(); }
+bool TitleSearchField::showsClearButton() const {
+  return searchApplies(m_store.mode()) && !m_store.searchText().isEmpty();
+}
 
 QString TitleSearchField::shownPlaceholder() const {
-  if (!m_store.searchText().isEmpty()) return {};
-  if (m_edit->hasFocus()) return QStringLiteral("Try ") + searchHints().at(m_hintIndex % searchHints().size());
+  if (!m_edit->text().isEmpty()) return {};
+  if (m_edit->hasFocus() && !currentHint().isEmpty()) return QStringLiteral("Try ") + currentHint();
   return placeholder(m_store.mode());
 }
 
@@ -175,16 +205,28 @@ void TitleSearchField::focusAtEnd() {
   });
 }
 
+void TitleSearchField::focusSelectingAll() {
+  if (!m_edit->isEnabled()) return;
+  m_edit->setFocus(Qt::ShortcutFocusReason);
+  m_edit->selectAll();
+}
+
 void TitleSearchField::follow() {
-  const QString& text = m_store.searchText();
+  // Where the view does not search, the field is disabled and shows nothing of the search.
+  const bool applies = searchApplies(m_store.mode());
+  const QString text = applies ? m_store.searchText() : QString();
   if (m_edit->text() != text) m_edit->setText(text);
+  if (m_edit->isEnabled() != applies) {
+    m_edit->setEnabled(applies);
+    setToolTip(applies ? searchHelp() : QString());
+  }
   const bool fields = searchUsesFields(text);
   const QFont font = fields ? Fonts::monospaced(12) : Fonts::system(12.5);
   if (m_edit->font() != font) m_edit->setFont(font);
   m_edit->setAccessibleName(placeholder(m_store.mode()));
   layout()->setContentsMargins(10, 0, text.isEmpty() ? 10 : 4, 0);
   if (m_resultCount) m_count->setCount(*m_resultCount);
-  m_count->setVisible(showsResultCount());
+  m_count->setVisible(applies && showsResultCount());
   m_clear->setVisible(showsClearButton());
   restartHints();
   update();
@@ -192,7 +234,7 @@ void TitleSearchField::follow() {
 
 void TitleSearchField::restartHints() {
   const bool focused = m_edit->hasFocus();
-  const bool empty = m_store.searchText().isEmpty();
+  const bool empty = m_edit->text().isEmpty();
   const QString identity = QString::fromLatin1(focused ? "true" : "false") + QLatin1Char('-') +
                            QString::fromLatin1(empty ? "true" : "false");
   if (identity == m_hintIdentity) return;
@@ -201,7 +243,30 @@ void TitleSearchField::restartHints() {
   if (focused && empty) m_hintTimer->start();
 }
 
+// Escape clears the text first, and leaves an empty field.
+bool TitleSearchField::handleEscape() {
+  if (!m_edit->text().isEmpty()) {
+    m_store.setSearchText(QString());
+    return true;
+  }
+  m_edit->clearFocus();
+  Q_EMIT leaveRequested();
+  return true;
+}
+
 bool TitleSearchField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_edit && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) return handleEscape();
+  }
+  // Escape must reach this field rather than a window shortcut bound to it.
+  if (watched == m_edit && event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      event->accept();
+      return true;
+    }
+  }
   if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     restartHints();
     update();
@@ -212,16 +277,17 @@ bool TitleSearchField::eventFilter(QObject* watched, QEvent* event) {
 void TitleSearchField::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(m_edit->hasFocus() ? Theme::accent() : Theme::stroke(), 1));
+  p.setPen(QPen(m_edit->hasFocus() && m_edit->isEnabled() ? Theme::accent() : Theme::stroke(), 1));
   p.setBrush(Theme::bgElevated());
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6.5, 6.5);
 
-  if (!m_store.searchText().isEmpty()) return;
+  if (!m_edit->text().isEmpty()) return;
+  if (!m_edit->isEnabled()) p.setOpacity(0.6);
   // Behind the (transparent) text field, where its text would start.
   const QRect edit = m_edit->geometry();
   const qreal left = edit.left() + 2;
   const QRectF line(left, edit.top(), edit.right() - left, edit.height());
-  if (m_edit->hasFocus()) {
+  if (m_edit->hasFocus() && !currentHint().isEmpty()) {
     const QFont base = Fonts::system(12.5);
     p.setFont(base);
     p.setPen(Theme::textTertiary());
@@ -231,7 +297,7 @@ void TitleSearchField::paintEvent(QPaintEvent*) {
     p.setFont(Fonts::monospaced(12));
     p.setPen(Theme::accent());
     p.drawText(QRectF(x, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               searchHints().at(m_hintIndex % searchHints().size()));
+               currentHint());
   } else {
     p.setFont(Fonts::system(12.5));
     p.setPen(Theme::textTertiary());

@@ -19,7 +19,11 @@ class TitleSearchField : public QWidget {
  public:
   explicit TitleSearchField(ProcessListViewModel& model, QWidget* parent = nullptr);
 
-  static const QStringList& searchHints();
+  // The hints the focused empty field rotates through: only terms that can find something in
+  // the mode's view.
+  static const QStringList& searchHints(AppMode mode);
+  // Whether the mode's view searches at all (Ask does not: the field is disabled and empty there).
+  static bool searchApplies(AppMode mode);
   static QString placeholder(AppMode mode);
   // "Fields: " and every field's example, then how terms combine.
   static QString searchHelp();
@@ -40,11 +44,17 @@ class TitleSearchField : public QWidget {
 
   // Focus with the caret after the last character.
   void focusAtEnd();
+  // Focus with the whole text selected, so typing replaces it (Find).
+  void focusSelectingAll();
   QLineEdit* lineEdit() const { return m_edit; }
   IconButton* clearButton() const { return m_clear; }
 
   QSize sizeHint() const override { return {420, 28}; }
   QSize minimumSizeHint() const override { return {160, 28}; }
+
+ Q_SIGNALS:
+  // Escape in an empty field: the focus should go back to the view.
+  void leaveRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +65,8 @@ class TitleSearchField : public QWidget {
 
   void follow();
   void restartHints();
+  bool handleEscape();
+  QString currentHint() const;
 
   ProcessListViewModel& m_store;
   QLineEdit* m_edit = nullptr;

@@ -69,6 +69,10 @@ void MenuBarExtra::sync() {
   // Looking again matters only while the user wants the icon.
   if (wanted && !m_recheck->isActive()) m_recheck->start();
   if (!wanted) m_recheck->stop();
+  if (const bool missing = wanted && !shown; missing != m_hostMissing) {
+    m_hostMissing = missing;
+    Q_EMIT hostMissingChanged(missing);
+  }
   if (shown == m_shown) return;
   m_shown = shown;
   if (shown) {
@@ -87,6 +91,11 @@ void MenuBarExtra::sync() {
     m_panel->hide();
   }
   Q_EMIT shownChanged(shown);
+}
+
+QString MenuBarExtra::hostMissingText() {
+  return QStringLiteral("No tray host is running on this desktop, so there is no tray icon: closing the window "
+                        "quits Quorvane. The icon appears when a tray host starts.");
 }
 
 void MenuBarExtra::updateLook() {

@@ -27,6 +27,10 @@ class MenuBarExtra : public QObject {
 
   // The icon is really shown: the setting is on and a tray host is there.
   bool isShown() const { return m_shown; }
+  // The icon is wanted but no tray host answers: closing the window quits.
+  bool isHostMissing() const { return m_hostMissing; }
+  // What the window and the settings say while the host is missing.
+  static QString hostMissingText();
   MenuBarLabelLook look() const { return m_look; }
   // How often the icon was set; it is set only when the drawn look changes.
   int iconUpdates() const { return m_iconUpdates; }
@@ -40,6 +44,7 @@ class MenuBarExtra : public QObject {
 
  Q_SIGNALS:
   void shownChanged(bool shown);
+  void hostMissingChanged(bool missing);
   void openMainWindow();
   void openSettings();
   void quitRequested();
@@ -57,5 +62,6 @@ class MenuBarExtra : public QObject {
   MenuBarLabelLook m_look;
   bool m_hasLook = false;
   bool m_shown = false;
+  bool m_hostMissing = false;
   int m_iconUpdates = 0;
 };

@@ -2,13 +2,13 @@
 
 const QList<PortColumn>& PortColumn::all() {
   static const QList<PortColumn> columns = {
-      {QStringLiteral("port"), QStringLiteral("Port"), 92, PortSortKey::localPort, SortOrder::forward},
-      {QStringLiteral("process"), QStringLiteral("Process"), 196, PortSortKey::process, SortOrder::forward},
-      {QStringLiteral("pid"), QStringLiteral("PID"), 66, PortSortKey::pid, SortOrder::forward},
-      {QStringLiteral("proto"), QStringLiteral("Proto"), 62, PortSortKey::proto, SortOrder::forward},
-      {QStringLiteral("bind"), QStringLiteral("Bind Address"), 158, PortSortKey::localAddress, SortOrder::forward},
-      {QStringLiteral("state"), QStringLiteral("State"), 104, PortSortKey::state, SortOrder::forward},
-      {QStringLiteral("remote"), QStringLiteral("Remote"), 190, PortSortKey::remote, SortOrder::forward},
+      {QStringLiteral("port"), QStringLiteral("Port"), 88, PortSortKey::localPort, SortOrder::forward},
+      {QStringLiteral("process"), QStringLiteral("Process"), 160, PortSortKey::process, SortOrder::forward},
+      {QStringLiteral("pid"), QStringLiteral("PID"), 60, PortSortKey::pid, SortOrder::forward},
+      {QStringLiteral("proto"), QStringLiteral("Proto"), 48, PortSortKey::proto, SortOrder::forward},
+      {QStringLiteral("bind"), QStringLiteral("Bind Address"), 136, PortSortKey::localAddress, SortOrder::forward},
+      {QStringLiteral("state"), QStringLiteral("State"), 92, PortSortKey::state, SortOrder::forward},
+      {QStringLiteral("remote"), QStringLiteral("Remote"), 156, PortSortKey::remote, SortOrder::forward},
   };
   return columns;
 }

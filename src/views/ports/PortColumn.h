@@ -32,7 +32,8 @@ struct PortColumn {
   static constexpr int kChevronRoom = 14 + 8;
   static constexpr int kChildIndent = 2 * kChevronRoom;
 
-  // The seven widths, the Traffic column's 80, seven gaps and the header's paddings: 1082.
+  // The seven widths, the Traffic column's 80, seven gaps and the header's paddings: 954, so the
+  // table and its scroll bar need no sideways scrolling beside the detail pane on a 1366-wide screen.
   static int tableMinWidth();
   // Where column `i` (7 for Traffic) starts in a row, from the row's left edge.
   static int left(int column);

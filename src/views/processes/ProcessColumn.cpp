@@ -2,7 +2,7 @@
 
 const QList<ProcessColumn>& ProcessColumn::all() {
   static const QList<ProcessColumn> columns = {
-      {QStringLiteral("name"), QStringLiteral("Name"), 250, false, ProcessSortKey::name, SortOrder::forward},
+      {QStringLiteral("name"), QStringLiteral("Name"), 230, false, ProcessSortKey::name, SortOrder::forward},
       {QStringLiteral("pid"), QStringLiteral("PID"), 66, false, ProcessSortKey::pid, SortOrder::forward},
       {QStringLiteral("user"), QStringLiteral("User"), 120, false, ProcessSortKey::user, SortOrder::forward},
       {QStringLiteral("cpu"), QStringLiteral("CPU %"), 64, true, ProcessSortKey::cpu, SortOrder::reverse},

@@ -192,8 +192,10 @@ QString ProcessSearchEmptyState::portMessage(const ProcessSearchDiagnosis::PortS
     others.append(term);
   }
   if (others.size() == 1 && others.first().field == SearchField::sig && !others.first().negated) {
-    return QStringLiteral("Nothing ") + others.first().value + QStringLiteral(" is listening on port ") + port +
-           QLatin1Char('.');
+    const QString& value = others.first().value;
+    const bool none = QStringLiteral("none").startsWith(value, Qt::CaseInsensitive);
+    return QStringLiteral("Nothing ") + (none ? QStringLiteral("from no package") : value) +
+           QStringLiteral(" is listening on port ") + port + QLatin1Char('.');
   }
   return QStringLiteral("Something is listening on port ") + port + QStringLiteral(", but the other terms exclude it.");
 }
@@ -214,7 +216,7 @@ const QList<ProcessSearchEmptyState::FieldHint>& ProcessSearchEmptyState::fieldH
       {QStringLiteral("port:"), QString()},
       {QStringLiteral("path:"), QString()},
       {QStringLiteral("-user:"), QStringLiteral("root")},
-      {QStringLiteral("sig:"), QStringLiteral("unsigned")},
+      {QStringLiteral("sig:"), QStringLiteral("none")},
   };
   return hints;
 }

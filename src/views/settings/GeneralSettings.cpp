@@ -12,6 +12,7 @@
 #include "views/kit/PlainText.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
+#include "views/settings/Callout.h"
 #include "views/settings/SettingsBinding.h"
 #include "views/settings/SettingsButton.h"
 #include "views/settings/SettingsGroup.h"
@@ -94,6 +95,10 @@ GeneralSettings::GeneralSettings(ProcessListViewModel& model, LoginItemHooks log
   menuGroup->add(labelRow);
   menuSection->setContent(menuGroup);
   addSection(menuSection);
+  m_trayNotice = new Callout(QStringLiteral("exclamationmark.triangle"), QStringLiteral("No tray on this desktop"),
+                             QString(), Theme::warn(), false, content());
+  m_trayNotice->hide();
+  addSection(m_trayNotice);
   connect(&m_model, &ProcessListViewModel::showMenuBarExtraChanged, this, &GeneralSettings::updateMenuBar);
   connect(&m_model, &ProcessListViewModel::menuBarLabelStyleChanged, this, &GeneralSettings::updateMenuBar);
 
@@ -172,6 +177,12 @@ void GeneralSettings::updateLogin() {
                                Theme::warn(), 11.5);
   }
   m_loginRow->setExtra(extra);
+}
+
+void GeneralSettings::setTrayHostMissing(bool missing, const QString& text) {
+  m_trayNotice->set(QStringLiteral("exclamationmark.triangle"), QStringLiteral("No tray on this desktop"), text,
+                    Theme::warn());
+  m_trayNotice->setVisible(missing);
 }
 
 void GeneralSettings::updateMenuBar() {

@@ -8,6 +8,7 @@
 #include "views/kit/AlertDialog.h"
 #include "views/settings/SettingsPage.h"
 
+class Callout;
 class ProcessListViewModel;
 class SettingsButton;
 class SettingsPopup;
@@ -47,6 +48,9 @@ class GeneralSettings : public SettingsPage {
   SettingsPopup* intervalPopup() const { return m_intervalPopup; }
   SettingsRow* rootRow() const { return m_rootRow; }
   SettingsButton* relaunchButton() const { return m_relaunch; }
+  // Shown while "Show in tray" is on and no tray host answers; the text says what closing does.
+  void setTrayHostMissing(bool missing, const QString& text);
+  Callout* trayNotice() const { return m_trayNotice; }
   // The relaunch confirmation while it is shown.
   AlertDialog* relaunchAlert() const { return m_alert; }
 
@@ -74,4 +78,5 @@ class GeneralSettings : public SettingsPage {
   SettingsRow* m_rootRow;
   SettingsButton* m_relaunch;
   QPointer<AlertDialog> m_alert;
+  Callout* m_trayNotice;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "views/kit/Fonts.h"
+#include "views/settings/SettingsTheme.h"
 
 SettingsHelper::SettingsHelper(const QString& text, const QColor& tint, qreal size, QWidget* parent)
     : QLabel(text, parent) {
@@ -38,9 +39,13 @@ QLabel* SettingsHelper::label(const QString& text, const QFont& font, const QCol
 
 void SettingsHelper::colour(QLabel* label, const QColor& colour) {
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  palette.setColor(QPalette::Text, colour);
+  // A disabled row's words fade as its controls do.
+  QColor faded = colour;
+  faded.setAlphaF(colour.alphaF() * float(SettingsTheme::kDisabledOpacity));
   // Inside a button a label draws with the button's text role.
-  palette.setColor(QPalette::ButtonText, colour);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(role, colour);
+    palette.setColor(QPalette::Disabled, role, faded);
+  }
   label->setPalette(palette);
 }

@@ -6,7 +6,9 @@
 #include "views/settings/SettingsSection.h"
 
 SettingsPage::SettingsPage(int height, QWidget* parent) : QScrollArea(parent), m_height(height) {
-  setFixedSize(kWidth, height);
+  setFixedWidth(kWidth);
+  setMinimumHeight(0);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,8 +5,8 @@
 class QVBoxLayout;
 class SettingsSection;
 
-// A page of the settings window: a 680-wide scrolling column of sections on the app background,
-// of a height each page gives.
+// A page of the settings window: a 680-wide scrolling column of sections on the app background.
+// Its height is what it asks for; it fills and scrolls whatever height the window gives it.
 class SettingsPage : public QScrollArea {
   Q_OBJECT
  public:
@@ -15,6 +15,7 @@ class SettingsPage : public QScrollArea {
   explicit SettingsPage(int height, QWidget* parent = nullptr);
 
   int pageHeight() const { return m_height; }
+  QSize sizeHint() const override { return {kWidth, m_height}; }
   void addSection(QWidget* section);  // a section, or any block such as a callout
   QWidget* content() const { return m_content; }
 

@@ -1,5 +1,7 @@
 #include "views/settings/SettingsWindow.h"
 
+#include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -47,7 +49,17 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, QList<QWidget*> pages, QW
   setPalette(palette);
   setAutoFillBackground(true);
 
+  // A secondary window closes with Escape and Ctrl+W, as desktop preference windows do.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+  }
+
+  setWindowTitle(QStringLiteral("Quorvane Settings"));
+  setFixedWidth(SettingsPage::kWidth);
   follow();
+  fitScreen();
   connect(m_bar, &QTabBar::currentChanged, this, &SettingsWindow::choose);
   connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
     if (key == QLatin1String(kTabKey)) follow();
@@ -85,9 +97,7 @@ void SettingsWindow::choose(int index) {
   if (m_defaults.object(QLatin1String(kTabKey)) != QVariant(tag)) m_defaults.setObject(tag, QLatin1String(kTabKey));
 }
 
-void SettingsWindow::fitPage() {
-  // One title and one size whatever the page, as desktop preference windows keep: the window
-  // neither jumps nor resizes under the pointer when a tab is picked. The tallest page sets it.
+int SettingsWindow::idealHeight() const {
   int height = 0;
   for (int i = 0; i < m_stack->count(); ++i) {
     QWidget* page = m_stack->widget(i);
@@ -95,13 +105,34 @@ void SettingsWindow::fitPage() {
     if (auto* settingsPage = qobject_cast<SettingsPage*>(page)) pageHeight = settingsPage->pageHeight();
     height = std::max(height, pageHeight);
   }
-  m_stack->setFixedHeight(height);
-  setWindowTitle(QStringLiteral("Quorvane Settings"));
-  setFixedSize(SettingsPage::kWidth, m_bar->sizeHint().height() + height);
+  return m_bar->sizeHint().height() + height;
+}
+
+int SettingsWindow::fittedHeight(int ideal, int available) {
+  if (available <= 0) return ideal;
+  return std::max(std::min(kMinimumHeight, ideal), std::min(ideal, available - kDecorationAllowance));
+}
+
+void SettingsWindow::fitPage() {
+  // One title and one size whatever the page, as desktop preference windows keep: the window
+  // neither jumps nor resizes under the pointer when a tab is picked. Every page fills the
+  // window and scrolls what does not fit.
+  setMaximumHeight(idealHeight());
+}
+
+// The tallest page sets the height, less what the screen cannot show.
+void SettingsWindow::fitScreen() {
+  const int ideal = idealHeight();
+  const QScreen* where = screen();
+  const int available = where ? where->availableGeometry().height() : 0;
+  setMinimumHeight(std::min(kMinimumHeight, ideal));
+  setMaximumHeight(ideal);
+  resize(SettingsPage::kWidth, fittedHeight(ideal, available));
 }
 
 void SettingsWindow::open() {
   follow();
+  if (!isVisible()) fitScreen();
   if (isMinimized()) showNormal();
   show();
   raise();

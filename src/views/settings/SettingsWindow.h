@@ -24,12 +24,19 @@ class SettingsWindow : public QWidget {
   static const QList<Tab>& tabs();
 
   // The four pages, in tab order (General, Ask & AI, Notifications, Updates); the window takes
-  // them. A page's height is its fixed height.
+  // them. A page's height is its size hint's.
   SettingsWindow(UserDefaults& defaults, QList<QWidget*> pages, QWidget* parent = nullptr);
 
   QString currentTag() const;
   QTabBar* tabBar() const { return m_bar; }
   QWidget* page(const QString& tag) const;
+  // The tab bar and the tallest page: the height the window opens at where the screen allows.
+  int idealHeight() const;
+  // The height to open at on a screen whose free height (below panels) is `available`: the ideal
+  // height less room for the window manager's title, never below a usable minimum.
+  static int fittedHeight(int ideal, int available);
+  static constexpr int kDecorationAllowance = 48;
+  static constexpr int kMinimumHeight = 320;
 
  public Q_SLOTS:
   // Shows, raises and activates the window on the page the setting names.
@@ -41,6 +48,7 @@ class SettingsWindow : public QWidget {
   void follow();
   void choose(int index);
   void fitPage();
+  void fitScreen();
 
   UserDefaults& m_defaults;
   QTabBar* m_bar;

@@ -170,6 +170,8 @@ void UpdateSettings::refresh() {
   m_downloadsRow->setEnabled(configured && checks);
   const bool canCheck = m_updater.canCheckForUpdates && m_updater.canCheckForUpdates();
   m_checkNow->setEnabled(configured && canCheck);
+  // The row keeps its release notes link working; only its title fades with the button.
+  m_checkRow->titleLabel()->setEnabled(configured && canCheck);
   m_checkRow->setHelper(lastCheckText());
 }
 

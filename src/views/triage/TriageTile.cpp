@@ -11,7 +11,7 @@
 namespace {
 
 constexpr qreal kPadding = 14;
-constexpr qreal kLineGap = 8;
+constexpr qreal kTileLineGap = 8;
 constexpr qreal kSymbolSize = 14;
 
 }  // namespace
@@ -40,7 +40,7 @@ void TriageTile::setValue(const QString& value) {
 
 QSize TriageTile::sizeHint() const {
   const qreal head = std::max<qreal>(QFontMetricsF(m_labelFont).height(), Symbols::boxSize(kSymbolSize));
-  const qreal height = kPadding + head + kLineGap + QFontMetricsF(m_valueFont).height() + kLineGap +
+  const qreal height = kPadding + head + kTileLineGap + QFontMetricsF(m_valueFont).height() + kTileLineGap +
                        QFontMetricsF(m_subFont).height() + kPadding;
   return {180, qCeil(height)};
 }
@@ -61,12 +61,12 @@ void TriageTile::paintEvent(QPaintEvent*) {
   // Caption, then at least 8 before the symbol at the trailing edge.
   const QRectF symbolBox(inner.right() - symbolSide, y + (head - symbolSide) / 2, symbolSide, symbolSide);
   Symbols::paint(p, symbolBox, m_symbol, m_tint, kSymbolSize);
-  const qreal labelWidth = std::max<qreal>(0, symbolBox.left() - kLineGap - inner.left());
+  const qreal labelWidth = std::max<qreal>(0, symbolBox.left() - kTileLineGap - inner.left());
   p.setFont(m_labelFont);
   p.setPen(Theme::textTertiary());
   p.drawText(QRectF(inner.left(), y, labelWidth, head), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
              labelMetrics.elidedText(m_label, Qt::ElideRight, labelWidth));
-  y += head + kLineGap;
+  y += head + kTileLineGap;
 
   const QFontMetricsF valueMetrics(m_valueFont);
   p.setFont(m_valueFont);
@@ -74,7 +74,7 @@ void TriageTile::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(inner.left(), y, inner.width(), valueMetrics.height()),
              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
              valueMetrics.elidedText(m_value, Qt::ElideRight, inner.width()));
-  y += valueMetrics.height() + kLineGap;
+  y += valueMetrics.height() + kTileLineGap;
 
   const QFontMetricsF subMetrics(m_subFont);
   p.setFont(m_subFont);

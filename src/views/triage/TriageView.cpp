@@ -19,6 +19,7 @@
 #include "views/kit/Fonts.h"
 #include "views/kit/ListKeys.h"
 #include "views/kit/OwnedItemView.h"
+#include "views/kit/PointerHold.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Symbols.h"
@@ -131,13 +132,20 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
 
   for (QWidget* child : findChildren<QWidget*>()) watchClicks(child);
 
+  // A refresh's new rows wait while they would move the row under the pointer; what the user
+  // changed shows at once.
+  m_hold = new PointerHold(*m_list);
+  connect(m_hold, &PointerHold::released, this, [this] {
+    if (m_dirty) m_refresh.schedule();
+  });
   const auto stale = [this] { invalidate(); };
-  connect(&m_store, &ProcessListViewModel::findingsChanged, this, stale);
+  const auto refreshed = [this] { invalidate(false); };
+  connect(&m_store, &ProcessListViewModel::findingsChanged, this, refreshed);
   connect(&m_store, &ProcessListViewModel::mutedFindingsChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::severityFilterChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
   // The search matches findings through their processes too.
-  connect(&m_store, &ProcessListViewModel::processesChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::processesChanged, this, refreshed);
   // The counts change on every refresh; a hidden view counts when it is shown.
   const auto recount = [this] { m_tilesRefresh.schedule(); };
   connect(&m_store, &ProcessListViewModel::processesChanged, this, recount);
@@ -187,9 +195,17 @@ void TriageView::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-void TriageView::invalidate() {
+void TriageView::invalidate(bool byUser) {
+  m_userChange = m_userChange || byUser;
   m_dirty = true;
   m_refresh.schedule();
+}
+
+bool TriageView::movesHeldRow(const QList<Finding>& fresh) const {
+  const std::optional<int> held = m_hold->heldRow();
+  if (!held || *held >= m_rows.size()) return false;
+  const QString id = m_rows.at(*held).id();
+  return *held >= fresh.size() || fresh.at(*held).id() != id;
 }
 
 const QList<Finding>& TriageView::rows() {
@@ -201,8 +217,11 @@ bool TriageView::showsEmptyState() { return rows().isEmpty(); }
 
 void TriageView::ensureCurrent() {
   if (!m_dirty) return;
+  QList<Finding> fresh = m_store.visibleFindings();
+  if (!m_userChange && movesHeldRow(fresh)) return;  // the hold's release asks again
   m_dirty = false;
-  m_rows = m_store.visibleFindings();
+  m_userChange = false;
+  m_rows = std::move(fresh);
   m_model->apply(m_rows);
   syncSelection();
   if (m_rows.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "views/kit/DeferredRefresh.h"
 #include "views/triage/FindingRowDelegate.h"
 
+class PointerHold;
 class ContentUnavailableView;
 class ProcessListViewModel;
 class QListView;
@@ -85,8 +86,9 @@ class TriageView : public QWidget {
   // The list hands its clicks and menus to handlePress and handleContextMenu.
   friend class OwnedItemView<QListView, TriageView>;
 
-  void invalidate();
+  void invalidate(bool byUser = true);
   void ensureCurrent();
+  bool movesHeldRow(const QList<Finding>& fresh) const;
   void updateTiles();
   void updateChips();
   void syncSelection();
@@ -105,6 +107,8 @@ class TriageView : public QWidget {
   QHash<Severity, SeverityChip*> m_chips;
   QList<Finding> m_rows;
   bool m_dirty = true;
+  bool m_userChange = true;  // the pending change is the user's (mute, filter, search), not a refresh's
+  PointerHold* m_hold = nullptr;
   DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
   DeferredRefresh m_tilesRefresh{this, [this] { updateTiles(); }};
 };

@@ -1,9 +1,12 @@
+#include <QScreen>
 #include <QTabBar>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "platform/UserDefaults.h"
 #include "views/settings/SettingsPage.h"
 #include "views/settings/SettingsWindow.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -49,15 +52,17 @@ TEST(SettingsWindow, PickingATabWritesItAndAnOutsideWriteTurnsTheWindow) {
   ASSERT_TRUE(window.isVisible());
   window.tabBar()->setCurrentIndex(3);
   EXPECT_EQ(h.stored(), QVariant(QStringLiteral("updates")));
-  // One title and one size, the tallest page's, whatever the page.
-  EXPECT_EQ(window.height() - window.tabBar()->sizeHint().height(), 720);
+  // One title and one size, the tallest page's as far as the screen allows, whatever the page.
+  const int opened = window.height();
+  EXPECT_EQ(window.idealHeight() - window.tabBar()->sizeHint().height(), 720);
+  EXPECT_EQ(opened, SettingsWindow::fittedHeight(window.idealHeight(), window.screen()->availableGeometry().height()));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvane Settings"));
 
   // The Ask view's chip writes the key while the window is open.
   h.defaults.setObject(QStringLiteral("ask"), QLatin1String(SettingsWindow::kTabKey));
   EXPECT_EQ(window.currentTag(), QStringLiteral("ask"));
   EXPECT_EQ(window.width(), 680);
-  EXPECT_EQ(window.height() - window.tabBar()->sizeHint().height(), 720);
+  EXPECT_EQ(window.height(), opened);
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvane Settings"));
   EXPECT_EQ(h.stored(), QVariant(QStringLiteral("ask")));
 
@@ -92,6 +97,52 @@ TEST(SettingsWindow, OpeningOnATabStoresItAndShowsTheOneWindow) {
   EXPECT_EQ(titles, (QStringList{QStringLiteral("General"), QStringLiteral("Ask & AI"), QStringLiteral("Notifications"),
                                  QStringLiteral("Updates")}));
   for (int i = 0; i < window.tabBar()->count(); ++i) EXPECT_FALSE(window.tabBar()->tabIcon(i).isNull());
+}
+
+TEST(SettingsWindow, TheHeightFitsTheScreen) {
+  struct Case {
+    int ideal, available, fitted;
+  };
+  const Case cases[] = {
+      {760, 1032, 760},  // a 1080-line screen shows every page whole
+      {760, 740, 692},   // 1366x768 under a 28-line panel: less the window's title
+      {760, 300, 320},   // never below a usable height
+      {200, 100, 200},   // nor above the ideal
+      {760, 0, 760},     // no screen known
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SettingsWindow::fittedHeight(c.ideal, c.available), c.fitted) << c.ideal << " on " << c.available;
+}
+
+// Short pages fill the window with their own background and long ones scroll inside it.
+TEST(SettingsWindow, EveryPageFillsTheWindowAndScrollsWhatDoesNotFit) {
+  WindowHarness h;
+  SettingsWindow& window = h.make();
+  window.open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.resize(window.width(), 400);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return window.height() == 400; }));
+  for (const SettingsWindow::Tab& tab : SettingsWindow::tabs()) {
+    window.openOn(tab.tag);
+    auto* page = qobject_cast<SettingsPage*>(window.page(tab.tag));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->mapTo(&window, QPoint(0, page->height())).y(), window.height()) << tab.tag.toStdString();
+    EXPECT_EQ(page->width(), window.width());
+    EXPECT_TRUE(page->autoFillBackground());
+  }
+}
+
+TEST(SettingsWindow, EscapeAndCtrlWCloseIt) {
+  const QKeyCombination keys[] = {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)};
+  for (const QKeyCombination key : keys) {
+    WindowHarness h;
+    SettingsWindow& window = h.make();
+    window.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.tabBar()->setFocus();
+    QTest::keyClick(window.tabBar(), key.key(), key.keyboardModifiers());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isVisible(); })) << QKeySequence(key).toString().toStdString();
+  }
 }
 
 }  // namespace

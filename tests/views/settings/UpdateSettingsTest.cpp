@@ -1,4 +1,7 @@
 #include <QAbstractButton>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 
 #include "views/settings/SettingsButton.h"
@@ -58,6 +61,34 @@ TEST(UpdateSettings, WithoutAnUpdaterEveryUpdateControlIsOffButTheLinksWork) {
   missing.version.clear();
   missing.build.clear();
   EXPECT_EQ(UpdateSettings(missing).versionLabel()->text(), QStringLiteral("Version ? (?)"));
+}
+
+// The brightest pixel of a widget as drawn over black.
+int brightest(QWidget* widget) {
+  const QPixmap drawn = widget->grab();
+  QImage image(drawn.size(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter(&image).drawPixmap(0, 0, drawn);
+  int best = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) best = std::max(best, qGray(image.pixel(x, y)));
+  return best;
+}
+
+// Controls that do nothing look it: their rows' titles, the switches and the button fade.
+TEST(UpdateSettings, ControlsThatDoNothingLookDisabled) {
+  FakeUpdater updater;
+  updater.checks = true;
+  UpdateSettings off(updater.hooks(false));
+  UpdateSettings on(updater.hooks(true));
+  for (UpdateSettings* page : {&off, &on}) page->resize(680, 600);
+  EXPECT_FALSE(off.checkRow()->titleLabel()->isEnabled());
+  EXPECT_TRUE(on.checkRow()->titleLabel()->isEnabled());
+  EXPECT_LT(brightest(off.checkRow()->titleLabel()), brightest(on.checkRow()->titleLabel()) * 3 / 4);
+  EXPECT_LT(brightest(off.checksSwitch()), brightest(on.checksSwitch()) * 3 / 4);
+  EXPECT_LT(brightest(off.checkNowButton()), brightest(on.checkNowButton()) * 3 / 4);
+  // The release notes link still works where nothing else does.
+  EXPECT_TRUE(off.releaseNotesLink()->isEnabled());
 }
 
 TEST(UpdateSettings, AConfiguredUpdaterDrivesTheSwitchesAndTheLastCheck) {
