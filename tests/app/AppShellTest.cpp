@@ -225,7 +225,8 @@ TEST(AppShellTest, QuitEndsEveryRunningToolAndKeepsTheChat) {
   struct Case {
     const char* mode;  // how the fake tool hangs
   };
-  const Case cases[] = {{"sleep"}, {"ignore-term"}};
+  // The last ignores SIGTERM and keeps its guard stopped.
+  const Case cases[] = {{"sleep"}, {"ignore-term"}, {"stop-parent"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     Shell shell;
