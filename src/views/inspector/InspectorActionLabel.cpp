@@ -44,6 +44,8 @@ InspectorActionLabel::InspectorActionLabel(const QString& title, const QString& 
 }
 
 QSize InspectorActionLabel::minimumSizeHint() const {
+  // The row's main action keeps its words; the hugging ones beside it give way first.
+  if (m_expands) return sizeHint();
   const QFontMetricsF metrics(font());
   const qreal symbol = Symbols::boxSize(kSymbolSize);
   const qreal width = kHorizontalInset * 2 + symbol + kSpacing + metrics.horizontalAdvance(QChar(0x2026));
