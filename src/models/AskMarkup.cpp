@@ -211,6 +211,11 @@ Extracted extractMarkers(const QString& text, const Render& render) {
 ChipKinds chipKinds(const QList<QStringView>& lines) {
   QSet<qint32> pids;
   QSet<quint16> ports;
+  // Marker-only lines alone keep their cards where they stand, a few of them: a kind needs a
+  // marker within text, or more distinct values than cards are shown apart.
+  constexpr qsizetype kStandaloneCards = 4;
+  bool inlinePid = false;
+  bool inlinePort = false;
   bool inFence = false;
   for (const QStringView line : lines) {
     if (trim(line).startsWith(u"```")) {
@@ -218,14 +223,33 @@ ChipKinds chipKinds(const QList<QStringView>& lines) {
       continue;
     }
     if (inFence) continue;
-    for (const MarkerSpan& span : markerSpans(line)) {
+    const QList<MarkerSpan> spans = markerSpans(line);
+    if (spans.isEmpty()) continue;
+    const bool standalone = trim(line).startsWith(u"[[") && standaloneMarkers(line.toString());
+    const bool mayHideMarkers = line.contains(QLatin1Char('`')) || line.contains(u"![");
+    const QList<std::pair<qsizetype, qsizetype>> literal =
+        mayHideMarkers ? literalStretches(line) : QList<std::pair<qsizetype, qsizetype>>();
+    qsizetype stretch = 0;
+    for (const MarkerSpan& span : spans) {
+      // A marker in a code span or an image's alt text is text, as extractMarkers reads it.
+      while (stretch < literal.size() && literal[stretch].second <= span.start) ++stretch;
+      if (stretch < literal.size() && literal[stretch].first < span.end) continue;
       const std::optional<AskMarker> marker = AskMarker::parse(line.mid(span.start + 2, span.end - span.start - 4));
       if (!marker) continue;
-      if (marker->kind == AskMarker::Kind::pid) pids.insert(marker->pids.first());
-      if (marker->kind == AskMarker::Kind::port) ports.insert(marker->ports.first());
+      if (marker->kind == AskMarker::Kind::pid) {
+        pids.insert(marker->pids.first());
+        inlinePid = inlinePid || !standalone;
+      }
+      if (marker->kind == AskMarker::Kind::port) {
+        ports.insert(marker->ports.first());
+        inlinePort = inlinePort || !standalone;
+      }
     }
   }
-  return {pids.size() > 1, ports.size() > 1};
+  const auto chips = [](bool inText, qsizetype distinct) {
+    return distinct > 1 && (inText || distinct > kStandaloneCards);
+  };
+  return {chips(inlinePid, pids.size()), chips(inlinePort, ports.size())};
 }
 
 ChipKinds chipKinds(const QStringList& lines) {

@@ -36,7 +36,7 @@ std::optional<QStringList> namesOf(const AskMarker& marker, const AskSnapshot& r
     for (const quint16 port : marker.ports) {
       if (const auto row = rows.port(port))
         names.append(QStringLiteral("port ") + QString::number(port) + QStringLiteral(" (") + row->process +
-                     QStringLiteral(", PID ") + QString::number(row->pid) + QLatin1Char(')'));
+                     (row->pid ? QStringLiteral(", PID ") + QString::number(*row->pid) : QString()) + QLatin1Char(')'));
       else
         names.append(QStringLiteral("port ") + QString::number(port));
     }
@@ -106,11 +106,9 @@ QString preview(const QString& answer, int limit) {
       if (isTableSeparatorLine(text)) continue;
       text = cells(text).join(QLatin1Char(' '));
     }
-    if (const auto heading = headingText(text)) {
-      text = *heading;
-    } else if (const QRegularExpressionMatch match = listPattern().match(text); match.hasMatch()) {
-      text = match.captured(2);
-    }
+    // One step after the other: "## 1. Intro" is a heading whose text is a numbered item.
+    if (const auto heading = headingText(text)) text = *heading;
+    if (const QRegularExpressionMatch match = listPattern().match(text); match.hasMatch()) text = match.captured(2);
     kept.append(text);
   }
   const QString joined = kept.join(QLatin1Char(' '));

@@ -21,7 +21,8 @@ QString ancestor(const ProcessEntry& process, const QHash<qint32, ProcessEntry>&
     const auto parent = byPid.constFind(current->ppid);
     current = parent == byPid.cend() ? nullptr : &parent.value();
   }
-  return QStringLiteral("name:") + process.name;
+  // The process's own key last: pids 0 and 1 skip their own step, yet pid 1 joins its daemons.
+  return app(process, appKeyOf);
 }
 
 }  // namespace GroupKey

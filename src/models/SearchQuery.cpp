@@ -26,6 +26,17 @@ bool contains(const std::optional<QString>& text, const QString& value) { return
 
 bool beginsWith(const QString& word, const QString& value) { return word.toLower().startsWith(value.toLower()); }
 
+// The words a state is shown in ("failed (exit-code, status 1)"): the whole text, or any of its
+// words, begins with the value.
+bool stateWords(const QString& shown, const QString& value) {
+  if (beginsWith(shown, value)) return true;
+  for (qsizetype i = 0; i < shown.size(); ++i)
+    if (shown.at(i).isLetterOrNumber() && (i == 0 || !shown.at(i - 1).isLetterOrNumber()) &&
+        QStringView(shown).mid(i).startsWith(value, Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
 bool pidEquals(qint32 pid, const QString& value) {
   const auto number = SearchQuery::pidNumber(value);
   return number && *number == pid;
@@ -254,7 +265,7 @@ bool SearchQuery::matches(const SearchTerm& term, const LaunchItem& item, const 
     }
     case SearchField::port: return owner && anyPortEquals(owner->listeningPorts, v);
     case SearchField::sig: return signature(item.signature, v);
-    case SearchField::state: return beginsWith(toRaw(item.status()), v);
+    case SearchField::state: return stateWords(item.stateText(), v) || beginsWith(toRaw(item.status()), v);
     case SearchField::root: return yesNo(term, item.kind == LaunchItemKind::daemon);
     case SearchField::proto:
     case SearchField::rule:

@@ -83,9 +83,10 @@ QList<PortRow> ports(const QString& snapshot) {
     const std::optional<quint16> port = uint16(cells.first());
     if (!port) continue;
     // "—": a listener no listed process holds.
-    const std::optional<qint32> pid = cells.at(4) == QStringLiteral("\u2014") ? std::optional<qint32>(0) : int32(cells.at(4));
-    if (!pid) continue;
-    out.append(PortRow{*port, cells.at(1), cells.at(2), cells.at(3), *pid, cells.mid(5).join(kSeparator)});
+    const bool ownerless = cells.at(4) == QStringLiteral("\u2014");
+    const std::optional<qint32> pid = ownerless ? std::nullopt : int32(cells.at(4));
+    if (!ownerless && !pid) continue;
+    out.append(PortRow{*port, cells.at(1), cells.at(2), cells.at(3), pid, cells.mid(5).join(kSeparator)});
   }
   return out;
 }

@@ -26,7 +26,7 @@ struct PortRow {
   QString proto;
   QString address;
   QString state;
-  qint32 pid = 0;
+  std::optional<qint32> pid;  // absent for "—": no listed process holds the socket
   QString process;
 
   bool operator==(const PortRow&) const = default;

@@ -125,7 +125,8 @@ class AskStore : public QObject {
   // --- Chat list ---
   // The selected chat's cached transcript, or an empty list.
   QList<ChatMessage> messages() const;
-  void select(const QUuid& id);
+  // By value: callers pass ids from lists that the selection change rebuilds.
+  void select(QUuid id);
   void selectNeighbor(int offset, const QList<QUuid>& ids);
   void togglePin(const QUuid& id);
   void rename(const QUuid& id, const QString& title);

@@ -100,7 +100,7 @@ void AskStore::setSearchText(const QUuid& chat, const QString& text) {
 
 QList<ChatMessage> AskStore::messages() const { return m_transcripts.value(m_selectedID); }
 
-void AskStore::select(const QUuid& id) {
+void AskStore::select(QUuid id) {
   const bool listed = isListed(id);
   const bool cached = m_transcripts.contains(id);
   if (id == m_selectedID && (cached || !listed)) return;
@@ -192,7 +192,9 @@ QFuture<std::optional<QList<ChatMessage>>> AskStore::messagesOf(const QUuid& cha
   });
 }
 
-void AskStore::selectNeighbor(int offset, const QList<QUuid>& ids) {
+void AskStore::selectNeighbor(int offset, const QList<QUuid>& order) {
+  // A copy: the caller's list may be the one the selection change rebuilds.
+  const QList<QUuid> ids = order;
   if (ids.isEmpty()) return;
   const qsizetype position = ids.indexOf(m_selectedID);
   if (position < 0) {

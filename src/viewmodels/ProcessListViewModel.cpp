@@ -139,7 +139,6 @@ void ProcessListViewModel::setMode(AppMode value) {
   const AppMode previous = m_mode;
   assign(m_mode, value, &ProcessListViewModel::modeChanged);
   Prefs::set(toRaw(value), kModeKey, m_defaults);
-  if (value != AppMode::launchAgents) watchLaunch(false);
   if (value == AppMode::launchAgents && previous != AppMode::launchAgents && m_hasStarted)
     QTimer::singleShot(0, this, [this] { refreshLaunchItems(false); });
 }
@@ -247,6 +246,10 @@ void ProcessListViewModel::setNotifyOnCritical(bool value) {
 
 void ProcessListViewModel::setPortSortOrder(const PortSortOrder& value) {
   assign(m_portSortOrder, value, &ProcessListViewModel::portSortOrderChanged);
+}
+
+void ProcessListViewModel::dropPortSelection() {
+  assign(m_portSelection, std::optional<QString>(), &ProcessListViewModel::portSelectionChanged);
 }
 
 void ProcessListViewModel::setPortSelection(const std::optional<QString>& value) {

@@ -142,6 +142,12 @@ class ProcessListViewModel : public QObject {
   // Selects whichever process holds the pid now (or an unlisted pid, shown as exited).
   void setSelection(std::optional<qint32> value);
   void setSelectedProcess(const std::optional<ProcessIdentity>& value);
+  // A jump from another view: the Processes view with the process selected, clearing first the
+  // search and the process filters when they hide it (else the table would drop the selection).
+  void revealProcess(qint32 pid);
+  void revealProcess(const ProcessIdentity& process);
+  // Deselects the port alone; the process selection it made stays.
+  void dropPortSelection();
   void setPortFilter(PortFilter value);
   void setShowMenuBarExtra(bool value);
   void setMenuBarLabelStyle(MenuBarLabelStyle value);
@@ -179,6 +185,7 @@ class ProcessListViewModel : public QObject {
   // --- Visible lists and search ---
   SearchContext searchContext(const SearchQuery& query) const;
   QList<ProcessEntry> visibleProcesses() const;
+  bool showsProcess(qint32 pid) const;
   QList<PortEntry> visiblePorts() const;
   QList<Finding> unmutedFindings() const;
   QList<Finding> visibleFindings() const;
@@ -319,7 +326,7 @@ class ProcessListViewModel : public QObject {
   void scheduleAfter(int ms, std::function<void()> work);
   void runLaunchRefresh(bool force, std::function<void()> done);
   // The watch while the Launch view is shown, none otherwise.
-  void watchLaunch(bool shown);
+  void watchLaunch();
   void resolveLaunchSignatures();
   QList<LaunchItem> withCachedSignatures(QList<LaunchItem> items) const;
   template <typename Row>

@@ -97,19 +97,14 @@ void ProcessListViewModel::refreshLaunchItems(bool force, std::function<void()> 
   runLaunchRefresh(force, std::move(done));
 }
 
-void ProcessListViewModel::watchLaunch(bool shown) {
-  if (!shown) {
-    // Unsubscribes; the answer kept is asked in full again when the view comes back.
-    m_launchWatch.reset();
-    return;
-  }
+void ProcessListViewModel::watchLaunch() {
   if (m_launchWatch || !m_services.launchWatch) return;
   m_launchWatch = m_services.launchWatch();
   if (!m_launchWatch) return;
   // A unit that keeps changing is asked about at most once per refresh.
   m_launchWatch->setUnitInterval(isLive() ? int(toRaw(m_interval) * 1000) : 2000);
+  // Kept current in every mode: the Persistence tile counts these items while Launch is closed.
   connect(m_launchWatch.get(), &LaunchManagerWatch::changed, this, [this] {
-    if (m_mode != AppMode::launchAgents) return;
     if (m_isRefreshingLaunch)
       m_launchChangesPending = true;
     else
@@ -118,7 +113,7 @@ void ProcessListViewModel::watchLaunch(bool shown) {
 }
 
 void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> done) {
-  watchLaunch(m_mode == AppMode::launchAgents);
+  watchLaunch();
   LaunchItemScanner::LaunchChanges changes = m_launchWatch ? m_launchWatch->take() : LaunchItemScanner::LaunchChanges{};
   if (force) changes.user.everything = changes.system.everything = true;
   const qint64 nowMs = m_services.steadyMs();

@@ -61,6 +61,30 @@ QList<ProcessEntry> ProcessListViewModel::visibleProcesses() const {
   return rows;
 }
 
+bool ProcessListViewModel::showsProcess(qint32 pid) const {
+  const auto it = m_byPid.constFind(pid);
+  if (it == m_byPid.cend()) return false;
+  if (m_onlyMine && it->uid != m_myUID) return false;
+  if (m_onlyListening && it->listeningPorts.isEmpty()) return false;
+  return !searched(QList<ProcessEntry>{*it}).isEmpty();
+}
+
+void ProcessListViewModel::revealProcess(qint32 pid) {
+  const auto it = m_byPid.constFind(pid);
+  revealProcess(it == m_byPid.cend() ? ProcessIdentity{pid, {}} : it->identity());
+}
+
+void ProcessListViewModel::revealProcess(const ProcessIdentity& process) {
+  setMode(AppMode::processes);
+  if (!showsProcess(process.pid)) {
+    // All three together, whichever of them hid the process.
+    setSearchText(QString());
+    setOnlyMine(false);
+    setOnlyListening(false);
+  }
+  setSelectedProcess(process);
+}
+
 namespace {
 bool passesPortFilter(const PortEntry& row, PortFilter filter) {
   switch (filter) {

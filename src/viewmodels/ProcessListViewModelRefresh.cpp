@@ -91,7 +91,8 @@ void ProcessListViewModel::refresh(std::function<void()> done) {
           m_isRefreshing = false;
           if (done) done();
         };
-        if (m_mode == AppMode::launchAgents)
+        // Outside Launch the items are read once here, then on the watch's word.
+        if (m_mode == AppMode::launchAgents || !m_launchLive)
           refreshLaunchItems(false, finish);
         else
           finish();

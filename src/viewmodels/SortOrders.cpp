@@ -56,7 +56,8 @@ Key keyOf(const PortEntry& e, PortSortKey key) {
   switch (key) {
     case PortSortKey::localPort: return numberKey(e.localPort);
     case PortSortKey::process: return collatedKey(e.processSortKey());
-    case PortSortKey::pid: return numberKey(e.pid);
+    // A row no listed process holds shows "—" and sorts as having no pid, not as pid 0.
+    case PortSortKey::pid: return numberKey(e.hasProcess() ? e.pid : -1);
     case PortSortKey::proto: return collatedKey(e.proto);
     case PortSortKey::localAddress: return collatedKey(e.localAddress);
     case PortSortKey::state: return collatedKey(e.state);

@@ -262,7 +262,8 @@ qint64 recordedGroup(const QString& record) {
   return first.startsWith("group=") ? first.mid(6).toLongLong() : 0;
 }
 
-// A logout's SIGTERM (or SIGHUP) stops the question as quitting does, and even a probe killed
+// A logout's SIGTERM (or SIGHUP) stops the question as quitting the window does (the question is
+// kept unanswered, no "Stopped." turn is written), and even a probe killed
 // outright leaves no part of the tool's group running, helpers that ignore SIGTERM included.
 TEST(ProbeAskTest, TheToolsGroupEndsWithTheProbe) {
   for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
@@ -280,8 +281,8 @@ TEST(ProbeAskTest, TheToolsGroupEndsWithTheProbe) {
     if (signal != SIGKILL) {
       EXPECT_EQ(ended.status, 128 + signal) << ended.err.toStdString();
       EXPECT_TRUE(ended.err.contains(QStringLiteral("stopped by signal"))) << ended.err.toStdString();
-      // The cut-off turn was saved before the probe left.
-      EXPECT_EQ(home.chat(chatIdOf(ended.err)).size(), 2);
+      // The question was saved before the probe left, and nothing after it.
+      EXPECT_EQ(home.chat(chatIdOf(ended.err)).size(), 1);
     }
     EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(group).isEmpty(); }, 20000))
         << "left running: " << runningGroupMembers(group).size();

@@ -166,9 +166,16 @@ TEST(AskMarkerTest, LineHelpers) {
   };
   const Chips chips[] = {
       {"[[pid:1]] and [[pid:1]]", {false, false}},
-      {"[[pid:1]]\n[[pid:2]]", {true, false}},
+      {"[[pid:1]]\n[[pid:2]]", {false, false}},  // marker-only lines keep their cards
+      {"[[port:22]] [[port:80]]", {false, false}},
+      {"[[pid:1]]\n[[pid:2]]\n[[pid:3]]\n[[pid:4]]\n[[pid:5]]", {true, false}},  // past a few, one table
+      {"a [[pid:1]]\n[[pid:2]]", {true, false}},
+      {"`[[pid:1]]` and [[pid:2]]", {false, false}},  // a code span's marker is text
+      {"![[[pid:1]]](x.png) and [[pid:2]]", {false, false}},
+      {"`x` [[pid:1]] and [[pid:2]] `y`", {true, false}},
       {"[[pid:1]]\n```\n[[pid:2]]\n```", {false, false}},
-      {"[[port:1]] [[port:2]] [[processes:1,2]]", {false, true}},
+      {"[[port:1]] [[port:2]] [[processes:1,2]]", {false, false}},
+      {"see [[port:1]]\n[[port:2]] [[processes:1,2]]", {false, true}},
       {"[[pid:1]]\n ```x\n[[pid:2]]", {false, false}},  // an unclosed fence hides the rest
   };
   for (const Chips& c : chips)

@@ -59,6 +59,7 @@ TEST(AskPlainTextTest, Preview) {
       {"a\t\tb  \n\n  c", 200, "a b c"},
       {"<b>x</b> \\*y\\*", 200, "<b>x</b> *y*"},
       {"abcdef", 3, "abc"},
+      {"## 1. Intro\n### - Next", 200, "Intro Next"},  // a heading's text that is an item loses its number too
       {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1, "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"},
   };
   for (const Case& c : cases)

@@ -63,7 +63,7 @@ TEST(GroupKeyTest, AppAndAncestorWalk) {
        })
     byPid.insert(e.pid, e);
   // Which processes have an application of their own: the terminal's server by its unit, the
-  // browser's processes by their folder, and pid 1 (which the walk never asks).
+  // browser's processes by their folder, and pid 1 (whose own key ends the walk that skips it).
   const GroupKey::AppKeyOf appKeyOf = [](const ProcessEntry& p) -> std::optional<QString> {
     if (p.pid == 300) return QStringLiteral("app:org.gnome.Terminal");
     if (p.pid == 1) return QStringLiteral("folder:/usr/lib/systemd");
@@ -78,7 +78,7 @@ TEST(GroupKeyTest, AppAndAncestorWalk) {
     const char* ancestor;
   };
   const Case cases[] = {
-      {1, "folder:/usr/lib/systemd", "name:systemd"},  // the walk starts below pid 2
+      {1, "folder:/usr/lib/systemd", "folder:/usr/lib/systemd"},  // with its daemons, though the walk skips it
       {0, "name:kernel", "name:kernel"},
       {300, "app:org.gnome.Terminal", "app:org.gnome.Terminal"},
       {302, "name:bash", "app:org.gnome.Terminal"},

@@ -513,4 +513,33 @@ TEST(SearchQueryTest, LaunchItemMatrix) {
   for (const auto& c : cases) EXPECT_EQ(passing(u8(c.query), fixture().items), c.rows) << c.query;
 }
 
+// state: finds the words the Status column shows (systemd's), as well as the stored values.
+TEST(SearchQueryTest, LaunchStateMatchesTheShownWords) {
+  const auto unit = [](const char* label, const char* load, const char* active, const char* file) {
+    LaunchItem item;
+    item.label = u8(label);
+    item.kind = LaunchItemKind::agent;
+    item.loadState = u8(load);
+    item.activeState = u8(active);
+    item.unitFileState = u8(file);
+    return item;
+  };
+  LaunchItem failed = unit("f.service", "loaded", "failed", "enabled");
+  failed.result = u8("exit-code");
+  failed.lastExitStatus = u8("1");
+  LaunchItem running = unit("r.service", "loaded", "active", "enabled");
+  running.pid = 77;
+  running.isLoaded = true;
+  // 0 masked, 1 failed (exit-code, status 1), 2 inactive, 3 running (pid 77), 4 static
+  const QList<LaunchItem> items{unit("m.service", "masked", "inactive", "masked"), failed,
+                                unit("i.service", "loaded", "inactive", "disabled"), running,
+                                unit("s.service", "loaded", "inactive", "static")};
+  ASSERT_EQ(items[1].stateText(), u8("failed (exit-code, status 1)"));
+  const MatrixCase cases[] = {
+      {"state:masked", {0}},  {"state:failed", {1}}, {"state:inactive", {2}}, {"state:exit", {1}},
+      {"state:running", {3}}, {"state:static", {4}}, {"state:Unloaded", {0, 1, 2, 4}}, {"-state:inactive", {0, 1, 3, 4}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(passing(u8(c.query), items), c.rows) << c.query;
+}
+
 }  // namespace

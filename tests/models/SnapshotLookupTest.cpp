@@ -67,8 +67,8 @@ TEST(SnapshotLookupTest, PortRows) {
       {443, PortRow{443, QStringLiteral("TCP"), QStringLiteral("*"), QStringLiteral("LISTEN"), 12,
                     QStringLiteral("web")}},
       {80, std::nullopt},  // five cells
-      // A listener no listed process holds.
-      {2024, PortRow{2024, QStringLiteral("TCP"), QStringLiteral("*"), QStringLiteral("LISTEN"), 0,
+      // A listener no listed process holds: no pid, not pid 0.
+      {2024, PortRow{2024, QStringLiteral("TCP"), QStringLiteral("*"), QStringLiteral("LISTEN"), std::nullopt,
                      QStringLiteral("needs root (root)")}},
       {8080, std::nullopt},
   };

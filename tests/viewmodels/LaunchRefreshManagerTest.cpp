@@ -142,10 +142,13 @@ TEST(LaunchRefreshManager, ShowsEachChangeTheManagerSignalsAndAsksNothingWhileNo
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.tick());
     EXPECT_EQ(queries(connection), after);
 
-    // Leaving the view drops the subscription.
+    // With Launch closed the items still follow the manager (the Persistence tile counts them).
     const quint64 unsubscribed = SystemdManager::callCounts(connection).value(QStringLiteral("Unsubscribe"));
     store.setMode(AppMode::processes);
-    EXPECT_EQ(SystemdManager::callCounts(connection).value(QStringLiteral("Unsubscribe")), unsubscribed + 1);
+    EXPECT_EQ(SystemdManager::callCounts(connection).value(QStringLiteral("Unsubscribe")), unsubscribed);
+    ASSERT_TRUE(manager->writeUnit(QStringLiteral("later.service"), "[Service]\nExecStart=/bin/sleep 600\n"));
+    ASSERT_TRUE(manager->reload());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return itemNamed(store, QStringLiteral("later.service")).has_value(); }));
     ASSERT_TRUE(m.h.idle());
   }
 }

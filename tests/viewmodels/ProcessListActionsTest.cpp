@@ -278,6 +278,22 @@ TEST(StoreLaunchRefreshTest, DefinitionsAreRescannedAfterThirtySecondsOrWhenForc
   EXPECT_EQ(h.machine->definitionScans.load(), 3);
 }
 
+// The first refresh reads the launch items in every mode (the Persistence tile counts them); later
+// refreshes outside Launch leave them to the watch.
+TEST(StoreLaunchRefreshTest, ItemsAreReadAtStartWithLaunchClosed) {
+  StoreHarness h;
+  h.machine->definitions = {item(QStringLiteral("a"), LaunchItemKind::agent, LaunchItemScope::user),
+                            item(QStringLiteral("b"), LaunchItemKind::daemon, LaunchItemScope::global)};
+  h.make();
+  h.store->setInterval(RefreshInterval::paused);
+  h.store->setMode(AppMode::triage);
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(h.store->launchItems().size(), 2);
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(h.machine->definitionScans.load(), 1);
+  EXPECT_EQ(h.machine->liveReads.load(), 1);
+}
+
 TEST(StoreLaunchRefreshTest, AForcedRescanDuringARefreshIsNotLost) {
   StoreHarness h;
   h.machine->definitions = {item(QStringLiteral("a"), LaunchItemKind::agent, LaunchItemScope::user)};

@@ -94,6 +94,9 @@ TEST(AlertDialog, DisplayedIsolatesOutsidePartsAndShowsEveryControl) {
        QStringLiteral("\u2068/a/b.desktop\u2069 \u2068b\u2069")},
       {"line breaks stay", QStringLiteral("a\n\nb"), {}, QStringLiteral("a\n\nb")},
       {"empty parts are ignored", QStringLiteral("ab"), {QString()}, QStringLiteral("ab")},
+      // A tool's message of several lines shows them as lines, each isolated.
+      {"an outside part of lines", QStringLiteral("Could not start x: one\ntwo"), {QStringLiteral("one\ntwo")},
+       QStringLiteral("Could not start x: \u2068one\u2069\n\u2068two\u2069")},
   };
   for (const Case& c : cases) EXPECT_EQ(AlertDialog::displayed(c.text, c.outside), c.expected) << c.name;
 }

@@ -3,7 +3,9 @@
 #include "views/ask/AskCardButton.h"
 #include "views/ask/AskEntityCard.h"
 #include "services/AskFormat.h"
+#include "views/ask/AskChips.h"
 #include "views/ask/AskMarkerView.h"
+#include "views/ask/AskPortsTable.h"
 #include "views/kit/Theme.h"
 #include "views/AskFixture.h"
 
@@ -192,4 +194,59 @@ TEST(AskCards, CardFollowsTheStoreAndItsButtonsOpenTheWindow) {
   h.rescan({running(412, QStringLiteral("backupd"), 9.0), running(7, QStringLiteral("other"))});
   view.refreshLive();
   EXPECT_EQ(view.content(), live);
+}
+
+namespace {
+
+// A listener whose owner only root can see: the kernel's table gives its uid, not its process.
+ProcessListViewModel& withHiddenListener(AskHarness& h, QList<ProcessEntry> processes,
+                                         QHash<qint32, QList<SocketInfo>> sockets, quint16 port) {
+  h.setScan(std::move(processes), std::move(sockets));
+  {
+    std::lock_guard lock(h.machine->mutex);
+    h.machine->next.hiddenSockets = {HiddenSocket{socket(9, port, "0.0.0.0", "LISTEN", true), 0, true}};
+  }
+  ProcessListViewModel& store = h.make();
+  store.setInterval(RefreshInterval::paused);
+  EXPECT_TRUE(h.refreshNow());
+  return store;
+}
+
+}  // namespace
+
+// As an ordinary user a root daemon's listener has no pid: its card says the owner needs root,
+// shows where it listens, and no PID (not "PID 0 is no longer running").
+TEST(AskCards, AHiddenOwnersPortCardSaysItNeedsRootAndShowsNoPid) {
+  AskHarness h;
+  ProcessListViewModel& store = withHiddenListener(h, {running(42, QStringLiteral("web"))}, {}, 22);
+  const AskMarkerView::Card card = AskMarkerView::portCard(22, store, std::nullopt);
+  ASSERT_TRUE(card.facts);
+  EXPECT_TRUE(card.gone.isEmpty()) << card.gone.toStdString();
+  EXPECT_EQ(card.facts->pid, std::nullopt);
+  EXPECT_EQ(card.facts->status, std::optional<QString>(QStringLiteral("Owner needs root")));
+  EXPECT_EQ(card.facts->bind, (std::optional<AskEntityCard::Bind>(AskEntityCard::Bind{"0.0.0.0:22", "LISTEN"})));
+  EXPECT_FALSE(card.entry);
+  ASSERT_TRUE(card.port);
+  AskEntityCard widget(*card.facts, store, card.entry, card.port);
+  EXPECT_FALSE(widget.captions().contains(QStringLiteral("PID")));
+  EXPECT_FALSE(widget.captions().contains(QStringLiteral("PACKAGE")));
+  EXPECT_TRUE(widget.captions().contains(QStringLiteral("BIND ADDRESS")));
+  EXPECT_EQ(widget.revealButton(), nullptr);
+  EXPECT_NE(widget.portsButton(), nullptr);
+
+  // The ports table's row names the owner's word and no pid.
+  const AskPortsTable::Cells cells = AskPortsTable::row(22, store, std::nullopt);
+  EXPECT_EQ(cells.process, QStringLiteral("needs root"));
+  EXPECT_EQ(cells.pid, std::nullopt);
+}
+
+// Where a visible process listens on the same port as a hidden owner, the live row is the visible one.
+TEST(AskCards, TheLivePortPrefersAVisibleOwnerToAHiddenOne) {
+  AskHarness h;
+  ProcessListViewModel& store = withHiddenListener(h, {running(42, QStringLiteral("web"))},
+                                                   {{42, {socket(3, 22, "::", "LISTEN", true)}}}, 22);
+  const std::optional<PortEntry> live = AskChips::livePort(22, store);
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->pid, 42);
+  EXPECT_TRUE(live->hasProcess());
 }

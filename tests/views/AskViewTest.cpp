@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 
 #include "AskViewFixture.h"
 #include "services/AskToolFixture.h"
+#include "models/ChatId.h"
 #include "services/ChatArchive.h"
 #include "views/ask/AskAnswerView.h"
 #include "views/ask/AskComposer.h"
@@ -21,6 +23,8 @@
 #include "views/ask/AskTranscript.h"
 #include "views/ask/AskUnavailableView.h"
 #include "views/ask/AskViewParts.h"
+#include "views/ask/ChatListView.h"
+#include "views/ask/ChatSidebar.h"
 #include "views/ask/ConsentSheet.h"
 #include "views/kit/TextBlock.h"
 #include "views/main/ContentView.h"
@@ -117,6 +121,52 @@ TEST(AskView, aChatWhoseFileIsNotReadSaysWhyInsteadOfAnEmptyTranscript) {
   QApplication::processEvents();
   AskTranscript* other = shownTranscript();
   EXPECT_TRUE(other == nullptr || other->unreadableView() == nullptr);
+}
+
+// The arrow keys of the sidebar's list select the neighbouring chat, remember it and show its
+// transcript. The list the key walks is rebuilt by the selection it makes.
+TEST(AskView, arrowKeysInTheSidebarSelectRememberAndShowTheChat) {
+  ViewHarness h;
+  QList<ChatSummary> chats;
+  for (int i = 0; i < 6; ++i) {
+    const QString n = QString::number(i);
+    chats.prepend(h.ask.storeChat(QStringLiteral("Chat ") + n,
+                                  {asktest::turn(ChatMessage::Role::user, QStringLiteral("Question ") + n),
+                                   asktest::turn(ChatMessage::Role::assistant, QStringLiteral("Answer ") + n)},
+                                  799'500'000 + 60 * i));
+  }
+  h.ask.defaults->setObject(true, QStringLiteral("AskChatSidebarVisible"));
+  h.ask.makeConsenting();
+  AskView::Hooks hooks = h.hooks();
+  hooks.makeSidebar = [&h](AskView& view) -> QWidget* { return new ChatSidebar(h.store(), [&view] { view.newChat(); }); };
+  h.view = std::make_unique<AskView>(*h.model, h.store(), hooks);
+  h.view->resize(1000, 700);
+  h.view->show();
+  QApplication::processEvents();
+  auto* sidebar = qobject_cast<ChatSidebar*>(h.view->sidebar());
+  ASSERT_NE(sidebar, nullptr);
+  const auto shownQuestion = [&]() -> QString {
+    for (AskTranscript* t : h.view->findChildren<AskTranscript*>()) {
+      if (t->isHidden()) continue;
+      for (QLabel* label : t->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Question "))) return label->text();
+    }
+    return {};
+  };
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    pressKey(sidebar->list(), Qt::Key_Down);
+    const ChatSummary& expected = chats[step];
+    EXPECT_EQ(h.store().selectedID(), expected.id);
+    EXPECT_EQ(h.ask.defaults->object(QStringLiteral("AskSelectedChat")).toString(), ChatId::text(expected.id));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store().loadingID(); }));
+    EXPECT_EQ(h.view->pane(), AskView::Pane::conversation);
+    EXPECT_EQ(h.view->header()->title(), expected.title);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !shownQuestion().isEmpty(); }));
+    EXPECT_EQ(shownQuestion(), QStringLiteral("Question ") + expected.title.mid(5));
+  }
+  pressKey(sidebar->list(), Qt::Key_Up);
+  EXPECT_EQ(h.store().selectedID(), chats[1].id);
 }
 
 TEST(AskView, chatBeingLoadedShowsItsHeaderWithNoBadge) {

@@ -100,3 +100,28 @@ TEST(CellText, ReturnsTheWidthDrawnWithinTheBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A letter carrying thousands of stacked marks has a line of ordinary height and ink reaching far
+// above and below it: nothing of it lands outside its cell.
+TEST(CellText, StackedMarksStayInTheirCell) {
+  const QRectF box(40, 120, 120, 20);
+  for (const QChar mark : {QChar(0x0301), QChar(0x0323), QChar(0x0489)}) {
+    QImage image(240, 280, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    CellText cells;
+    {
+      QPainter p(&image);
+      cells.draw(p, box, QStringLiteral("z") + QString(65000, mark), Fonts::system(12.5), Qt::black);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (box.contains(QPointF(x + 0.5, y + 0.5))) continue;
+        ASSERT_EQ(image.pixel(x, y), QColor(Qt::white).rgb()) << "mark " << int(mark.unicode()) << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "views/kit/LinkButton.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/SignatureBadge.h"
+#include "views/processes/ProcessTableView.h"
 #include "views/triage/FindingDetailView.h"
 #include "views/triage/InstanceRow.h"
 #include "views/triage/SeverityBadge.h"
@@ -332,6 +333,43 @@ TEST(FindingPane, MuteEmptiesThePaneAndLinksOpenTheProcess) {
   EXPECT_TRUE(h.store->mutedFindings().contains(f.id()));
   EXPECT_FALSE(h.store->findingSelection().has_value());
   EXPECT_TRUE(h.pane->showsEmptyState());
+}
+
+// A jump to a process that the shared search or a filter hides clears what hides it first, so the
+// table does not drop the selection at its next refresh.
+TEST(FindingPane, JumpsRevealAProcessTheSearchOrFiltersHide) {
+  struct Case {
+    const char* name;
+    bool instance;  // the Instances card's button, else the Process link
+    bool onlyListening;
+  } cases[] = {{"process link", false, false}, {"instance button", true, false}, {"instance, filter", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaneHarness h;
+    const Finding f = finding(FindingRule::exposedListener, "ten", {10, 20});
+    h.open({f});
+    h.select(f);
+    ProcessTableView table(*h.store);
+    table.resize(800, 400);
+    table.show();
+    h.store->setMode(AppMode::triage);
+    h.store->setSearchText(QStringLiteral("inbound"));
+    h.store->setOnlyListening(c.onlyListening);
+    if (c.instance) {
+      ASSERT_EQ(h.content()->instanceRows().size(), 2);
+      h.content()->instanceRows()[0]->openButton()->click();
+    } else {
+      ASSERT_TRUE(h.content()->processLink());
+      h.content()->processLink()->click();
+    }
+    EXPECT_EQ(h.store->mode(), AppMode::processes);
+    EXPECT_EQ(h.store->searchText(), QString());
+    EXPECT_FALSE(h.store->onlyListening());
+    ASSERT_TRUE(h.refreshNow());
+    QApplication::processEvents();
+    EXPECT_EQ(h.store->selection(), std::optional<qint32>(10));
+    EXPECT_TRUE(h.store->showsProcess(10));
+  }
 }
 
 TEST(FindingPane, ReferenceCardGoesInItsSlot) {

@@ -134,7 +134,9 @@ TEST(InspectorKitRows, ActionLabelHugsOrExpands) {
                                InspectorActionLabel::neutral());
   InspectorActionLabel wide(QStringLiteral("Terminate"), QStringLiteral("stop.circle"),
                             InspectorActionLabel::destructive(), true);
-  EXPECT_EQ(hugging.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+  // Hugs its content, and gives way in a pane too narrow for it (the title is then elided).
+  EXPECT_EQ(hugging.sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+  EXPECT_LT(hugging.minimumSizeHint().width(), hugging.sizeHint().width());
   EXPECT_EQ(wide.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
   EXPECT_EQ(hugging.sizeHint(), wide.sizeHint());
   EXPECT_EQ(wide.colours().tint, Theme::danger());

@@ -10,6 +10,7 @@
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/Theme.h"
 #include "views/launch/LaunchItemDetailView.h"
+#include "views/main/ContentView.h"
 
 using namespace storetest;
 
@@ -250,3 +251,25 @@ TEST(LaunchItemDetail, SaysWhyNothingStartsAnEntry) {
 }
 
 }  // namespace
+
+// With no service manager answering, the state is a sentence; the pane keeps every value within
+// its width however narrow it is: nothing is cut at the right edge.
+TEST(LaunchItemDetail, ValuesStayWithinANarrowPaneWithoutAManager) {
+  LaunchItem unit = job("a-rather-long-unit-name-for-a-narrow-pane.service");
+  unit.runAtLoad = true;
+  ASSERT_EQ(unit.stateText(), QStringLiteral("enabled, state unknown: no service manager answered"));
+  for (const int width : {ContentView::kPaneMinWidth, 420}) {
+    SCOPED_TRACE(width);
+    LaunchPaneHarness h;
+    h.open({unit});
+    h.pane->resize(width, 900);
+    h.select(unit);
+    QApplication::processEvents();
+    const QWidget* viewport = h.pane->pane()->scrollArea()->viewport();
+    for (const QWidget* shown : h.pane->findChildren<QWidget*>()) {
+      if (!shown->isVisible() || !viewport->isAncestorOf(shown)) continue;
+      const int right = shown->mapTo(viewport, QPoint(shown->width(), 0)).x();
+      EXPECT_LE(right, viewport->width()) << shown->metaObject()->className();
+    }
+  }
+}

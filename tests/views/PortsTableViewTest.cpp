@@ -336,6 +336,20 @@ TEST(PortsTable, GroupedKeysSkipHeadersAndFoldTheSelectedGroup) {
   EXPECT_FALSE(h.store->expandedGroups().contains(workers));
 }
 
+// A port selection the search hides is dropped alone: a process chosen since in Processes stays.
+TEST(PortsTable, AHiddenPortSelectionKeepsTheProcessSelection) {
+  PortsHarness h;
+  h.open();
+  h.store->setPortSelection(kDbRow);
+  EXPECT_EQ(h.store->selection(), 20);
+  h.store->setMode(AppMode::processes);
+  h.store->setSelection(30);
+  h.store->setSearchText(QStringLiteral("dns"));
+  EXPECT_TRUE(h.idle());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !h.store->portSelection(); }));
+  EXPECT_EQ(h.store->selection(), 30);
+}
+
 TEST(PortsTable, ClicksSelectRowsAndFoldGroups) {
   PortsHarness h;
   h.open(GroupMode::app);

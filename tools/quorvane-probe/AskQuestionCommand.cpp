@@ -65,7 +65,7 @@ QString liveSnapshot(const SnapshotSections& sections) {
   };
   wait([&](std::function<void()> done) { model.refresh(std::move(done)); });
   if (sections.launchItems) wait([&](std::function<void()> done) { model.refreshLaunchItems(true, std::move(done)); });
-  return MachineSnapshot::build(model.processes(), model.ports(), model.findings(), model.cpu(), model.memory(),
+  return MachineSnapshot::build(model.processes(), model.ports(), model.unmutedFindings(), model.cpu(), model.memory(),
                                 model.disk(), model.lastRefresh(), sections, model.launchItems());
 }
 
@@ -76,7 +76,7 @@ int run(const QStringList& args) {
     return 2;
   }
   // A logout's SIGTERM (or SIGHUP, Ctrl-C) stops the question as quitting the window does: the
-  // tool's group is ended and the cut-off turn is saved before the probe leaves.
+  // tool's group is ended and the question stays saved unanswered (the next read marks it cut off).
   QuitSignals quitSignals;
   int interrupted = 0;
   std::function<void()> stopAsking;
@@ -140,7 +140,7 @@ int run(const QStringList& args) {
     probeErr(QStringLiteral("ask: stopped by signal %1; nothing was sent\n").arg(interrupted));
     return 128 + interrupted;
   }
-  stopAsking = [&store, chat] { store.stop(chat); };
+  stopAsking = [&store] { store.abandonAll(); };
   const SnapshotSections sections = store.sections();
   store.send(arguments.question, [sections] { return liveSnapshot(sections); }, chat);
   if (store.pendingQuestion()) {
@@ -153,18 +153,18 @@ int run(const QStringList& args) {
     probeErr(QStringLiteral("ask: the chat's earlier turns could not be read; nothing was sent\n"));
     return 1;
   }
-  if (interrupted) store.stop(chat);
+  if (interrupted) store.abandonAll();
   QEventLoop loop;
   const auto check = [&] {
-    if (!store.isAnswering(chat) && !store.transcripts().value(chat).isEmpty() &&
-        store.transcripts().value(chat).last().role != ChatMessage::Role::user)
+    if (interrupted || (!store.isAnswering(chat) && !store.transcripts().value(chat).isEmpty() &&
+                        store.transcripts().value(chat).last().role != ChatMessage::Role::user))
       loop.quit();
   };
   QObject::connect(&store, &AskStore::flightsChanged, &loop, check);
   QObject::connect(&store, &AskStore::transcriptsChanged, &loop, check);
   check();
-  if (store.isAnswering(chat) || store.transcripts().value(chat).isEmpty() ||
-      store.transcripts().value(chat).last().role == ChatMessage::Role::user)
+  if (!interrupted && (store.isAnswering(chat) || store.transcripts().value(chat).isEmpty() ||
+                       store.transcripts().value(chat).last().role == ChatMessage::Role::user))
     loop.exec();
 
   const QList<ChatMessage> messages = store.transcripts().value(chat);
@@ -172,6 +172,7 @@ int run(const QStringList& args) {
   if (interrupted) {
     // As quitting does: the stopped tool's group ends before the probe does.
     askThreadPool()->waitForDone(30000);
+    archive->flush();
     probeErr(QStringLiteral("ask: stopped by signal %1\n").arg(interrupted));
     return 128 + interrupted;
   }

@@ -1,5 +1,7 @@
 #include "views/ask/AskChips.h"
 
+#include <tuple>
+
 #include "models/AskMarkup.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/ask/AskNavigation.h"
@@ -82,9 +84,9 @@ std::optional<PortEntry> AskChips::livePort(quint16 port, const ProcessListViewM
   const PortEntry* best = nullptr;
   for (const PortEntry& row : store.ports()) {
     if (row.localPort != port) continue;
-    if (!best || (row.isListening && !best->isListening) ||
-        (row.isListening == best->isListening && row.pid < best->pid))
-      best = &row;
+    // A listener first, then one whose owner can be seen (a hidden owner's pid is no pid), then the lower pid.
+    const auto rank = [](const PortEntry& r) { return std::tuple(!r.isListening, !r.hasProcess(), r.pid); };
+    if (!best || rank(row) < rank(*best)) best = &row;
   }
   if (!best) return std::nullopt;
   return *best;

@@ -68,21 +68,24 @@ AskEntityCard::AskEntityCard(const Facts& facts, ProcessListViewModel& store, co
   auto* factsLayout = new QHBoxLayout(factsRow);
   factsLayout->setContentsMargins(14, 10, 14, 10);
   factsLayout->setSpacing(16);
-  factsLayout->addWidget(
-      fact(QStringLiteral("PID"), new AskCell(QString::number(facts.pid), Fonts::monospaced(12.5), Theme::textPrimary())),
-      1, Qt::AlignTop);
+  if (facts.pid)
+    factsLayout->addWidget(fact(QStringLiteral("PID"), new AskCell(QString::number(*facts.pid), Fonts::monospaced(12.5),
+                                                                   Theme::textPrimary())),
+                           1, Qt::AlignTop);
   factsLayout->addWidget(fact(QStringLiteral("USER"), new AskCell(facts.user.value_or(QStringLiteral("—")),
                                                                   Fonts::system(12.5), Theme::textPrimary())),
                          1, Qt::AlignTop);
-  auto* signature = new QWidget;
-  auto* signatureLayout = new QHBoxLayout(signature);
-  signatureLayout->setContentsMargins(0, 0, 0, 0);
-  signatureLayout->setSpacing(6);
-  signatureLayout->addWidget(new AskDot(facts.signature ? facts.signature->tint : Theme::textTertiary()));
-  signatureLayout->addWidget(new AskCell(facts.signature ? facts.signature->text : QStringLiteral("Checking…"),
-                                         Fonts::system(12.5), Theme::textPrimary()),
-                             1);
-  factsLayout->addWidget(fact(QStringLiteral("PACKAGE"), signature), 1, Qt::AlignTop);
+  if (facts.pid) {
+    auto* signature = new QWidget;
+    auto* signatureLayout = new QHBoxLayout(signature);
+    signatureLayout->setContentsMargins(0, 0, 0, 0);
+    signatureLayout->setSpacing(6);
+    signatureLayout->addWidget(new AskDot(facts.signature ? facts.signature->tint : Theme::textTertiary()));
+    signatureLayout->addWidget(new AskCell(facts.signature ? facts.signature->text : QStringLiteral("Checking…"),
+                                           Fonts::system(12.5), Theme::textPrimary()),
+                               1);
+    factsLayout->addWidget(fact(QStringLiteral("PACKAGE"), signature), 1, Qt::AlignTop);
+  }
   if (facts.bind) {
     auto* bind = new QWidget;
     auto* bindLayout = new QHBoxLayout(bind);

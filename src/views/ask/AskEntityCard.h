@@ -30,7 +30,7 @@ class AskEntityCard : public RoundedBox {
   struct Facts {
     QString name;
     std::optional<QString> path;
-    qint32 pid = 0;
+    std::optional<qint32> pid;            // no PID or PACKAGE fact when no listed process holds it
     std::optional<QString> user;          // "—" when none
     std::optional<Signature> signature;   // "Checking…" when none
     std::optional<Bind> bind;             // no BIND ADDRESS fact when none

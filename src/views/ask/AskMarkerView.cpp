@@ -98,11 +98,24 @@ AskMarkerView::Card AskMarkerView::processCard(qint32 pid, const std::optional<P
 
 AskMarkerView::Card AskMarkerView::portCard(quint16 port, const ProcessListViewModel& store,
                                             const AskSnapshot& snapshot) {
-  if (const std::optional<PortEntry> row = AskChips::livePort(port, store)) return processCard(row->pid, row, store, snapshot);
-  if (const std::optional<SnapshotLookup::PortRow> remembered = snapshot.port(port)) {
-    const std::optional<SnapshotLookup::ProcessRow> owner = snapshot.process(remembered->pid);
+  if (const std::optional<PortEntry> row = AskChips::livePort(port, store)) {
+    if (row->hasProcess()) return processCard(row->pid, row, store, snapshot);
+    // A socket no listed process holds: its owner's word, bind address and user, and no pid.
     AskEntityCard::Facts facts;
-    facts.name = remembered->process;
+    facts.name = QStringLiteral("Port ") + QString::number(port);
+    facts.status = row->owner == PortOwner::needsRoot ? QStringLiteral("Owner needs root") : QStringLiteral("No process");
+    if (!row->user.isEmpty()) facts.user = row->user;
+    facts.bind = AskEntityCard::Bind{SocketInfo::endpoint(row->localAddress, row->localPort), row->state};
+    Card card;
+    card.facts = facts;
+    card.port = row;
+    return card;
+  }
+  if (const std::optional<SnapshotLookup::PortRow> remembered = snapshot.port(port)) {
+    const std::optional<SnapshotLookup::ProcessRow> owner =
+        remembered->pid ? snapshot.process(*remembered->pid) : std::nullopt;
+    AskEntityCard::Facts facts;
+    facts.name = remembered->pid ? remembered->process : QStringLiteral("Port ") + QString::number(port);
     facts.pid = remembered->pid;
     if (owner) {
       facts.path = owner->path;

@@ -115,7 +115,7 @@ AskPortsTable::Cells AskPortsTable::row(quint16 port, const ProcessListViewModel
     cells.address = entry->localAddress;
     cells.state = entry->state;
     cells.process = entry->processName;
-    cells.pid = entry->pid;
+    if (entry->hasProcess()) cells.pid = entry->pid;
     cells.exposed = exposedAt(entry->localAddress);
     return cells;
   }

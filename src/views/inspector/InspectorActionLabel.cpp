@@ -39,7 +39,17 @@ InspectorActionLabel::InspectorActionLabel(const QString& title, const QString& 
   setFont(titleFont());
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
-  setSizePolicy(expands ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // A narrow pane may take it below its natural width: the title is then elided.
+  setSizePolicy(expands ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QSize InspectorActionLabel::minimumSizeHint() const {
+  // The row's main action keeps its words; the hugging ones beside it give way first.
+  if (m_expands) return sizeHint();
+  const QFontMetricsF metrics(font());
+  const qreal symbol = Symbols::boxSize(kSymbolSize);
+  const qreal width = kHorizontalInset * 2 + symbol + kSpacing + metrics.horizontalAdvance(QChar(0x2026));
+  return {std::min(qCeil(width), sizeHint().width()), sizeHint().height()};
 }
 
 QSize InspectorActionLabel::sizeHint() const {
@@ -72,7 +82,9 @@ void InspectorActionLabel::paintEvent(QPaintEvent*) {
   // The content is centred: a hugging face is exactly as wide as it.
   const QFontMetricsF metrics(font());
   const qreal symbol = Symbols::boxSize(kSymbolSize);
-  const qreal contentWidth = symbol + kSpacing + metrics.horizontalAdvance(text());
+  const QString shown =
+      metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, all.width() - 2 * kHorizontalInset - symbol - kSpacing));
+  const qreal contentWidth = symbol + kSpacing + metrics.horizontalAdvance(shown);
   qreal x = std::max(kHorizontalInset, (all.width() - contentWidth) / 2.0);
   Symbols::paint(p, QRectF(x, (all.height() - symbol) / 2.0, symbol, symbol), m_systemImage, m_colours.tint,
                  kSymbolSize);
@@ -80,5 +92,5 @@ void InspectorActionLabel::paintEvent(QPaintEvent*) {
   p.setPen(m_colours.tint);
   p.setFont(font());
   const QRectF textBox(x, 0, all.width() - x - kHorizontalInset + 1, all.height());
-  p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+  p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

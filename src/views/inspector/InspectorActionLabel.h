@@ -30,7 +30,7 @@ class InspectorActionLabel : public QAbstractButton {
   qreal faceOpacity() const { return isEnabled() ? 1.0 : 0.4; }
 
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -170,7 +170,7 @@ void ProcessInspectorView::follow() {
   update(*entry, m_store.detailOf(*selection));
 }
 
-void ProcessInspectorView::select(qint32 pid) { m_store.setSelection(pid); }
+void ProcessInspectorView::select(qint32 pid) { m_store.revealProcess(pid); }
 
 void ProcessInspectorView::build(const ProcessEntry& entry) {
   m_shown = entry.identity();

@@ -83,7 +83,12 @@ QString AlertDialog::displayed(const QString& text, const QStringList& outside) 
     });
     if (match != parts.cend()) {
       flushOwn();
-      out += isolatedText(*match);
+      // A tool's message of several lines keeps its lines; each is isolated on its own.
+      const QStringList lines = match->split(QLatin1Char('\n'));
+      for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += QLatin1Char('\n');
+        if (!lines[i].isEmpty()) out += isolatedText(lines[i]);
+      }
       at += match->size();
     } else {
       own += text.at(at);

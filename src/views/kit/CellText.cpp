@@ -46,14 +46,12 @@ qreal CellText::draw(QPainter& p, const QRectF& box, const QString& text, const 
   const QPointF at(x, box.top() + (box.height() - shown.height) / 2.0);
   p.setFont(font);
   p.setPen(colour);
-  // drawText clips to the box a line that does not fit in it.
-  const bool clip = !box.contains(QRectF(at, QSizeF(shown.width, shown.height)));
-  if (clip) {
-    p.save();
-    p.setClipRect(box, Qt::IntersectClip);
-  }
+  // Always clipped to the box: a glyph's ink is not bounded by the line (a letter carrying
+  // thousands of stacked marks paints far above and below it, across the rows around).
+  p.save();
+  p.setClipRect(box, Qt::IntersectClip);
   p.drawStaticText(at, shown.text);
-  if (clip) p.restore();
+  p.restore();
   return std::min(box.width(), shown.width);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 class QPaintEvent;
@@ -32,7 +33,8 @@ class RoundedBox : public QWidget {
   QColor m_fill;
   QColor m_border;
   qreal m_radius;
-  Overlay* m_overlay = nullptr;
+  // A child that code clearing the box's children may delete.
+  QPointer<Overlay> m_overlay;
 };
 
 // A line of one colour, `thickness` high (or wide when vertical), stretching along the other axis.

@@ -386,8 +386,7 @@ void LaunchItemDetailView::buildSections() {
     link->setElideMode(Qt::ElideMiddle);
     link->setToolTip(QStringLiteral("Inspect in Processes"));
     connect(link, &QAbstractButton::clicked, &m_store, [this, pid = entry.pid] {
-      m_store.setMode(AppMode::processes);
-      m_store.setSelection(pid);
+      m_store.revealProcess(pid);
     });
     running->addRow(new InspectorRow(QStringLiteral("Process"), link));
     running->addRow(new InspectorRow(

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "views/kit/Fonts.h"
+#include "views/kit/PlainText.h"
 #include "views/kit/Theme.h"
 
 namespace {
@@ -20,7 +21,9 @@ LaunchStatusLabel::LaunchStatusLabel(LaunchItemStatus status, QWidget* parent) :
 
 LaunchStatusLabel::LaunchStatusLabel(const LaunchItem& item, QWidget* parent)
     : QWidget(parent), m_status(item.status()), m_text(word(item)) {
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // A state in words can be a long sentence: it gives way to a narrow pane and is elided there.
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  setToolTip(plainToolTip(m_text));
 }
 
 void LaunchStatusLabel::setStatus(LaunchItemStatus status) {
@@ -93,6 +96,13 @@ QSize LaunchStatusLabel::sizeHint() const {
   const QSizeF ideal = m_text.isEmpty() ? idealSize(m_status)
                                         : QSizeF(kDot + kGap + metrics.horizontalAdvance(m_text), metrics.height());
   return {int(std::ceil(ideal.width())) + 1, int(std::ceil(ideal.height()))};
+}
+
+QSize LaunchStatusLabel::minimumSizeHint() const {
+  if (m_text.isEmpty()) return sizeHint();
+  // The dot and an ellipsis.
+  const QFontMetricsF metrics(font());
+  return {int(std::ceil(kDot + kGap + metrics.horizontalAdvance(QChar(0x2026)))) + 1, int(std::ceil(metrics.height()))};
 }
 
 void LaunchStatusLabel::paintEvent(QPaintEvent*) {

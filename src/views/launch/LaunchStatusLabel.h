@@ -38,7 +38,7 @@ class LaunchStatusLabel : public QWidget {
   static QSizeF idealSize(LaunchItemStatus status);
 
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -283,8 +283,7 @@ void PortDetailView::build(const PortEntry& port, const std::optional<ProcessEnt
   column->addWidget(m_peers);
   // The owner's cards from the process inspector; their links go to the Processes view.
   const auto openProcess = [this](qint32 pid) {
-    m_store.setMode(AppMode::processes);
-    m_store.setSelection(pid);
+    m_store.revealProcess(pid);
   };
   const std::optional<ProcessDetail> detail = this->detail(owner);
   const QString unavailable = PortDetailView::unavailable(port, owner);

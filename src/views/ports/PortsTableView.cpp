@@ -273,7 +273,7 @@ void PortsTableView::dropHiddenSelection() {
   for (const PortEntry& row : m_rows)
     if (row.id() == selected->id()) return;
   QMetaObject::invokeMethod(this, [this, id = selected->id()] {
-    if (m_store.portSelection() == id) m_store.setPortSelection(std::nullopt);
+    if (m_store.portSelection() == id) m_store.dropPortSelection();
   }, Qt::QueuedConnection);
 }
 

@@ -215,8 +215,7 @@ InspectorSection* FindingDetailContent::process() {
     m_processLink->setTrailingAligned(true);
     m_processLink->setToolTip(plainToolTip(m_processLink->displayText()));
     connect(m_processLink, &QAbstractButton::clicked, this, [this, process] {
-      m_store.setMode(AppMode::processes);
-      m_store.setSelectedProcess(process);
+      m_store.revealProcess(process);
     });
     card->addRow(new InspectorRow(QStringLiteral("Process"), m_processLink));
   }

@@ -40,10 +40,14 @@ QString badgeText() { return QStringLiteral("NEW"); }
 
 void drawLine(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& colour) {
   if (box.width() <= 0) return;
+  p.save();
+  // The ink of stacked marks reaches past the line: kept to the box.
+  p.setClipRect(box, Qt::IntersectClip);
   p.setFont(font);
   p.setPen(colour);
   p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
              QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+  p.restore();
 }
 
 // Outside text on one line: breaks would split the row.

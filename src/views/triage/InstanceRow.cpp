@@ -99,8 +99,7 @@ InstanceRow::InstanceRow(ProcessListViewModel& model, const ProcessIdentity& pro
   layout->addWidget(m_terminate, 0, Qt::AlignVCenter);
 
   connect(m_open, &QAbstractButton::clicked, this, [this] {
-    m_store.setMode(AppMode::processes);
-    m_store.setSelectedProcess(m_process);
+    m_store.revealProcess(m_process);
   });
   connect(m_terminate, &QAbstractButton::clicked, this, [this] { m_store.requestKill(m_process, false); });
   refresh();
