@@ -15,7 +15,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -62,7 +65,10 @@ bool note(const QString& connection, const QDBusMessage& reply) {
   return answered;
 }
 
+bool anyConnecting();
+
 Connection cachedConnection(const QString& key) {
+  if (anyConnecting()) return {};
   QMutexLocker lock(&countsMutex);
   const auto found = reached.constFind(key);
   if (found == reached.cend()) return {};
@@ -83,6 +89,45 @@ void keepConnection(const QString& key, const Connection& connection) {
 // Connections are per address; one name each, shared by every thread.
 QString connectionName(const QString& route, const QString& address) {
   return QStringLiteral("quorvane-systemd-%1-%2").arg(route, address);
+}
+
+// Connecting waits for the bus daemon's (or the manager's) answer, which a stalled manager holds up with no limit
+// of Qt's: it runs on a thread of its own, waited for within one call's time. One still under way is not started
+// again; once it ends, the connection is there under its name.
+QMutex connectingMutex;
+QHash<QString, std::shared_future<void>> connecting;
+
+// Qt holds a lock of the whole process while it connects, which every lookup of a connection by name waits on:
+// while one of ours is under way, none is looked up.
+bool anyConnecting() {
+  QMutexLocker lock(&connectingMutex);
+  for (const auto& pending : std::as_const(connecting))
+    if (pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
+  return false;
+}
+
+// True once connected within the time; false when it failed or is still under way.
+bool connectWithin(const QString& name, std::function<void()> connect) {
+  std::shared_future<void> pending;
+  {
+    QMutexLocker lock(&connectingMutex);
+    auto found = connecting.find(name);
+    if (found == connecting.end() || found->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      lock.unlock();
+      if (anyConnecting()) return false;
+      if (QDBusConnection(name).isConnected()) return true;
+      lock.relock();
+      auto promise = std::make_shared<std::promise<void>>();
+      found = connecting.insert(name, promise->get_future().share());
+      std::thread([promise, connect = std::move(connect)] {
+        connect();
+        promise->set_value();
+      }).detach();
+    }
+    pending = *found;
+  }
+  if (pending.wait_for(std::chrono::milliseconds(kCallTimeoutMs)) != std::future_status::ready) return false;
+  return QDBusConnection(name).isConnected();
 }
 
 enum class Reach { answered, refused, stalled };
@@ -228,7 +273,12 @@ Connection Connection::user() {
   Connection c;
   if (!address.isEmpty()) {
     const QString name = connectionName(QStringLiteral("bus"), address);
-    QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+    if (!connectWithin(name, [address, name] { QDBusConnection::connectToBus(address, name); })) {
+      // Still connecting when a call would have timed out: the bus or its manager holds it up.
+      c.m_stalled = anyConnecting();
+      if (c.m_stalled) return c;
+    }
+    QDBusConnection bus(name);
     if (bus.isConnected()) {
       switch (answers(bus, false)) {
         case Reach::answered:
@@ -266,8 +316,16 @@ Connection Connection::reachPeer(const QString& runtimeDir) {
   const QString peerAddress = QStringLiteral("unix:path=") + socket;
   const QString name = connectionName(QStringLiteral("peer"), peerAddress);
   // A manager that re-executed closed the last connection: Qt keeps handing out the closed one under its name.
+  if (anyConnecting()) {
+    c.m_stalled = true;
+    return c;
+  }
   if (!QDBusConnection(name).isConnected()) QDBusConnection::disconnectFromPeer(name);
-  QDBusConnection peer = QDBusConnection::connectToPeer(peerAddress, name);
+  if (!connectWithin(name, [peerAddress, name] { QDBusConnection::connectToPeer(peerAddress, name); })) {
+    c.m_stalled = anyConnecting();
+    return c;
+  }
+  QDBusConnection peer(name);
   if (!peer.isConnected()) return c;
   switch (answers(peer, true)) {
     case Reach::answered:
