@@ -152,8 +152,8 @@ void ProcessListViewModel::resolveLaunchSignatures() {
   QStringList missing;
   for (const LaunchItem& item : std::as_const(m_launchItems)) {
     if (!item.program || !item.program->startsWith(QLatin1Char('/'))) continue;
-    if (!m_signatureCache.contains(*item.program) && !missing.contains(*item.program)) missing.append(*item.program);
+    if (!m_signatureCache.byPath.contains(*item.program) && !missing.contains(*item.program)) missing.append(*item.program);
   }
   if (missing.isEmpty()) return;
-  readSignatures(missing, [this] { setLaunchItems(withCachedSignatures(m_launchItems)); });
+  readSignatures(missing, {}, [this] { setLaunchItems(withCachedSignatures(m_launchItems)); });
 }
