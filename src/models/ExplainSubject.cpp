@@ -19,7 +19,7 @@ std::optional<QString> shortened(const std::optional<QString>& path, const QStri
 
 void takeSignature(ExplainSubject& subject, const std::optional<SignatureInfo>& signature) {
   if (!signature) return;
-  subject.signatureKind = signingLongName(signature->kind);
+  subject.signatureKind = signingName(*signature);
   subject.teamID = cleaned(signature->teamID);
   subject.identifier = cleaned(signature->identifier);
 }

@@ -50,9 +50,10 @@ const std::array<RuleText, 10> kRules{{
      "The binary was installed by none of the distribution's packages, so nothing links it to a known source. "
      "That is expected for locally compiled tools and worth checking for anything you did not build."},
     {FindingRule::noHardenedRuntime, "noHardenedRuntime", Severity::low,
-     "Developer ID binary without hardened runtime",
-     "This Developer ID binary runs without the hardened runtime, so the system does not protect it from code "
-     "injection by other processes running as you."},
+     "Third-party package binary without full hardening",
+     "This binary comes from a third party's package archive and was built without position independence, full "
+     "RELRO or a non-executable stack, so a memory bug in it is easier to turn into running code. Ask its vendor "
+     "for a hardened build."},
     {FindingRule::exposedListener, "exposedListener", Severity::low,
      "Service reachable from your local network",
      "This service is bound to every interface rather than to localhost, so other machines on your network "

@@ -29,10 +29,10 @@ QString ProcessEntry::signatureSortKey() const {
 
 bool ProcessEntry::sameButLoad(const ProcessEntry& other) const {
   // Every field but cpu and rss; a field added to the entry belongs here too.
-  static_assert(sizeof(void*) != 8 || sizeof(ProcessEntry) == 344, "a new field of ProcessEntry: compare it here");
+  static_assert(sizeof(void*) != 8 || sizeof(ProcessEntry) == 424, "a new field of ProcessEntry: compare it here");
   return pid == other.pid && ppid == other.ppid && uid == other.uid && isAccessible == other.isAccessible &&
          startTime == other.startTime && name == other.name && user == other.user && path == other.path &&
-         listeningPorts == other.listeningPorts && signature == other.signature;
+         listeningPorts == other.listeningPorts && signature == other.signature && image == other.image;
 }
 
 size_t qHash(const ProcessEntry& e, size_t seed) {
@@ -41,5 +41,10 @@ size_t qHash(const ProcessEntry& e, size_t seed) {
   seed = qHashMulti(seed, e.cpu.value_or(-1.0), e.cpu.has_value(), e.rss.value_or(0), e.rss.has_value(),
                     e.listeningPorts, e.isAccessible, e.signature.has_value());
   if (e.signature) seed = qHash(*e.signature, seed);
+  if (e.image) seed = qHash(*e.image, seed);
   return seed;
+}
+
+size_t qHash(const ImageIdentity& image, size_t seed) {
+  return qHashMulti(seed, image.device, image.inode, image.rootDevice, image.rootInode, image.mountNamespace);
 }

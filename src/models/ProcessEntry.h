@@ -23,6 +23,20 @@ struct ListeningPort {
 
 size_t qHash(const ListeningPort& port, size_t seed = 0);
 
+// The image a process runs, as the kernel holds it: the file /proc/<pid>/exe leads to, and the
+// root and mount namespace the process sees its files through.
+struct ImageIdentity {
+  quint64 device = 0;
+  quint64 inode = 0;
+  quint64 rootDevice = 0;
+  quint64 rootInode = 0;
+  quint64 mountNamespace = 0;  // 0 when it cannot be read
+
+  bool operator==(const ImageIdentity&) const = default;
+};
+
+size_t qHash(const ImageIdentity& image, size_t seed = 0);
+
 struct ProcessEntry {
   qint32 pid = 0;
   qint32 ppid = 0;
@@ -36,6 +50,7 @@ struct ProcessEntry {
   QList<ListeningPort> listeningPorts;  // distinct, ascending
   bool isAccessible = false;
   std::optional<SignatureInfo> signature;
+  std::optional<ImageIdentity> image;  // none when /proc/<pid>/exe cannot be read
 
   qint32 id() const { return pid; }
   ProcessIdentity identity() const { return {pid, startTime}; }

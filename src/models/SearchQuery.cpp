@@ -1,5 +1,7 @@
 #include "models/SearchQuery.h"
 
+#include <array>
+
 #include "models/Loopback.h"
 
 #include <limits>
@@ -168,7 +170,29 @@ bool SearchQuery::signature(const std::optional<SignatureInfo>& signature, const
   // The window's own words, beside the stored raw values.
   if (beginsWith(QStringLiteral("none"), value)) return signature->kind == SigningKind::unsigned_;
   if (beginsWith(QStringLiteral("package"), value)) return signature->kind == SigningKind::apple;
-  return beginsWith(toRaw(signature->kind), value);
+  if (beginsWith(toRaw(signature->kind), value)) return true;
+  // The words this system's verdicts are shown by, beside the stored raw kinds.
+  static const std::array<std::pair<SigningKind, const char*>, 10> words{{
+      {SigningKind::apple, "distribution"},
+      {SigningKind::developerID, "third-party"},
+      {SigningKind::developerID, "thirdparty"},
+      {SigningKind::developerID, "vendor"},
+      {SigningKind::development, "local"},
+      {SigningKind::appStore, "flatpak"},
+      {SigningKind::appStore, "snap"},
+      {SigningKind::appStore, "store"},
+      {SigningKind::unsigned_, "unpackaged"},
+      {SigningKind::unsigned_, "nopackage"},
+  }};
+  for (const auto& [kind, word] : words) {
+    if (kind != signature->kind || !beginsWith(QLatin1String(word), value)) continue;
+    // "flatpak" and "snap" each find their own store's apps.
+    const bool storeWord = qstrcmp(word, "flatpak") == 0 || qstrcmp(word, "snap") == 0;
+    if (storeWord && signature->store && signature->store->compare(QLatin1String(word), Qt::CaseInsensitive) != 0)
+      continue;
+    return true;
+  }
+  return signature->kind == SigningKind::apple && beginsWith(distributionName(), value);
 }
 
 bool SearchQuery::matches(const SearchTerm& term, const ProcessEntry& process, const SearchContext& context) {

@@ -43,7 +43,7 @@ size_t qHash(const SignatureInfo& info, size_t seed) {
                     info.identifier.has_value(), info.teamID.value_or(QString()), info.teamID.has_value(),
                     info.authorities, info.hardenedRuntime, info.isPlatformBinary,
                     info.error.value_or(QString()), info.error.has_value(), info.packageVersion.value_or(QString()),
-                    info.packageVersion.has_value());
+                    info.packageVersion.has_value(), info.store.value_or(QString()), info.store.has_value());
 }
 
 const QString& distributionName() { return distribution(); }
@@ -53,9 +53,10 @@ void setDistributionName(const QString& name) { distribution() = name; }
 QString signingLabel(const SignatureInfo& signature) {
   switch (signature.kind) {
     case SigningKind::apple: return distributionName();  // the system vendor here
-    case SigningKind::appStore: return QStringLiteral("App Store");
+    case SigningKind::appStore: return signature.store.value_or(QStringLiteral("App Store"));
     case SigningKind::developerID: return signature.teamID.value_or(QStringLiteral("Developer ID"));
-    case SigningKind::development: return QStringLiteral("Development");
+    case SigningKind::development:
+      return isPackageVerdict(signature) ? QStringLiteral("Local package") : QStringLiteral("Development");
     case SigningKind::adhoc: return QStringLiteral("Ad-hoc");
     case SigningKind::unsigned_: return QStringLiteral("No package");  // nothing here is signed
     case SigningKind::unknown: return QStringLiteral("Unknown");
@@ -63,9 +64,21 @@ QString signingLabel(const SignatureInfo& signature) {
   return QStringLiteral("Unknown");
 }
 
+QString signingName(const SignatureInfo& signature) {
+  if (isPackageVerdict(signature)) {
+    switch (signature.kind) {
+      case SigningKind::appStore: return signature.store.value_or(QStringLiteral("App Store"));
+      case SigningKind::developerID: return QStringLiteral("Third-party package");
+      case SigningKind::development: return QStringLiteral("Local package");
+      default: break;
+    }
+  }
+  return signingLongName(signature.kind);
+}
+
 QString signingLongName(SigningKind kind) {
   switch (kind) {
-    case SigningKind::apple: return distributionName() + QStringLiteral(" package");
+    case SigningKind::apple: return QStringLiteral("Distribution package");
     case SigningKind::appStore: return QStringLiteral("App Store");
     case SigningKind::developerID: return QStringLiteral("Developer ID");
     case SigningKind::development: return QStringLiteral("Development");
@@ -81,9 +94,11 @@ bool isPackageVerdict(const SignatureInfo& signature) {
     case SigningKind::apple:
     case SigningKind::unsigned_:
     case SigningKind::unknown: return !signature.teamID;
-    case SigningKind::appStore:
+    // A third-party archive's origin stands as its only authority; a local package has none.
     case SigningKind::developerID:
-    case SigningKind::development:
+      return signature.teamID && signature.authorities == QStringList{*signature.teamID};
+    case SigningKind::development: return !signature.teamID && signature.authorities.isEmpty() && signature.identifier;
+    case SigningKind::appStore: return signature.store.has_value();
     case SigningKind::adhoc: break;
   }
   return false;

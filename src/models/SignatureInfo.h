@@ -21,6 +21,7 @@ struct SignatureInfo {
   bool isPlatformBinary = false;
   std::optional<QString> error;  // only with kind unknown
   std::optional<QString> packageVersion;  // the version of the package named by identifier, when one is
+  std::optional<QString> store;  // "Flatpak" or "Snap": the store an appStore verdict's app came from
 
   static SignatureInfo unknown() { return {}; }
 
@@ -37,12 +38,16 @@ void setDistributionName(const QString& name);
 // The short word of a signature: the distribution ("Debian"), "App Store", the team id (or "Developer ID"),
 // "Development", "Ad-hoc", "Unsigned", "Unknown". Badges, sort keys and finding evidence share it.
 QString signingLabel(const SignatureInfo& signature);
-// The long name of a kind: "<distribution> package", "App Store", "Developer ID", "Development", …
+// The long name of a kind: "Distribution package", "App Store", "Developer ID", "Development", …
 QString signingLongName(SigningKind kind);
+// The long name of a verdict: what this system's packagers make of the kinds ("Third-party package",
+// "Local package", "Flatpak", "Snap"), else the kind's long name.
+QString signingName(const SignatureInfo& signature);
 
-// A verdict this system gives: a file checked against the package that installed it (apple), a file
-// of no package (unsigned) or one that could not be checked (unknown). Only the other kinds carry
-// team ids, platform flags and certificate authorities.
+// A verdict this system gives: a file checked against the package that installed it, with apt's word
+// on who packaged it (apple: the distribution; developerID: a third party's archive, its origin as
+// team; development: no archive), a Flatpak or Snap app (appStore with its store), a file of no
+// package (unsigned) or one that could not be checked (unknown).
 bool isPackageVerdict(const SignatureInfo& signature);
 // The package as "name version" (the name alone without a version); absent without a package.
 std::optional<QString> packageText(const SignatureInfo& signature);

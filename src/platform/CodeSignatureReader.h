@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "models/ProcessEntry.h"
 #include "models/SignatureInfo.h"
 
 // Who signed a running process or an executable on disk, condensed into a SignatureInfo.
@@ -28,16 +29,26 @@ struct Roots {
   QString packages = QStringLiteral("/var/lib/dpkg");  // the package database
   QString files;  // prefix of the paths the database names ("" = "/")
   QString proc = QStringLiteral("/proc");
+  // The root whose apt data says which archives carry the packages; none: a package's file is
+  // taken for the distribution's, as dpkg alone cannot tell.
+  std::optional<QString> apt = QStringLiteral("/");
 };
 
-// Signature of the running code, else of the file at path, else unknown.
+// Signature of the running code (the image /proc/<pid>/exe holds, judged in the process's own
+// root), else of the file at path, else unknown. `image`, when given, receives the identity of the
+// image that was read (none when it could not be opened).
 SignatureInfo read(qint32 pid, const std::optional<QString>& path);
-SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& roots);
+SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& roots,
+                   std::optional<ImageIdentity>* image = nullptr);
 // Signature of the file on disk; unknown when it cannot be opened.
 SignatureInfo read(const QString& path);
 SignatureInfo read(const QString& path, const Roots& roots);
 // What a process whose running image is no longer the file at its path carries.
 SignatureInfo replacedImage();
+// What a process whose code was never a file on disk (a memfd, an unlinked memory file) carries.
+SignatureInfo memoryImage();
+// What a process in another root whose package database cannot be read carries.
+SignatureInfo unreadableRoot();
 // Condenses what the service reported.
 SignatureInfo info(const SigningInformation& information);
 

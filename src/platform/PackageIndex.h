@@ -21,9 +21,14 @@ class PackageIndex {
     bool operator==(const Claim&) const = default;
   };
 
+  PackageIndex() = default;
+  ~PackageIndex();
+  PackageIndex(const PackageIndex&) = delete;
+  PackageIndex& operator=(const PackageIndex&) = delete;
+
   // Empty (no database) when <dpkg>/info holds no lists.
   static std::shared_ptr<const PackageIndex> build(const QString& dpkgFolder);
-  // Built once per folder and rebuilt when the database changes; safe on any thread.
+  // Built once per database (whatever path reaches its files) and rebuilt when it changes; safe on any thread.
   static std::shared_ptr<const PackageIndex> shared(const QString& dpkgFolder);
 
   bool isEmpty() const { return m_hashes.empty(); }
@@ -45,6 +50,7 @@ class PackageIndex {
 
  private:
   QString m_info;
+  int m_infoFd = -1;  // the info folder held open, for a database under another process's root
   QStringList m_stems;
   std::vector<std::pair<quint64, quint32>> m_hashes;  // sorted
   QHash<QByteArray, std::pair<QByteArray, QString>> m_divertedTo;  // to -> (from, diverting package)
@@ -52,4 +58,5 @@ class PackageIndex {
   QHash<QString, QString> m_versions;  // "name:arch" and "name" -> version
 
   QList<quint32> owners(const QByteArray& path) const;
+  std::optional<QByteArray> readInfo(const QString& name) const;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "models/ProcessEntry.h"
 #include "platform/LibProc.h"
 
 // One open /proc/<pid> folder: every file of the process is read relative to it, so the kernel
@@ -30,6 +31,8 @@ class ProcessDir {
   // in it for a process that is not dumpable, but never of the folder itself.
   std::optional<quint32> owner();
   std::optional<ExecutablePath> executablePath();
+  // The image /proc/<pid>/exe leads to, with the root and mount namespace the process sees.
+  std::optional<ImageIdentity> imageIdentity();
   std::optional<QString> firstArgument();
   std::optional<QList<FdInfo>> fileDescriptors();
   // Whether the descriptor table could be read, without reading it.

@@ -87,7 +87,7 @@ class Writer {
           << (p.user == owner_.loginName ? QStringLiteral("you") : clean(p.user))
           << (p.cpu ? fixed(*p.cpu, 1) : kDash) << (p.rss ? byteText(*p.rss) : kDash)
           << MachineSnapshot::timestamp(p.startTime)
-          << (p.signature ? signingLongName(p.signature->kind) : QStringLiteral("unknown"))
+          << (p.signature ? signingName(*p.signature) : QStringLiteral("unknown"))
           << (p.signature && p.signature->teamID ? clean(*p.signature->teamID) : QStringLiteral("none"))
           << (p.path ? clean(*p.path) : QStringLiteral("unknown"));
     return cells.join(kSeparator);

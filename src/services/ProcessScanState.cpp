@@ -184,10 +184,14 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
           next.path = executable->path;
           next.deleted = executable->deleted;
         }
+        // Only an exec (or a replaced file's mark) changes the image a process runs.
+        const bool sameImage = seen && !execed && next.path == before->path && next.deleted == before->deleted;
+        next.image = sameImage ? before->image : dir->imageIdentity();
         next.argv0 = dir->firstArgument();
       } else {
         next.path = before->path;
         next.deleted = before->deleted;
+        next.image = before->image;
         next.argv0 = before->argv0;
       }
       // Resident memory moves only with stat's own count, or while the process runs.
@@ -228,6 +232,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     entry.uid = *uid;
     entry.startTime = startTimeOf(stat->startTicks, boot);
     entry.path = next.path;
+    entry.image = next.image;
     if (next.deleted) result.deletedExecutables.insert(pid);
     place(entry, next);
     if (full && !dir) passed.append(result.processes.size() - 1);

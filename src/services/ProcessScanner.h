@@ -81,6 +81,7 @@ class State {
     quint32 uid = 0;
     std::optional<QString> path;
     bool deleted = false;
+    std::optional<ImageIdentity> image;
     std::optional<QString> argv0;
     quint64 statRss = 0;  // the rss field of stat, which moves with the resident count
     quint64 resident = 0;  // pages

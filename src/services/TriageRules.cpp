@@ -12,6 +12,7 @@
 #include "models/LaunchItem.h"
 #include "models/Loopback.h"
 #include "models/SocketInfo.h"
+#include "platform/CodeSignatureReader.h"
 #include "platform/HomeFolder.h"
 #include "services/Format.h"
 
@@ -140,8 +141,9 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
     make.add(FindingRule::unsignedExposed, endpoint(exposed.first()), evidence);
   }
 
-  // 2. A signature that could not be read; a file written after the start means it was replaced.
-  if (sig && sig->error) {
+  // 2. A signature that could not be read; a file written after the start means it was replaced. A
+  // container whose packages cannot be read is no sign of tampering: its code stays third-party.
+  if (sig && sig->error && *sig->error != *CodeSignatureReader::unreadableRoot().error) {
     std::optional<QDateTime> replaced;
     const std::optional<QDateTime> modified = p.path ? executableDates.value(*p.path) : std::nullopt;
     if (modified && *modified > p.startTime) replaced = modified;
@@ -151,6 +153,9 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
     if (replaced)
       make.add(FindingRule::binaryReplacedWhileRunning, std::nullopt, evidence, replaced,
                QStringLiteral("Executable written"));
+    else if (*sig->error == *CodeSignatureReader::memoryImage().error)
+      make.add(FindingRule::signatureUnverified, std::nullopt, evidence, std::nullopt, std::nullopt,
+               QStringLiteral("Executable running from memory only"));
     else
       make.add(FindingRule::signatureUnverified, std::nullopt, evidence);
   }
@@ -252,7 +257,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
                {signatureRow(*sig), {QStringLiteral("Identifier"), orNone(sig->identifier)}});
   }
 
-  // 8. Developer ID without the hardened runtime.
+  // 8. A third party's package (Developer ID's counterpart) built without full hardening.
   if (sig && sig->kind == SigningKind::developerID && !sig->hardenedRuntime) {
     make.add(FindingRule::noHardenedRuntime, std::nullopt,
              {signatureRow(*sig), {QStringLiteral("Hardening"), QStringLiteral("No")}});

@@ -47,6 +47,9 @@ ProcessListServices ProcessListServices::live() {
   ProcessListServices s;
   s.scan = [] { return ScanResult::of(ProcessScanner::scan()); };
   s.readSignature = [](const QString& path) { return CodeSignatureReader::read(path); };
+  s.readProcessSignature = [](const ProcessEntry& entry, std::optional<ImageIdentity>* image) {
+    return CodeSignatureReader::read(entry.pid, entry.path, CodeSignatureReader::Roots{}, image);
+  };
   s.fileIdentity = [](const QString& path) { return FileIdentity::of(path); };
   s.loadDetail = [](const ProcessEntry& entry, const std::optional<QString>& parentName) {
     return ProcessDetailLoader::load(entry, parentName);

@@ -62,6 +62,9 @@ struct ProcessListServices {
   // Run on a background thread.
   std::function<ScanResult()> scan;
   std::function<SignatureInfo(const QString& path)> readSignature;
+  // The signature of the image a process runs, judged in its own root; `image` receives the
+  // identity of the image read (none: it could not be opened). Unset: read by path.
+  std::function<SignatureInfo(const ProcessEntry& entry, std::optional<ImageIdentity>* image)> readProcessSignature;
   std::function<std::optional<FileIdentity>(const QString& path)> fileIdentity;
   std::function<ProcessDetail(const ProcessEntry& entry, const std::optional<QString>& parentName)> loadDetail;
   std::function<QList<LaunchItem>()> launchDefinitions;

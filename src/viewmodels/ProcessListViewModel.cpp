@@ -29,6 +29,7 @@ ProcessListViewModel::ProcessListViewModel(ProcessListServices services, QObject
       m_defaults(m_services.defaults ? *m_services.defaults : UserDefaults::standard()) {
   // 1. Initial values.
   m_lastRefresh = m_services.now();
+  m_signatureCache.readsImages = bool(m_services.readProcessSignature);
   // 2. The finding history.
   if (m_services.loadHistory) m_history = m_services.loadHistory();
   // 3. Who we are.

@@ -314,8 +314,9 @@ class ProcessListViewModel : public QObject {
   void sampleProcessHistory();
   // `identities`: of the listed executables, read with the scan; absent ones are read here.
   void resolveSignatures(const QHash<QString, std::optional<FileIdentity>>& identities = {});
-  // Reads the signatures of these files on the utility pool, caches them, then calls `done`.
-  void readSignatures(const QStringList& paths, std::function<void()> done);
+  // Reads the signatures of these files and of these processes' images on the utility pool,
+  // caches them, then calls `done`.
+  void readSignatures(const QStringList& paths, const QList<ProcessEntry>& processes, std::function<void()> done);
   void applySignatures(const QList<QPair<QString, SignatureInfo>>& read);
   std::optional<SignatureInfo> cachedSignature(const QString& path) const;
   // The cached signature of the process's file, or the replaced-image verdict for its pid.

@@ -168,12 +168,12 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
 void ProcessListViewModel::resolveLaunchSignatures() {
   QStringList missing;
   const auto want = [&](const QString& path) {
-    if (path.startsWith(QLatin1Char('/')) && !m_signatureCache.contains(path) && !missing.contains(path)) missing.append(path);
+    if (path.startsWith(QLatin1Char('/')) && !m_signatureCache.byPath.contains(path) && !missing.contains(path)) missing.append(path);
   };
   for (const LaunchItem& item : std::as_const(m_launchItems)) {
     if (item.program) want(*item.program);
     for (const LaunchCode& code : item.otherCode) want(code.path);
   }
   if (missing.isEmpty()) return;
-  readSignatures(missing, [this] { setLaunchItems(withCachedSignatures(m_launchItems)); });
+  readSignatures(missing, {}, [this] { setLaunchItems(withCachedSignatures(m_launchItems)); });
 }

@@ -14,6 +14,8 @@ namespace {
 
 // A signature read that failed is tried again after this long rather than kept for good.
 constexpr qint64 kFailedSignatureRetryMs = 5 * 60'000;
+// Images of processes that are gone are dropped, all at once, past this many.
+constexpr qsizetype kImageSignatureLimit = 16'384;
 // Launch jobs are resolved again after this long: a unit may have been added or changed.
 constexpr qint64 kJobCacheMs = 60'000;
 
@@ -262,8 +264,8 @@ void ProcessListViewModel::sampleProcessHistory() {
 }
 
 std::optional<SignatureInfo> ProcessListViewModel::cachedSignature(const QString& path) const {
-  const auto it = m_signatureCache.constFind(path);
-  if (it == m_signatureCache.cend()) return std::nullopt;
+  const auto it = m_signatureCache.byPath.constFind(path);
+  if (it == m_signatureCache.byPath.cend()) return std::nullopt;
   return it->signature;
 }
 
@@ -274,34 +276,42 @@ std::optional<SignatureInfo> ProcessListViewModel::processSignature(const Proces
 void ProcessListViewModel::resolveSignatures(const QHash<QString, std::optional<FileIdentity>>& identities) {
   if (m_signatureTaskRunning) return;
   const qint64 nowMs = m_services.steadyMs();
+  // A failed read is retried after a while; a success is kept while the image (or file) is the same.
+  const auto due = [nowMs](const CachedSignature& cached) {
+    return cached.signature.error && nowMs - cached.readAtMs >= kFailedSignatureRetryMs;
+  };
   QStringList missing;
   QSet<QString> seen;
+  QList<ProcessEntry> images;
+  QSet<ImageIdentity> seenImages;
   for (const ProcessEntry& entry : std::as_const(m_processes)) {
-    if (!entry.path || seen.contains(*entry.path)) continue;
-    seen.insert(*entry.path);
-    const auto it = m_signatureCache.constFind(*entry.path);
-    if (it == m_signatureCache.cend()) {
-      missing.append(*entry.path);
+    if (entry.image && m_signatureCache.readsImages) {
+      if (seenImages.contains(*entry.image)) continue;
+      seenImages.insert(*entry.image);
+      const auto it = m_signatureCache.byImage.constFind(*entry.image);
+      if (it == m_signatureCache.byImage.cend() || due(*it)) images.append(entry);
       continue;
     }
-    // A failed read is retried after a while; a success is kept until the file changes.
-    if (it->signature.error && nowMs - it->readAtMs >= kFailedSignatureRetryMs) missing.append(*entry.path);
+    if (!entry.path || seen.contains(*entry.path)) continue;
+    seen.insert(*entry.path);
+    const auto it = m_signatureCache.byPath.constFind(*entry.path);
+    if (it == m_signatureCache.byPath.cend() || due(*it)) missing.append(*entry.path);
   }
   // Files replaced since they were read (cheap stat per distinct path) are read again.
   if (m_services.fileIdentity) {
     for (const QString& path : std::as_const(seen)) {
-      const auto it = m_signatureCache.constFind(path);
-      if (it == m_signatureCache.cend() || missing.contains(path)) continue;
+      const auto it = m_signatureCache.byPath.constFind(path);
+      if (it == m_signatureCache.byPath.cend() || missing.contains(path)) continue;
       const auto read = identities.constFind(path);
       if (it->identity != (read != identities.cend() ? *read : m_services.fileIdentity(path))) missing.append(path);
     }
   }
-  if (missing.isEmpty()) {
+  if (missing.isEmpty() && images.isEmpty()) {
     if (m_firstScanDone) m_baselineDone = true;
     return;
   }
   m_signatureTaskRunning = true;
-  readSignatures(missing, [this] {
+  readSignatures(missing, images, [this] {
     QList<ProcessEntry> list = m_processes;
     for (ProcessEntry& entry : list) entry.signature = processSignature(entry);
     setProcesses(list);
@@ -311,25 +321,41 @@ void ProcessListViewModel::resolveSignatures(const QHash<QString, std::optional<
   });
 }
 
-void ProcessListViewModel::readSignatures(const QStringList& paths, std::function<void()> done) {
-  using Read = QList<std::tuple<QString, SignatureInfo, std::optional<FileIdentity>>>;
+void ProcessListViewModel::readSignatures(const QStringList& paths, const QList<ProcessEntry>& processes,
+                                          std::function<void()> done) {
+  struct Read {
+    QList<std::tuple<QString, SignatureInfo, std::optional<FileIdentity>>> files;
+    QList<std::pair<ImageIdentity, SignatureInfo>> images;
+  };
   auto read = m_services.readSignature;
+  auto readProcess = m_services.readProcessSignature;
   auto identify = m_services.fileIdentity;
   QtConcurrent::run(utilityPool(),
-                    [read, identify, paths] {
+                    [read, readProcess, identify, paths, processes] {
                       Read out;
-                      out.reserve(paths.size());
+                      out.files.reserve(paths.size());
                       for (const QString& path : paths) {
                         // Identity first: a file replaced during the read is read again next time.
                         std::optional<FileIdentity> id = identify ? identify(path) : std::nullopt;
-                        out.append({path, read(path), id});
+                        out.files.append({path, read(path), id});
+                      }
+                      for (const ProcessEntry& entry : processes) {
+                        std::optional<ImageIdentity> image;
+                        SignatureInfo signature = readProcess(entry, &image);
+                        // Kept only for the image the scan saw: a pid taken by another process since
+                        // is read again at the next refresh.
+                        if (image && image == entry.image) out.images.append({*image, std::move(signature)});
                       }
                       return out;
                     })
       .then(QCoreApplication::instance(), guarded(this, [this, done = std::move(done)](const Read& read) {
         const qint64 nowMs = m_services.steadyMs();
-        for (const auto& [path, signature, identity] : read)
-          m_signatureCache.insert(path, CachedSignature{signature, identity, nowMs});
+        for (const auto& [path, signature, identity] : read.files)
+          m_signatureCache.byPath.insert(path, CachedSignature{signature, identity, nowMs});
+        // One entry per image seen; images of processes long gone are let go with the oldest.
+        if (m_signatureCache.byImage.size() > kImageSignatureLimit) m_signatureCache.byImage.clear();
+        for (const auto& [image, signature] : read.images)
+          m_signatureCache.byImage.insert(image, CachedSignature{signature, std::nullopt, nowMs});
         ++m_signatureGeneration;
         done();
       }));

@@ -6,12 +6,18 @@ namespace RefreshPreparation {
 
 std::optional<SignatureInfo> signatureOf(const ProcessEntry& entry, const SignatureCache& cache,
                                          const QSet<qint32>& replacedExecutables) {
+  // The image itself tells a replaced file from code that never was one.
+  if (entry.image && cache.readsImages) {
+    const auto it = cache.byImage.constFind(*entry.image);
+    if (it == cache.byImage.cend()) return std::nullopt;
+    return it->signature;
+  }
   if (replacedExecutables.contains(entry.pid)) return CodeSignatureReader::replacedImage();
   // No readable executable (pid 1 to anyone but root): nothing will be read, so it is unknown now
   // rather than awaited for good.
   if (!entry.path) return SignatureInfo::unknown();
-  const auto it = cache.constFind(*entry.path);
-  if (it == cache.cend()) return std::nullopt;
+  const auto it = cache.byPath.constFind(*entry.path);
+  if (it == cache.byPath.cend()) return std::nullopt;
   return it->signature;
 }
 
@@ -77,7 +83,7 @@ RefreshPrepared prepare(ScanResult& scan, RefreshBasis basis, const ProcessListS
 
   if (services.fileIdentity) {
     for (const ProcessEntry& entry : std::as_const(scan.processes))
-      if (entry.path && !out.identities.contains(*entry.path))
+      if (entry.path && !(entry.image && basis.signatures.readsImages) && !out.identities.contains(*entry.path))
         out.identities.insert(*entry.path, services.fileIdentity(*entry.path));
   }
 

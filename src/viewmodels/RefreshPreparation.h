@@ -19,14 +19,21 @@
 using JobCache = QHash<ProcessIdentity, std::optional<LaunchJobInfo>>;
 using DefinitionDates = QHash<QString, std::optional<QDateTime>>;
 
-// A signature read, by path; an entry also remembers the file it was read from, so a replaced
-// executable is read again.
+// A signature read; an entry by path also remembers the file it was read from, so a replaced
+// file is read again.
 struct CachedSignature {
   SignatureInfo signature;
   std::optional<FileIdentity> identity;
   qint64 readAtMs = 0;  // steady clock
 };
-using SignatureCache = QHash<QString, CachedSignature>;
+// Processes' signatures by the image they run (whatever its path, root or mount namespace: the
+// same path in two containers is two images); files' (launch items', processes' whose image
+// cannot be read) by path.
+struct SignatureCache {
+  QHash<ImageIdentity, CachedSignature> byImage;
+  QHash<QString, CachedSignature> byPath;
+  bool readsImages = false;  // processes with an image are read by it; else every process by path
+};
 
 // What a refresh's background task takes from the store when the refresh starts.
 struct RefreshBasis {

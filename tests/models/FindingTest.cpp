@@ -36,7 +36,7 @@ TEST(FindingRuleTest, SeveritiesAndTitles) {
       {FindingRule::newLaunchJob, Severity::medium, "Service added recently"},
       {FindingRule::volatileLocation, Severity::medium, "Executable running from a temporary location"},
       {FindingRule::adhocSigned, Severity::low, "Binary from no package"},
-      {FindingRule::noHardenedRuntime, Severity::low, "Developer ID binary without hardened runtime"},
+      {FindingRule::noHardenedRuntime, Severity::low, "Third-party package binary without full hardening"},
       {FindingRule::exposedListener, Severity::low, "Service reachable from your local network"},
   };
   for (const auto& c : cases) {

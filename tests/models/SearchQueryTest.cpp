@@ -159,7 +159,7 @@ TEST(SearchQueryTest, TrimsHorizontalWhiteSpaceOnly) {
 
 TEST(SearchQueryTest, SignatureTest) {
   using K = SigningKind;
-  auto sig = [](K kind) { return std::optional<SignatureInfo>(SignatureInfo{kind, {}, {}, {}, false, false, {}, {}}); };
+  auto sig = [](K kind) { return std::optional<SignatureInfo>(SignatureInfo{kind, {}, {}, {}, false, false, {}, {}, {}}); };
   struct Case {
     const char* value;
     QList<K> matching;
@@ -180,6 +180,14 @@ TEST(SearchQueryTest, SignatureTest) {
       {"pack", {K::apple}},
       {"packages", {}},
       {"x", {}},
+      // The words the verdicts are shown by on this system, beside the raw kinds.
+      {"distribution", {K::apple}},
+      {"third-party", {K::developerID}},
+      {"Vendor", {K::developerID}},
+      {"local", {K::development}},
+      {"flatpak", {K::appStore}},
+      {"snap", {K::appStore}},
+      {"unpackaged", {K::unsigned_}},
   };
   const QList<K> all{K::apple, K::appStore, K::developerID, K::development, K::adhoc, K::unsigned_, K::unknown};
   for (const auto& c : cases) {
@@ -188,6 +196,12 @@ TEST(SearchQueryTest, SignatureTest) {
           << c.value << " on " << toRaw(kind).toStdString();
     EXPECT_FALSE(SearchQuery::signature(std::nullopt, u8(c.value))) << c.value;
   }
+  // A store's word finds that store's apps only.
+  auto flatpak = sig(K::appStore);
+  flatpak->store = QStringLiteral("Flatpak");
+  EXPECT_TRUE(SearchQuery::signature(flatpak, QStringLiteral("flat")));
+  EXPECT_TRUE(SearchQuery::signature(flatpak, QStringLiteral("store")));
+  EXPECT_FALSE(SearchQuery::signature(flatpak, QStringLiteral("snap")));
 }
 
 // --- Field tests on every row type -----------------------------------------------------------
@@ -209,7 +223,7 @@ ProcessEntry process(qint32 pid, quint32 uid, const char* user, const char* name
   e.name = u8(name);
   e.path = path;
   e.listeningPorts = ports;
-  if (kind) e.signature = SignatureInfo{*kind, {}, {}, {}, false, false, {}, {}};
+  if (kind) e.signature = SignatureInfo{*kind, {}, {}, {}, false, false, {}, {}, {}};
   return e;
 }
 

@@ -270,4 +270,53 @@ TEST(StorePipelineTest, AReplacedRunningImageReachesTheSignatureStep) {
   EXPECT_EQ(flagged, QList<qint32>{20});
 }
 
+// Processes of one path that run different images (the host's file, a container's own) each get
+// their image's verdict; each image is read once, and a pid that runs another image is read again.
+TEST(StorePipelineTest, SignaturesAreKeptByTheRunningImageNotByPath) {
+  StoreHarness h;
+  const QString path = QStringLiteral("/usr/bin/sleep");
+  const auto image = [](quint64 inode, quint64 mountNamespace) {
+    return ImageIdentity{64769, inode, 64769, 2, mountNamespace};
+  };
+  const auto running = [&](qint32 pid, const ImageIdentity& identity) {
+    ProcessEntry e = process(pid, "sleep", 501, path);
+    e.image = identity;
+    return e;
+  };
+  SignatureInfo packaged;
+  packaged.kind = SigningKind::apple;
+  packaged.isPlatformBinary = true;
+  SignatureInfo foreign;
+  foreign.error = QStringLiteral("The file differs from the one its package coreutils installed.");
+  auto reads = std::make_shared<std::atomic<int>>(0);
+  ProcessListServices services = h.services();
+  services.readProcessSignature = [reads, packaged, foreign](const ProcessEntry& e, std::optional<ImageIdentity>* read) {
+    ++*reads;
+    *read = e.image;
+    return e.image->inode == 100 ? packaged : foreign;
+  };
+  h.store = std::make_unique<ProcessListViewModel>(services);
+  h.setScan({running(30, image(100, 1)), running(31, image(200, 7)), running(32, image(100, 1))});
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(31).signature.has_value(); }));
+  EXPECT_EQ(reads->load(), 2);
+  EXPECT_EQ(h.machine->signatureReads.load(), 0);  // never by path
+  EXPECT_EQ(h.store->byPid().value(30).signature, packaged);
+  EXPECT_EQ(h.store->byPid().value(32).signature, packaged);
+  EXPECT_EQ(h.store->byPid().value(31).signature, foreign);
+  QList<qint32> flagged;
+  for (const Finding& f : h.store->findings())
+    if (f.rule == FindingRule::signatureUnverified) flagged += f.pids;
+  EXPECT_EQ(flagged, QList<qint32>{31});
+
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_EQ(reads->load(), 2);
+  // The pid now runs the host's image: its verdict follows without a read; another new image is read.
+  h.setScan({running(30, image(100, 1)), running(31, image(100, 1)), running(33, image(300, 9))});
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(33).signature.has_value(); }));
+  EXPECT_EQ(reads->load(), 3);
+  EXPECT_EQ(h.store->byPid().value(31).signature, packaged);
+}
+
 }  // namespace

@@ -38,9 +38,20 @@ TEST(SignatureBadge, LabelsSymbolsAndTooltips) {
   SignatureInfo changed = signature(SigningKind::unknown);
   changed.identifier = QStringLiteral("vim");
   changed.error = QStringLiteral("The file differs from the one its package vim installed.");
+  SignatureInfo thirdParty = signature(SigningKind::developerID, QStringLiteral("Example Vendor"));
+  thirdParty.authorities = {QStringLiteral("Example Vendor")};
+  thirdParty.identifier = QStringLiteral("vendortool");
+  thirdParty.packageVersion = QStringLiteral("1.0");
+  SignatureInfo local = signature(SigningKind::development);
+  local.identifier = QStringLiteral("tool");
+  local.packageVersion = QStringLiteral("4.0");
+  SignatureInfo flatpak = signature(SigningKind::appStore, QStringLiteral("flathub"));
+  flatpak.authorities = {QStringLiteral("flathub")};
+  flatpak.store = QStringLiteral("Flatpak");
+  flatpak.identifier = QStringLiteral("org.example.App");
   const Case cases[] = {
-      {signature(SigningKind::apple), "apple.logo", vendor, vendor + " package"},
-      {signature(SigningKind::apple, team), "apple.logo", vendor, vendor + " package · Q7XK2M9PLA"},
+      {signature(SigningKind::apple), "apple.logo", vendor, "Distribution package"},
+      {signature(SigningKind::apple, team), "apple.logo", vendor, "Distribution package · Q7XK2M9PLA"},
       {signature(SigningKind::appStore), "bag", "App Store", "App Store"},
       {signature(SigningKind::developerID), "checkmark.shield", "Developer ID", "Developer ID"},
       {signature(SigningKind::developerID, team), "checkmark.shield", "Q7XK2M9PLA", "Developer ID · Q7XK2M9PLA"},
@@ -48,8 +59,12 @@ TEST(SignatureBadge, LabelsSymbolsAndTooltips) {
       {signature(SigningKind::adhoc), "exclamationmark.triangle", "Ad-hoc", "Ad-hoc"},
       {signature(SigningKind::unsigned_), "shield.slash", "No package", "No package"},
       {signature(SigningKind::unknown), "questionmark.circle", "Unknown", "Unknown"},
-      {packaged, "apple.logo", vendor, vendor + " package · coreutils 9.1-1"},
+      {packaged, "apple.logo", vendor, "Distribution package · coreutils 9.1-1"},
       {changed, "questionmark.circle", "Unknown", "Unknown · vim"},
+      // What apt says of a verified package, and the stores.
+      {thirdParty, "checkmark.shield", "Example Vendor", "Third-party package · Example Vendor"},
+      {local, "checkmark.shield", "Local package", "Local package · tool 4.0"},
+      {flatpak, "bag", "Flatpak", "Flatpak · flathub"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.toolTip.toStdString());

@@ -20,6 +20,8 @@ QJsonValue orNull(const std::optional<QStringList>& list) {
 QJsonObject toJson(const SignatureInfo& s) {
   return QJsonObject{
       {QStringLiteral("kind"), toRaw(s.kind)},
+      {QStringLiteral("shown"), signingName(s)},
+      {QStringLiteral("store"), orNull(s.store)},
       {QStringLiteral("identifier"), orNull(s.identifier)},
       {QStringLiteral("packageVersion"), orNull(s.packageVersion)},
       {QStringLiteral("teamID"), orNull(s.teamID)},

@@ -9,11 +9,17 @@
 ProbeMachine probeMachine() {
   ProbeMachine machine;
   machine.scan = ProcessScanner::scan();
-  // The signatures the window's store reads: a running image that is no longer the file at its
-  // path carries the replaced-image error, else the file on disk is read, once per path.
+  // The signatures the window's store reads: the image each process runs, judged in its own root,
+  // once per image; a process whose image cannot be read by its path as before.
   QHash<QString, SignatureInfo> byPath;
+  QHash<ImageIdentity, SignatureInfo> byImage;
   for (ProcessEntry& process : machine.scan.processes) {
-    if (machine.scan.deletedExecutables.contains(process.pid)) {
+    if (process.image) {
+      auto found = byImage.constFind(*process.image);
+      if (found == byImage.constEnd())
+        found = byImage.insert(*process.image, CodeSignatureReader::read(process.pid, process.path));
+      process.signature = *found;
+    } else if (machine.scan.deletedExecutables.contains(process.pid)) {
       process.signature = CodeSignatureReader::replacedImage();
     } else if (process.path) {
       auto found = byPath.constFind(*process.path);

@@ -5,10 +5,15 @@
 #include <QMutex>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -17,9 +22,11 @@
 #include "platform/LibProc.h"
 #include "platform/OSRelease.h"
 #include "platform/PackageIndex.h"
+#include "platform/PackageOrigins.h"
 
 // A file's signature on Linux is its package: a file that a dpkg package installed and whose MD5
-// still matches the package's record is the system vendor's; a file of no package is unsigned.
+// still matches the package's record is verified, and apt's archives for the installed version say
+// who packaged it (the distribution, a third party, nobody's archive); a file of no package is unsigned.
 namespace CodeSignatureReader {
 
 namespace {
@@ -98,11 +105,228 @@ QList<QByteArray> aliases(const QByteArray& path) {
   return out;
 }
 
+
+// The contents of an open file, read once per file identity.
+std::optional<Contents> contentsOf(int fd, const struct stat& info) {
+  const FileIdentity identity = FileIdentity::of(info);
+  std::optional<Contents> contents = contentsCache().find(identity);
+  if (!contents) {
+    contents = readContents(fd);
+    if (!contents->md5.isEmpty()) contentsCache().insert(identity, *contents);
+  }
+  if (contents->md5.isEmpty()) return std::nullopt;
+  return contents;
+}
+
+// Who packaged a verified file: the archives apt knows for the installed version of its package.
+void classify(SignatureInfo& result, const QString& stem, const Roots& roots) {
+  const auto distribution = [&] {
+    return !roots.apt || *roots.apt == QLatin1String("/") ? OSRelease::distributionFullName()
+                                                          : OSRelease::fullName(QFile::encodeName(
+                                                                QStringLiteral("NAME=") + Distribution::of(*roots.apt).name));
+  };
+  result.kind = SigningKind::apple;
+  result.isPlatformBinary = true;
+  if (!roots.apt) {
+    result.authorities = {distribution()};
+    return;
+  }
+  const auto origins = PackageOrigins::shared(*roots.apt);
+  auto installed = origins->installed(stem);
+  if (!installed) installed = origins->installed(PackageIndex::packageName(stem));
+  if (!installed) {
+    // apt's data is unreadable or knows nothing of the package: dpkg's word alone stands.
+    result.authorities = {distribution()};
+    return;
+  }
+  if (installed->archives.isEmpty()) {
+    result.kind = SigningKind::development;
+    result.isPlatformBinary = false;
+    return;
+  }
+  const Distribution own = Distribution::of(*roots.apt);
+  for (const PackageOrigins::Archive& archive : std::as_const(installed->archives))
+    if (own.owns(archive.origin)) {
+      result.authorities = {distribution()};
+      return;
+    }
+  const PackageOrigins::Archive& first = installed->archives.first();
+  const QString who = !first.origin.isEmpty() ? first.origin
+                      : !first.label.isEmpty() ? first.label
+                      : !first.site.isEmpty()  ? first.site
+                                               : QStringLiteral("Unnamed archive");
+  result.kind = SigningKind::developerID;
+  result.isPlatformBinary = false;
+  result.teamID = who;
+  result.authorities = {who};
+}
+
+// The verdict of the database for a file whose contents were read, by the name the database uses.
+SignatureInfo verdict(const Contents& contents, const QString& inside, const PackageIndex& index, const Roots& roots) {
+  SignatureInfo result;
+  result.hardenedRuntime = contents.elf && contents.elf->hardened();
+  std::optional<PackageIndex::Claim> differing, unverifiable;
+  for (const QByteArray& candidate : aliases(QFile::encodeName(inside))) {
+    for (const PackageIndex::Claim& claim : index.claims(candidate)) {
+      const auto recorded = index.recordedMd5(claim);
+      if (recorded && *recorded == contents.md5) {
+        result.identifier = PackageIndex::packageName(claim.stem);
+        result.packageVersion = index.version(claim.stem);
+        classify(result, claim.stem, roots);
+        return result;
+      }
+      if (recorded) {
+        if (!differing) differing = claim;
+      } else if (!unverifiable && index.listed(claim)) {
+        unverifiable = claim;
+      }
+    }
+  }
+  if (differing) {
+    result.kind = SigningKind::unknown;
+    result.identifier = PackageIndex::packageName(differing->stem);
+    result.packageVersion = index.version(differing->stem);
+    result.error = QStringLiteral("The file differs from the one its package %1 installed.").arg(*result.identifier);
+    return result;
+  }
+  if (unverifiable) {
+    // Owned, but the package recorded no checksum for it: nothing to verify against.
+    result.kind = SigningKind::unknown;
+    result.identifier = PackageIndex::packageName(unverifiable->stem);
+    result.packageVersion = index.version(unverifiable->stem);
+    return result;
+  }
+  result.kind = SigningKind::unsigned_;
+  return result;
+}
+
+// A small text file under another process's root, its links resolved inside that root (a link
+// there to an absolute path must not lead into ours); absent when missing, unreadable or not a
+// regular file.
+std::optional<QByteArray> readAt(int root, const QByteArray& relative) {
+  open_how how{};
+  how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+  int fd = int(::syscall(SYS_openat2, root, relative.constData(), &how, sizeof how));
+  // Before Linux 5.6: no links followed at the last step at least.
+  if (fd < 0 && errno == ENOSYS) fd = ::openat(root, relative.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct stat info{};
+  std::optional<QByteArray> out;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= 256 * 1024) {
+    QByteArray text(qsizetype(info.st_size), Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
+    if (n >= 0) out = text.first(n);
+  }
+  ::close(fd);
+  return out;
+}
+
+// The value of `key` in `[group]` of an ini-style text.
+std::optional<QString> iniValue(QByteArrayView text, QByteArrayView group, QByteArrayView key) {
+  bool inGroup = false;
+  for (const QByteArray& raw : text.toByteArray().split('\n')) {
+    const QByteArrayView line = QByteArrayView(raw).trimmed();
+    if (line.startsWith('[')) {
+      inGroup = line.size() == group.size() + 2 && line.sliced(1, group.size()) == group;
+      continue;
+    }
+    if (inGroup && line.startsWith(key) && line.sliced(key.size()).trimmed().startsWith('='))
+      return QString::fromUtf8(line.sliced(key.size()).trimmed().sliced(1).trimmed());
+  }
+  return std::nullopt;
+}
+
+// A Flatpak app (its sandbox has /.flatpak-info) or a Snap (it runs from /snap/<name>/<revision>/).
+std::optional<SignatureInfo> storeApp(int rootFd, const QString& inside, const std::optional<Contents>& contents) {
+  SignatureInfo result;
+  result.kind = SigningKind::appStore;
+  result.hardenedRuntime = contents && contents->elf && contents->elf->hardened();
+  if (const auto info = readAt(rootFd, ".flatpak-info")) {
+    result.store = QStringLiteral("Flatpak");
+    result.identifier = iniValue(*info, "Application", "name");
+    if (const auto remote = iniValue(*info, "Instance", "origin"); remote && !remote->isEmpty()) {
+      result.teamID = *remote;
+      result.authorities = {*remote};
+    }
+    if (const auto branch = iniValue(*info, "Instance", "branch"); branch && !branch->isEmpty())
+      result.packageVersion = *branch;
+    return result;
+  }
+  const QStringList parts = inside.split(QLatin1Char('/'));
+  if (parts.size() < 5 || !parts[0].isEmpty() || parts[1] != QLatin1String("snap")) return std::nullopt;
+  const auto yaml =
+      readAt(rootFd, QFile::encodeName(QStringLiteral("snap/%1/%2/meta/snap.yaml").arg(parts[2], parts[3])));
+  if (!yaml) return std::nullopt;
+  result.store = QStringLiteral("Snap");
+  result.identifier = parts[2];
+  for (const QByteArray& raw : yaml->split('\n')) {
+    const QByteArrayView line(raw);
+    const auto value = [&](QByteArrayView key) -> std::optional<QString> {
+      if (!line.startsWith(key) || line.size() <= key.size() || line[key.size()] != ':') return std::nullopt;
+      QString text = QString::fromUtf8(line.sliced(key.size() + 1)).trimmed();
+      if (text.size() >= 2 && (text.front() == QLatin1Char('\'') || text.front() == QLatin1Char('"')) &&
+          text.back() == text.front())
+        text = text.sliced(1, text.size() - 2);
+      return text;
+    };
+    if (const auto name = value("name")) result.identifier = *name;
+    if (const auto version = value("version")) result.packageVersion = *version;
+    // Not every snap names one; the store's own account data is snapd's and root's only.
+    if (const auto publisher = value("publisher"); publisher && !publisher->isEmpty()) {
+      result.teamID = *publisher;
+      result.authorities = {*publisher};
+    }
+  }
+  return result;
+}
+
+// This program's own root and mount namespace, which a process sharing both sees files as we do.
+struct Place {
+  quint64 rootDevice = 0, rootInode = 0, mountNamespace = 0;
+  bool operator==(const Place&) const = default;
+};
+const Place& ownPlace() {
+  static const Place place = [] {
+    Place p;
+    struct stat info{};
+    if (::stat("/proc/self/root", &info) == 0) p = {quint64(info.st_dev), quint64(info.st_ino), 0};
+    if (::stat("/proc/self/ns/mnt", &info) == 0) p.mountNamespace = quint64(info.st_ino);
+    return p;
+  }();
+  return place;
+}
+
+// Code that has never been a file in a folder: a memfd, or an unnamed (O_TMPFILE) file of a memory
+// file system. A file deleted after its start was on disk once and keeps the replaced verdict.
+bool runsFromMemory(int fd, const QString& link) {
+  struct stat info{};
+  struct statfs fs{};
+  if (::fstat(fd, &info) != 0 || info.st_nlink != 0 || ::fstatfs(fd, &fs) != 0) return false;
+  const bool memoryFs = fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC || fs.f_type == HUGETLBFS_MAGIC;
+  if (!memoryFs) return false;
+  if (link.startsWith(QLatin1String("/memfd:"))) return true;
+  const QString leaf = link.mid(link.lastIndexOf(QLatin1Char('/')) + 1);
+  return leaf == QLatin1Char('#') + QString::number(quint64(info.st_ino));
+}
+
 }  // namespace
 
 SignatureInfo replacedImage() {
   SignatureInfo info;
   info.error = QStringLiteral("The running executable was replaced or deleted after it started.");
+  return info;
+}
+
+SignatureInfo memoryImage() {
+  SignatureInfo info;
+  info.error = QStringLiteral("The running code lives in memory only: no file on disk holds it.");
+  return info;
+}
+
+SignatureInfo unreadableRoot() {
+  SignatureInfo info;
+  info.error = QStringLiteral("runs in a container whose packages cannot be read");
   return info;
 }
 
@@ -126,74 +350,82 @@ SignatureInfo read(const QString& path, const Roots& roots) {
   const int fd = ::open(QFile::encodeName(*resolved).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return SignatureInfo::unknown();
   struct stat info{};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return SignatureInfo::unknown();
-  }
-  const FileIdentity identity = FileIdentity::of(info);
-  std::optional<Contents> contents = contentsCache().find(identity);
-  if (!contents) {
-    contents = readContents(fd);
-    if (!contents->md5.isEmpty()) contentsCache().insert(identity, *contents);
-  }
+  std::optional<Contents> contents;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) contents = contentsOf(fd, info);
   ::close(fd);
-  if (contents->md5.isEmpty()) return SignatureInfo::unknown();
-
-  SignatureInfo result;
-  result.hardenedRuntime = contents->elf && contents->elf->hardened();
-  std::optional<PackageIndex::Claim> differing, unverifiable;
-  for (const QByteArray& candidate : aliases(QFile::encodeName(inside))) {
-    for (const PackageIndex::Claim& claim : index->claims(candidate)) {
-      const auto recorded = index->recordedMd5(claim);
-      if (recorded && *recorded == contents->md5) {
-        result.kind = SigningKind::apple;
-        result.identifier = PackageIndex::packageName(claim.stem);
-        result.packageVersion = index->version(claim.stem);
-        result.authorities = {OSRelease::distributionFullName()};
-        result.isPlatformBinary = true;
-        return result;
-      }
-      if (recorded) {
-        if (!differing) differing = claim;
-      } else if (!unverifiable && index->listed(claim)) {
-        unverifiable = claim;
-      }
-    }
-  }
-  if (differing) {
-    result.kind = SigningKind::unknown;
-    result.identifier = PackageIndex::packageName(differing->stem);
-    result.packageVersion = index->version(differing->stem);
-    result.error = QStringLiteral("The file differs from the one its package %1 installed.").arg(*result.identifier);
-    return result;
-  }
-  if (unverifiable) {
-    // Owned, but the package recorded no checksum for it: nothing to verify against.
-    result.kind = SigningKind::unknown;
-    result.identifier = PackageIndex::packageName(unverifiable->stem);
-    result.packageVersion = index->version(unverifiable->stem);
-    return result;
-  }
-  result.kind = SigningKind::unsigned_;
-  return result;
+  if (!contents) return SignatureInfo::unknown();
+  return verdict(*contents, inside, *index, roots);
 }
 
 SignatureInfo read(qint32 pid, const std::optional<QString>& path) { return read(pid, path, Roots{}); }
 
-SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& roots) {
+SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& roots,
+                   std::optional<ImageIdentity>* image) {
+  if (image) image->reset();
   const KernelRoot kernel{roots.proc, QString(), roots.proc == QLatin1String("/proc")};
-  // The running code is /proc/<pid>/exe; the given path serves only when that cannot be read.
-  const auto image = pid > 0 ? LibProc::executablePath(pid, kernel) : std::nullopt;
-  if (!image) return path ? read(*path, roots) : SignatureInfo::unknown();
-  if (image->deleted) return replacedImage();
-  // The file at the path, as the process sees it (its own root), must still be the running image.
-  struct stat running{}, named{};
+  const auto link = pid > 0 ? LibProc::executablePath(pid, kernel) : std::nullopt;
+  if (!link) return path ? read(*path, roots) : SignatureInfo::unknown();
+
+  // The image itself, whatever mount namespace or root the process sees it through.
   const QByteArray base = kernel.procPath(QByteArray::number(pid));
-  if (::stat((base + "/exe").constData(), &running) == 0 &&
-      ::stat((base + "/root" + QFile::encodeName(image->path)).constData(), &named) == 0 &&
+  const int folder = ::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return SignatureInfo::unknown();
+  const int exe = ::openat(folder, "exe", O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int rootFd = ::openat(folder, "root", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const auto finish = [&](SignatureInfo info) {
+    for (const int fd : {exe, rootFd, folder})
+      if (fd >= 0) ::close(fd);
+    return info;
+  };
+  struct stat running{}, rootInfo{}, mounts{};
+  if (exe < 0 || ::fstat(exe, &running) != 0 || !S_ISREG(running.st_mode)) return finish(SignatureInfo::unknown());
+  const bool rootKnown = rootFd >= 0 && ::fstat(rootFd, &rootInfo) == 0;
+  const bool mountsKnown = ::fstatat(folder, "ns/mnt", &mounts, 0) == 0;
+  ImageIdentity identity{quint64(running.st_dev), quint64(running.st_ino), rootKnown ? quint64(rootInfo.st_dev) : 0,
+                         rootKnown ? quint64(rootInfo.st_ino) : 0, mountsKnown ? quint64(mounts.st_ino) : 0};
+  if (image) *image = identity;
+
+  if (link->deleted) return finish(runsFromMemory(exe, link->path) ? memoryImage() : replacedImage());
+  const Place place{identity.rootDevice, identity.rootInode, identity.mountNamespace};
+  const bool ownRoot = rootKnown && place.rootDevice == ownPlace().rootDevice &&
+                       place.rootInode == ownPlace().rootInode &&
+                       (!mountsKnown || !ownPlace().mountNamespace || place.mountNamespace == ownPlace().mountNamespace);
+
+  // The link names the image from our root; a chroot's own name for it lacks the chroot's folder.
+  QString inside = link->path;
+  if (!ownRoot) {
+    std::array<char, PATH_MAX> target;
+    const ssize_t n = ::readlinkat(folder, "root", target.data(), target.size());
+    const QString prefix = n > 0 ? QFile::decodeName(QByteArray(target.data(), n)) : QString();
+    if (prefix.size() > 1 && inside.startsWith(prefix + QLatin1Char('/'))) inside = inside.sliced(prefix.size());
+  }
+  // The file at that name, as the process sees it, must still be the running image.
+  struct stat named{};
+  if (rootKnown && ::fstatat(rootFd, QFile::encodeName(inside.sliced(1)).constData(), &named, 0) == 0 &&
       (running.st_dev != named.st_dev || running.st_ino != named.st_ino))
-    return replacedImage();
-  return read(image->path, roots);
+    return finish(replacedImage());
+
+  const std::optional<Contents> contents = contentsOf(exe, running);
+  if (!ownRoot || inside.startsWith(QLatin1String("/snap/"))) {
+    if (rootKnown)
+      if (auto app = storeApp(rootFd, inside, contents)) return finish(*app);
+  }
+  if (!contents) return finish(SignatureInfo::unknown());
+  if (ownRoot) {
+    const auto index = PackageIndex::shared(roots.packages);
+    if (!index || index->isEmpty()) return finish(SignatureInfo::unknown());
+    return finish(verdict(*contents, inside, *index, roots));
+  }
+
+  // Another root: its own package database and apt data, never ours.
+  const QString theirs = QFile::decodeName(base) + QStringLiteral("/root");
+  const auto index = rootKnown ? PackageIndex::shared(theirs + QStringLiteral("/var/lib/dpkg")) : nullptr;
+  if (!index || index->isEmpty()) return finish(unreadableRoot());
+  Roots own = roots;
+  own.packages = theirs + QStringLiteral("/var/lib/dpkg");
+  own.files = theirs;
+  own.apt = theirs;
+  return finish(verdict(*contents, inside, *index, own));
 }
 
 }  // namespace CodeSignatureReader

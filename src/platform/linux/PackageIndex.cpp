@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QMutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -14,18 +16,23 @@ namespace {
 
 quint64 pathHash(QByteArrayView path) { return quint64(qHash(path, 0x51ed270b7c3f9a41ULL)); }
 
-// What changes whenever dpkg installs, removes or diverts anything.
-QByteArray stamp(const QString& dpkgFolder) {
-  QByteArray out;
+// Which database a folder holds (the identities of its files, so every path to the same files,
+// a container's view of ours included, shares one index) and what changes whenever dpkg
+// installs, removes or diverts anything.
+std::pair<QByteArray, QByteArray> stamp(const QString& dpkgFolder) {
+  QByteArray identity, times;
   for (const char* name : {"/info", "/status", "/diversions"}) {
     struct stat info{};
-    if (::stat(QFile::encodeName(dpkgFolder + QLatin1String(name)).constData(), &info) == 0)
-      out += QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec)) +
-             '/' + QByteArray::number(qint64(info.st_size)) + ';';
-    else
-      out += "-;";
+    if (::stat(QFile::encodeName(dpkgFolder + QLatin1String(name)).constData(), &info) == 0) {
+      identity += QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino)) + ';';
+      times += QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec)) +
+               '/' + QByteArray::number(qint64(info.st_size)) + ';';
+    } else {
+      identity += "-;";
+      times += "-;";
+    }
   }
-  return out;
+  return {identity, times};
 }
 
 template <typename F>
@@ -69,9 +76,19 @@ QHash<QString, QString> versions(QByteArrayView text) {
 
 }  // namespace
 
+PackageIndex::~PackageIndex() {
+  if (m_infoFd >= 0) ::close(m_infoFd);
+}
+
 std::shared_ptr<const PackageIndex> PackageIndex::build(const QString& dpkgFolder) {
   auto index = std::make_shared<PackageIndex>();
   index->m_info = dpkgFolder + QStringLiteral("/info/");
+  if (dpkgFolder.startsWith(QLatin1String("/proc/"))) {
+    // Another process's root: the index outlives the process, so its files are read through a
+    // folder held open rather than through the process's path.
+    index->m_infoFd = ::open(QFile::encodeName(index->m_info).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (index->m_infoFd < 0) return index;
+  }
   const QStringList lists = QDir(index->m_info).entryList({QStringLiteral("*.list")}, QDir::Files, QDir::Name);
   for (const QString& file : lists) {
     const auto text = KernelRoot::readFile(QFile::encodeName(index->m_info + file));
@@ -105,13 +122,14 @@ std::shared_ptr<const PackageIndex> PackageIndex::shared(const QString& dpkgFold
   };
   // Never destroyed: a signature read on the utility pool may still run while the program exits.
   static auto* lock = new QMutex;
-  static auto* built = new QHash<QString, Built>;
+  static auto* built = new QHash<QByteArray, Built>;
+  const auto [identity, now] = stamp(dpkgFolder);
   QMutexLocker locker(lock);
-  const QByteArray now = stamp(dpkgFolder);
-  auto it = built->find(dpkgFolder);
+  auto it = built->find(identity);
   if (it != built->end() && it->stamp == now) return it->index;
+  if (built->size() >= 16) built->clear();  // an index per container root; rarely reached
   Built fresh{now, build(dpkgFolder)};
-  built->insert(dpkgFolder, fresh);
+  built->insert(identity, fresh);
   return fresh.index;
 }
 
@@ -146,8 +164,13 @@ QList<PackageIndex::Claim> PackageIndex::claims(const QByteArray& path) const {
   return result;
 }
 
+std::optional<QByteArray> PackageIndex::readInfo(const QString& name) const {
+  if (m_infoFd < 0) return KernelRoot::readFile(QFile::encodeName(m_info + name));
+  return KernelRoot::readFile("/proc/self/fd/" + QByteArray::number(m_infoFd) + '/' + QFile::encodeName(name));
+}
+
 std::optional<QByteArray> PackageIndex::recordedMd5(const Claim& claim) const {
-  const auto text = KernelRoot::readFile(QFile::encodeName(m_info + claim.stem + QStringLiteral(".md5sums")));
+  const auto text = readInfo(claim.stem + QStringLiteral(".md5sums"));
   if (!text) return std::nullopt;
   // "<32 hex>  <path without its leading slash>"
   const QByteArrayView wanted = QByteArrayView(claim.recordedPath).sliced(claim.recordedPath.startsWith('/') ? 1 : 0);
@@ -162,7 +185,7 @@ std::optional<QByteArray> PackageIndex::recordedMd5(const Claim& claim) const {
 }
 
 bool PackageIndex::listed(const Claim& claim) const {
-  const auto text = KernelRoot::readFile(QFile::encodeName(m_info + claim.stem + QStringLiteral(".list")));
+  const auto text = readInfo(claim.stem + QStringLiteral(".list"));
   if (!text) return false;
   bool found = false;
   eachLine(*text, [&](QByteArrayView line) { found = found || line == QByteArrayView(claim.recordedPath); });

@@ -113,6 +113,18 @@ std::optional<ExecutablePath> ProcessDir::executablePath() {
   return result;
 }
 
+std::optional<ImageIdentity> ProcessDir::imageIdentity() {
+  struct stat image{}, root{}, mounts{};
+  if (m_fd < 0 || ::fstatat(m_fd, "exe", &image, 0) != 0) return std::nullopt;
+  ImageIdentity out{quint64(image.st_dev), quint64(image.st_ino), 0, 0, 0};
+  if (::fstatat(m_fd, "root", &root, 0) == 0) {
+    out.rootDevice = quint64(root.st_dev);
+    out.rootInode = quint64(root.st_ino);
+  }
+  if (::fstatat(m_fd, "ns/mnt", &mounts, 0) == 0) out.mountNamespace = quint64(mounts.st_ino);
+  return out;
+}
+
 std::optional<QString> ProcessDir::firstArgument() {
   const auto text = read("cmdline");
   if (!text) return std::nullopt;

@@ -51,7 +51,7 @@ bool AskMarkerView::Card::looksLike(const Card& other) const {
 }
 
 QString AskMarkerView::signatureText(const SignatureInfo& signature) {
-  QString text = kindLabel(signature.kind);
+  QString text = isPackageVerdict(signature) ? signingName(signature) : kindLabel(signature.kind);
   if (signature.teamID && !signature.teamID->isEmpty()) text += QStringLiteral(" \u00B7 ") + *signature.teamID;
   return text;
 }

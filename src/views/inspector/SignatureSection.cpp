@@ -15,14 +15,18 @@
 
 namespace {
 
-QWidget* kindValue(SigningKind kind) {
+QWidget* kindValue(const SignatureInfo& signature) {
+  const SigningKind kind = signature.kind;
   auto* value = new QWidget;
   auto* row = new QHBoxLayout(value);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   const QColor colour = color(kind);
   row->addWidget(new SymbolView(SignatureBadge::symbolName(kind), colour, 13, value), 0, Qt::AlignVCenter);
-  auto* label = new QLabel(SignatureSection::kindLabel(kind), value);
+  // What apt and the stores say of a package is named in this system's words.
+  const bool linuxWords = isPackageVerdict(signature) && (kind == SigningKind::developerID ||
+                                                          kind == SigningKind::development || kind == SigningKind::appStore);
+  auto* label = new QLabel(linuxWords ? signingName(signature) : SignatureSection::kindLabel(kind), value);
   label->setObjectName(QStringLiteral("kindLabel"));
   label->setTextFormat(Qt::PlainText);
   label->setFont(Fonts::monospaced(12));
@@ -87,7 +91,7 @@ void SignatureSection::build() {
     return;
   }
   const SignatureInfo& signature = m_detail->signature;
-  addRow(new InspectorRow(QStringLiteral("Kind"), kindValue(signature.kind)));
+  addRow(new InspectorRow(QStringLiteral("Kind"), kindValue(signature)));
   if (isPackageVerdict(signature)) {
     for (InspectorRow* row : packageRows(signature)) addRow(row);
   } else {
@@ -105,15 +109,24 @@ QList<InspectorRow*> SignatureSection::packageRows(const SignatureInfo& signatur
   QList<InspectorRow*> rows;
   const std::optional<QString> package = packageText(signature);
   if (package) rows.append(new InspectorRow(QStringLiteral("Package"), new InspectorValue(*package, Theme::textPrimary(), true)));
-  // Who stands behind a package: the distribution whose archive it came from.
+  // Who stands behind a package: the distribution, or the third party, whose archive carries it;
+  // the store an app came from.
   if (package && !signature.authorities.isEmpty())
-    rows.append(new InspectorRow(QStringLiteral("Distribution"),
+    rows.append(new InspectorRow(signature.kind == SigningKind::apple       ? QStringLiteral("Distribution")
+                                 : signature.kind == SigningKind::appStore ? QStringLiteral("Source")
+                                                                           : QStringLiteral("Archive"),
                                  new InspectorValue(signature.authorities.first(), Theme::textPrimary(), false)));
-  if (signature.kind == SigningKind::apple) {
+  if (signature.kind == SigningKind::development && package) {
+    rows.append(new InspectorRow(QStringLiteral("Archive"),
+                                 new InspectorValue(QStringLiteral("None: installed from a file, or its archive is gone"),
+                                                    Theme::textTertiary(), false)));
+  }
+  if (signature.kind == SigningKind::apple || signature.kind == SigningKind::developerID ||
+      signature.kind == SigningKind::development) {
     rows.append(new InspectorRow(QStringLiteral("Checksum"),
                                  new InspectorValue(QStringLiteral("Verified against the package's checksum"),
                                                     Theme::accent(), false)));
-  } else if (package && !signature.error) {
+  } else if (package && !signature.error && signature.kind != SigningKind::appStore) {
     rows.append(new InspectorRow(QStringLiteral("Checksum"),
                                  new InspectorValue(QStringLiteral("The package recorded none for this file"),
                                                     Theme::textTertiary(), false)));

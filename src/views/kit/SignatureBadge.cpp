@@ -56,7 +56,7 @@ QString SignatureBadge::longName(SigningKind kind) { return signingLongName(kind
 
 QString SignatureBadge::toolTipText(const std::optional<SignatureInfo>& signature) {
   if (!signature) return {};
-  QString text = longName(signature->kind);
+  QString text = isPackageVerdict(*signature) ? signingName(*signature) : longName(signature->kind);
   if (signature->teamID) text += QStringLiteral(" · ") + *signature->teamID;
   else if (const auto package = isPackageVerdict(*signature) ? packageText(*signature) : std::nullopt)
     text += QStringLiteral(" · ") + *package;
