@@ -82,6 +82,30 @@ QString right(const QString& text, qsizetype limit) {
   return text.mid(position);
 }
 
+QString clamped(const QString& text, qsizetype most) {
+  if (text.size() <= most || most < 2) return text;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  QString out;
+  bool changed = false;
+  qsizetype from = 0;
+  for (qsizetype to = finder.toNextBoundary(); to >= 0; to = finder.toNextBoundary()) {
+    if (to - from > most) {
+      if (!changed) {
+        out.reserve(text.size());
+        out = text.left(from);
+        changed = true;
+      }
+      const qsizetype keep = text.at(from + most - 1).isHighSurrogate() ? most - 1 : most;
+      out += QStringView(text).mid(from, keep);
+      out += QChar(0x2026);
+    } else if (changed) {
+      out += QStringView(text).mid(from, to - from);
+    }
+    from = to;
+  }
+  return changed ? out : text;
+}
+
 QString leftMarkingSplit(const QString& text, qsizetype limit) {
   bool within = false;
   const qsizetype position = cutPosition(text, limit, &within);

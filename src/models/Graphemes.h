@@ -19,6 +19,10 @@ QString right(const QString& text, qsizetype limit);
 bool longerThan(const QString& text, qsizetype limit);
 // left(), and "…" after the cut when the text is longer.
 QString elided(const QString& text, qsizetype limit);
+// Every character of more than `most` UTF-16 units cut to them, with "…": what a view lays out
+// of a character carrying thousands of marks.
+constexpr qsizetype kShownUnits = 4 * kCodePointsPerCharacter;
+QString clamped(const QString& text, qsizetype most = kShownUnits);
 // left(), and "…" after a character the budget cut within itself.
 QString leftMarkingSplit(const QString& text, qsizetype limit);
 

@@ -56,6 +56,14 @@ TEST(Graphemes, CutsAtTheCharacterCountAndAtTheCodePointBudget) {
   EXPECT_EQ(codePoints(Graphemes::right(QStringLiteral("x") + heavy(5000), 3)), 3 * Graphemes::kCodePointsPerCharacter);
 }
 
+TEST(Graphemes, AViewLaysOutACharacterWithAFewOfItsMarks) {
+  const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+  const QString ordinary = QStringLiteral("Ports e\u0301 ") + family + QStringLiteral(" done");
+  EXPECT_EQ(Graphemes::clamped(ordinary), ordinary);
+  const QString shown = Graphemes::clamped(QStringLiteral("x ") + heavy(1'500'000) + QStringLiteral(" y"));
+  EXPECT_EQ(shown, QStringLiteral("x ") + heavy(Graphemes::kShownUnits - 1) + kEllipsis + QStringLiteral(" y"));
+}
+
 TEST(Graphemes, PreviewsAndTitlesOfOneEnormousCharacterStaySmall) {
   const QString letter = heavy(1'500'000);
   const qsizetype budget = ChatSummary::kTextLimit * Graphemes::kCodePointsPerCharacter;

@@ -1,6 +1,7 @@
 #include "views/ask/AskAnswerParts.h"
 
 #include "models/AskMarkup.h"
+#include "models/Graphemes.h"
 #include "services/AskFormat.h"
 
 namespace {
@@ -163,6 +164,8 @@ class Maker {
           p.at += size;
           chars += size;
         }
+        // A character carrying thousands of marks is laid out with a few of them.
+        if (cut.link.isEmpty()) cut.text = Graphemes::clamped(cut.text);
         piece.runs.append(std::move(cut));
       }
       sheet.add(p.kind, piece, sheet.paragraphs.isEmpty() ? 0 : p.gapAbove, p.mark);

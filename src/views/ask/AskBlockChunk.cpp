@@ -22,7 +22,7 @@ AskBlockChunk::AskBlockChunk(int spacing, Maker maker, QWidget* parent) : QWidge
 }
 
 bool AskBlockChunk::takes(qsizetype partCost) const {
-  return m_small && !m_parked && !m_views.isEmpty() && m_views.size() < kChunkParts && partCost >= 0 &&
+  return m_small && !m_sealed && !m_parked && !m_views.isEmpty() && m_views.size() < kChunkParts && partCost >= 0 &&
          partCost <= kSmallChars && m_chars + partCost <= kChunkChars;
 }
 
@@ -51,7 +51,7 @@ void AskBlockChunk::refreshLive() {
 }
 
 void AskBlockChunk::park() {
-  if (m_parked || !m_small || m_views.isEmpty()) return;
+  if (m_parked || !m_small || !m_sealed || m_views.isEmpty()) return;
   m_parked = true;
   setFixedHeight(height());
   m_live.clear();

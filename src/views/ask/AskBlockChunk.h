@@ -42,6 +42,9 @@ class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
   // Adds a view made from `part` at the foot; kept for making it again when `small`.
   void add(Made made, AskAnswerPart part, bool small);
   bool isSmall() const { return m_small; }
+  // Takes no more views; only then may it park (a run still being filled would else be parked
+  // after each view and the answer made of runs of one).
+  void seal() { m_sealed = true; }
 
   // The views shown now, in order (none while parked).
   const QList<QWidget*>& views() const { return m_views; }
@@ -63,4 +66,5 @@ class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
   qsizetype m_chars = 0;
   bool m_small = true;
   bool m_parked = false;
+  bool m_sealed = false;
 };

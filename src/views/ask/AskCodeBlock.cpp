@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "models/Graphemes.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/OutsideText.h"
 #include "views/kit/Theme.h"
@@ -48,7 +49,7 @@ void AskCodeBlock::makeMore() {
   auto* label = new QLabel;
   label->setTextFormat(Qt::PlainText);
   // Controls are made visible a piece at a time: over the whole block at once it would be one long step.
-  label->setText(OutsideText::visibleControls(m_code.mid(m_made, end - m_made)));
+  label->setText(Graphemes::clamped(OutsideText::visibleControls(m_code.mid(m_made, end - m_made))));
   label->setFont(Fonts::monospaced(12));
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   label->setWordWrap(false);

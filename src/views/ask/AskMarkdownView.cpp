@@ -109,6 +109,7 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
     if (deadline.hasExpired() || (!deadline.isForever() && deadline.remainingTimeNSecs() < clock.nsecsElapsed()))
       break;
   }
+  if (isComplete() && !m_chunks.isEmpty()) m_chunks.last()->seal();
   follow();
   if (m_band) m_band->schedule();
   return isComplete();
@@ -120,6 +121,7 @@ void AskMarkdownView::place() {
   const bool small = m_nextCost >= 0 && m_nextCost <= AskBlockChunk::kSmallChars && (!sliced || sliced->isComplete());
   AskBlockChunk* chunk = m_chunks.isEmpty() ? nullptr : m_chunks.last();
   if (!small || !chunk || !chunk->takes(m_nextCost)) {
+    if (chunk) chunk->seal();
     chunk = new AskBlockChunk(layout()->spacing(), [this](AskAnswerPart part) {
       AskSliced* parts = nullptr;
       AskBlockChunk::Made remade = view(std::move(part), &parts);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "models/Graphemes.h"
 #include "viewmodels/AskStore.h"
 #include "views/ask/AskAnswerView.h"
 #include "views/ask/AskThinkingView.h"
@@ -79,7 +80,7 @@ QWidget* AskTranscript::userPill(const QString& text) {
   auto* bubble = new RoundedBox(Theme::bgElevated(), Theme::stroke(), 9);
   auto* inner = new QHBoxLayout(bubble);
   inner->setContentsMargins(13, 8, 13, 8);
-  auto* label = AskViewParts::label(text, Fonts::system(13.5), Theme::textPrimary(), true);
+  auto* label = AskViewParts::label(Graphemes::clamped(text), Fonts::system(13.5), Theme::textPrimary(), true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // A wrapping label would take a narrow width of its own; a short question stays on one line.
   int natural = 0;
