@@ -53,6 +53,16 @@ std::optional<QString> execValue(const QString& program) {
   return quoted;
 }
 
+std::optional<QString> stringValue(const QString& path) {
+  if (!execValue(path)) return std::nullopt;
+  QString value = path;
+  value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  qsizetype end = value.size();
+  while (end > 0 && value.at(end - 1) == QLatin1Char(' ')) --end;
+  for (qsizetype i = end; i < value.size(); i += 2) value.replace(i, 1, QStringLiteral("\\s"));
+  return value;
+}
+
 std::optional<QString> execProgram(const QString& exec) {
   const QString value = unescapeString(exec).trimmed();
   if (value.isEmpty()) return std::nullopt;

@@ -15,6 +15,10 @@ namespace DesktopEntry {
 // None when the path cannot be written in the file (not absolute, a control character).
 std::optional<QString> execValue(const QString& program);
 
+// A path as a string value (TryExec=): backslashes doubled, a space at the end written "\s" so
+// that no reader trims it. None for the same paths execValue refuses.
+std::optional<QString> stringValue(const QString& path);
+
 // The program an Exec value runs (its first word, unquoted), or none when it does not parse.
 std::optional<QString> execProgram(const QString& exec);
 

@@ -47,6 +47,21 @@ struct ProtocolLog {
   }
 };
 
+// The files of Qt's plugin folder that a process has mapped, each once.
+QStringList loadedPlugins(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) return {};
+  const QString folder = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1Char('/');
+  QStringList plugins;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const qsizetype slash = line.indexOf('/');
+    if (slash < 0) continue;
+    const QString path = QFile::decodeName(line.mid(slash));
+    if (path.startsWith(folder) && !plugins.contains(path)) plugins.append(path);
+  }
+  return plugins;
+}
+
 class WaylandSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,6 +131,14 @@ TEST_F(WaylandSessionTest, WindowMapsNativelyAndQuitsOnSigterm) {
       << "the window did not map; the end of its output:\n" << log.text.right(4000).toStdString();
   // Docks and compositors find the desktop entry, and so the icon, by this id.
   EXPECT_TRUE(log.hasAppId(QStringLiteral("com.velkaris.quorvane")));
+  // The package check compares the Qt plugins the drawn window loaded with what the package depends on.
+  if (const QString list = qEnvironmentVariable("QUORVANE_LOADED_PLUGINS"); !list.isEmpty()) {
+    const QStringList plugins = loadedPlugins(m_app.processId());
+    ASSERT_FALSE(plugins.isEmpty()) << "no Qt plugin is mapped into the program";
+    QFile out(list);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << list.toStdString();
+    out.write(plugins.join(QLatin1Char('\n')).toUtf8() + '\n');
+  }
 
   m_app.terminate();
   ASSERT_TRUE(testsupport::waitUntil([&] { return m_app.state() == QProcess::NotRunning; }, kLimitMs));

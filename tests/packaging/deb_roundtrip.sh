@@ -33,10 +33,20 @@ deb=$(ls "$work"/quorvane_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb --field "$deb" Package Version Architecture Depends
 
+# Debian's own checks of the package: no error (warnings are fixed or said in the README).
+if command -v lintian >/dev/null; then
+  lintian_out=$(lintian --no-tag-display-limit "$deb" 2>&1 || true)
+  if grep -q '^E: ' <<<"$lintian_out"; then echo "lintian:"; echo "$lintian_out"; exit 1; fi
+  echo "lintian: no error"; grep '^W: ' <<<"$lintian_out" || true
+else
+  echo "lintian is not installed (scripts/setup installs it)"; exit 1
+fi
+
 "${apt[@]}" install "$deb" >/dev/null
 id=com.velkaris.quorvane
 listed=$(dpkg -L quorvane)
 for path in /usr/bin/quorvane /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
+            /usr/share/doc/quorvane/copyright /usr/share/doc/quorvane/changelog.gz \
             /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/icons/hicolor/16x16/apps/$id.png \
             /usr/share/icons/hicolor/512x512/apps/$id.png; do
   grep -qxF "$path" <<<"$listed" || { echo "dpkg -L quorvane does not list $path"; exit 1; }
@@ -48,9 +58,13 @@ echo "installed files:"; sed 's/^/  /' <<<"$files"
 
 # The installed program starts and quits on SIGTERM, as at logout: under a headless Wayland
 # compositor when there is one, else offscreen once it has taken over SIGTERM.
+# Every Qt plugin the drawn window loaded (image formats, icon engines, platforms and their
+# themes) comes from a package that the package's Depends bring, directly or through theirs.
 if [ -x "$build/tests/view_tests" ] && command -v weston >/dev/null; then
-  QUORVANE_PROGRAM=/usr/bin/quorvane "$build/tests/view_tests" --gtest_filter='WaylandSessionTest.*' \
-    --gtest_brief=1
+  QUORVANE_LOADED_PLUGINS=$work/plugins QUORVANE_PROGRAM=/usr/bin/quorvane "$build/tests/view_tests" \
+    --gtest_filter='WaylandSessionTest.*' --gtest_brief=1
+  [ -s "$work/plugins" ] || { echo "the window did not run in a Wayland session: its plugins are unknown"; exit 1; }
+  python3 "$here/plugins_depended_on.py" quorvane "$work/plugins"
 else
   home=$work/home; mkdir -m 700 "$home"
   HOME=$home QT_QPA_PLATFORM=offscreen /usr/bin/quorvane &

@@ -17,6 +17,13 @@ done
 work=$(mktemp -d "$build/install-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# Whether this distribution's validator knows SingleMainWindow (desktop-file-utils 0.27 and later).
+printf '[Desktop Entry]\nType=Application\nName=Probe\nExec=probe\nSingleMainWindow=true\n' >"$work/probe.desktop"
+knows_single_main_window=no
+if probe=$(desktop-file-validate "$work/probe.desktop" 2>&1) && ! grep -q SingleMainWindow <<<"$probe"; then
+  knows_single_main_window=yes
+fi
+
 sizes=(16 22 24 32 48 64 128 256 512)
 expected() {
   echo "bin/quorvane"
@@ -24,6 +31,8 @@ expected() {
   echo "share/icons/hicolor/scalable/apps/$id.svg"
   for s in "${sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/$id.png"; done
   echo "share/metainfo/$id.metainfo.xml"
+  echo "share/doc/quorvane/copyright"
+  echo "share/doc/quorvane/changelog.gz"
 }
 
 # The desktop entry's Exec quotes what the path needs: a plain prefix and one with a space, a
@@ -36,10 +45,8 @@ for name in plain 'odd "name" $HOME'; do
   test -x "$prefix/bin/quorvane"
 
   entry="$prefix/share/applications/$id.desktop"
-  # desktop-file-utils before 0.27 (Debian 12 has 0.26) predates the SingleMainWindow key of the
-  # entry format 1.5 and calls it an unknown key; that one complaint is expected there.
-  out=$(desktop-file-validate "$entry" 2>&1 | grep -v 'key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' || true)
-  if [ -n "$out" ]; then echo "desktop-file-validate: $out"; exit 1; fi
+  # Every message counts, warnings and hints included.
+  if ! out=$(desktop-file-validate "$entry" 2>&1) || [ -n "$out" ]; then echo "desktop-file-validate: $out"; exit 1; fi
 
   # Start at login, enabled for the installed program, writes an autostart entry that starts
   # the same program as the menu's entry.
@@ -47,6 +54,9 @@ for name in plain 'odd "name" $HOME'; do
   if out=$(XDG_CONFIG_HOME="$work/config" "$build/quorvane-probe" login-item enable --program "$prefix/bin/quorvane"); then
     autostart="$work/config/autostart/$id.desktop"
     grep -qx enabled <<<"$out" || { echo "login item: $out"; exit 1; }
+    if ! out=$(desktop-file-validate "$autostart" 2>&1) || [ -n "$out" ]; then
+      echo "desktop-file-validate (autostart): $out"; exit 1
+    fi
   elif grep -q '(none)' <<<"$out"; then
     echo "note: the build folder is in a temporary folder, where start at login is refused"
   else
@@ -54,7 +64,7 @@ for name in plain 'odd "name" $HOME'; do
   fi
 
   # The entry starts the installed program, as the desktop would read its Exec line.
-  python3 - "$entry" "$prefix/bin/quorvane" "$autostart" <<'PY'
+  python3 - "$entry" "$prefix/bin/quorvane" "$autostart" "$knows_single_main_window" <<'PY'
 import os, sys
 def read(path):
     keys = {}
@@ -92,11 +102,16 @@ assert argv == [sys.argv[2]], (argv, sys.argv[2])
 if sys.argv[3]:
     login = program(read(sys.argv[3]))
     assert [os.path.realpath(login[0])] == [os.path.realpath(argv[0])], (login, argv)
+    # Once the program is gone, the session skips the entry rather than fail to start it.
+    try_exec = read(sys.argv[3])["TryExec"].replace("\\s", " ").replace("\\\\", "\\")
+    assert os.path.realpath(try_exec) == os.path.realpath(argv[0]), (try_exec, argv)
 assert keys["TryExec"].replace("\\\\", "\\") == sys.argv[2], keys["TryExec"]
 for key, value in {"GenericName": "System Monitor", "Categories": "System;Monitor;Security;",
                    "Icon": "com.velkaris.quorvane", "StartupWMClass": "Quorvane",
-                   "SingleMainWindow": "true"}.items():
+                   "X-GNOME-SingleWindow": "true"}.items():
     assert keys.get(key) == value, (key, keys.get(key))
+# The format's own key only where this distribution's validator knows it.
+assert keys.get("SingleMainWindow") == ("true" if sys.argv[4] == "yes" else None), keys.get("SingleMainWindow")
 PY
 
   appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"

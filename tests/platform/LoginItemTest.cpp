@@ -20,36 +20,42 @@ TEST(LoginItemTest, ExecLineOfAwkwardPaths) {
   struct Case {
     QString program;
     std::optional<QString> exec;  // none: the path cannot be written in the file
+    QString tryExec;               // the same path as a plain string value
   };
   const Case cases[] = {
-      {"/usr/bin/quorvane", R"("/usr/bin/quorvane")"},
-      {"/opt/My Apps/quorvane", R"("/opt/My Apps/quorvane")"},
-      {"/opt/$HOME/quorvane", R"("/opt/\\$HOME/quorvane")"},
-      {"/opt/100%/quorvane", R"("/opt/100%%/quorvane")"},
-      {"/opt/%f/quorvane", R"("/opt/%%f/quorvane")"},
-      {R"(/opt/back\slash/quorvane)", R"("/opt/back\\\\slash/quorvane")"},
-      {"/opt/tick`id`/quorvane", R"("/opt/tick\\`id\\`/quorvane")"},
-      {R"(/opt/say "hi"/quorvane)", R"("/opt/say \\"hi\\"/quorvane")"},
-      {"/opt/semi;colon & pipe|/quorvane", R"("/opt/semi;colon & pipe|/quorvane")"},
-      {"/opt/café/quorvane", R"("/opt/café/quorvane")"},
-      {"/opt/line\nbreak/quorvane", std::nullopt},
-      {"/opt/tab\there/quorvane", std::nullopt},
-      {"relative/quorvane", std::nullopt},
+      {"/usr/bin/quorvane", R"("/usr/bin/quorvane")", "/usr/bin/quorvane"},
+      {"/opt/My Apps/quorvane", R"("/opt/My Apps/quorvane")", "/opt/My Apps/quorvane"},
+      {"/opt/$HOME/quorvane", R"("/opt/\\$HOME/quorvane")", "/opt/$HOME/quorvane"},
+      {"/opt/100%/quorvane", R"("/opt/100%%/quorvane")", "/opt/100%/quorvane"},
+      {"/opt/%f/quorvane", R"("/opt/%%f/quorvane")", "/opt/%f/quorvane"},
+      {R"(/opt/back\slash/quorvane)", R"("/opt/back\\\\slash/quorvane")", R"(/opt/back\\slash/quorvane)"},
+      {"/opt/tick`id`/quorvane", R"("/opt/tick\\`id\\`/quorvane")", "/opt/tick`id`/quorvane"},
+      {R"(/opt/say "hi"/quorvane)", R"("/opt/say \\"hi\\"/quorvane")", R"(/opt/say "hi"/quorvane)"},
+      {"/opt/semi;colon & pipe|/quorvane", R"("/opt/semi;colon & pipe|/quorvane")", "/opt/semi;colon & pipe|/quorvane"},
+      {"/opt/café/quorvane", R"("/opt/café/quorvane")", "/opt/café/quorvane"},
+      // Readers trim the end of a value; the escape keeps the spaces.
+      {"/opt/quorvane  ", R"("/opt/quorvane  ")", R"(/opt/quorvane\s\s)"},
+      {"/opt/line\nbreak/quorvane", std::nullopt, {}},
+      {"/opt/tab\there/quorvane", std::nullopt, {}},
+      {"relative/quorvane", std::nullopt, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program.toStdString());
     const std::optional<QString> exec = DesktopEntry::execValue(c.program);
     EXPECT_EQ(exec, c.exec);
     if (!exec) {
+      EXPECT_FALSE(DesktopEntry::stringValue(c.program).has_value());
       EXPECT_FALSE(LoginItem::entryFor(c.program).has_value());
       continue;
     }
     // What a session reads back is the same path.
     EXPECT_EQ(DesktopEntry::execProgram(*exec), c.program);
+    EXPECT_EQ(DesktopEntry::stringValue(c.program), c.tryExec);
+    // The session skips the entry once the program is gone: TryExec names it.
     ASSERT_TRUE(LoginItem::entryFor(c.program).has_value());
     EXPECT_EQ(*LoginItem::entryFor(c.program),
               QByteArray("[Desktop Entry]\nType=Application\nName=Quorvane\nExec=") + exec->toUtf8() +
-                  QByteArray("\nTerminal=false\n"));
+                  QByteArray("\nTryExec=") + c.tryExec.toUtf8() + QByteArray("\nTerminal=false\n"));
   }
 }
 

@@ -320,26 +320,31 @@ TEST(LaunchActionsManager, AnEntryTheDesktopStartedItself) {
   const ManagerEnvironment environment(*manager, machine.path());
   const QString user = manager->configHome() + QStringLiteral("/autostart");
   ASSERT_TRUE(QDir().mkpath(user));
-  for (const char* name : {"scoped", "serviced"}) {
-    QFile f(user + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".desktop"));
+  // The running program is found by its control group's unit name among all of the account's
+  // processes; another copy of this test (a second suite beside this one) runs units of its own
+  // under another manager, so the names carry this process's pid.
+  const QString tag = QString::number(QCoreApplication::applicationPid());
+  const QString scoped = QStringLiteral("scoped") + tag, serviced = QStringLiteral("serviced") + tag;
+  for (const QString& name : {scoped, serviced}) {
+    QFile f(user + QLatin1Char('/') + name + QStringLiteral(".desktop"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(entryText("/bin/sleep 1006", "X-systemd-skip=true\n"));
   }
   ASSERT_TRUE(manager->reload());
+  const QString scopeUnit = QStringLiteral("app-gnome-%1-4242.scope").arg(scoped);
+  const QString serviceUnit = QStringLiteral("app-%1@0f3e.service").arg(serviced);
   // As GNOME does: a scope made for the program it starts.
   QProcess scope;
   scope.setProcessEnvironment(manager->environment());
   scope.start(QStringLiteral("systemd-run"), {QStringLiteral("--user"), QStringLiteral("--scope"),
-                                              QStringLiteral("--unit=app-gnome-scoped-4242.scope"), QStringLiteral("--"),
+                                              QStringLiteral("--unit=") + scopeUnit, QStringLiteral("--"),
                                               QStringLiteral("/bin/sleep"), QStringLiteral("1006")});
   ASSERT_TRUE(scope.waitForStarted(30000));
   // As KDE does: a service made for it.
   const auto service = manager->run(QStringLiteral("systemd-run"),
-                                    {QStringLiteral("--user"), QStringLiteral("--unit=app-serviced@0f3e.service"),
+                                    {QStringLiteral("--user"), QStringLiteral("--unit=") + serviceUnit,
                                      QStringLiteral("--"), QStringLiteral("/bin/sleep"), QStringLiteral("1007")});
   ASSERT_EQ(service.exitCode, 0) << service.err.toStdString();
-  const QString scopeUnit = QStringLiteral("app-gnome-scoped-4242.scope");
-  const QString serviceUnit = QStringLiteral("app-serviced@0f3e.service");
   ASSERT_TRUE(testsupport::waitUntil([&] {
     return stateOf(*manager, scopeUnit).startsWith(QLatin1String("active")) &&
            stateOf(*manager, serviceUnit).startsWith(QLatin1String("active"));
@@ -349,13 +354,14 @@ TEST(LaunchActionsManager, AnEntryTheDesktopStartedItself) {
                                 .out.trimmed()
                                 .toLongLong();
   const struct {
-    const char* label;
+    QString label;
     QString unit;
     qint64 pid;
-  } cases[] = {{"scoped.desktop", scopeUnit, scope.processId()}, {"serviced.desktop", serviceUnit, servicePid}};
+  } cases[] = {{scoped + QStringLiteral(".desktop"), scopeUnit, scope.processId()},
+               {serviced + QStringLiteral(".desktop"), serviceUnit, servicePid}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const auto entry = listed(QString::fromLatin1(c.label));
+    SCOPED_TRACE(c.label.toStdString());
+    const auto entry = listed(c.label);
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->isLoaded);
     EXPECT_EQ(entry->pid.value_or(0), c.pid);
@@ -363,8 +369,8 @@ TEST(LaunchActionsManager, AnEntryTheDesktopStartedItself) {
     const auto stopped = AutostartActions::run(A::unload, *entry);
     EXPECT_EQ(stopped.kind, K::succeeded) << stopped.message.toStdString();
     EXPECT_FALSE(stateOf(*manager, c.unit).startsWith(QLatin1String("active"))) << stateOf(*manager, c.unit).toStdString();
-    EXPECT_TRUE(unitFileBytes(user + QLatin1Char('/') + QLatin1String(c.label)).contains("\nHidden=true\n"));
-    const auto after = listed(QString::fromLatin1(c.label));
+    EXPECT_TRUE(unitFileBytes(user + QLatin1Char('/') + c.label).contains("\nHidden=true\n"));
+    const auto after = listed(c.label);
     ASSERT_TRUE(after);
     EXPECT_FALSE(after->isLoaded);
   }

@@ -54,18 +54,22 @@ std::string describe(const View& view) {
 }
 
 // The helper of tests/fixtures/scan: two processes that open, pass and close sockets on command.
+// A loaded machine can take over ten seconds to start an interpreter (through a version
+// manager's shim, more so): the waits are limits for a helper that hangs, not a pace.
 class SocketHolder {
+  static constexpr int kLimitMs = 120000;
+
  public:
   SocketHolder() {
     m_process.start(QStringLiteral("python3"), {testsupport::fixture("scan/sockets.py")});
     m_ok = m_process.waitForStarted();
-    while (m_ok && !m_process.canReadLine()) m_ok = m_process.waitForReadyRead(10000);
+    while (m_ok && !m_process.canReadLine()) m_ok = m_process.waitForReadyRead(kLimitMs);
     const QList<QByteArray> pids = m_process.readLine().trimmed().split(' ');
     if (pids.size() == 2) m_pids = {pids[0].toInt(), pids[1].toInt()};
   }
   ~SocketHolder() {
     m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) m_process.kill();
+    if (!m_process.waitForFinished(kLimitMs)) m_process.kill();
     m_process.waitForFinished();
   }
   bool ok() const { return m_ok && m_pids.size() == 2; }
@@ -80,7 +84,7 @@ class SocketHolder {
   bool command(const char* line) {
     m_process.write(QByteArray(line) + '\n');
     while (!m_process.canReadLine())
-      if (!m_process.waitForReadyRead(10000)) return false;
+      if (!m_process.waitForReadyRead(kLimitMs)) return false;
     const QList<QByteArray> answer = m_process.readLine().trimmed().split(' ');
     if (answer.value(0) != "ok") return false;
     const qint32 third = answer.value(1).toInt();

@@ -141,8 +141,11 @@ std::optional<QString> usableProgram(const QString& path) {
 
 std::optional<QByteArray> entryFor(const QString& program) {
   const std::optional<QString> exec = DesktopEntry::execValue(program);
-  if (!exec) return std::nullopt;
-  return header() + QByteArrayLiteral("Exec=") + exec->toUtf8() + QByteArrayLiteral("\nTerminal=false\n");
+  const std::optional<QString> path = DesktopEntry::stringValue(program);
+  if (!exec || !path) return std::nullopt;
+  // TryExec: a session skips the entry once the program is gone (removed without turning this off).
+  return header() + QByteArrayLiteral("Exec=") + exec->toUtf8() + QByteArrayLiteral("\nTryExec=") + path->toUtf8() +
+         QByteArrayLiteral("\nTerminal=false\n");
 }
 
 Status status(const Environment& environment) {
