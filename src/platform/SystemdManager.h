@@ -120,6 +120,9 @@ class Connection {
 
 // Whether the last call over the named connection went unanswered in time (the manager stalls).
 bool isStalled(const QString& connectionName);
+// Whether a connection to a manager's bus or socket is still being made (a stalled one holds it up); Qt waits for
+// it before the process can end.
+bool connectionPending();
 
 // systemd's escaping of a unit name in an object path ("-" → "_2d").
 QString objectPathOf(const QString& unitName);

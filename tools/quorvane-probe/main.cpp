@@ -4,12 +4,14 @@
 #include <QMap>
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "ProbeCommand.h"
 
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 #include "platform/OSRelease.h"
+#include "platform/SystemdManager.h"
 
 namespace {
 
@@ -121,5 +123,13 @@ int main(int argc, char** argv) {
     probeErr(QStringLiteral("quorvane-probe: unknown command %1\n").arg(name));
     return usage(2);
   }
-  return found->run(args);
+  const int status = found->run(args);
+  // A connection to a stalled manager's bus still under way would hold the exit up for good (Qt waits for it):
+  // what was asked is told, so the probe ends without it.
+  if (SystemdManager::connectionPending()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
+  }
+  return status;
 }

@@ -260,6 +260,8 @@ QString runtimeFolder() {
 
 }  // namespace
 
+bool connectionPending() { return anyConnecting(); }
+
 bool isStalled(const QString& connectionName) {
   QMutexLocker lock(&countsMutex);
   return stalledNames.contains(connectionName);
