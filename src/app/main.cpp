@@ -12,6 +12,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "services/AppBuild.h"
+#include "viewmodels/BackgroundPools.h"
 #include "views/kit/AppStyle.h"
 #include "views/main/MainWindow.h"
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     quorvane.window().show();
     status = QApplication::exec();
     // A write that did not finish within the quit budget must not hold the exit in destructors.
-    if (!quorvane.shutdown()) {
+    if (!quorvane.shutdown() || !settleBackgroundWork(2000)) {
       UserDefaults::standard().synchronize();
       std::_Exit(status);
     }

@@ -1,6 +1,7 @@
 #include "viewmodels/BackgroundPools.h"
 
 #include <QThread>
+#include <QDeadlineTimer>
 #include <QThreadPool>
 
 QThreadPool* utilityPool() {
@@ -29,4 +30,10 @@ QThreadPool* answerPool() {
     return p;
   }();
   return pool;
+}
+
+bool settleBackgroundWork(int ms) {
+  const QDeadlineTimer deadline(ms);
+  return QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime())) &&
+         utilityPool()->waitForDone(int(deadline.remainingTime()));
 }

@@ -11,3 +11,6 @@ QThreadPool* privilegedPool();
 // Long answers are read here before they are drawn. Never waited for: a quit does not wait for
 // an answer nobody will see (it exits without destructors while one is read).
 QThreadPool* answerPool();
+// Waits at most ms for the scan and signature work still running; false when some is left. Exit
+// destructors must not run beside it: package reads use a library's globals that exit tears down.
+bool settleBackgroundWork(int ms);

@@ -454,6 +454,7 @@ class ProcessListViewModel : public QObject {
   std::optional<qint64> m_launchDefinitionsAt;  // steady milliseconds
   bool m_isRefreshingLaunch = false;
   bool m_launchRefreshPending = false;  // a forced rescan that arrived while one ran
+  QList<std::function<void()>> m_launchPendingDone;  // its callers, told when it has run
   bool m_launchChangesPending = false;  // a change told while a refresh ran
   std::unique_ptr<LaunchManagerWatch> m_launchWatch;
   std::optional<LaunchItemScanner::LiveState> m_launchLive;  // the last answer, kept for the next change

@@ -89,9 +89,14 @@ QList<LaunchItem> ProcessListViewModel::withCachedSignatures(QList<LaunchItem> i
 
 void ProcessListViewModel::refreshLaunchItems(bool force, std::function<void()> done) {
   if (m_isRefreshingLaunch) {
-    // A forced rescan is remembered and runs when this one ends, rather than lost.
-    if (force) m_launchRefreshPending = true;
-    if (done) done();
+    // A forced rescan is remembered and runs when this one ends, rather than lost; its caller is told once it has
+    // run, not now, or it would read what was there before (the watch now refreshes in every view).
+    if (force) {
+      m_launchRefreshPending = true;
+      if (done) m_launchPendingDone.append(std::move(done));
+    } else if (done) {
+      done();
+    }
     return;
   }
   runLaunchRefresh(force, std::move(done));
@@ -158,7 +163,9 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
         if (m_launchRefreshPending) {
           m_launchRefreshPending = false;
           m_launchChangesPending = false;
-          runLaunchRefresh(true, {});
+          runLaunchRefresh(true, [waiting = std::exchange(m_launchPendingDone, {})] {
+            for (const auto& told : waiting) told();
+          });
         } else if (std::exchange(m_launchChangesPending, false)) {
           runLaunchRefresh(false, {});
         }

@@ -12,6 +12,7 @@
 #include "models/ChatId.h"
 #include "platform/UserDefaults.h"
 #include "services/ChatArchive.h"
+#include "viewmodels/AskStore.h"
 #include "support/ProcessGroupScan.h"
 #include "support/TestSupport.h"
 
@@ -262,8 +263,8 @@ qint64 recordedGroup(const QString& record) {
   return first.startsWith("group=") ? first.mid(6).toLongLong() : 0;
 }
 
-// A logout's SIGTERM (or SIGHUP) stops the question as quitting the window does (the question is
-// kept unanswered, no "Stopped." turn is written), and even a probe killed
+// A logout's SIGTERM (or SIGHUP) stops the question as quitting the window does (the quit's turn is
+// written, not "Stopped."), and even a probe killed
 // outright leaves no part of the tool's group running, helpers that ignore SIGTERM included.
 TEST(ProbeAskTest, TheToolsGroupEndsWithTheProbe) {
   for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
@@ -281,8 +282,11 @@ TEST(ProbeAskTest, TheToolsGroupEndsWithTheProbe) {
     if (signal != SIGKILL) {
       EXPECT_EQ(ended.status, 128 + signal) << ended.err.toStdString();
       EXPECT_TRUE(ended.err.contains(QStringLiteral("stopped by signal"))) << ended.err.toStdString();
-      // The question was saved before the probe left, and nothing after it.
-      EXPECT_EQ(home.chat(chatIdOf(ended.err)).size(), 1);
+      // The question was saved before the probe left, then the turn a quit writes, as the window's quit does.
+      const QList<ChatMessage> messages = home.chat(chatIdOf(ended.err));
+      ASSERT_EQ(messages.size(), 2);
+      EXPECT_EQ(messages.last().role, ChatMessage::Role::failure);
+      EXPECT_EQ(messages.last().text, AskStore::quitText());
     }
     EXPECT_TRUE(testsupport::waitUntil([&] { return runningGroupMembers(group).isEmpty(); }, 20000))
         << "left running: " << runningGroupMembers(group).size();

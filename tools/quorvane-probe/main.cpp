@@ -12,6 +12,7 @@
 #include "models/SocketInfo.h"
 #include "platform/OSRelease.h"
 #include "platform/SystemdManager.h"
+#include "viewmodels/BackgroundPools.h"
 
 namespace {
 
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
   const int status = found->run(args);
   // A connection to a stalled manager's bus still under way would hold the exit up for good (Qt waits for it):
   // what was asked is told, so the probe ends without it.
-  if (SystemdManager::connectionPending()) {
+  // Work left on the pools (a signature read, say) would run beside the exit's destructors: it is waited for, and
+  // what outlasts the wait is left to the exit without them.
+  if (!settleBackgroundWork(10000) || SystemdManager::connectionPending()) {
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(status);
