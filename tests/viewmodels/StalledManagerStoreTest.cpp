@@ -14,7 +14,10 @@ namespace {
 
 using namespace storetest;
 
-TEST(StoreStalledManager, NewProcessesAreListedAndTheirUnitsFoundFromTheFolders) {
+// Disabled: about one run in two, a refresh does not end within the wait. A D-Bus connection first made after the
+// manager stopped holds Qt's D-Bus lock until the bus answers, and other D-Bus use waits behind it; until that is
+// mended this test cannot pass reliably.
+TEST(StoreStalledManager, DISABLED_NewProcessesAreListedAndTheirUnitsFoundFromTheFolders) {
   QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
   QTemporaryDir machine;
   const ManagerEnvironment environment(*manager, machine.path(), true);
