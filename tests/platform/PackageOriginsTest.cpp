@@ -138,7 +138,8 @@ class AptRoot {
   }
 
  private:
-  QTemporaryDir m_dir;
+  // apt reads a source's path up to the first space, and TMPDIR may hold one.
+  QTemporaryDir m_dir{QStringLiteral("/tmp/qv-apt-XXXXXX")};
   QString m_root;
   QByteArray m_output;
   bool m_ok = false;

@@ -51,7 +51,8 @@ TEST(SingleInstanceTest, ASecondStartOnTheBusHandsItsRequestOver) {
 TEST(SingleInstanceTest, WithoutABusASocketDoesTheSame) {
   const QDBusConnection none(QStringLiteral("no-bus"));
   ASSERT_FALSE(none.isConnected());
-  QTemporaryDir folder;
+  // A socket address holds 108 bytes, and TMPDIR may be longer.
+  QTemporaryDir folder(QStringLiteral("/tmp/qv-single-XXXXXX"));
   const QString socket = folder.filePath(QStringLiteral("run/instance"));
   {
     SingleInstance first(kService, socket, none);
