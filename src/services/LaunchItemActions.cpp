@@ -16,6 +16,10 @@ namespace LaunchItemActions {
 
 namespace {
 
+const QString kRejectedName = QStringLiteral(
+    "systemd does not accept this name: a unit's name has only letters, digits and : _ . \\ - (with @ before an "
+    "instance) and ends in a unit type such as .service.");
+
 constexpr int kNotRemoved = 3;
 constexpr int kRemovedButStillLoaded = 4;
 constexpr int kTriggerFileStayed = 5;
@@ -160,6 +164,8 @@ std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item) 
   if (action == LaunchItemAction::remove)
     if (auto why = PackagedDefinition::removalRefusal(item)) return why;
   if (item.isAutostart()) return std::nullopt;
+  // systemctl would refuse the name before doing anything, and the manager never loads such a file.
+  if (!LaunchItemScanner::isValidUnitName(item.label)) return kRejectedName;
   if (item.isTemplate() && action != LaunchItemAction::unload)
     return QStringLiteral("%1 is a template: only its instances (such as %2) can be started or removed.")
         .arg(item.label, QString(item.label).replace(QStringLiteral("@."), QStringLiteral("@name.")));

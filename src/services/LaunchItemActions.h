@@ -16,9 +16,10 @@
 // worker thread.
 namespace LaunchItemActions {
 
-// Why the action cannot be taken on the item, or nothing: a bare template is never started or
-// removed (only its instances run); a mask is not removed (that would unmask the unit it hides); a
-// package's file or one of the distribution's folders is not removed (Unload turns it off).
+// Why the action cannot be taken on the item, or nothing: a unit whose name systemd rejects gets none;
+// a bare template is never started or removed (only its instances run); a mask is not removed (that
+// would unmask the unit it hides); a package's file or one of the distribution's folders is not
+// removed (Unload turns it off).
 std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item);
 
 // systemctl argument lists run in order until one fails, from what the manager said (facts):

@@ -50,8 +50,20 @@ TEST(ProbeLaunchAction, StartsStopsAndRemovesThroughTheStore) {
       EXPECT_EQ(QString::fromUtf8(timer.out).simplified(), QString::fromLatin1(c.timer));
     }
   }
-  // A label nothing lists, and a bad action word.
+  // A unit file whose name systemd rejects is listed, but no action runs on it: the probe says why.
+  const QString rejected = QStringLiteral("evil\u202Eecivres.service");
+  ASSERT_TRUE(manager->writeUnit(rejected, "[Service]\nExecStart=/bin/sleep 1000\n"));
   int status = -1;
+  for (const char* action : {"load", "unload", "remove"}) {
+    SCOPED_TRACE(action);
+    const QJsonObject out = runProbe(*manager, {QString::fromLatin1(action), rejected}, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.value("outcome").toString(), "failed");
+    EXPECT_TRUE(out.value("message").toString().startsWith("systemd does not accept this name"))
+        << out.value("message").toString().toStdString();
+    EXPECT_TRUE(out.value("after").isObject());  // still there
+  }
+  // A label nothing lists, and a bad action word.
   runProbe(*manager, {QStringLiteral("load"), QStringLiteral("gone.service")}, &status);
   EXPECT_EQ(status, 1);
   runProbe(*manager, {QStringLiteral("launch"), QStringLiteral("job.service")}, &status);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <functional>
 
 #include <fcntl.h>
@@ -180,8 +181,9 @@ TEST_F(LaunchItemActionsTest, UnprivilegedLoadAndUnload) {
 }
 
 TEST_F(LaunchItemActionsTest, PrivilegedLoadRunsOneQuotedLine) {
-  const LaunchItem daemon = job(QStringLiteral("it's a job.service"), LaunchItemKind::daemon, false);
-  const QString quoted = QStringLiteral("'it'\\''s a job.service'");
+  // systemd's escape of "it's a job": the backslashes mean something to a shell.
+  const LaunchItem daemon = job(QStringLiteral("it\\x27s\\x20a\\x20job.service"), LaunchItemKind::daemon, false);
+  const QString quoted = QStringLiteral("'it\\x27s\\x20a\\x20job.service'");
 
   EXPECT_EQ(LaunchItemActions::runPrivileged(LaunchItemAction::load, daemon), R::succeeded());
   const QStringList args = pkexecArguments();
@@ -190,9 +192,9 @@ TEST_F(LaunchItemActionsTest, PrivilegedLoadRunsOneQuotedLine) {
                          QStringLiteral(" enable -- ") + quoted);
   EXPECT_EQ(systemctlCalls(), QStringLiteral("[start][--][%1]\n[enable][--][%1]\n").arg(daemon.label));
 
-  answer("start", "Failed to start it's a job.service: Unit not found.\n", 5);
+  answer("start", "Failed to start it\\x27s\\x20a\\x20job.service: Unit not found.\n", 5);
   EXPECT_EQ(LaunchItemActions::runPrivileged(LaunchItemAction::load, daemon),
-            R::failed(QStringLiteral("Failed to start it's a job.service: Unit not found.")));
+            R::failed(QStringLiteral("Failed to start it\\x27s\\x20a\\x20job.service: Unit not found.")));
 
   qputenv("FAKE_PKEXEC_STATUS", "126");
   EXPECT_EQ(LaunchItemActions::runPrivileged(LaunchItemAction::unload, daemon), R::cancelled());
@@ -248,15 +250,16 @@ TEST_F(LaunchItemActionsTest, UnprivilegedRemovalAcrossFileSystems) {
   if (::stat("/dev/shm", &shm) != 0 || shm.st_dev == home.st_dev) GTEST_SKIP() << "no second file system";
   QTemporaryDir other(QStringLiteral("/dev/shm/quorvane-XXXXXX"));
   ASSERT_TRUE(other.isValid());
-  const QString path = other.filePath(QStringLiteral("My Job.service"));
+  ASSERT_TRUE(QDir(other.path()).mkdir(QStringLiteral("My Units")));
+  const QString path = other.filePath(QStringLiteral("My Units/my-job.service"));
   writeFile(path, "elsewhere");
   LaunchItem item;
-  item.label = QStringLiteral("My Job.service");
+  item.label = QStringLiteral("my-job.service");
   item.plistPath = path;
   EXPECT_EQ(LaunchItemActions::removeUnprivileged(item), R::succeeded());
   EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/My Job.service")), QByteArray("elsewhere"));
-  EXPECT_TRUE(fileBytes(trashInfo() + QStringLiteral("/My Job.service.trashinfo")).contains("/My%20Job.service"));
+  EXPECT_EQ(fileBytes(trashFiles() + QStringLiteral("/my-job.service")), QByteArray("elsewhere"));
+  EXPECT_TRUE(fileBytes(trashInfo() + QStringLiteral("/my-job.service.trashinfo")).contains("/My%20Units/my-job.service"));
 }
 
 TEST_F(LaunchItemActionsTest, PrivilegedRemovalCopiesAsUserAndDeletesAsRoot) {
@@ -459,7 +462,10 @@ TEST_F(LaunchItemActionsTest, TrashFolderSwappedForALinkIsRefused) {
 // A file name that is not UTF-8 (with quote, percent and backslash too): the privileged line
 // and the Trash reach the file by its bytes, never by its shown text.
 TEST_F(LaunchItemActionsTest, ANameThatIsNotUtf8IsReachedByItsBytes) {
-  const QByteArray path = QFile::encodeName(jobs()) + "/caf\xe9 50% it's \\n.service";
+  // systemd takes only plain names for units: the hostile bytes are in the folder.
+  const QByteArray folder = QFile::encodeName(jobs()) + "/caf\xe9 50% it's \\n";
+  ASSERT_TRUE(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST);
+  const QByteArray path = folder + "/job.service";
   using namespace LaunchItemActions;
   struct Case {
     const char* what;
@@ -568,6 +574,29 @@ TEST(LaunchItemActionsFacts, RefusalsSayWhy) {
   EXPECT_FALSE(LaunchItemActions::refusal(LaunchItemAction::load, mask));
   EXPECT_FALSE(LaunchItemActions::refusal(LaunchItemAction::unload, mask));
   EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::load, templ).kind, PrivilegedResult::Kind::failed);
+
+  // A name systemd rejects gets no action at all, and no command reaches systemctl; an instance is a unit.
+  const struct {
+    QString label;
+    bool refused;
+  } names[] = {{QStringLiteral("evil\u202Eecivres.service"), true}, {QStringLiteral("has space.service"), true},
+               {QStringLiteral("noType"), true},
+               {QStringLiteral("@one.service"), true},
+               {QString(250, QLatin1Char('a')) + QStringLiteral(".timer"), true},  // 255 bytes is the most
+               {QString(249, QLatin1Char('a')) + QStringLiteral(".timer"), false},
+               {QStringLiteral("t@one@two.service"), false},
+               {QStringLiteral("a-b_c:d\\x2e.socket"), false}};
+  for (const auto& n : names) {
+    const LaunchItem unit = item(n.label.toUtf8().constData(), LaunchItemKind::agent, true, true);
+    for (const LaunchItemAction action : {LaunchItemAction::load, LaunchItemAction::unload, LaunchItemAction::remove}) {
+      const std::optional<QString> why = LaunchItemActions::refusal(action, unit);
+      EXPECT_EQ(why.has_value(), n.refused) << n.label.toStdString() << " " << toRaw(action).toStdString();
+      if (n.refused) {
+        EXPECT_TRUE(why->startsWith("systemd does not accept this name")) << why->toStdString();
+        EXPECT_TRUE(LaunchItemActions::commands(action, unit).isEmpty());
+      }
+    }
+  }
 }
 
 TEST(LaunchItemActionsFacts, ShowOutputIsParsedIntoTheUnitAndItsTriggers) {

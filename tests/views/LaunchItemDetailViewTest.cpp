@@ -78,10 +78,10 @@ TEST(LaunchItemDetail, ShowsTheEmptyStateUntilAJobIsSelected) {
 
 TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
   LaunchPaneHarness h;  // not root: uid 501
-  LaunchItem loaded = job("loaded", LaunchItemScope::global, LaunchItemKind::daemon);
+  LaunchItem loaded = job("loaded.service", LaunchItemScope::global, LaunchItemKind::daemon);
   loaded.isLoaded = true;
-  const LaunchItem apple = job("apple", LaunchItemScope::apple);
-  const LaunchItem agent = job("agent", LaunchItemScope::global);
+  const LaunchItem apple = job("apple.service", LaunchItemScope::apple);
+  const LaunchItem agent = job("agent.service", LaunchItemScope::global);
   h.open({loaded, apple, agent});
 
   h.select(loaded);
@@ -95,16 +95,33 @@ TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
   EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::unload);
   h.pane->action("Remove")->click();
   EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::remove);
-  EXPECT_EQ(h.store->pendingLaunchAction()->item.label, "loaded");
+  EXPECT_EQ(h.store->pendingLaunchAction()->item.label, "loaded.service");
 
-  // A bare template is never started or removed; its buttons say why.
-  h.store->setLaunchItems({loaded, apple, agent, job("tpl@.service")});
-  h.select(job("tpl@.service"));
-  for (const QString& title : {QStringLiteral("Start"), QStringLiteral("Remove")}) {
-    ASSERT_TRUE(h.pane->action(title)) << title.toStdString();
-    EXPECT_FALSE(h.pane->action(title)->isEnabled());
-    EXPECT_TRUE(h.pane->action(title)->toolTip().contains("template")) << title.toStdString();
+  // A bare template is never started or removed, nor is a unit whose name systemd rejects (no type, a right-to-left
+  // override, an empty name before its instance): the buttons say why.
+  const struct {
+    const char* label;
+    const char* why;
+  } refused[] = {{"tpl@.service", "template"},
+                 {"noType", "systemd does not accept this name"},
+                 {"evil\u202Eecivres.service", "systemd does not accept this name"},
+                 {"@one.service", "systemd does not accept this name"}};
+  for (const auto& r : refused) {
+    const LaunchItem item = job(QString::fromUtf8(r.label));
+    h.store->setLaunchItems({loaded, apple, agent, item});
+    h.select(item);
+    for (const QString& title : {QStringLiteral("Start"), QStringLiteral("Remove")}) {
+      ASSERT_TRUE(h.pane->action(title)) << r.label << title.toStdString();
+      EXPECT_FALSE(h.pane->action(title)->isEnabled()) << r.label << title.toStdString();
+      EXPECT_TRUE(h.pane->action(title)->toolTip().contains(r.why)) << r.label << title.toStdString();
+    }
+    // Said beside the buttons too.
+    const auto* note = h.pane->findChild<QLabel*>(QStringLiteral("refusal"));
+    ASSERT_TRUE(note) << r.label;
+    EXPECT_EQ(note->text(), h.pane->action("Start")->toolTip());
   }
+  h.select(loaded);
+  EXPECT_FALSE(h.pane->findChild<QLabel*>(QStringLiteral("refusal")));
 
   h.select(apple);
   for (const QString& title : {QStringLiteral("Start"), QStringLiteral("Remove")}) {
@@ -125,7 +142,7 @@ TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
   EXPECT_FALSE(h.pane->action("Start")->isEnabled());
   EXPECT_FALSE(h.pane->action("Remove")->isEnabled());
   EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
-  EXPECT_EQ(h.machine->actions, QList<QString>{"user:Load:agent"});
+  EXPECT_EQ(h.machine->actions, QList<QString>{"user:Load:agent.service"});
 }
 
 TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
@@ -142,7 +159,7 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
   LaunchItem gone = job("gone");
   gone.pid = 999;  // not in the process list
   gone.isDisabled = true;
-  LaunchItem relative = job("rel");
+  LaunchItem relative = job("rel.service");
   relative.program = QStringLiteral("bin/rel");
   relative.isDisabled = true;
   relative.disabledInPlist = true;  // a mask

@@ -337,7 +337,7 @@ QAction* entry(QMenu& menu, const QString& text) {
 TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs) {
   LaunchHarness h;
   h.open({});
-  LaunchItem loadedDisabled = job("x");
+  LaunchItem loadedDisabled = job("x.service");
   loadedDisabled.isLoaded = true;
   loadedDisabled.isDisabled = true;
   LaunchItem mask = job("m.service");
@@ -358,10 +358,17 @@ TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs)
     bool removeEnabled;
   };
   const QStringList tail{"-", "Copy Label", "Copy File Path", "Reveal File in File Manager"};
+  // A name systemd rejects (here one turning its text right to left) gets no action, and says why.
+  const QString rejectedReason =
+      "systemd does not accept this name: a unit's name has only letters, digits and : _ . \\ - (with @ before an "
+      "instance) and ends in a unit type such as .service.";
+  LaunchItem rejected = running(job(QStringLiteral("evil\u202Eecivres.service")), 8);
   const Menu cases[] = {{loadedDisabled, QStringList{"Stop…", "Remove…"} + tail, true, true},
-                        {job("y"), QStringList{"Start", "Remove…"} + tail, true, true},
-                        {running(job("z", LaunchItemScope::apple), 9), QStringList{"Stop…", "Remove…"} + tail, false,
-                         false},
+                        {job("y.service"), QStringList{"Start", "Remove…"} + tail, true, true},
+                        {running(job("z.service", LaunchItemScope::apple), 9), QStringList{"Stop…", "Remove…"} + tail,
+                         false, false},
+                        {rejected, QStringList{"Stop…", "Remove…", rejectedReason} + tail, false, false},
+                        {job("noType"), QStringList{"Start", "Remove…", rejectedReason} + tail, false, false},
                         {mask, QStringList{"Start", "Remove…", maskReason} + tail, true, false},
                         {job("t@.service"), QStringList{"Start", "Remove…", templateReason} + tail, false, false},
                         {packaged, QStringList{"Start", "Remove…", packagedReason} + tail, true, false}};
@@ -379,22 +386,22 @@ TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs)
 
 TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove) {
   LaunchHarness h;
-  LaunchItem loaded = running(job("svc"), 12);
-  h.open({loaded, job("idle")});
+  LaunchItem loaded = running(job("svc.service"), 12);
+  h.open({loaded, job("idle.service")});
 
   LaunchItemActionsMenu unload(*h.store, loaded);
   entry(unload, "Stop…")->trigger();
   ASSERT_TRUE(h.store->pendingLaunchAction().has_value());
   EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::unload);
-  EXPECT_EQ(h.store->pendingLaunchAction()->item.label, "svc");
-  LaunchItemActionsMenu remove(*h.store, job("idle"));
+  EXPECT_EQ(h.store->pendingLaunchAction()->item.label, "svc.service");
+  LaunchItemActionsMenu remove(*h.store, job("idle.service"));
   entry(remove, "Remove…")->trigger();
   EXPECT_EQ(h.store->pendingLaunchAction()->action, LaunchItemAction::remove);
   EXPECT_TRUE(h.machine->actions.isEmpty());  // only asked
 
   h.store->setPendingLaunchAction(std::nullopt);
   h.machine->actionDelayMs = 200;
-  LaunchItemActionsMenu load(*h.store, job("idle"));
+  LaunchItemActionsMenu load(*h.store, job("idle.service"));
   entry(load, "Start")->trigger();  // carried out at once
   ASSERT_TRUE(h.store->isRunningLaunchAction());
   EXPECT_FALSE(h.store->pendingLaunchAction().has_value());
@@ -403,13 +410,13 @@ TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove)
   EXPECT_FALSE(entry(busy, "Stop…")->isEnabled());
   EXPECT_FALSE(entry(busy, "Remove…")->isEnabled());
   EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->isRunningLaunchAction(); }));
-  EXPECT_EQ(h.machine->actions, QList<QString>{"user:Load:idle"});
+  EXPECT_EQ(h.machine->actions, QList<QString>{"user:Load:idle.service"});
 
   LaunchItemActionsMenu copy(*h.store, loaded);
   entry(copy, "Copy Label")->trigger();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "svc");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "svc.service");
   entry(copy, "Copy File Path")->trigger();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "/jobs/svc.plist");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "/jobs/svc.service.plist");
 }
 
 }  // namespace

@@ -317,6 +317,13 @@ void LaunchItemDetailView::buildActions(QVBoxLayout* top) {
   layout->addWidget(copy);
   layout->addWidget(remove);
   top->addWidget(row);
+  // When no button can act, why is said beside them, not only in their tool tips.
+  if (!apple && firstRefused && firstRefused == removeRefused) {
+    QLabel* why = plainLabel(*firstRefused, Fonts::system(11.5), Theme::textSecondary());
+    why->setWordWrap(true);
+    why->setObjectName(QStringLiteral("refusal"));
+    top->addWidget(why);
+  }
 }
 
 void LaunchItemDetailView::buildSections() {
