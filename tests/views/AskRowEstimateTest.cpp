@@ -83,6 +83,8 @@ TEST(AskRowEstimate, aPartStaysCloseToItsView) {
       {"a wide code line", QStringLiteral("```\n") + QStringLiteral("wide ").repeated(60) + QStringLiteral("\n```")},
       {"a one-cell table", QStringLiteral("| a |\n|---|\n| 1 |")},
       {"a table", repeated(6, QStringLiteral("| cell %1 | a longer text in the middle %1 | x |"), QStringLiteral("| A | B | C |\n|---|---|---|\n"))},
+      {"a long code block", repeated(150, QStringLiteral("echo line %1"), QStringLiteral("```\n"), QStringLiteral("\n```"))},
+      {"a long table", repeated(60, QStringLiteral("| row %1 | some more words in the cell |"), QStringLiteral("| A | B |\n|---|---|\n"))},
       {"headings", repeated(200, QStringLiteral("# %1"))},
       {"paragraphs", repeated(30, QStringLiteral("Line %1 of prose, with **some** markup that goes on to wrap.\n"))},
       {"a list", repeated(12, QStringLiteral("- item %1 with a few words in it"))},

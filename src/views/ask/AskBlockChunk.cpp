@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "views/ask/AskCodeBlock.h"
 #include "views/ask/AskRowEstimate.h"
 #include "views/ask/AskTableView.h"
 
@@ -19,7 +20,15 @@ qsizetype AskBlockChunk::cost(const AskAnswerPart& part) {
 
 bool AskBlockChunk::waits(const AskAnswerPart& part, qsizetype partCost) {
   if (partCost < 0) return false;
-  return partCost <= kSmallChars || part.kind == AskAnswerPart::Kind::prose;
+  switch (part.kind) {
+    case AskAnswerPart::Kind::prose: return true;
+    // Those made in one view, at once, as they come near; longer ones are made in slices or
+    // pieces, in turns.
+    case AskAnswerPart::Kind::table: return partCost <= AskTableView::kWholeChars;
+    case AskAnswerPart::Kind::code: return partCost <= AskCodeBlock::kPieceChars;
+    case AskAnswerPart::Kind::marker: return false;
+  }
+  return false;
 }
 
 AskBlockChunk::AskBlockChunk(int spacing, Maker maker, QWidget* parent) : QWidget(parent), m_maker(std::move(maker)) {

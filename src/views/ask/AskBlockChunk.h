@@ -15,8 +15,8 @@ class QVBoxLayout;
 // code, small tables, short prose) keeps the parts its views were made from: far from sight it
 // lets its views go and keeps its height, and makes them again as it comes near. A run of one
 // large view or a live marker keeps it. A run far from sight may be begun parked: it holds its
-// parts (small ones, or one sheet of prose) and stands at a height estimated from their text
-// until it first comes near.
+// parts (small ones, or one sheet of prose, table or code block made in one view) and stands at
+// a height estimated from their text until it first comes near.
 class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
   Q_OBJECT
  public:
@@ -35,7 +35,8 @@ class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
 
   // The characters a part's view shows; -1 for a part that is never made again (a live marker).
   static qsizetype cost(const AskAnswerPart& part);
-  // Whether a part may wait, unmade, in a run begun parked: a small one or a sheet of prose.
+  // Whether a part may wait, unmade, in a run begun parked: a sheet of prose, or a table or code
+  // block made in one view.
   static bool waits(const AskAnswerPart& part, qsizetype partCost);
 
   // `maker` is kept for making the views of a run of small blocks again.
