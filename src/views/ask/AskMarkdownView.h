@@ -30,8 +30,8 @@ class AskSheetBand;
 // text near the viewport of the scroll area it is in (AskSheetBand). The views stand in runs
 // (AskBlockChunk), so that a new one lays out only its run and the column of runs; an answer of
 // many blocks parks its far runs of small blocks too, keeping only their parts. Once shown, such
-// an answer begins its runs of small blocks and sheets of prose parked, at an estimate of their
-// height, and their views are made only as they come near.
+// an answer begins its runs of prose, tables and code made in one view each parked, at an
+// estimate of their height from their text, and makes their views only as they come near.
 class AskMarkdownView : public QWidget {
   Q_OBJECT
  public:
