@@ -2,6 +2,7 @@
 // data folder of many chats to import; and quitting while a tool is still answering.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -17,8 +18,11 @@ namespace {
 
 struct BenchHome : Shell {
   // A former data folder with `count` chats of one exchange each.
-  void formerChats(int count) {
-    ChatArchive archive(path(QStringLiteral("share/Nivalo/Chats")), [](const QString&) {});
+  void formerChats(int count) { chats(QStringLiteral("share/Nivalo/Chats"), count); }
+
+  // `count` chats of one exchange each in `folder`, with their index.
+  void chats(const QString& folder, int count) {
+    ChatArchive archive(path(folder), [](const QString&) {});
     QList<ChatSummary> index;
     for (int i = 0; i < count; ++i) {
       ChatSummary summary;
@@ -78,6 +82,47 @@ void BM_StartToFirstDrawnWindow(benchmark::State& state) {
   state.counters["chats"] = double(chats);
 }
 BENCHMARK(BM_StartToFirstDrawnWindow)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A start whose chat folder holds `count` chats and no index (lost, or never written): timed to
+// the first drawn window, which must not wait for the index to be made again from the chat
+// files. Counters: the chats, and the wall clock until the sidebar lists them all.
+void BM_StartWithoutChatIndex(benchmark::State& state) {
+  benchApplication();
+  BenchHome home;
+  *home.trayHost = false;
+  const int count = int(state.range(0));
+  home.chats(QStringLiteral("share/Quorvane/Chats"), count);
+  const QString index = home.path(QStringLiteral("share/Quorvane/Chats/index.json"));
+  double listedMs = 0;
+  qsizetype chats = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QFile::remove(index);
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    auto app = std::make_unique<QuorvaneApp>(home.services());
+    PaintWatch watch;
+    app->window().content()->installEventFilter(&watch);
+    app->window().show();
+    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    state.PauseTiming();
+    while (app->ask().chats().size() < count && clock.elapsed() < 120'000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    listedMs = double(clock.elapsed());
+    chats = app->ask().chats().size();
+    app->window().content()->removeEventFilter(&watch);
+    app.reset();
+    home.defaults.reset();
+    QDir(home.path(QStringLiteral("config"))).removeRecursively();
+    state.ResumeTiming();
+  }
+  state.counters["chats"] = double(chats);
+  state.counters["listed_ms"] = listedMs;
+  if (chats < count) state.SkipWithError("the chats were not listed");
+}
+BENCHMARK(BM_StartWithoutChatIndex)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_QuitWithToolRunning(benchmark::State& state) {
   benchApplication();

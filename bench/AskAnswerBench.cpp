@@ -309,8 +309,8 @@ static QString hostileText(const benchmark::State& state) {
 // in turns of the event loop in a shown scroll area (1000 x 900), each turn with its frame. The
 // counters are the longest single hold of the GUI thread (its own time: the parse and first
 // step, or one turn with its layout and paint), the turns, the longest hold after a jump of the
-// scroll bar once it is made, and the growth of resident memory at its peak. Args: the shape, the
-// size in KB.
+// scroll bar once it is made, the growth of resident memory at its peak, and the GUI thread's
+// whole time until it is made and with the jumps. Args: the shape, the size in KB.
 static void BM_AskHostileView(benchmark::State& state) {
   benchApplication();
   Bench bench(200);
@@ -319,6 +319,8 @@ static void BM_AskHostileView(benchmark::State& state) {
   double worstJump = 0;
   double turns = 0;
   double grown = 0;
+  double made = 0;
+  double total = 0;
   for (auto _ : state) {
     QCoreApplication::processEvents();
     resetPeakMemory();
@@ -328,7 +330,8 @@ static void BM_AskHostileView(benchmark::State& state) {
     scroll.resize(1000, 900);
     scroll.show();
     QCoreApplication::processEvents();
-    double start = threadMs();
+    const double begun = threadMs();
+    double start = begun;
     auto* view = new AskMarkdownView(text, *bench.store, bench.snapshot, {}, AskMarkdownView::Making::inTurns);
     scroll.setWidget(view);
     for (bool done = false; !done;) {
@@ -346,6 +349,7 @@ static void BM_AskHostileView(benchmark::State& state) {
       ++turns;
       start = threadMs();
     }
+    made = threadMs() - begun;
     // Then read on: a jump to the middle and one to the end, each with the turns that follow it.
     for (const int eighths : {4, 8}) {
       QScrollBar* bar = scroll.verticalScrollBar();
@@ -358,9 +362,12 @@ static void BM_AskHostileView(benchmark::State& state) {
         start = threadMs();
       }
     }
+    total = threadMs() - begun;
     grown = std::max(grown, residentMB().second - before);
   }
   state.counters["worst_hold_ms"] = worst;
+  state.counters["made_cpu_ms"] = made;
+  state.counters["total_cpu_ms"] = total;
   state.counters["jump_hold_ms"] = worstJump;
   state.counters["turns"] = turns;
   state.counters["peak_growth_mb"] = grown;
@@ -375,8 +382,9 @@ BENCHMARK(BM_AskHostileView)
 // The same hostile answer in the Ask window's transcript (1000 x 900), after its question: opened
 // at the foot, made in the transcript's own turns of the event loop until complete, then paged
 // to its top a viewport at a time. Counters: the longest single pass of the event loop (the GUI
-// thread's own time, with a repaint), the passes, and the growth of resident memory at its peak.
-// Args: the shape, the size in KB.
+// thread's own time, with a repaint), the passes, the growth of resident memory at its peak, and
+// the GUI thread's whole time until the answer is made and then to page to its top. Args: the
+// shape, the size in KB.
 static void BM_AskHostileTranscript(benchmark::State& state) {
   benchApplication();
   Bench bench(200);
@@ -384,6 +392,8 @@ static void BM_AskHostileTranscript(benchmark::State& state) {
   double worst = 0;
   double passes = 0;
   double grown = 0;
+  double madeMs = 0;
+  double pagedMs = 0;
   for (auto _ : state) {
     QCoreApplication::processEvents();
     resetPeakMemory();
@@ -416,6 +426,7 @@ static void BM_AskHostileTranscript(benchmark::State& state) {
       worst = std::max(worst, threadMs() - start);
       ++passes;
     };
+    const double begun = threadMs();
     pass([&] { store.select(id); });
     const auto made = [&] {
       auto* row = qobject_cast<AskAnswerView*>(transcript.rows().value(1));
@@ -423,16 +434,21 @@ static void BM_AskHostileTranscript(benchmark::State& state) {
     };
     for (int turn = 0; turn < 1'000'000 && !made(); ++turn)
       pass([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+    const double madeAt = threadMs();
+    madeMs = madeAt - begun;
     QScrollBar* bar = transcript.verticalScrollBar();
     while (bar->value() > 0) {
       pass([&] { bar->setValue(bar->value() - transcript.viewport()->height()); });
       for (int turn = 0; turn < 5; ++turn) pass([] { QCoreApplication::processEvents(); });
     }
+    pagedMs = threadMs() - madeAt;
     grown = std::max(grown, residentMB().second - before);
     if (!made()) state.SkipWithError("the answer was not made");
   }
   state.counters["worst_hold_ms"] = worst;
   state.counters["passes"] = passes;
+  state.counters["made_cpu_ms"] = madeMs;
+  state.counters["paged_cpu_ms"] = pagedMs;
   state.counters["peak_growth_mb"] = grown;
   state.SetLabel(std::to_string(text.size()) + " chars");
 }

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -74,7 +75,30 @@ Folder& searchFolder() {
   return *folder;
 }
 
+// 10,000 small chats and no index.
+Folder& unindexedFolder() {
+  static Folder* folder = [] {
+    auto* f = new Folder;
+    f->archive = std::make_unique<ChatArchive>(f->temp.path(), LogSink{});
+    for (int i = 0; i < 10000; ++i) f->archive->save(benchSummary(i), benchTurns(1), {});
+    f->archive->flush();
+    QFile::remove(f->temp.path() + QStringLiteral("/index.json"));
+    return f;
+  }();
+  return *folder;
+}
+
 }  // namespace
+
+// The command line's chat list without an index: a reader that writes nothing (as the probe
+// opens the archive) makes the index again from every chat file, each time, on its own thread.
+static void BM_ChatRebuildIndexReadOnly10000(benchmark::State& state) {
+  ChatArchive archive(unindexedFolder().temp.path(), LogSink{}, true);
+  qsizetype chats = 0;
+  for (auto _ : state) chats = archive.loadIndex().size();
+  state.counters["chats"] = double(chats);
+}
+BENCHMARK(BM_ChatRebuildIndexReadOnly10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Start-up reads the index on the GUI thread.
 static void BM_ChatLoadIndex1000(benchmark::State& state) {

@@ -444,6 +444,97 @@ TEST(AskMarkdownView, ManySmallBlocksStandInRunsAndFarRunsLetTheirViewsGo) {
   EXPECT_EQ(code->code(), QStringLiteral("ls %1").arg(kPairs));
 }
 
+// Made in turns once shown, as the transcript makes it, an answer of many small blocks begins
+// its runs parked at an estimate of their height: a run far from sight is never made until it
+// comes near, is then made from the store as it is, follows the store from then on, and what
+// is in sight does not move when it takes its true height.
+TEST(AskMarkdownView, RunsFarFromSightAreMadeOnlyAsTheyComeNear) {
+  AskHarness h;
+  ProcessListViewModel& store = h.start({running(42, QStringLiteral("web")), running(7, QStringLiteral("db"))});
+  constexpr int kSteps = 300;
+  QString answer;
+  for (int i = 1; i <= kSteps; ++i)
+    answer += QStringLiteral("```\nls %1\n```\n\n| row | who |\n|---|---|\n| row %1 | [[pid:42]] |\n\nStep %1 names [[pid:7]].\n\n").arg(i);
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  scroll.resize(700, 400);
+  // Under the answer, a row taller than the viewport and its margin.
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* view = new AskMarkdownView(answer, store, std::nullopt, {}, AskMarkdownView::Making::inTurns);
+  layout->addWidget(view);
+  auto* below = new QWidget;
+  below->setFixedHeight(900);
+  layout->addWidget(below);
+  scroll.setWidget(column);
+  scroll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+  while (!view->makeMore(QDeadlineTimer(3))) QCoreApplication::processEvents();
+  ASSERT_GE(view->blockCount(), 3 * kSteps);
+
+  QList<AskBlockChunk*> runs;
+  for (AskBlockChunk* chunk : view->chunks())
+    if (chunk->isSmall()) runs.append(chunk);
+  ASSERT_GE(runs.size(), 10);
+  QList<QWidget*> views(runs.cbegin(), runs.cend());
+  views.append(below);
+  const auto settled = [&] { return sheetsinsight::laidOutNear(scroll.viewport(), runs); };
+  ASSERT_TRUE(testsupport::waitUntil(settled));
+  QScrollBar* bar = scroll.verticalScrollBar();
+  EXPECT_TRUE(runs.first()->wasMade());
+  const qsizetype never = std::count_if(runs.cbegin(), runs.cend(), [](const AskBlockChunk* c) { return !c->wasMade(); });
+  EXPECT_GE(never, runs.size() - 4);
+  EXPECT_TRUE(runs.last()->views().isEmpty());
+  EXPECT_LT(view->findChildren<AskCodeBlock*>().size(), kSteps / 4);
+  EXPECT_LT(view->findChildren<AskTableView*>().size(), kSteps / 4);
+
+  // The cells of a run's tables as shown, and the code of its code blocks.
+  const auto cellsOf = [](const AskBlockChunk* chunk) {
+    QStringList cells;
+    for (QWidget* v : chunk->views())
+      if (auto* table = qobject_cast<AskTableView*>(v)) cells.append(table->cellText(1, 0) + QLatin1Char('|') + table->cellText(1, 1));
+    return cells;
+  };
+  const auto codeOf = [](const AskBlockChunk* chunk) {
+    QStringList code;
+    for (QWidget* v : chunk->views())
+      if (auto* block = v->findChild<AskCodeBlock*>()) code.append(block->code());
+    return code;
+  };
+  ASSERT_FALSE(cellsOf(runs.first()).isEmpty());
+  EXPECT_TRUE(cellsOf(runs.first()).first().startsWith(QStringLiteral("row 1|"))) << cellsOf(runs.first()).first().toStdString();
+  EXPECT_TRUE(cellsOf(runs.first()).first().contains(QStringLiteral("web"))) << cellsOf(runs.first()).first().toStdString();
+  EXPECT_EQ(codeOf(runs.first()).value(0), QStringLiteral("ls 1"));
+
+  // The process ends; the runs made from now on show it as the store has it, and from the foot
+  // up each is made as it comes near without moving what is in sight (the row under the answer,
+  // then the answer).
+  h.rescan({running(7, QStringLiteral("db"))});
+  EXPECT_TRUE(h.idle());
+  bar->setValue(bar->maximum() - 700);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && runs.first()->isParked(); }));
+  ASSERT_TRUE(runs.last()->wasMade());
+  const QStringList last = cellsOf(runs.last());
+  ASSERT_FALSE(last.isEmpty());
+  EXPECT_TRUE(last.last().startsWith(QStringLiteral("row %1|").arg(kSteps)));
+  EXPECT_TRUE(last.last().contains(QStringLiteral("PID 42"))) << last.last().toStdString();
+  EXPECT_TRUE((codeOf(runs[runs.size() - 2]) + codeOf(runs.last())).contains(QStringLiteral("ls %1").arg(kSteps)));
+  // Made, it follows the store.
+  h.rescan({running(42, QStringLiteral("api")), running(7, QStringLiteral("db"))});
+  ASSERT_TRUE(testsupport::waitUntil([&] { return cellsOf(runs.last()).last().contains(QStringLiteral("api")); })) << cellsOf(runs.last()).last().toStdString();
+
+  while (bar->value() > 0) {
+    bar->setValue(bar->value() - 300);
+    const auto [inSight, top] = sheetsinsight::firstInSight(scroll.viewport(), views);
+    ASSERT_NE(inSight, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(settled));
+    EXPECT_EQ(sheetsinsight::placeIn(scroll.viewport(), inSight).top(), top) << "at " << bar->value();
+  }
+  EXPECT_TRUE(std::all_of(runs.cbegin(), runs.cend(), [](const AskBlockChunk* c) { return c->wasMade(); }));
+  EXPECT_EQ(codeOf(runs.first()).value(0), QStringLiteral("ls 1"));
+  EXPECT_TRUE(cellsOf(runs.first()).first().contains(QStringLiteral("api")));
+}
+
 TEST(AskCodeBlock, ALongBlockIsMadeWholeLinesAPieceAtATime) {
   QString many;
   for (int n = 1; n <= 3000; ++n) many += QStringLiteral("line %1 of the code\n").arg(n);

@@ -2,7 +2,9 @@
 
 #include "viewmodels/AskFixture.h"
 #include "viewmodels/StoreFixture.h"
+#include "views/ask/AskAnswerParts.h"
 #include "views/ask/AskAnswerView.h"
+#include "views/ask/AskMarkdownView.h"
 #include "views/ask/AskRowEstimate.h"
 
 namespace {
@@ -60,6 +62,45 @@ TEST(AskRowEstimate, staysCloseToTheBuiltAnswer) {
       const int built = view.hasHeightForWidth() ? view.heightForWidth(width) : view.sizeHint().height();
       const int estimate = AskRowEstimate::row(asktest::turn(c.role, c.text), width);
       EXPECT_NEAR(estimate, built, std::max(24, built / 5)) << "built " << built;
+    }
+  }
+}
+
+// The estimate a run of an answer stands at before it is first made stays close to the views
+// made from its parts.
+TEST(AskRowEstimate, aPartStaysCloseToItsView) {
+  storetest::StoreHarness machine;
+  machine.setScan({storetest::process(10, QStringLiteral("node"))});
+  ProcessListViewModel& model = machine.make();
+  model.setInterval(RefreshInterval::paused);
+  machine.refreshNow();
+  struct Case {
+    const char* name;
+    QString text;
+  } cases[] = {
+      {"a code line", QStringLiteral("```\nls 1\n```")},
+      {"code lines", repeated(12, QStringLiteral("echo line %1"), QStringLiteral("```\n"), QStringLiteral("\n```"))},
+      {"a wide code line", QStringLiteral("```\n") + QStringLiteral("wide ").repeated(60) + QStringLiteral("\n```")},
+      {"a one-cell table", QStringLiteral("| a |\n|---|\n| 1 |")},
+      {"a table", repeated(6, QStringLiteral("| cell %1 | a longer text in the middle %1 | x |"), QStringLiteral("| A | B | C |\n|---|---|---|\n"))},
+      {"a long code block", repeated(150, QStringLiteral("echo line %1"), QStringLiteral("```\n"), QStringLiteral("\n```"))},
+      {"a long table", repeated(60, QStringLiteral("| row %1 | some more words in the cell |"), QStringLiteral("| A | B |\n|---|---|\n"))},
+      {"headings", repeated(200, QStringLiteral("# %1"))},
+      {"paragraphs", repeated(30, QStringLiteral("Line %1 of prose, with **some** markup that goes on to wrap.\n"))},
+      {"a list", repeated(12, QStringLiteral("- item %1 with a few words in it"))},
+  };
+  for (const int width : {420, 712}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+      const AskAnswerParts parts = AskAnswerParts::read(c.text);
+      ASSERT_EQ(parts.parts.size(), 1);
+      AskMarkdownView view(c.text, model, std::nullopt);
+      view.resize(width, 100);
+      view.show();
+      const QList<QWidget*> views = view.blockViews();
+      ASSERT_EQ(views.size(), 1);
+      const int built = views.first()->hasHeightForWidth() ? views.first()->heightForWidth(width) : views.first()->sizeHint().height();
+      EXPECT_NEAR(AskRowEstimate::part(parts.parts.first(), width), built, std::max(12, built / 5)) << "built " << built;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "viewmodels/AskFixture.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/ask/AskAnswerView.h"
+#include "views/ask/AskBlockChunk.h"
 #include "views/ask/AskMarkdownView.h"
 #include "views/ask/AskProseText.h"
 #include "views/ask/AskTableView.h"
@@ -272,33 +273,49 @@ TEST(AskTranscript, backTabGoesThroughTheAnswersInOrderBuildingThem) {
   EXPECT_EQ(visited, QList<qsizetype>({15, 13, 11, 9, 7, 5, 3, 1}));
 }
 
-// A long answer keeps only its text near the viewport laid out in the transcript too: it opens at
-// its foot, and paging up through it lays its text out again without moving what is in sight.
-TEST(AskTranscript, aLongAnswerKeepsOnlyItsTextNearTheViewportLaidOut) {
-  QString text;
-  for (int i = 1; text.size() <= AskMarkdownView::kParkChars; ++i)
-    text += QStringLiteral("Paragraph %1 of a long answer, long enough to wrap in a narrow column of the transcript.\n\n").arg(i);
-  Harness h;
-  h.open({asktest::turn(ChatMessage::Role::user, QStringLiteral("Everything?")),
-          asktest::turn(ChatMessage::Role::assistant, text)});
-  ASSERT_TRUE(waitUntil([&] { return h.view->rows().last() && h.allBuiltComplete(); }));
-  auto* answer = qobject_cast<AskAnswerView*>(h.view->rows().last());
-  ASSERT_NE(answer, nullptr);
-  const QList<AskProseText*> sheets = answer->markdown()->findChildren<AskProseText*>();
-  ASSERT_GE(sheets.size(), 4);
-  const auto settled = [&] { return sheetsinsight::laidOutNear(h.view->viewport(), sheets); };
-  ASSERT_TRUE(waitUntil([&] { return settled() && h.view->isAtFoot(); }));
-  EXPECT_TRUE(sheets.first()->isParked());
-  EXPECT_FALSE(sheets.last()->isParked());
+// A long answer keeps only its views near the viewport made in the transcript too: it opens at
+// its foot, its runs further up never made, and paging up through it makes them without moving
+// what is in sight. A table of answers: sheets of prose, and many small code blocks and tables.
+TEST(AskTranscript, aLongAnswerKeepsOnlyItsViewsNearTheViewportMade) {
+  QString prose;
+  for (int i = 1; prose.size() <= AskMarkdownView::kParkChars; ++i)
+    prose += QStringLiteral("Paragraph %1 of a long answer, long enough to wrap in a narrow column of the transcript.\n\n").arg(i);
+  QString blocks;
+  for (int i = 1; i <= 400; ++i)
+    blocks += QStringLiteral("Paragraph %1 comes first.\n\n```\nls %1\n```\n\n| a | b |\n|---|---|\n| %1 | [[pid:10]] |\n\n").arg(i);
+  const struct Case {
+    const char* name;
+    QString text;
+  } cases[] = {{"prose", prose}, {"small blocks", blocks}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.open({asktest::turn(ChatMessage::Role::user, QStringLiteral("Everything?")),
+            asktest::turn(ChatMessage::Role::assistant, c.text)});
+    ASSERT_TRUE(waitUntil([&] { return h.view->rows().last() && h.allBuiltComplete(); }));
+    auto* answer = qobject_cast<AskAnswerView*>(h.view->rows().last());
+    ASSERT_NE(answer, nullptr);
+    QList<AskBlockChunk*> runs;
+    for (AskBlockChunk* chunk : answer->markdown()->chunks())
+      if (chunk->isSmall()) runs.append(chunk);
+    ASSERT_GE(runs.size(), 4);
+    const auto settled = [&] { return sheetsinsight::laidOutNear(h.view->viewport(), runs); };
+    ASSERT_TRUE(waitUntil([&] { return settled() && h.view->isAtFoot(); }));
+    EXPECT_TRUE(runs.first()->isParked());
+    EXPECT_FALSE(runs.first()->wasMade());
+    EXPECT_FALSE(runs.last()->isParked());
 
-  while (h.bar()->value() > 0) {
-    h.bar()->setValue(h.bar()->value() - h.height() / 2);
-    const auto [inSight, top] = sheetsinsight::firstInSight(h.view->viewport(), sheets);
-    ASSERT_NE(inSight, nullptr);
-    ASSERT_TRUE(waitUntil(settled));
-    EXPECT_EQ(sheetsinsight::placeIn(h.view->viewport(), inSight).top(), top) << "at " << h.bar()->value();
+    while (h.bar()->value() > 0) {
+      h.bar()->setValue(h.bar()->value() - h.height() / 2);
+      const auto [inSight, top] = sheetsinsight::firstInSight(h.view->viewport(), runs);
+      ASSERT_NE(inSight, nullptr);
+      ASSERT_TRUE(waitUntil(settled));
+      EXPECT_EQ(sheetsinsight::placeIn(h.view->viewport(), inSight).top(), top) << "at " << h.bar()->value();
+    }
+    EXPECT_FALSE(runs.first()->isParked());
+    auto* first = qobject_cast<AskProseText*>(runs.first()->views().value(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->text().startsWith(QStringLiteral("Paragraph 1 "))) << first->text().left(40).toStdString();
+    EXPECT_TRUE(runs.last()->isParked());
   }
-  EXPECT_FALSE(sheets.first()->isParked());
-  EXPECT_TRUE(sheets.first()->text().startsWith(QStringLiteral("Paragraph 1 of")));
-  EXPECT_TRUE(sheets.last()->isParked());
 }

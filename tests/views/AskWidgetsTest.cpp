@@ -8,6 +8,7 @@
 #include "views/ask/AskTableView.h"
 #include "views/ask/AskTopProcessesView.h"
 #include "views/ask/KeyCap.h"
+#include "views/kit/RoundedBox.h"
 #include "views/kit/Theme.h"
 #include "views/AskFixture.h"
 
@@ -179,4 +180,15 @@ TEST(KeyCap, ShowsTheBoundShortcutInTheDesktopsWords) {
   KeyCap cap(send);
   EXPECT_EQ(cap.text(), send.toString(QKeySequence::NativeText));
   EXPECT_FALSE(cap.text().isEmpty());
+}
+
+// A rounded box that clips its children (a table's frame), deleted from the event loop, reads
+// nothing of itself once it is gone (AddressSanitizer sees a read of its overlay's guard).
+TEST(AskWidgets, ABoxThatClipsItsChildrenIsDeletedLaterCleanly) {
+  QPointer<RoundedBox> box = new RoundedBox(Qt::white, Qt::black, 8);
+  box->clipChildren(Qt::black);
+  box->show();
+  box->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(box.isNull());
 }

@@ -1,7 +1,10 @@
 #include "views/ask/AskBlockChunk.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "views/ask/AskCodeBlock.h"
+#include "views/ask/AskRowEstimate.h"
 #include "views/ask/AskTableView.h"
 
 qsizetype AskBlockChunk::cost(const AskAnswerPart& part) {
@@ -15,6 +18,19 @@ qsizetype AskBlockChunk::cost(const AskAnswerPart& part) {
   return -1;
 }
 
+bool AskBlockChunk::waits(const AskAnswerPart& part, qsizetype partCost) {
+  if (partCost < 0) return false;
+  switch (part.kind) {
+    case AskAnswerPart::Kind::prose: return true;
+    // Those made in one view, at once, as they come near; longer ones are made in slices or
+    // pieces, in turns.
+    case AskAnswerPart::Kind::table: return partCost <= AskTableView::kWholeChars;
+    case AskAnswerPart::Kind::code: return partCost <= AskCodeBlock::kPieceChars;
+    case AskAnswerPart::Kind::marker: return false;
+  }
+  return false;
+}
+
 AskBlockChunk::AskBlockChunk(int spacing, Maker maker, QWidget* parent) : QWidget(parent), m_maker(std::move(maker)) {
   m_column = new QVBoxLayout(this);
   m_column->setContentsMargins(0, 0, 0, 0);
@@ -24,6 +40,41 @@ AskBlockChunk::AskBlockChunk(int spacing, Maker maker, QWidget* parent) : QWidge
 bool AskBlockChunk::takes(qsizetype partCost) const {
   return m_small && !m_sealed && !m_parked && !m_views.isEmpty() && m_views.size() < kChunkParts && partCost >= 0 &&
          partCost <= kSmallChars && m_chars + partCost <= kChunkChars;
+}
+
+bool AskBlockChunk::holds(qsizetype partCost) const {
+  if (m_parts.isEmpty()) return m_views.isEmpty() && !m_sealed;
+  return !m_made && !m_sealed && m_parts.size() < kChunkParts && partCost >= 0 && partCost <= kSmallChars &&
+         m_chars + partCost <= kChunkChars;
+}
+
+void AskBlockChunk::hold(AskAnswerPart part) {
+  m_made = false;
+  m_parked = true;
+  m_chars += std::max<qsizetype>(cost(part), 0);
+  m_parts.append(std::move(part));
+}
+
+void AskBlockChunk::seal() {
+  if (!m_sealed && !m_made) standAt(width());
+  m_sealed = true;
+}
+
+int AskBlockChunk::estimateAt(int width) const {
+  int height = 0;
+  for (const AskAnswerPart& part : m_parts) height += AskRowEstimate::part(part, width);
+  return height + m_column->spacing() * int(std::max<qsizetype>(0, m_parts.size() - 1));
+}
+
+void AskBlockChunk::standAt(int width) {
+  m_estimateWidth = width;
+  setFixedHeight(estimateAt(width));
+}
+
+void AskBlockChunk::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Never made, it stands at its estimate for the width it has.
+  if (!m_made && m_sealed && event->size().width() != m_estimateWidth) standAt(event->size().width());
 }
 
 void AskBlockChunk::add(Made made, AskAnswerPart part, bool small) {
@@ -64,6 +115,7 @@ void AskBlockChunk::park() {
 void AskBlockChunk::unpark() {
   if (!m_parked) return;
   m_parked = false;
+  m_made = true;
   for (const AskAnswerPart& part : std::as_const(m_parts)) {
     Made made = m_maker(part);
     if (made.live) m_live.append(made.live);
@@ -75,6 +127,6 @@ void AskBlockChunk::unpark() {
 }
 
 int AskBlockChunk::heightAt(int width) const {
-  if (m_parked) return height();
+  if (m_parked) return m_made ? height() : estimateAt(width);
   return m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width) : m_column->totalSizeHint().height();
 }

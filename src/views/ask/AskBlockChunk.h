@@ -14,7 +14,9 @@ class QVBoxLayout;
 // and the answer's column of runs, never every block before it. A run of small blocks (short
 // code, small tables, short prose) keeps the parts its views were made from: far from sight it
 // lets its views go and keeps its height, and makes them again as it comes near. A run of one
-// large view or a live marker keeps it.
+// large view or a live marker keeps it. A run far from sight may be begun parked: it holds its
+// parts (small ones, or one sheet of prose, table or code block made in one view) and stands at
+// a height estimated from their text until it first comes near.
 class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
   Q_OBJECT
  public:
@@ -33,6 +35,9 @@ class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
 
   // The characters a part's view shows; -1 for a part that is never made again (a live marker).
   static qsizetype cost(const AskAnswerPart& part);
+  // Whether a part may wait, unmade, in a run begun parked: a sheet of prose, or a table or code
+  // block made in one view.
+  static bool waits(const AskAnswerPart& part, qsizetype partCost);
 
   // `maker` is kept for making the views of a run of small blocks again.
   AskBlockChunk(int spacing, Maker maker, QWidget* parent = nullptr);
@@ -41,10 +46,17 @@ class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
   bool takes(qsizetype partCost) const;
   // Adds a view made from `part` at the foot; kept for making it again when `small`.
   void add(Made made, AskAnswerPart part, bool small);
+  // Whether `part` would go in this run begun parked (one that holds parts and no views), and
+  // adding it there.
+  bool holds(qsizetype partCost) const;
+  void hold(AskAnswerPart part);
+  // Whether its views were ever made (a run begun parked was not, until it first came near).
+  bool wasMade() const { return m_made; }
   bool isSmall() const { return m_small; }
   // Takes no more views; only then may it park (a run still being filled would else be parked
-  // after each view and the answer made of runs of one).
-  void seal() { m_sealed = true; }
+  // after each view and the answer made of runs of one). A run begun parked stands at the
+  // estimate of its height from then on.
+  void seal();
 
   // The views shown now, in order (none while parked).
   const QList<QWidget*>& views() const { return m_views; }
@@ -55,8 +67,13 @@ class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
   bool isParked() const override { return m_parked; }
   int heightAt(int width) const override;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void place(QWidget* view);
+  int estimateAt(int width) const;
+  void standAt(int width);
 
   Maker m_maker;
   QVBoxLayout* m_column;
@@ -67,4 +84,6 @@ class AskBlockChunk : public QWidget, public AskLivePart, public AskParkable {
   bool m_small = true;
   bool m_parked = false;
   bool m_sealed = false;
+  bool m_made = true;
+  int m_estimateWidth = -1;  // a run never made: the width its height was estimated at
 };

@@ -95,6 +95,9 @@ bool AskMarkdownView::makeMore(QDeadlineTimer deadline) {
       m_growing->makeMore();
       if (m_band) m_band->track(dynamic_cast<QWidget*>(m_growing));
       if (m_growing->isComplete()) m_growing = nullptr;
+    } else if (!m_next.view && m_band && isVisible() &&
+               AskBlockChunk::waits(m_parts[m_part], AskBlockChunk::cost(m_parts[m_part]))) {
+      holdParts();
     } else if (!m_next.view) {
       AskAnswerPart part = std::exchange(m_parts[m_part++], AskAnswerPart());
       m_nextCost = AskBlockChunk::cost(part);
@@ -121,20 +124,7 @@ void AskMarkdownView::place() {
   const bool small = m_nextCost >= 0 && m_nextCost <= AskBlockChunk::kSmallChars && (!sliced || sliced->isComplete());
   AskBlockChunk* chunk = m_chunks.isEmpty() ? nullptr : m_chunks.last();
   if (!small || !chunk || !chunk->takes(m_nextCost)) {
-    if (chunk) chunk->seal();
-    chunk = new AskBlockChunk(layout()->spacing(), [this](AskAnswerPart part) {
-      AskSliced* parts = nullptr;
-      AskBlockChunk::Made remade = view(std::move(part), &parts);
-      while (parts && !parts->isComplete()) parts->makeMore();
-      return remade;
-    });
-    chunk->setParent(this);
-    m_chunks.append(chunk);
-    layout()->addWidget(chunk);
-    if (isVisible()) {
-      chunk->resize(width(), chunk->height());
-      chunk->show();
-    }
+    chunk = newChunk();
     if (m_band && small) m_band->track(chunk);
   }
   chunk->add(made, small ? std::exchange(m_nextPart, AskAnswerPart()) : AskAnswerPart(), small);
@@ -142,6 +132,40 @@ void AskMarkdownView::place() {
   if (made.live && !m_live.contains(chunk)) m_live.append(chunk);
   if (sliced && !sliced->isComplete()) m_growing = sliced;
   if (m_band && !small) m_band->track(made.view);
+}
+
+AskBlockChunk* AskMarkdownView::newChunk() {
+  if (!m_chunks.isEmpty()) m_chunks.last()->seal();
+  auto* chunk = new AskBlockChunk(layout()->spacing(), [this](AskAnswerPart part) {
+    AskSliced* parts = nullptr;
+    AskBlockChunk::Made remade = view(std::move(part), &parts);
+    while (parts && !parts->isComplete()) parts->makeMore();
+    return remade;
+  });
+  chunk->setParent(this);
+  m_chunks.append(chunk);
+  layout()->addWidget(chunk);
+  if (isVisible()) {
+    chunk->resize(width(), chunk->height());
+    chunk->show();
+  }
+  return chunk;
+}
+
+void AskMarkdownView::holdParts() {
+  AskBlockChunk* chunk = newChunk();
+  bool live = false;
+  while (m_part < m_parts.size()) {
+    const AskAnswerPart& part = m_parts[m_part];
+    const qsizetype cost = AskBlockChunk::cost(part);
+    if (!AskBlockChunk::waits(part, cost) || !chunk->holds(cost)) break;
+    live = live || (part.kind != AskAnswerPart::Kind::code && AskChips::hasChips(part.sheet.text));
+    chunk->hold(std::exchange(m_parts[m_part++], AskAnswerPart()));
+  }
+  chunk->seal();
+  // Made later, its views follow the store from then on.
+  if (live) m_live.append(chunk);
+  m_band->track(chunk);
 }
 
 void AskMarkdownView::follow() {

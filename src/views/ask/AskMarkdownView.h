@@ -29,7 +29,9 @@ class AskSheetBand;
 // are live cards, tables or widgets; later ones are chips. A long answer keeps laid out only its
 // text near the viewport of the scroll area it is in (AskSheetBand). The views stand in runs
 // (AskBlockChunk), so that a new one lays out only its run and the column of runs; an answer of
-// many blocks parks its far runs of small blocks too, keeping only their parts.
+// many blocks parks its far runs of small blocks too, keeping only their parts. Once shown, such
+// an answer begins its runs of prose, tables and code made in one view each parked, at an
+// estimate of their height from their text, and makes their views only as they come near.
 class AskMarkdownView : public QWidget {
   Q_OBJECT
  public:
@@ -86,6 +88,10 @@ class AskMarkdownView : public QWidget {
   AskBlockChunk::Made view(AskAnswerPart part, AskSliced** sliced = nullptr);
   // Shows the next view at the foot, in the last run or a new one.
   void place();
+  // A new run at the foot, shown when the answer is.
+  AskBlockChunk* newChunk();
+  // Puts the next parts that can wait into a run begun parked, made only as it comes near.
+  void holdParts();
 
   // Live parts follow the store from the first one made.
   void follow();

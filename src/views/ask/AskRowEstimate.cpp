@@ -270,6 +270,68 @@ int AskRowEstimate::question(const QString& text, int width) {
   return lines * font.line + kPillPadding;
 }
 
+namespace {
+
+qsizetype characters(const AskSheet& sheet, qsizetype paragraph) {
+  const auto [first, end] = sheet.runsOf(paragraph);
+  qsizetype count = 0;
+  for (qsizetype r = first; r < end; ++r) count += sheet.text.runs[r].text.size();
+  return std::max<qsizetype>(1, count);
+}
+
+int sheetHeight(const AskSheet& sheet, int width) {
+  const Metrics& m = metrics();
+  int height = 0;
+  for (qsizetype p = 0; p < sheet.paragraphs.size(); ++p) {
+    const AskSheet::Paragraph& paragraph = sheet.paragraphs[p];
+    const bool heading = paragraph.kind == AskSheet::Paragraph::Kind::heading;
+    const bool item = paragraph.kind == AskSheet::Paragraph::Kind::item;
+    const Font& font = heading ? m.heading : m.prose;
+    height += paragraph.gapAbove + wrapped(characters(sheet, p), font, item ? width - kListIndent : width) * font.line;
+  }
+  return height;
+}
+
+int tableHeight(const AskSheet& cells, int width) {
+  const Metrics& m = metrics();
+  const int columns = std::max(1, cells.columns);
+  const int cell = std::max(24, (width - kTableSides - kCellGap * (columns - 1)) / columns);
+  int height = 1;  // the rule under the header
+  for (qsizetype first = 0; first < cells.paragraphs.size(); first += columns) {
+    const bool header = cells.firstRow + first / columns == 0;
+    const Font& font = header ? m.header : m.cell;
+    int lines = 1;
+    for (qsizetype p = first; p < std::min<qsizetype>(first + columns, cells.paragraphs.size()); ++p)
+      lines = std::max(lines, wrapped(characters(cells, p), font, cell));
+    height += lines * font.line + (header ? kHeaderPadding : kCellPadding);
+  }
+  if (!cells.footnote.isEmpty()) height += m.cell.line + kCellPadding;
+  return height;
+}
+
+}  // namespace
+
+int AskRowEstimate::part(const AskAnswerPart& part, int width) {
+  const Metrics& m = metrics();
+  width = std::max(120, width);
+  switch (part.kind) {
+    case AskAnswerPart::Kind::prose: return sheetHeight(part.sheet, width);
+    case AskAnswerPart::Kind::table: return tableHeight(part.sheet, width);
+    case AskAnswerPart::Kind::code: {
+      qsizetype lines = 0;
+      qsizetype longest = 0;
+      for (QStringView line : QStringView(part.code).split(QLatin1Char('\n'))) {
+        ++lines;
+        longest = std::max(longest, line.size());
+      }
+      const bool wide = longest * m.code.character > width - kCodePadding;
+      return int(std::min<qsizetype>(lines * m.code.line + kCodePadding + (wide ? kCodeBar : 0), QWIDGETSIZE_MAX));
+    }
+    case AskAnswerPart::Kind::marker: return markerHeight(part.marker);
+  }
+  return 0;
+}
+
 int AskRowEstimate::row(const ChatMessage& message, int width) {
   switch (message.role) {
     case ChatMessage::Role::user:

@@ -4,6 +4,8 @@
 
 #include "models/ChatMessage.h"
 
+struct AskAnswerPart;
+
 // The height a transcript row will take at a column width, read from its text alone (lines,
 // their lengths, code fences, tables, markers) with font metrics: no text layout, no parsing
 // into blocks. It stands in for a row that is not built yet, so it should be close but need not
@@ -18,5 +20,8 @@ int row(const ChatMessage& message, int width);
 int answer(const QString& text, int width);
 int failure(const QString& text, int width);
 int question(const QString& text, int width);
+// One part of an answer as its view draws it (a sheet of prose, a table, a code block, a marker),
+// read from the part's text alone.
+int part(const AskAnswerPart& part, int width);
 
 }  // namespace AskRowEstimate

@@ -74,7 +74,13 @@ void AskSheetBand::fit() {
   m_answer->layout()->activate();
   // The margin counts from the viewport, so that an answer just out of sight keeps its nearest
   // text laid out.
-  const QRect viewport = sight();
+  QRect viewport = sight();
+  // Grown at its foot since its parents last laid it out: given its room first, or the views
+  // further down would be judged where they stand squeezed together.
+  if (m_scroller && m_answer->height() < m_answer->layout()->totalMinimumSize().height()) {
+    settleAnswer();
+    viewport = sight();
+  }
   const QRect seen = viewport & m_answer->rect();
   const int margin = m_scroller ? viewport.height() : 0;
   const QRect near = viewport.adjusted(0, -margin, 0, margin);
@@ -127,6 +133,10 @@ void AskSheetBand::settle(const QSet<QWidget*>& grown) {
   for (QWidget* parent : grown)
     for (QWidget* w = parent; w && w != m_answer; w = w->parentWidget())
       if (w->layout()) w->layout()->activate();
+  settleAnswer();
+}
+
+void AskSheetBand::settleAnswer() {
   for (QWidget* w = m_answer; w && w != m_scroller->viewport(); w = w->parentWidget())
     if (w->layout()) w->layout()->activate();
   QEvent request(QEvent::LayoutRequest);

@@ -41,6 +41,8 @@ class AskSheetBand : public QObject {
   QRect sight();
   // Takes in the new heights of views in `grown` now, through every layout up to the scroll area.
   void settle(const QSet<QWidget*>& grown);
+  // Takes in the answer's own new height, up to the scroll area.
+  void settleAnswer();
 
   struct Tracked {
     QWidget* view;

@@ -55,6 +55,8 @@ void RoundedBox::clipChildren(const QColor& outside) {
 }
 
 bool RoundedBox::event(QEvent* event) {
+  // Deleted within it: nothing of the box may be read after.
+  if (event->type() == QEvent::DeferredDelete) return QWidget::event(event);
   const bool handled = QWidget::event(event);
   if (m_overlay) {
     switch (event->type()) {
