@@ -88,11 +88,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   QHash<qint32, quint64> kernelThreads;
   QList<PSSampler::Reading> readings;
   readings.reserve(entries.size());
-  // The entries are built in place and finished once the CPU history has advanced; the kernel's
-  // names wait beside them for the display name.
+  // The entries are built in place and finished once the CPU history has advanced.
   result.processes.reserve(entries.size());
-  QList<QString> comms;
-  comms.reserve(entries.size());
   qsizetype walks = 0;
   QList<qsizetype> passed;  // entries of the processes a full walk passed over
   auto place = [&](ProcessEntry& entry, const State::Known& k) {
@@ -194,6 +191,10 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         next.image = before->image;
         next.argv0 = before->argv0;
       }
+      // A renamed process (comm) or an exec is named anew; the rest keep their name.
+      next.name = seen && next.comm == before->comm && next.path == before->path && next.argv0 == before->argv0
+                      ? before->name
+                      : displayName(next.path, next.comm, next.argv0.value_or(QString()), pid);
       // Resident memory moves only with stat's own count, or while the process runs.
       next.statRss = stat->rssPages;
       next.resident = stat->isZombie()                                    ? 0
@@ -237,7 +238,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     place(entry, next);
     if (full && !dir) passed.append(result.processes.size() - 1);
     entry.user = UserNames::name(*uid);
-    comms.append(stat->comm);
+    entry.name = next.name;
     readings.append(
         {pid, stat->startTicks, cpuTicks, next.resident * LibProc::pageSize(), next.argv0.value_or(QString())});
 
@@ -295,16 +296,12 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
 
   const QHash<qint32, PSSampler::Sample> samples =
       history.advance(readings, uptime, LibProc::machTimeToSeconds(), root.uptime());
-  for (qsizetype i = 0; i < result.processes.size(); ++i) {
-    ProcessEntry& entry = result.processes[i];
+  for (ProcessEntry& entry : result.processes) {
     const auto sample = samples.constFind(entry.pid);
-    std::optional<QString> command;
     if (sample != samples.constEnd()) {
       entry.cpu = sample->cpu;
       entry.rss = sample->rssBytes;
-      command = sample->command;
     }
-    entry.name = displayName(entry.path, comms.at(i), command, entry.pid);
   }
   return result;
 }

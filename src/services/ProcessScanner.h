@@ -83,6 +83,7 @@ class State {
     bool deleted = false;
     std::optional<ImageIdentity> image;
     std::optional<QString> argv0;
+    QString name;  // shown, worked out from the path, comm and first argument whenever one of them changes
     quint64 statRss = 0;  // the rss field of stat, which moves with the resident count
     quint64 resident = 0;  // pages
     bool walked = false;  // socketFds are the descriptors' own, not yet to be read
