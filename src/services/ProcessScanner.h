@@ -91,8 +91,10 @@ class State {
     QList<FdInfo> socketFds;
     // The owner of the descriptor folder and the kernel's count of descriptors at the last walk.
     std::optional<ProcFolder::DescriptorTable> table;
+    quint64 scan = 0;  // the last scan that saw it
   };
   QHash<qint32, Known> m_known;
+  quint64 m_scans = 0;
   StatHandles m_statHandles;
   QHash<qint32, quint64> m_kernelThreads;  // pid to the inode of its /proc folder
   // The last pid handed out and the number of tasks, as <proc>/loadavg gave them at the last
