@@ -83,16 +83,14 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   }
 
   Result result;
-  QHash<qint32, State::Known> known;
-  known.reserve(state.m_known.size());
+  // What is known is updated in place, each process marked with this scan; the rest are dropped
+  // after it. Rebuilding it per scan copied every process's facts.
+  const quint64 scanNumber = ++state.m_scans;
   QHash<qint32, quint64> kernelThreads;
   QList<PSSampler::Reading> readings;
   readings.reserve(entries.size());
-  // The entries are built in place and finished once the CPU history has advanced; the kernel's
-  // names wait beside them for the display name.
+  // The entries are built in place and finished once the CPU history has advanced.
   result.processes.reserve(entries.size());
-  QList<QString> comms;
-  comms.reserve(entries.size());
   qsizetype walks = 0;
   QList<qsizetype> passed;  // entries of the processes a full walk passed over
   auto place = [&](ProcessEntry& entry, const State::Known& k) {
@@ -116,12 +114,12 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       kernelThreads.insert(pid, inode);
       continue;
     }
-    auto before = state.m_known.constFind(pid);
+    const auto before = state.m_known.find(pid);
     // A process seen before is first looked at through its stat line alone; its folder is opened
     // only when that line says there is more to read.
     std::optional<ProcStat> stat;
     std::optional<quint32> owner;
-    if (before != state.m_known.cend()) {
+    if (before != state.m_known.end()) {
       // A canned tree's files are replaced between scans; only the kernel's may be kept open.
       stat = root.live ? state.m_statHandles.read(proc, pid, inode) : proc.stat(pid);
       if (!stat) continue;  // exited
@@ -158,7 +156,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     result.threads += stat->threads;
 
     const quint64 cpuTicks = stat->utime + stat->stime;
-    const bool seen = before != state.m_known.cend() && before->startTicks == stat->startTicks;
+    const bool seen = before != state.m_known.end() && before->startTicks == stat->startTicks;
     const bool ran = !seen || before->cpuTicks != cpuTicks;
     const bool execed = seen && before->comm != stat->comm;
 
@@ -170,7 +168,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
 
     State::Known next;
     if (!dir) {
-      next = *before;
+      next = std::move(*before);
       next.uid = *uid;
     } else {
       next.startTicks = stat->startTicks;
@@ -194,6 +192,10 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         next.image = before->image;
         next.argv0 = before->argv0;
       }
+      // A renamed process (comm) or an exec is named anew; the rest keep their name.
+      next.name = seen && next.comm == before->comm && next.path == before->path && next.argv0 == before->argv0
+                      ? before->name
+                      : displayName(next.path, next.comm, next.argv0.value_or(QString()), pid);
       // Resident memory moves only with stat's own count, or while the process runs.
       next.statRss = stat->rssPages;
       next.resident = stat->isZombie()                                    ? 0
@@ -237,17 +239,22 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     place(entry, next);
     if (full && !dir) passed.append(result.processes.size() - 1);
     entry.user = UserNames::name(*uid);
-    comms.append(stat->comm);
+    entry.name = next.name;
     readings.append(
         {pid, stat->startTicks, cpuTicks, next.resident * LibProc::pageSize(), next.argv0.value_or(QString())});
 
-    known.insert(pid, std::move(next));
+    next.scan = scanNumber;
+    if (before != state.m_known.end())
+      *before = std::move(next);
+    else
+      state.m_known.insert(pid, std::move(next));
   }
+  state.m_known.removeIf([scanNumber](const auto& it) { return it.value().scan != scanNumber; });
 
   // Sockets still held by no process wait for the next full walk instead of a walk per scan.
   auto unplacedNow = [&] {
     QSet<quint64> held;
-    for (const State::Known& k : std::as_const(known))
+    for (const State::Known& k : std::as_const(state.m_known))
       for (const FdInfo& fd : k.socketFds) held.insert(fd.inode);
     QSet<quint64> unplaced;
     for (auto it = socketTable.cbegin(); it != socketTable.cend(); ++it)
@@ -265,7 +272,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   for (qsizetype index : std::as_const(passed)) {
     ProcessEntry& entry = result.processes[index];
     if (!leftUsers.contains(entry.uid)) continue;
-    State::Known& k = known[entry.pid];
+    State::Known& k = state.m_known[entry.pid];
     ProcessDir late(proc.fd(), entry.pid);
     const auto lateStat = late.stat();
     if (!lateStat || lateStat->startTicks != k.startTicks) continue;  // gone since
@@ -284,8 +291,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   result.hiddenSockets = hiddenSockets(unplaced, socketTable, socketOwners, result.processes);
   if (full) state.m_unplacedAtFull = unplaced;
   state.m_unplaced = std::move(unplaced);
-  state.m_statHandles.retain([&known](qint32 pid) { return known.contains(pid); });
-  state.m_known = std::move(known);
+  state.m_statHandles.retain([&state](qint32 pid) { return state.m_known.contains(pid); });
   state.m_kernelThreads = std::move(kernelThreads);
   state.m_walks = walks;
   state.m_lastFull = full;
@@ -295,16 +301,12 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
 
   const QHash<qint32, PSSampler::Sample> samples =
       history.advance(readings, uptime, LibProc::machTimeToSeconds(), root.uptime());
-  for (qsizetype i = 0; i < result.processes.size(); ++i) {
-    ProcessEntry& entry = result.processes[i];
+  for (ProcessEntry& entry : result.processes) {
     const auto sample = samples.constFind(entry.pid);
-    std::optional<QString> command;
     if (sample != samples.constEnd()) {
       entry.cpu = sample->cpu;
       entry.rss = sample->rssBytes;
-      command = sample->command;
     }
-    entry.name = displayName(entry.path, comms.at(i), command, entry.pid);
   }
   return result;
 }

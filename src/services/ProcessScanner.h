@@ -83,6 +83,7 @@ class State {
     bool deleted = false;
     std::optional<ImageIdentity> image;
     std::optional<QString> argv0;
+    QString name;  // shown, worked out from the path, comm and first argument whenever one of them changes
     quint64 statRss = 0;  // the rss field of stat, which moves with the resident count
     quint64 resident = 0;  // pages
     bool walked = false;  // socketFds are the descriptors' own, not yet to be read
@@ -90,8 +91,10 @@ class State {
     QList<FdInfo> socketFds;
     // The owner of the descriptor folder and the kernel's count of descriptors at the last walk.
     std::optional<ProcFolder::DescriptorTable> table;
+    quint64 scan = 0;  // the last scan that saw it
   };
   QHash<qint32, Known> m_known;
+  quint64 m_scans = 0;
   StatHandles m_statHandles;
   QHash<qint32, quint64> m_kernelThreads;  // pid to the inode of its /proc folder
   // The last pid handed out and the number of tasks, as <proc>/loadavg gave them at the last

@@ -238,6 +238,53 @@ TEST(ProcessScanner, KeptStateListsProcessesAgainOnlyWhenTasksMoved) {
   EXPECT_TRUE(state.lastListed());
 }
 
+// A name is kept from one scan to the next only for the same process under the same name: a
+// renamed process and a process that took over a pid show their own.
+TEST(ProcessScanner, KeptStateNamesFollowRenamesAndReusedPids) {
+  const CannedCopy canned;
+  ASSERT_TRUE(canned.dir.isValid());
+  namespace fs = std::filesystem;
+  const fs::path& copy = canned.path;
+  const auto write = [&](const char* file, const std::string& text) { canned.write(file, text); };
+  // No executable to read, so the kernel's name is the one shown.
+  fs::copy(copy / "proc/5001", copy / "proc/4300", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::remove(copy / "proc/4300/exe");
+  write("proc/4300/cmdline", std::string("worker\0", 7));
+  const std::string rest = " S 1 4300 4300 0 -1 4194304 10 0 0 0 10 10 0 0 20 0 1 0 90000 50000000 100 0 0 0 0 0 0 0\n";
+  write("proc/4300/stat", "4300 (worker)" + rest);
+
+  qint64 clockMs = 0;
+  ProcessScanner::State state([&] { return clockMs; });
+  PSSampler::History history;
+  QHash<qint32, QString> shown;
+  const auto scan = [&] {
+    shown.clear();
+    for (const ProcessEntry& entry : ProcessScanner::scan(canned.root, history, state).processes)
+      shown.insert(entry.pid, entry.path.value_or(QString()) + QLatin1Char('|') + entry.name);
+    clockMs += 1000;
+  };
+  scan();
+  EXPECT_EQ(shown.value(4300), QStringLiteral("|worker"));
+  EXPECT_EQ(shown.value(5001), QStringLiteral("/opt/client/bin/client|client"));
+  scan();
+  EXPECT_EQ(shown.value(4300), QStringLiteral("|worker"));
+
+  // Renamed in place (prctl), having used no CPU since: the same start, the same counters.
+  write("proc/4300/stat", "4300 (renamed)" + rest);
+  // Another process on 5001: a later start, its own executable and arguments.
+  write("proc/5001/stat",
+        "5001 (other) S 1 5001 5001 0 -1 4194304 10 0 0 0 10 10 0 0 20 0 1 0 95000 50000000 100 0 0 0 0 0 0 0\n");
+  fs::remove(copy / "proc/5001/exe");
+  fs::create_symlink("/usr/bin/other", copy / "proc/5001/exe");
+  write("proc/5001/cmdline", std::string("other\0", 6));
+  scan();
+  EXPECT_EQ(shown.value(4300), QStringLiteral("|renamed"));
+  EXPECT_EQ(shown.value(5001), QStringLiteral("/usr/bin/other|other"));
+  scan();
+  EXPECT_EQ(shown.value(4300), QStringLiteral("|renamed"));
+  EXPECT_EQ(shown.value(5001), QStringLiteral("/usr/bin/other|other"));
+}
+
 // Where nothing moves, a rescan walks no descriptor table; a process that execs is walked again,
 // alone; the full walk reads every table again.
 TEST(ProcessScanner, KeptStateWalksOnlyTheTablesThatMayHaveChanged) {

@@ -32,8 +32,8 @@ namespace CodeSignatureReader {
 namespace {
 
 struct Contents {
-  QByteArray md5;  // hex; empty when the file could not be read to its end
   std::optional<ElfHardening> elf;
+  QByteArray md5;  // hex; empty until hashed, or when the file could not be read to its end
 };
 
 // Hashes and headers by file identity, so each file is read once however many processes run it.
@@ -63,8 +63,8 @@ ContentsCache& contentsCache() {
   return *cache;
 }
 
-Contents readContents(int fd) {
-  Contents contents;
+// Hex; empty when the file could not be read to its end.
+QByteArray md5Of(int fd) {
   QCryptographicHash md5(QCryptographicHash::Md5);
   std::array<char, 1 << 16> buffer;
   off_t offset = 0;
@@ -72,15 +72,13 @@ Contents readContents(int fd) {
     const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return contents;
+      return {};
     }
     if (n == 0) break;
     md5.addData(QByteArrayView(buffer.data(), n));
     offset += n;
   }
-  contents.md5 = md5.result().toHex();
-  contents.elf = ElfHeaders::read(fd);
-  return contents;
+  return md5.result().toHex();
 }
 
 std::optional<QString> canonical(const QString& path) {
@@ -106,17 +104,36 @@ QList<QByteArray> aliases(const QByteArray& path) {
 }
 
 
-// The contents of an open file, read once per file identity.
-std::optional<Contents> contentsOf(int fd, const struct stat& info) {
-  const FileIdentity identity = FileIdentity::of(info);
-  std::optional<Contents> contents = contentsCache().find(identity);
-  if (!contents) {
-    contents = readContents(fd);
-    if (!contents->md5.isEmpty()) contentsCache().insert(identity, *contents);
+// An open regular file's ELF headers, and its MD5 once asked for: the whole file is read only where
+// a package recorded a checksum to compare (a program built here is hashed for nothing). Each is
+// read once per file identity. The descriptor stays the caller's and open while this is used.
+class OpenFile {
+ public:
+  OpenFile(int fd, const struct stat& info) : m_fd(fd), m_identity(FileIdentity::of(info)) {
+    if (const auto cached = contentsCache().find(m_identity)) {
+      m_contents = *cached;
+    } else {
+      m_contents.elf = ElfHeaders::read(fd);
+      contentsCache().insert(m_identity, m_contents);
+    }
   }
-  if (contents->md5.isEmpty()) return std::nullopt;
-  return contents;
-}
+  const std::optional<ElfHardening>& elf() const { return m_contents.elf; }
+  // Empty when the file could not be read to its end.
+  const QByteArray& md5() {
+    if (m_contents.md5.isEmpty() && !m_hashed) {
+      m_contents.md5 = md5Of(m_fd);
+      m_hashed = true;
+      if (!m_contents.md5.isEmpty()) contentsCache().insert(m_identity, m_contents);
+    }
+    return m_contents.md5;
+  }
+
+ private:
+  int m_fd;
+  FileIdentity m_identity;
+  Contents m_contents;
+  bool m_hashed = false;
+};
 
 // Who packaged a verified file: the archives apt knows for the installed version of its package.
 void classify(SignatureInfo& result, const QString& stem, const Roots& roots) {
@@ -162,14 +179,15 @@ void classify(SignatureInfo& result, const QString& stem, const Roots& roots) {
 }
 
 // The verdict of the database for a file whose contents were read, by the name the database uses.
-SignatureInfo verdict(const Contents& contents, const QString& inside, const PackageIndex& index, const Roots& roots) {
+SignatureInfo verdict(OpenFile& file, const QString& inside, const PackageIndex& index, const Roots& roots) {
   SignatureInfo result;
-  result.hardenedRuntime = contents.elf && contents.elf->hardened();
+  result.hardenedRuntime = file.elf() && file.elf()->hardened();
   std::optional<PackageIndex::Claim> differing, unverifiable;
   for (const QByteArray& candidate : aliases(QFile::encodeName(inside))) {
     for (const PackageIndex::Claim& claim : index.claims(candidate)) {
       const auto recorded = index.recordedMd5(claim);
-      if (recorded && *recorded == contents.md5) {
+      if (recorded && file.md5().isEmpty()) return SignatureInfo::unknown();  // unreadable: nothing to compare
+      if (recorded && *recorded == file.md5()) {
         result.identifier = PackageIndex::packageName(claim.stem);
         result.packageVersion = index.version(claim.stem);
         classify(result, claim.stem, roots);
@@ -238,10 +256,10 @@ std::optional<QString> iniValue(QByteArrayView text, QByteArrayView group, QByte
 }
 
 // A Flatpak app (its sandbox has /.flatpak-info) or a Snap (it runs from /snap/<name>/<revision>/).
-std::optional<SignatureInfo> storeApp(int rootFd, const QString& inside, const std::optional<Contents>& contents) {
+std::optional<SignatureInfo> storeApp(int rootFd, const QString& inside, const std::optional<ElfHardening>& elf) {
   SignatureInfo result;
   result.kind = SigningKind::appStore;
-  result.hardenedRuntime = contents && contents->elf && contents->elf->hardened();
+  result.hardenedRuntime = elf && elf->hardened();
   if (const auto info = readAt(rootFd, ".flatpak-info")) {
     result.store = QStringLiteral("Flatpak");
     result.identifier = iniValue(*info, "Application", "name");
@@ -350,11 +368,14 @@ SignatureInfo read(const QString& path, const Roots& roots) {
   const int fd = ::open(QFile::encodeName(*resolved).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return SignatureInfo::unknown();
   struct stat info{};
-  std::optional<Contents> contents;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) contents = contentsOf(fd, info);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return SignatureInfo::unknown();
+  }
+  OpenFile file(fd, info);
+  SignatureInfo result = verdict(file, inside, *index, roots);
   ::close(fd);
-  if (!contents) return SignatureInfo::unknown();
-  return verdict(*contents, inside, *index, roots);
+  return result;
 }
 
 SignatureInfo read(qint32 pid, const std::optional<QString>& path) { return read(pid, path, Roots{}); }
@@ -405,16 +426,15 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
       (running.st_dev != named.st_dev || running.st_ino != named.st_ino))
     return finish(replacedImage());
 
-  const std::optional<Contents> contents = contentsOf(exe, running);
+  OpenFile file(exe, running);
   if (!ownRoot || inside.startsWith(QLatin1String("/snap/"))) {
     if (rootKnown)
-      if (auto app = storeApp(rootFd, inside, contents)) return finish(*app);
+      if (auto app = storeApp(rootFd, inside, file.elf())) return finish(*app);
   }
-  if (!contents) return finish(SignatureInfo::unknown());
   if (ownRoot) {
     const auto index = PackageIndex::shared(roots.packages);
     if (!index || index->isEmpty()) return finish(SignatureInfo::unknown());
-    return finish(verdict(*contents, inside, *index, roots));
+    return finish(verdict(file, inside, *index, roots));
   }
 
   // Another root: its own package database and apt data, never ours.
@@ -425,7 +445,7 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
   own.packages = theirs + QStringLiteral("/var/lib/dpkg");
   own.files = theirs;
   own.apt = theirs;
-  return finish(verdict(*contents, inside, *index, own));
+  return finish(verdict(file, inside, *index, own));
 }
 
 }  // namespace CodeSignatureReader

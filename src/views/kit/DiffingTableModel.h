@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // A table model over finished rows that a view hands in whole. Each apply is a diff by stable
 // id (removals, insertions, then one reordering with persistent indexes moved along; changed
@@ -39,8 +40,9 @@ class DiffingTableModel : public QAbstractTableModel {
     return reshaped;
   }
 
+  // Not to be read from a view's slot while rows are being removed; rowAt is.
   const QList<Row>& rows() const { return m_rows; }
-  const Row& rowAt(int row) const { return m_rows.at(row); }
+  const Row& rowAt(int row) const { return m_rows.at(held(row)); }
   // The row of an id, or -1.
   int row(const QString& id) const {
     if (m_indexStale) {
@@ -52,7 +54,9 @@ class DiffingTableModel : public QAbstractTableModel {
     return m_index.value(id, -1);
   }
 
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(m_rows.size()) - m_removedCount;
+  }
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
@@ -77,13 +81,31 @@ class DiffingTableModel : public QAbstractTableModel {
         kept[*it] = true;
     }
     if (!gone.isEmpty()) {
+      // Each run is told on its own, but the rows are moved once after the last: removing them
+      // run by run would move every row after each run, thousands of times when many went.
       runsBackwards(gone, [this](int first, int last) {
         this->beginRemoveRows({}, first, last);
-        m_rows.remove(first, last - first + 1);
-        m_ids.remove(first, last - first + 1);
-        m_indexStale = true;
+        m_removedRuns.prepend({first, last - first + 1});
+        m_removedCount += last - first + 1;
         this->endRemoveRows();
       });
+      qsizetype to = 0, nextGone = 0;
+      for (qsizetype from = 0; from < m_rows.size(); ++from) {
+        if (nextGone < gone.size() && gone[nextGone] == from) {
+          ++nextGone;
+          continue;
+        }
+        if (to != from) {
+          m_rows[to] = std::move(m_rows[from]);
+          m_ids[to] = std::move(m_ids[from]);
+        }
+        ++to;
+      }
+      m_rows.resize(to);
+      m_ids.resize(to);
+      m_removedRuns.clear();
+      m_removedCount = 0;
+      m_indexStale = true;
     }
 
     QList<Row> added;
@@ -131,8 +153,20 @@ class DiffingTableModel : public QAbstractTableModel {
     }
   }
 
+  // Where a row a view asks for is held while removals are told: past each run removed so far.
+  int held(int row) const {
+    for (const auto& [first, count] : m_removedRuns) {
+      if (row < first) break;
+      row += count;
+    }
+    return row;
+  }
+
   QList<Row> m_rows;
   QStringList m_ids;  // of m_rows, in order
+  // While removals are told: the runs told so far (first row as held, count), ascending.
+  QList<std::pair<int, int>> m_removedRuns;
+  int m_removedCount = 0;
   // By id; built when first asked for after the rows changed shape.
   mutable QHash<QString, int> m_index;
   mutable bool m_indexStale = false;
