@@ -426,7 +426,11 @@ TEST(ProcessTableHold, TheUsersOwnChangeShowsAtOnce) {
   h.store->setSearchText(QStringLiteral("alpha"));
   EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.ids(), QStringList{"p10"});
-  pointerhover::leave(h.view());
+  // Closed with the pointer on it, the table goes without hearing of the leave.
+  QTest::mousePress(h.view()->viewport(), Qt::LeftButton, {}, h.rect("p10").center());
+  h.table.reset();
+  QCursor::setPos(QPoint(-50, -50));
+  EXPECT_TRUE(h.idle());
 }
 
 // Refreshes repaint only what moved. Whatever they left alone must still be right: after every

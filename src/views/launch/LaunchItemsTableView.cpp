@@ -198,7 +198,11 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   invalidate();
 }
 
-LaunchItemsTableView::~LaunchItemsTableView() = default;
+LaunchItemsTableView::~LaunchItemsTableView() {
+  // The hold watches the rows' viewport, which tells it of a leave while the children go:
+  // by then this view is half gone.
+  delete m_hold;
+}
 
 QTableView* LaunchItemsTableView::tableView() const { return m_grid; }
 

@@ -154,7 +154,11 @@ PortsTableView::PortsTableView(ProcessListViewModel& model, QWidget* parent) : Q
   invalidate();
 }
 
-PortsTableView::~PortsTableView() = default;
+PortsTableView::~PortsTableView() {
+  // The hold watches the rows' viewport, which tells it of a leave while the children go:
+  // by then this view is half gone.
+  delete m_hold;
+}
 
 QTableView* PortsTableView::tableView() const { return m_grid; }
 

@@ -247,7 +247,11 @@ ProcessTableView::ProcessTableView(ProcessListViewModel& model, QWidget* parent)
   invalidate();
 }
 
-ProcessTableView::~ProcessTableView() = default;
+ProcessTableView::~ProcessTableView() {
+  // The hold watches the rows' viewport, which tells it of a leave while the children go:
+  // by then this view is half gone.
+  delete m_hold;
+}
 
 QTableView* ProcessTableView::tableView() const { return m_grid; }
 
