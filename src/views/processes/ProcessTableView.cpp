@@ -625,6 +625,8 @@ void ProcessTableView::handlePress(QMouseEvent* event) {
     m_store.setSelectedProcess(item.entry.identity());
     return;
   }
+  // A group held in place that has gone since folds nothing.
+  if (m_gone.contains(item.id())) return;
   const QString key = item.group->key;
   const bool expanded = m_store.isGroupExpanded(key);
   // Alt-click folds every group; many window managers take Alt-click, so Shift-click does too.
