@@ -15,7 +15,7 @@ namespace HeldOrder {
 template <typename Row>
 using Height = std::function<int(const Row&)>;
 
-// True when `fresh` would put the held row (`held`, a row of `shown`) at another height on
+// True when `fresh` would put the held row (`held`, a row of `shown`) at another place on
 // screen, or drop it.
 template <typename Row>
 bool moves(const QList<Row>& shown, const QList<Row>& fresh, int held, const Height<Row>& height) {
