@@ -31,13 +31,6 @@ const QString kProcessHeader =
 
 QString byteText(quint64 bytes) { return Format::bytes(bytes); }  // clamps to the signed 64-bit range
 
-quint64 saturatingSum(std::initializer_list<quint64> values) {
-  quint64 sum = 0;
-  for (const quint64 value : values)
-    sum = value > std::numeric_limits<quint64>::max() - sum ? std::numeric_limits<quint64>::max() : sum + value;
-  return sum;
-}
-
 // printf's "%.Nf" without the locale: exact ties round to even as printf does (0.25 gives "0.2").
 QString fixed(double value, int decimals) {
   char buffer[400];
@@ -233,7 +226,7 @@ QString build(const QList<ProcessEntry>& processes, const QList<PortEntry>& port
         << QStringLiteral("Threads: ") + QString::number(cpu.threads) +
                (cpu.threadsArePartial ? QStringLiteral("+") : QString())
         << QStringLiteral("Memory pressure: ") + pressureWord(memory.pressure)
-        << QStringLiteral("Memory used: ") + byteText(saturatingSum({memory.appMemory, memory.wired, memory.compressed})) +
+        << QStringLiteral("Memory used: ") + byteText(memory.used) +
                QStringLiteral(" of ") + byteText(memory.physical)
         << QStringLiteral("Swap used: ") + byteText(memory.swapUsed)
         << QStringLiteral("Disk read/s: ") + Format::bytesPerSecond(disk.bytesReadPerSecond)

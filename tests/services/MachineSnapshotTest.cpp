@@ -79,6 +79,7 @@ TEST_F(MachineSnapshotTest, ExampleByteForByte) {
   w.memory.appMemory = 10 * GiB;
   w.memory.wired = GiB;
   w.memory.compressed = GiB * 8 / 10;
+  w.memory.used = GiB * 118 / 10;
   w.memory.swapUsed = GiB * 3 / 2;
   w.disk.bytesReadPerSecond = 1.2 * MiB;
   w.disk.bytesWrittenPerSecond = 356 * KiB;

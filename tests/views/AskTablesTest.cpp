@@ -160,8 +160,8 @@ TEST(AskTables, ExposureUsesTheLoopbackRule) {
     const char* exposure;
   };
   const Case cases[] = {
-      {"127.0.0.1", "Local only"},   {"::1", "Local only"},     {"127.0.0.53", "Local only"},
-      {"::ffff:127.0.0.1", "Local only"}, {"localhost", "Local only"}, {"0.0.0.0", "Exposed"},
+      {"127.0.0.1", "Loopback only"},   {"::1", "Loopback only"},     {"127.0.0.53", "Loopback only"},
+      {"::ffff:127.0.0.1", "Loopback only"}, {"localhost", "Loopback only"}, {"0.0.0.0", "Exposed"},
       {"*", "Exposed"},              {"::", "Exposed"},         {"192.168.1.20", "Exposed"},
   };
   for (const Case& c : cases) {

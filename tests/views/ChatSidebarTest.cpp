@@ -47,6 +47,15 @@ TEST(ChatSidebarTest, EmptyStateFooterCountAndClearButton) {
     for (int i = 0; i < c.chats; ++i) h.seed(QStringLiteral("chat %1").arg(i), 600 + i);
     ChatSidebar& sidebar = h.show();
     EXPECT_EQ(sidebar.countLabel()->text(), QString::fromUtf8(c.footer));
+    // Both are whole, and neither covers the other, at the sidebar's width in any font.
+    QLabel* count = sidebar.countLabel();
+    QPushButton* clear = sidebar.clearHistoryButton();
+    EXPECT_GE(count->width(), count->sizeHint().width());
+    EXPECT_GE(clear->width(), clear->sizeHint().width());
+    const QRect countRect(count->mapTo(&sidebar, QPoint()), count->size());
+    const QRect clearRect(clear->mapTo(&sidebar, QPoint()), clear->size());
+    EXPECT_FALSE(countRect.intersects(clearRect));
+    EXPECT_TRUE(sidebar.rect().contains(countRect) && sidebar.rect().contains(clearRect));
     EXPECT_EQ(sidebar.showsEmptyState(), c.chats == 0);
     EXPECT_EQ(sidebar.clearHistoryButton()->isEnabled(), c.chats > 0);
     if (c.chats == 0) {

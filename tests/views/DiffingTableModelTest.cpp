@@ -4,6 +4,7 @@
 #include <QPersistentModelIndex>
 
 #include "views/kit/DiffingTableModel.h"
+#include "views/kit/HeldOrder.h"
 
 namespace {
 
@@ -125,5 +126,47 @@ TEST(DiffingTableModel, LookupsFollowEveryApply) {
     EXPECT_EQ(keys(model), shape);
     for (int i = 0; i < shape.size(); ++i) EXPECT_EQ(model.row(QString(shape[i])), i) << shape.toStdString();
     EXPECT_EQ(model.rowCount(), shape.size());
+  }
+}
+
+// Under a held pointer a refresh keeps the shown order: rows it still has show as it has them
+// now (value 1 here), gone ones stay as they were (0) unless dropped, and a new row comes in after
+// the row it follows only below the held row.
+TEST(HeldOrder, KeepsTheShownOrderAndLetsNewRowsInBelowTheHeldRow) {
+  const auto height = [](const Row&) { return 30; };
+  const struct {
+    const char* shown;
+    const char* fresh;
+    int held;
+    const char* drop;
+    bool moves;
+    const char* arranged;
+    const char* gone;  // shown as they were
+  } cases[] = {
+      {"abcd", "abcd", 2, "", false, "abcd", ""},
+      {"abcd", "bacd", 2, "", false, "abcd", ""},  // above it, but not it
+      {"abcd", "dabc", 2, "", true, "abcd", ""},
+      {"abcd", "abd", 2, "", true, "abcd", "c"},  // the held row itself has gone
+      {"abcde", "xbdcez", 2, "", true, "abcdez", "a"},
+      {"abc", "aNbc", 2, "", true, "abc", ""},     // its place is above the held row: it waits
+      {"abc", "aXbYc", 1, "", true, "abYc", ""},   // X waits, Y follows the held row
+      {"abcd", "bXa", 0, "c", true, "abXd", "d"},  // c went for good, d stays
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " -> " + c.fresh);
+    const QList<Row> shown = rows(QString::fromLatin1(c.shown), 0);
+    const QList<Row> fresh = rows(QString::fromLatin1(c.fresh), 1);
+    EXPECT_EQ(HeldOrder::moves<Row>(shown, fresh, c.held, height), c.moves);
+    const QString drop = QString::fromLatin1(c.drop);
+    const QList<Row> out =
+        HeldOrder::arrange<Row>(shown, fresh, c.held, [&](const Row& row) { return drop.contains(row.key); });
+    QString order;
+    QString gone;
+    for (const Row& row : out) {
+      order += row.key;
+      if (row.value == 0) gone += row.key;
+    }
+    EXPECT_EQ(order, QString::fromLatin1(c.arranged));
+    EXPECT_EQ(gone, QString::fromLatin1(c.gone));
   }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/UserDefaults.h"
 #include "viewmodels/StoreFixture.h"
+#include "views/PointerHover.h"
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/ToggleChip.h"
 #include "views/kit/SortableHeader.h"
@@ -417,6 +418,42 @@ TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove)
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "svc.service");
   entry(copy, "Copy File Path")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "/jobs/svc.service.plist");
+}
+
+// A row under a hovering pointer stays where it is through a refresh; the new order comes when
+// the pointer leaves.
+TEST(LaunchItemsTable, ALaunchRowStaysUnderThePointerUntilItLeaves) {
+  StoreHarness h;
+  h.make();
+  h.store->setInterval(RefreshInterval::paused);
+  h.store->setLaunchSortOrder({{LaunchSortKey::label, SortOrder::forward}});
+  h.store->setLaunchItems({job("b"), job("c"), job("d")});
+  LaunchItemsTableView table(*h.store);
+  table.resize(1000, 500);
+  table.show();
+  EXPECT_TRUE(h.idle());
+  QTableView* view = table.tableView();
+  const auto labels = [&] {
+    QStringList out;
+    for (const LaunchItem& item : table.tableModel()->rows()) out.append(item.label);
+    return out;
+  };
+  const QRect aimed = view->visualRect(view->model()->index(1, 0));
+  pointerhover::hover(view, aimed.center());
+
+  // "a" and "a2" would come first and "b" is gone.
+  h.store->setLaunchItems({job("a"), job("a2"), job("c"), job("d")});
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(labels(), (QStringList{"b", "c", "d"}));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.store->launchSelection(), std::nullopt);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, aimed.center());
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.store->launchSelection(), job("c").id());
+
+  pointerhover::leave(view);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return labels() == QStringList{"a", "a2", "c", "d"}; }));
 }
 
 }  // namespace

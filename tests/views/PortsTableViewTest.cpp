@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "viewmodels/StoreFixture.h"
+#include "views/PointerHover.h"
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/FilterChip.h"
 #include "views/kit/SortHeader.h"
@@ -425,6 +426,52 @@ TEST(PortsTable, ListsSocketsWhoseOwnerIsHidden) {
             QStringLiteral("Port 2024, TCP, bound to *, LISTEN, reachable from your local network, needs root, root"));
   h.click(hidden);
   EXPECT_EQ(h.store->portSelection(), hidden);
+}
+
+// A line under a hovering pointer stays where it is through a refresh; the new order comes when
+// the pointer leaves.
+TEST(PortsTable, APortLineStaysUnderThePointerUntilItLeaves) {
+  StoreHarness h;
+  h.setScan({process(10, "web"), process(20, "db")}, {{10, {listener(3, 80)}}, {20, {listener(3, 5432)}}});
+  h.make();
+  h.store->setInterval(RefreshInterval::paused);
+  h.store->setPortFilter(PortFilter::all);
+  ASSERT_TRUE(h.refreshNow());
+  PortsTableView table(*h.store);
+  table.resize(1000, 600);
+  table.show();
+  EXPECT_TRUE(h.idle());
+  const QString web = QStringLiteral("10/TCP/*:80/*:*");
+  const QString db = QStringLiteral("20/TCP/*:5432/*:*");
+  const QString ssh = QStringLiteral("20/TCP/*:22/*:*");
+  const QString telnet = QStringLiteral("20/TCP/*:23/*:*");
+  const auto ids = [&] {
+    QStringList out;
+    for (const PortsTableLine& line : table.lines()) out.append(line.id());
+    return out;
+  };
+  ASSERT_EQ(ids(), (QStringList{"section:LISTENING", web, db}));
+  const QRect aimed = table.lineRect(db);
+  pointerhover::hover(table.tableView(), aimed.center());
+
+  // Listeners on 22 and 23 would come first; the one on 80 closes.
+  h.setScan({process(10, "web"), process(20, "db")},
+            {{20, {listener(3, 5432), listener(4, 22), listener(5, 23)}}});
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(table.lineRect(db), aimed);
+  EXPECT_EQ(ids(), (QStringList{"section:LISTENING", web, db}));
+  // The closed socket's line selects nothing; the aimed-at one is selected.
+  QTest::mouseClick(table.tableView()->viewport(), Qt::LeftButton, {}, table.lineRect(web).center());
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.store->portSelection(), std::nullopt);
+  QTest::mouseClick(table.tableView()->viewport(), Qt::LeftButton, {}, aimed.center());
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.store->portSelection(), db);
+
+  pointerhover::leave(table.tableView());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return ids() == QStringList{"section:LISTENING", ssh, telnet, db}; }));
+  EXPECT_EQ(h.store->portSelection(), db);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "viewmodels/StoreFixture.h"
+#include "views/PointerHover.h"
 #include "views/kit/Theme.h"
 #include "views/processes/ProcessColumn.h"
 #include "views/processes/ProcessGroupRow.h"
@@ -271,6 +272,165 @@ TEST(ProcessTable, SelectionStaysSelectedAndInViewThroughChurn) {
     lastY = rect.top();
   }
   EXPECT_TRUE(view->hasFocus());
+}
+
+// Lists that a refresh re-sorts hold the row under a hovering or pressed pointer where it is, so
+// that a click lands on the row that was aimed at; the new order comes when the pointer leaves.
+
+enum class Pointer { hovering, pressed };
+
+const char* pointerName(Pointer pointer) { return pointer == Pointer::hovering ? "hovering" : "pressed"; }
+
+// A process using `cpu` percent.
+ProcessEntry usingCpu(qint32 pid, const QString& name, double cpu) {
+  ProcessEntry e = process(pid, name);
+  e.cpu = cpu;
+  return e;
+}
+
+// A shown process table sorted by CPU, most first.
+struct HeldTableHarness : TableHarness {
+  void openByCpu(const QList<ProcessEntry>& processes, GroupMode grouping = GroupMode::none) {
+    open(processes, grouping);
+    store->setSortOrder({{ProcessSortKey::cpu, SortOrder::reverse}});
+    EXPECT_TRUE(idle());
+  }
+
+  void refresh(const QList<ProcessEntry>& processes) {
+    setScan(processes);
+    ASSERT_TRUE(refreshNow());
+    EXPECT_TRUE(idle());
+  }
+
+  QTableView* view() const { return table->tableView(); }
+  int row(const QString& id) { return table->tableModel()->row(id); }
+  QRect rect(const QString& id) { return view()->visualRect(view()->model()->index(row(id), 1)); }
+};
+
+TEST(ProcessTableHold, AProcessRowStaysUnderThePointerUntilItLeaves) {
+  for (const Pointer pointer : {Pointer::hovering, Pointer::pressed}) {
+    SCOPED_TRACE(pointerName(pointer));
+    HeldTableHarness h;
+    h.openByCpu({usingCpu(10, "a", 60), usingCpu(20, "b", 50), usingCpu(30, "c", 40), usingCpu(40, "d", 30), usingCpu(50, "e", 20)});
+    ASSERT_EQ(h.ids(), (QStringList{"p10", "p20", "p30", "p40", "p50"}));
+    const QRect aimed = h.rect("p30");
+    pointerhover::hover(h.view(), aimed.center());
+    if (pointer == Pointer::pressed) QTest::mousePress(h.view()->viewport(), Qt::LeftButton, {}, aimed.center());
+
+    // The aimed-at process falls to the end, a newcomer would come first, and one above exits.
+    const QList<ProcessEntry> next{usingCpu(20, "b", 50), usingCpu(30, "c", 1), usingCpu(40, "d", 30), usingCpu(50, "e", 20),
+                                   usingCpu(70, "new", 99)};
+    h.refresh(next);
+    EXPECT_EQ(h.row("p30"), 2);
+    EXPECT_EQ(h.rect("p30"), aimed);
+    EXPECT_EQ(h.ids().mid(0, 3), (QStringList{"p10", "p20", "p30"}));
+    // The figures still move on.
+    EXPECT_EQ(h.table->tableModel()->item(2).entry.cpu, 1);
+
+    if (pointer == Pointer::pressed)
+      QTest::mouseRelease(h.view()->viewport(), Qt::LeftButton, {}, aimed.center());
+    else
+      QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, {}, aimed.center());
+    EXPECT_TRUE(h.idle());
+    EXPECT_EQ(h.store->selection(), 30);
+    EXPECT_EQ(h.rect("p30"), aimed);
+
+    pointerhover::leave(h.view());
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+      return h.ids() == QStringList{"p70", "p20", "p40", "p50", "p30"};
+    }));
+    EXPECT_EQ(h.store->selection(), 30);
+  }
+}
+
+// A process that exits under the pointer keeps its line until the pointer leaves, but it is
+// never taken for a live process: not shown selected, and a click selects it as exited, never
+// whichever process takes its pid.
+TEST(ProcessTableHold, AProcessThatExitsUnderThePointerIsNotTakenForALiveOne) {
+  HeldTableHarness h;
+  h.openByCpu({usingCpu(10, "a", 60), usingCpu(20, "b", 50), usingCpu(30, "c", 40)});
+  const QRect aimed = h.rect("p20");
+  pointerhover::hover(h.view(), aimed.center());
+  QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, {}, aimed.center());
+  EXPECT_TRUE(h.idle());
+  const ProcessIdentity gone = h.store->selectedEntry().value().identity();
+
+  h.refresh({usingCpu(10, "a", 60), usingCpu(30, "c", 80)});
+  EXPECT_EQ(h.rect("p20"), aimed);
+  EXPECT_FALSE(h.store->selectedEntry().has_value());
+  EXPECT_FALSE(h.view()->selectionModel()->hasSelection());
+  QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, {}, aimed.center());
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.store->selectedProcess(), gone);
+  EXPECT_FALSE(h.store->selectedEntry().has_value());
+
+  // Another process takes the pid: the line shows it, and the selection is still the exited one.
+  ProcessEntry reborn = usingCpu(20, "reborn", 5);
+  reborn.startTime = reborn.startTime.addSecs(60);
+  h.refresh({usingCpu(10, "a", 60), reborn, usingCpu(30, "c", 80)});
+  EXPECT_EQ(h.table->tableModel()->item(h.row("p20")).entry.name, "reborn");
+  EXPECT_EQ(h.store->selectedProcess(), gone);
+  EXPECT_FALSE(h.store->isSelected(reborn));
+  EXPECT_FALSE(h.view()->selectionModel()->hasSelection());
+
+  pointerhover::leave(h.view());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.ids() == QStringList{"p30", "p10", "p20"}; }));
+}
+
+// Grouped, a group's header stays under the pointer through refreshes and through its own
+// folding: its members open right below it.
+TEST(ProcessTableHold, AGroupHeaderStaysUnderThePointerAndOpensBelowIt) {
+  HeldTableHarness h;
+  h.openByCpu({usingCpu(10, "alpha", 60), usingCpu(30, "gamma", 20), usingCpu(31, "gamma", 20), usingCpu(40, "delta", 10),
+          usingCpu(50, "omega", 5), usingCpu(51, "omega", 1)},
+         GroupMode::app);
+  ASSERT_EQ(h.ids(), (QStringList{"p10", "gname:gamma", "p40", "gname:omega"}));
+  const QRect aimed = h.rect("gname:gamma");
+  pointerhover::hover(h.view(), aimed.center());
+
+  // Gamma would fall below omega, and a newcomer would come first.
+  const QList<ProcessEntry> next{usingCpu(10, "alpha", 60), usingCpu(30, "gamma", 0.2), usingCpu(31, "gamma", 0.1),
+                                 usingCpu(40, "delta", 10), usingCpu(50, "omega", 5), usingCpu(51, "omega", 1),
+                                 usingCpu(70, "zed", 99)};
+  h.refresh(next);
+  EXPECT_EQ(h.ids(), (QStringList{"p10", "gname:gamma", "p40", "gname:omega"}));
+
+  QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, {}, aimed.center());
+  EXPECT_TRUE(h.idle());
+  EXPECT_TRUE(h.store->isGroupExpanded(QStringLiteral("name:gamma")));
+  EXPECT_EQ(h.ids().mid(0, 4), (QStringList{"p10", "gname:gamma", "p30", "p31"}));
+  EXPECT_EQ(h.rect("gname:gamma"), aimed);
+
+  h.refresh(next);
+  EXPECT_EQ(h.rect("gname:gamma"), aimed);
+  QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, {}, aimed.center());
+  EXPECT_TRUE(h.idle());
+  EXPECT_FALSE(h.store->isGroupExpanded(QStringLiteral("name:gamma")));
+  EXPECT_EQ(h.ids().mid(0, 3), (QStringList{"p10", "gname:gamma", "p40"}));
+  EXPECT_EQ(h.rect("gname:gamma"), aimed);
+
+  pointerhover::leave(h.view());
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    return h.ids() == QStringList{"p70", "p10", "p40", "gname:omega", "gname:gamma"};
+  }));
+}
+
+// What the user changes shows at once, under the pointer too.
+TEST(ProcessTableHold, TheUsersOwnChangeShowsAtOnce) {
+  HeldTableHarness h;
+  h.openByCpu({usingCpu(10, "alpha", 60), usingCpu(20, "beta", 50), usingCpu(30, "gamma", 40)});
+  pointerhover::hover(h.view(), h.rect("p10").center());
+  h.store->setSortOrder({{ProcessSortKey::cpu, SortOrder::forward}});
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.ids(), (QStringList{"p30", "p20", "p10"}));
+  h.store->setSearchText(QStringLiteral("alpha"));
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.ids(), QStringList{"p10"});
+  // Closed with the pointer on it, the table goes without hearing of the leave.
+  QTest::mousePress(h.view()->viewport(), Qt::LeftButton, {}, h.rect("p10").center());
+  h.table.reset();
+  QCursor::setPos(QPoint(-50, -50));
+  EXPECT_TRUE(h.idle());
 }
 
 // Refreshes repaint only what moved. Whatever they left alone must still be right: after every

@@ -169,7 +169,7 @@ QWidget* flow(int width) {
   layout->addWidget(new IconTile(QStringLiteral("line.3.horizontal.decrease"), Theme::warn(), Theme::warnDim(), Theme::warnStroke()));
   layout->addWidget(chip(QStringLiteral("port:"), QStringLiteral("3000")));
   layout->addWidget(chip(QStringLiteral("-user:"), QStringLiteral("root")));
-  layout->addWidget(chip(QStringLiteral("sig:"), QStringLiteral("unsigned")));
+  layout->addWidget(chip(QStringLiteral("sig:"), QStringLiteral("none")));
   layout->addWidget(chip(QStringLiteral("name:"), QStringLiteral("<b>not bold</b>")));
   layout->addWidget(new TokenText(QStringLiteral("pid:"), QString(), 13, true));
   layout->addWidget(button(QStringLiteral("Show them"), true, QStringLiteral("eye")));

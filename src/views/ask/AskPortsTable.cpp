@@ -102,7 +102,7 @@ AskPortsTable::~AskPortsTable() = default;
 
 QString AskPortsTable::exposureText(std::optional<bool> exposed) {
   if (!exposed) return kDash;
-  return *exposed ? QStringLiteral("Exposed") : QStringLiteral("Local only");
+  return *exposed ? QStringLiteral("Exposed") : QStringLiteral("Loopback only");
 }
 
 AskPortsTable::Cells AskPortsTable::row(quint16 port, const ProcessListViewModel& store,

@@ -38,7 +38,7 @@ class AskPortsTable : public QWidget, public AskLivePart {
   ~AskPortsTable() override;
 
   static Cells row(quint16 port, const ProcessListViewModel& store, const AskSnapshot& snapshot);
-  // "Exposed", "Local only" or "—".
+  // "Exposed", "Loopback only" or "—".
   static QString exposureText(std::optional<bool> exposed);
   const QList<AskRow*>& rows() const { return m_rows; }
   const QList<Cells>& shown() const { return m_shown; }

@@ -232,18 +232,18 @@ QWidget* ChatSidebar::buildFooter() {
   footer->setObjectName(QStringLiteral("chatFooter"));
   footer->setStyleSheet(
       QStringLiteral("QFrame#chatFooter { border: none; border-top: 1px solid %1; }").arg(colour(Theme::stroke())));
-  auto* row = new QHBoxLayout(footer);
+  // The count and the button take a line each: side by side they do not fit the sidebar's width.
+  auto* row = new QVBoxLayout(footer);
   row->setContentsMargins(14, 10, 14, 10);
-  row->setSpacing(8);
+  row->setSpacing(6);
 
   auto* place = new QHBoxLayout;
   place->setSpacing(6);
   place->addWidget(symbolLabel(QStringLiteral("internaldrive"), Theme::textTertiary(), 11, footer));
   m_count = textLabel({}, Fonts::system(11), Theme::textTertiary(), footer);
   place->addWidget(m_count);
+  place->addStretch(1);
   row->addLayout(place);
-  row->addStretch(1);
-  row->addSpacing(8);
 
   m_clearHistory = new QPushButton(QStringLiteral("Clear history…"), footer);
   m_clearHistory->setFlat(true);
@@ -253,7 +253,7 @@ QWidget* ChatSidebar::buildFooter() {
                                     .arg(colour(Theme::textSecondary())));
   m_clearHistory->setGraphicsEffect(new QGraphicsOpacityEffect(m_clearHistory));
   connect(m_clearHistory, &QPushButton::clicked, this, &ChatSidebar::showClearSheet);
-  row->addWidget(m_clearHistory);
+  row->addWidget(m_clearHistory, 0, Qt::AlignLeft);
   return footer;
 }
 

@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -18,7 +19,9 @@
 #include "views/kit/FilterBar.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/HorizontalOverflow.h"
+#include "views/kit/HeldOrder.h"
 #include "views/kit/ListKeys.h"
+#include "views/kit/PointerHold.h"
 #include "views/kit/OwnedItemView.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/SignatureBadge.h"
@@ -48,6 +51,14 @@ class LaunchItemsTableView::Grid : public OwnedItemView<QTableView, LaunchItemsT
       return true;
     }
     return QTableView::viewportEvent(event);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QTableView::paintEvent(event);
+    if (m_owner.m_gone.isEmpty()) return;
+    QPainter painter(viewport());
+    for (const QString& id : m_owner.m_gone)
+      if (const int row = m_owner.m_model->row(id); row >= 0)
+        HeldOrder::veil(painter, visualRect(m_owner.m_model->index(row, 0)), Theme::bgApp());
   }
 };
 
@@ -157,8 +168,14 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   layout->addWidget(bar);
   layout->addWidget(overflow, 1);
 
+  // A refresh's new order waits while it would move the row under the pointer; what the user
+  // changed shows at once.
+  m_hold = new PointerHold(*m_grid);
+  connect(m_hold, &PointerHold::released, this, [this] {
+    if (m_held) invalidate(false);
+  });
   const auto stale = [this] { invalidate(); };
-  connect(&m_store, &ProcessListViewModel::launchItemsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::launchItemsChanged, this, [this] { invalidate(false); });
   connect(&m_store, &ProcessListViewModel::launchManagerAnsweredChanged, this,
           [this] { showManagerNote(); });
   connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
@@ -181,11 +198,16 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   invalidate();
 }
 
-LaunchItemsTableView::~LaunchItemsTableView() = default;
+LaunchItemsTableView::~LaunchItemsTableView() {
+  // The hold watches the rows' viewport, which tells it of a leave while the children go:
+  // by then this view is half gone.
+  delete m_hold;
+}
 
 QTableView* LaunchItemsTableView::tableView() const { return m_grid; }
 
-void LaunchItemsTableView::invalidate() {
+void LaunchItemsTableView::invalidate(bool byUser) {
+  m_userChange = m_userChange || byUser;
   m_dirty = true;
   m_refresh.schedule();
 }
@@ -194,7 +216,21 @@ void LaunchItemsTableView::ensureCurrent() {
   if (!m_dirty) return;
   m_dirty = false;
   m_rows = m_store.visibleLaunchItems();
-  m_model->apply(m_rows);
+  const std::optional<int> held = std::exchange(m_userChange, false) ? std::nullopt : m_hold->heldRow();
+  m_held = false;
+  m_gone.clear();
+  const auto height = [](const LaunchItem&) { return LaunchColumn::kRowHeight; };
+  if (held && HeldOrder::moves<LaunchItem>(m_model->rows(), m_rows, *held, height)) {
+    const QList<LaunchItem> shown = HeldOrder::arrange<LaunchItem>(m_model->rows(), m_rows, *held, {});
+    QSet<QString> ids;
+    for (const LaunchItem& item : m_rows) ids.insert(item.id());
+    for (const LaunchItem& item : shown)
+      if (!ids.contains(item.id())) m_gone.insert(item.id());
+    m_held = shown != m_rows;
+    m_model->apply(shown);
+  } else {
+    m_model->apply(m_rows);
+  }
   m_grid->layoutNow();
   syncSelection();
   m_summary->setText(summary(m_rows));
@@ -274,21 +310,23 @@ void LaunchItemsTableView::toggleSort(const LaunchColumn& column) {
 // ---------------------------------------------------------------------------------------------
 // Keyboard
 
+// The keys move over the rows as shown, which a pointer may hold in an older order.
 void LaunchItemsTableView::select(int row) {
-  m_store.setLaunchSelection(m_rows.at(row).id());
+  m_store.setLaunchSelection(m_model->rowAt(row).id());
   m_grid->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
 void LaunchItemsTableView::step(int delta) {
   ensureCurrent();
+  const QList<LaunchItem>& shown = m_model->rows();
   if (const std::optional<int> target =
-          ListKeys::stepTarget(int(m_rows.size()), ListKeys::rowOf(m_rows, m_store.launchSelection()), delta))
+          ListKeys::stepTarget(int(shown.size()), ListKeys::rowOf(shown, m_store.launchSelection()), delta))
     select(*target);
 }
 
 void LaunchItemsTableView::jump(bool toFirst) {
   ensureCurrent();
-  if (!m_rows.isEmpty()) select(toFirst ? 0 : int(m_rows.size()) - 1);
+  if (m_model->rowCount() > 0) select(toFirst ? 0 : m_model->rowCount() - 1);
 }
 
 bool LaunchItemsTableView::handleKey(QKeyEvent* event) {
@@ -321,12 +359,15 @@ void LaunchItemsTableView::handlePress(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QModelIndex index = m_grid->indexAt(event->position().toPoint());
   if (!index.isValid()) return;
-  m_store.setLaunchSelection(m_model->rowAt(index.row()).id());
+  const QString id = m_model->rowAt(index.row()).id();
+  // A row held in place whose item has gone since selects nothing.
+  if (m_gone.contains(id)) return;
+  m_store.setLaunchSelection(id);
 }
 
 void LaunchItemsTableView::handleContextMenu(QContextMenuEvent* event) {
   const QModelIndex index = m_grid->indexAt(event->pos());
-  if (!index.isValid()) return;
+  if (!index.isValid() || m_gone.contains(m_model->rowAt(index.row()).id())) return;
   LaunchItemActionsMenu menu(m_store, m_model->rowAt(index.row()), this);
   menu.exec(event->globalPos());
 }

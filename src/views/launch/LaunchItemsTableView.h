@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include "models/LaunchItem.h"
@@ -11,6 +12,7 @@ class ContentUnavailableView;
 class ToggleChip;
 class LaunchItemRowDelegate;
 class LaunchItemsModel;
+class PointerHold;
 class ProcessListViewModel;
 class QLabel;
 class QStackedWidget;
@@ -74,7 +76,8 @@ class LaunchItemsTableView : public QWidget {
  private:
   class Grid;
 
-  void invalidate();
+  // `byUser`: the user changed what the table shows, which shows at once even under the pointer.
+  void invalidate(bool byUser = true);
   void ensureCurrent();
   void syncSelection();
   void select(int row);
@@ -93,5 +96,9 @@ class LaunchItemsTableView : public QWidget {
 
   QList<LaunchItem> m_rows;
   bool m_dirty = true;
+  bool m_userChange = true;
+  PointerHold* m_hold = nullptr;
+  bool m_held = false;  // what shows is not yet the store's order: the pointer holds it
+  QSet<QString> m_gone;  // rows held in place whose items are gone
   DeferredRefresh m_refresh{this, [this] { ensureCurrent(); }};
 };

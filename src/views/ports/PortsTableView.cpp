@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -13,9 +14,11 @@
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/ColumnSort.h"
 #include "views/kit/ContentUnavailableView.h"
+#include "views/kit/HeldOrder.h"
 #include "views/kit/ListKeys.h"
 #include "views/kit/OwnedItemView.h"
 #include "views/kit/PlainText.h"
+#include "views/kit/PointerHold.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/ScrollAnchor.h"
 #include "views/kit/SortHeader.h"
@@ -41,6 +44,14 @@ class PortsTableView::Grid : public OwnedItemView<QTableView, PortsTableView> {
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
     m_owner.fitWidth();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QTableView::paintEvent(event);
+    if (m_owner.m_gone.isEmpty()) return;
+    QPainter painter(viewport());
+    for (const QString& id : m_owner.m_gone)
+      if (const int row = m_owner.m_model->row(id); row >= 0)
+        HeldOrder::veil(painter, visualRect(m_owner.m_model->index(row, 0)), Theme::bgApp());
   }
 };
 
@@ -116,18 +127,25 @@ PortsTableView::PortsTableView(ProcessListViewModel& model, QWidget* parent) : Q
 
   connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
           [this](int value) { m_header->setOffset(-value); });
+  // A refresh's new order waits while it would move the line under the pointer; what the user
+  // changed shows at once. A group the pointer folds or unfolds opens below its header.
+  m_hold = new PointerHold(*m_grid);
+  connect(m_hold, &PointerHold::released, this, [this] {
+    if (m_held) invalidate(false);
+  });
   const auto stale = [this] { invalidate(); };
-  connect(&m_store, &ProcessListViewModel::portsChanged, this, stale);
+  const auto refreshed = [this] { invalidate(false); };
+  connect(&m_store, &ProcessListViewModel::portsChanged, this, refreshed);
   // The lines show no CPU or memory figure, which most refreshes change and nothing else.
   connect(&m_store, &ProcessListViewModel::byPidChanged, this, [this] {
-    if (m_store.byPidShapeGeneration() != m_byPidShape) invalidate();
+    if (m_store.byPidShapeGeneration() != m_byPidShape) invalidate(false);
   });
-  connect(&m_store, &ProcessListViewModel::inaccessibleCountChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::inaccessibleCountChanged, this, refreshed);
   connect(&m_store, &ProcessListViewModel::portFilterChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::portSortOrderChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::groupModeChanged, this, stale);
-  connect(&m_store, &ProcessListViewModel::expandedGroupsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::expandedGroupsChanged, this, [this] { invalidate(!m_pointerGroup); });
   connect(&m_store, &ProcessListViewModel::portSortOrderChanged, m_header, qOverload<>(&QWidget::update));
   connect(&m_store, &ProcessListViewModel::portSelectionChanged, this, [this] {
     syncSelection();
@@ -136,11 +154,16 @@ PortsTableView::PortsTableView(ProcessListViewModel& model, QWidget* parent) : Q
   invalidate();
 }
 
-PortsTableView::~PortsTableView() = default;
+PortsTableView::~PortsTableView() {
+  // The hold watches the rows' viewport, which tells it of a leave while the children go:
+  // by then this view is half gone.
+  delete m_hold;
+}
 
 QTableView* PortsTableView::tableView() const { return m_grid; }
 
-void PortsTableView::invalidate() {
+void PortsTableView::invalidate(bool byUser) {
+  m_userChange = m_userChange || byUser;
   m_dirty = true;
   m_refresh.schedule();
 }
@@ -277,16 +300,45 @@ void PortsTableView::dropHiddenSelection() {
   }, Qt::QueuedConnection);
 }
 
+QList<PortsTableView::Line> PortsTableView::heldLines(const QList<Line>& fresh) {
+  const bool byUser = std::exchange(m_userChange, false);
+  const std::optional<QString> folded = std::exchange(m_pointerGroup, std::nullopt);
+  const std::optional<int> held = byUser ? std::nullopt : m_hold->heldRow();
+  m_held = false;
+  m_gone.clear();
+  const QList<Line>& shown = m_model->lines();
+  const auto height = [this](const Line& line) { return m_delegate->lineHeight(line); };
+  if (!held || !HeldOrder::moves<Line>(shown, fresh, *held, height)) return fresh;
+  QList<Line> out = HeldOrder::arrange<Line>(shown, fresh, *held, [this, &folded](const Line& line) {
+    return folded && line.isPort() && line.indent == PortColumn::kChildIndent &&
+           m_store.portGroupKey(line.entry) == *folded;
+  });
+  QSet<QString> ids;
+  for (const Line& line : fresh) ids.insert(line.id());
+  // The stripes follow the lines as shown, restarting under each section's title.
+  int stripe = 0;
+  for (Line& line : out) {
+    if (!ids.contains(line.id())) m_gone.insert(line.id());
+    if (line.kind == Line::Kind::section) stripe = 0;
+    if (line.kind != Line::Kind::port && line.kind != Line::Kind::header) continue;
+    line.isAlternate = stripe++ % 2 == 1;
+  }
+  m_held = out != fresh;
+  return out;
+}
+
 void PortsTableView::ensureCurrent() {
   if (!m_dirty) return;
   m_dirty = false;
   m_byPidShape = m_store.byPidShapeGeneration();
   m_rows = m_store.visiblePorts();
   dropHiddenSelection();
-  const QList<Line> fresh = buildLines(m_rows);
+  const bool holding = !m_userChange && m_hold->heldRow();
+  QList<Line> fresh = buildLines(m_rows);
   m_groupKeys.clear();
   for (const Line& line : fresh)
     if (line.kind == Line::Kind::header) m_groupKeys.append(line.group->key);
+  fresh = heldLines(fresh);
 
   // Keep what the user looks at where it is.
   QScrollBar* bar = m_grid->verticalScrollBar();
@@ -309,11 +361,16 @@ void PortsTableView::ensureCurrent() {
       order == m_order ? ScrollAnchor::Change::refresh : ScrollAnchor::Change::reorder);
   m_order = order;
 
+  const int scrolledBefore = bar->value();
   m_model->apply(fresh);
   fitHeights();
   m_grid->layoutNow();
 
-  bar->setValue(anchor.restore(
+  // Under the pointer the lines above the held one stay, and so does the scroll.
+  if (holding)
+    bar->setValue(std::min(scrolledBefore, bar->maximum()));
+  else
+    bar->setValue(anchor.restore(
       [this](const QString& id) -> std::optional<int> {
         const int row = m_model->row(id);
         if (row < 0) return std::nullopt;
@@ -377,7 +434,7 @@ QStringList PortsTableView::navigationIDs() {
   // The order on screen: in the two sections every listener comes before the other sockets.
   QStringList ids;
   for (const Line& line : lines())
-    if (line.isPort()) ids.append(line.entry.id());
+    if (line.isPort() && !m_gone.contains(line.id())) ids.append(line.entry.id());
   return ids;
 }
 
@@ -457,6 +514,8 @@ void PortsTableView::handlePress(QMouseEvent* event) {
   const QModelIndex index = m_grid->indexAt(event->position().toPoint());
   if (!index.isValid()) return;
   const Line& line = m_model->line(index.row());
+  // A line held in place whose socket or group has gone since selects nothing.
+  if (m_gone.contains(line.id())) return;
   if (line.isPort()) {
     m_store.setPortSelection(line.entry.id());
     return;
@@ -465,17 +524,20 @@ void PortsTableView::handlePress(QMouseEvent* event) {
   const QString key = line.group->key;
   const bool expanded = m_store.isGroupExpanded(key);
   // Alt-click folds every group; many window managers take Alt-click, so Shift-click does too.
-  if (event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))
+  if (event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier)) {
     m_store.setAllGroups(m_groupKeys, !expanded);
-  else
+  } else {
+    m_pointerGroup = key;
     m_store.setGroup(key, !expanded);
+    if (!m_dirty) m_pointerGroup.reset();  // nothing changed
+  }
 }
 
 void PortsTableView::handleContextMenu(QContextMenuEvent* event) {
   const QModelIndex index = m_grid->indexAt(event->pos());
   if (!index.isValid()) return;
   const Line& line = m_model->line(index.row());
-  if (!line.isPort()) return;
+  if (!line.isPort() || m_gone.contains(line.id())) return;
   const auto owner = m_store.byPid().constFind(line.entry.pid);
   if (owner == m_store.byPid().cend()) return;
   ProcessActionsMenu menu(m_store, *owner, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "views/ports/PortsTableItem.h"
 
 class ContentUnavailableView;
+class PointerHold;
 class PortRowDelegate;
 class QContextMenuEvent;
 class QHelpEvent;
@@ -93,8 +95,12 @@ class PortsTableView : public QWidget {
  private:
   class Grid;
 
-  void invalidate();
+  // `byUser`: the user changed what the table shows, which shows at once even under the pointer.
+  void invalidate(bool byUser = true);
   void ensureCurrent();
+  // The lines to show for `fresh`: the same while no pointer holds a line, else `fresh` with the
+  // held line and those above it in their places.
+  QList<Line> heldLines(const QList<Line>& fresh);
   void dropHiddenSelection();
   QList<Line> buildLines(const QList<PortEntry>& rows) const;
   void fitHeights();
@@ -115,6 +121,12 @@ class PortsTableView : public QWidget {
   QList<PortEntry> m_rows;
   QStringList m_groupKeys;
   bool m_dirty = true;
+  bool m_userChange = true;
+  PointerHold* m_hold = nullptr;
+  bool m_held = false;  // what shows is not yet the store's order: the pointer holds it
+  QSet<QString> m_gone;  // lines held in place whose sockets or groups are gone
+  // The group a click on its header folded or unfolded, until the table shows it.
+  std::optional<QString> m_pointerGroup;
   quint64 m_byPidShape = 0;  // the store's byPidShapeGeneration() the lines were worked out for
   // The order the lines were last laid out in: a new one is a new list, not a refresh.
   using ScrollOrder = std::tuple<PortSortOrder, GroupMode, PortFilter>;

@@ -15,7 +15,9 @@
 #include "models/SearchQuery.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/ColumnSort.h"
+#include "views/kit/HeldOrder.h"
 #include "views/kit/OwnedItemView.h"
+#include "views/kit/PointerHold.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/ScrollAnchor.h"
 #include "views/kit/Symbols.h"
@@ -93,6 +95,10 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
       m_owner.m_delegate->paintRow(painter, row, sections, base);
     }
     for (const QRect& rest : uncovered) painter.fillRect(rest, base);
+    if (!m_owner.m_gone.isEmpty())
+      for (int row = first; row <= last; ++row)
+        if (m_owner.m_gone.contains(m_owner.m_model->item(row).id()))
+          HeldOrder::veil(painter, QRect(0, row * height - offset, viewport()->width(), height), base);
   }
   // Lines changed in place are repainted by their owner, cell by cell, after each refresh; the
   // view's own answer repaints them whole.
@@ -216,15 +222,22 @@ ProcessTableView::ProcessTableView(ProcessListViewModel& model, QWidget* parent)
   setFocusProxy(m_grid);
 
   connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, m_header, qOverload<>(&QWidget::update));
+  // A refresh's new order waits while it would move the row under the pointer; what the user
+  // changed shows at once. A group the pointer folds or unfolds opens below its header.
+  m_hold = new PointerHold(*m_grid);
+  connect(m_hold, &PointerHold::released, this, [this] {
+    if (m_held) invalidate(false);
+  });
   const auto stale = [this] { invalidate(); };
-  connect(&m_store, &ProcessListViewModel::processesChanged, this, stale);
-  connect(&m_store, &ProcessListViewModel::portsChanged, this, stale);
+  const auto refreshed = [this] { invalidate(false); };
+  connect(&m_store, &ProcessListViewModel::processesChanged, this, refreshed);
+  connect(&m_store, &ProcessListViewModel::portsChanged, this, refreshed);
   connect(&m_store, &ProcessListViewModel::sortOrderChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::searchTextChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::onlyMineChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::onlyListeningChanged, this, stale);
   connect(&m_store, &ProcessListViewModel::groupModeChanged, this, stale);
-  connect(&m_store, &ProcessListViewModel::expandedGroupsChanged, this, stale);
+  connect(&m_store, &ProcessListViewModel::expandedGroupsChanged, this, [this] { invalidate(!m_pointerGroup); });
   connect(&m_store, &ProcessListViewModel::sortOrderChanged, m_header, qOverload<>(&QWidget::update));
   connect(&m_store, &ProcessListViewModel::selectionChanged, this, [this] {
     syncSelection();
@@ -234,7 +247,11 @@ ProcessTableView::ProcessTableView(ProcessListViewModel& model, QWidget* parent)
   invalidate();
 }
 
-ProcessTableView::~ProcessTableView() = default;
+ProcessTableView::~ProcessTableView() {
+  // The hold watches the rows' viewport, which tells it of a leave while the children go:
+  // by then this view is half gone.
+  delete m_hold;
+}
 
 QTableView* ProcessTableView::tableView() const { return m_grid; }
 
@@ -259,7 +276,8 @@ void ProcessTableView::setSearchEmptyState(QWidget* widget) {
   page->setVisible(m_stack->currentWidget() == page);
 }
 
-void ProcessTableView::invalidate() {
+void ProcessTableView::invalidate(bool byUser) {
+  m_userChange = m_userChange || byUser;
   m_dirty = true;
   // Only the shown table works its rows out; another view's turn leaves them stale.
   m_refresh.schedule();
@@ -324,6 +342,28 @@ void ProcessTableView::dropHiddenSelection() {
   }, Qt::QueuedConnection);
 }
 
+QList<ProcessTableView::Item> ProcessTableView::heldItems(const QList<Item>& fresh) {
+  const bool byUser = std::exchange(m_userChange, false);
+  const std::optional<QString> folded = std::exchange(m_pointerGroup, std::nullopt);
+  const std::optional<int> held = byUser ? std::nullopt : m_hold->heldRow();
+  m_held = false;
+  m_gone.clear();
+  const QList<Item>& shown = m_model->items();
+  const auto height = [](const Item&) { return ProcessColumn::kRowHeight; };
+  if (!held || !HeldOrder::moves<Item>(shown, fresh, *held, height)) return fresh;
+  QList<Item> out = HeldOrder::arrange<Item>(shown, fresh, *held, [this, &folded](const Item& item) {
+    // The members of the group the pointer folded go; a process that exited stays until the
+    // pointer leaves, and is not taken for a live one (see handlePress).
+    return folded && item.kind == Item::Kind::child && m_store.groupKey(item.entry) == *folded;
+  });
+  QSet<QString> ids;
+  for (const Item& item : fresh) ids.insert(item.id());
+  for (const Item& item : out)
+    if (!ids.contains(item.id())) m_gone.insert(item.id());
+  m_held = out != fresh;
+  return out;
+}
+
 void ProcessTableView::ensureCurrent() {
   if (!m_dirty) return;
   m_dirty = false;
@@ -331,7 +371,10 @@ void ProcessTableView::ensureCurrent() {
   dropHiddenSelection();
   std::optional<QList<ProcessGroup>> groups;
   if (m_store.groupMode() != GroupMode::none) groups = m_store.groups(m_rows);
-  const QList<Item> flat = items(m_rows, groups, [this](const QString& key) { return m_store.isGroupExpanded(key); });
+  const bool holding = !m_userChange && m_hold->heldRow();
+  const QSet<QString> goneBefore = m_gone;
+  const QList<Item> flat =
+      heldItems(items(m_rows, groups, [this](const QString& key) { return m_store.isGroupExpanded(key); }));
   QStringList keys;
   if (groups)
     for (const ProcessGroup& group : *groups)
@@ -374,7 +417,11 @@ void ProcessTableView::ensureCurrent() {
 
   const int maximum = std::max(0, int(flat.size()) * rowHeight - viewportHeight);
   bar->setRange(0, maximum);
-  bar->setValue(anchor.restore(
+  // Under the pointer the rows above the held one stay, and so does the scroll.
+  if (holding)
+    bar->setValue(std::min(scrolledBefore, maximum));
+  else
+    bar->setValue(anchor.restore(
       [this, rowHeight](const QString& id) -> std::optional<int> {
         const int row = m_model->row(id);
         if (row < 0) return std::nullopt;
@@ -390,7 +437,7 @@ void ProcessTableView::ensureCurrent() {
   // Rows that came or went, or a scroll, repaint the whole grid. Otherwise the same lines show, and
   // only their cells that now show something else repaint: sorted by CPU, a refresh moves a few
   // rows and a few figures.
-  if ((reshaped && !reordered) || bar->value() != scrolledBefore) {
+  if ((reshaped && !reordered) || bar->value() != scrolledBefore || m_gone != goneBefore) {
     m_grid->viewport()->update();
   } else {
     const int columns = m_model->columnCount();
@@ -573,23 +620,31 @@ void ProcessTableView::handlePress(QMouseEvent* event) {
   if (!index.isValid()) return;
   const Item& item = m_model->item(index.row());
   if (item.isProcess()) {
-    m_store.setSelection(item.entry.pid);
+    // The process the line shows: one that has exited since is selected as exited, never as
+    // whichever process took its pid.
+    m_store.setSelectedProcess(item.entry.identity());
     return;
   }
+  // A group held in place that has gone since folds nothing.
+  if (m_gone.contains(item.id())) return;
   const QString key = item.group->key;
   const bool expanded = m_store.isGroupExpanded(key);
   // Alt-click folds every group; many window managers take Alt-click, so Shift-click does too.
-  if (event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))
+  if (event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier)) {
     m_store.setAllGroups(m_model->groupKeys(), !expanded);
-  else
+  } else {
+    m_pointerGroup = key;
     m_store.setGroup(key, !expanded);
+    if (!m_dirty) m_pointerGroup.reset();  // nothing changed
+  }
 }
 
 void ProcessTableView::handleContextMenu(QContextMenuEvent* event) {
   const QModelIndex index = m_grid->indexAt(event->pos());
   if (!index.isValid()) return;
   const Item& item = m_model->item(index.row());
-  if (!item.isProcess()) return;
+  // A line held under the pointer may show a process that has exited: it has no actions.
+  if (!item.isProcess() || !m_store.listed(item.entry.identity())) return;
   ProcessActionsMenu menu(m_store, item.entry, this);
   menu.exec(event->globalPos());
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "views/processes/ProcessColumn.h"
 #include "views/processes/ProcessTableItem.h"
 
+class PointerHold;
 class ProcessListViewModel;
 class ProcessRowDelegate;
 class ProcessTableHeader;
@@ -90,8 +92,12 @@ class ProcessTableView : public QWidget {
  private:
   class Grid;
 
-  void invalidate();
+  // `byUser`: the user changed what the table shows, which shows at once even under the pointer.
+  void invalidate(bool byUser = true);
   void ensureCurrent();
+  // The items to show for `fresh`: the same while no pointer holds a row, else `fresh` with the
+  // held row and those above it in their places.
+  QList<Item> heldItems(const QList<Item>& fresh);
   void dropHiddenSelection();
   // Repaints the shown uptime cells whose text the latest refresh moved on.
   void repaintUptimes();
@@ -113,6 +119,12 @@ class ProcessTableView : public QWidget {
 
   QList<ProcessEntry> m_rows;
   bool m_dirty = true;
+  bool m_userChange = true;
+  PointerHold* m_hold = nullptr;
+  bool m_held = false;  // what shows is not yet the store's order: the pointer holds it
+  QSet<QString> m_gone;  // lines held in place that the store no longer lists
+  // The group a click on its header folded or unfolded, until the table shows it.
+  std::optional<QString> m_pointerGroup;
   // The order the rows were last laid out in: a new one is a new list, not a refresh.
   using ScrollOrder = std::pair<ProcessSortOrder, GroupMode>;
   std::optional<ScrollOrder> m_order;

@@ -165,7 +165,11 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
   invalidate();
 }
 
-TriageView::~TriageView() = default;
+TriageView::~TriageView() {
+  // The hold watches the rows' viewport, which tells it of a leave while the children go:
+  // by then this view is half gone.
+  delete m_hold;
+}
 
 QListView* TriageView::listView() const { return m_list; }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QCursor>
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+// Puts the real pointer over a list's rows, or away from the window, and waits until the rows
+// know it: what a list holds still under the pointer follows these events.
+namespace pointerhover {
+
+inline void hover(QAbstractItemView* view, const QPoint& point) {
+  QCursor::setPos(view->viewport()->mapToGlobal(point));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return view->viewport()->underMouse(); }));
+}
+
+inline void leave(QAbstractItemView* view) {
+  QCursor::setPos(view->window()->mapToGlobal(QPoint(-50, -50)));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !view->viewport()->underMouse(); }));
+}
+
+}  // namespace pointerhover
