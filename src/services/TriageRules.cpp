@@ -155,7 +155,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
                QStringLiteral("Executable written"));
     else if (*sig->error == *CodeSignatureReader::memoryImage().error)
       make.add(FindingRule::signatureUnverified, std::nullopt, evidence, std::nullopt, std::nullopt,
-               QStringLiteral("Executable running from memory only"));
+               memoryOnlyTitle());
     else
       make.add(FindingRule::signatureUnverified, std::nullopt, evidence);
   }

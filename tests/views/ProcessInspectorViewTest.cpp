@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "platform/CodeSignatureReader.h"
 #include "services/Format.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/inspector/ActivityChart.h"
@@ -536,6 +537,10 @@ TEST(InspectorCards, PackageVerdictRows) {
       {"snap", store("Snap", "hello", "2.10", nullptr),
        {{"Package", "hello 2.10"}, {"Publisher", "Unknown: only snapd's store records name it"},
         {"Hardening", "PIE, full RELRO, NX stack"}}},
+      {"running from memory", CodeSignatureReader::memoryImage(),
+       {{"Reason", "The running code lives in memory only: no file on disk holds it."}}},
+      {"in a container out of reach", CodeSignatureReader::unreadableRoot(),
+       {{"Reason", "runs in a container whose packages cannot be read"}}},
       {"replaced while running", verdict(SigningKind::unknown, nullptr, nullptr, "Replaced", false),
        {{"Error", "Replaced"}}},
       {"no package database", verdict(SigningKind::unknown, nullptr, nullptr, nullptr, false), {}},

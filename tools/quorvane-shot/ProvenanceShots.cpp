@@ -31,11 +31,12 @@ struct Subject {
   const char* path;
   quint32 uid;
   quint16 port;  // on every interface; 0: none
+  bool hardeningFinding = false;  // the Triage shot selects the hardening finding, else the most severe
 };
 
 const Subject kSubjects[] = {
     {"third-party", "a vendor's package built without PIE or full RELRO, listening as root", 5301, "example-agent",
-     "/usr/bin/example-agent", 0, 7070},
+     "/usr/bin/example-agent", 0, 7070, true},
     {"local", "a package installed from a file, listening", 5302, "localtool", "/usr/bin/localtool", 1000, 8800},
     {"memfd", "a program run from a memfd", 5303, "demo", "/memfd:demo", 1000, 0},
     {"container", "a container's server whose packages cannot be read, as root", 5304, "nginx", "/usr/sbin/nginx", 0,
@@ -146,9 +147,8 @@ QWidget* window(const Subject& subject, bool triage) {
   if (triage) {
     model->setMode(AppMode::triage);
     if (!model->severityFilter().contains(Severity::low)) model->toggleSeverity(Severity::low);
-    // The most severe finding of the subject's process.
     for (const Finding& f : model->findings())
-      if (f.pids.contains(subject.pid)) {
+      if (f.pids.contains(subject.pid) && (!subject.hardeningFinding || f.rule == FindingRule::noHardenedRuntime)) {
         model->setFindingSelection(f.id());
         break;
       }
@@ -166,7 +166,8 @@ QWidget* window(const Subject& subject, bool triage) {
     const QString key = QString::fromLatin1(subject.key);
     ShotRegistry::add({QStringLiteral("provenance-triage-") + key,
                        QStringLiteral("the Triage view on ") + QString::fromLatin1(subject.what) +
-                           QStringLiteral(", its most severe finding selected"),
+                           (subject.hardeningFinding ? QStringLiteral(", its hardening finding selected")
+                                                   : QStringLiteral(", its most severe finding selected")),
                        [&subject] { return window(subject, true); }});
     ShotRegistry::add({QStringLiteral("provenance-processes-") + key,
                        QStringLiteral("the Processes view on ") + QString::fromLatin1(subject.what) +

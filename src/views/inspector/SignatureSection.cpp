@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/CodeSignatureReader.h"
 #include "views/inspector/InspectorRow.h"
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/LoadingRow.h"
@@ -114,7 +115,11 @@ void SignatureSection::build() {
     addRow(hardeningRow(signature));
   }
   if (signature.error) {
-    addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*signature.error, Theme::danger(), false)));
+    // Why code is unknown when nothing failed: it never was a file, or its root's packages are out of reach.
+    const bool memory = signature == CodeSignatureReader::memoryImage();
+    const bool container = signature == CodeSignatureReader::unreadableRoot();
+    addRow(new InspectorRow(memory || container ? QStringLiteral("Reason") : QStringLiteral("Error"),
+                            new InspectorValue(*signature.error, container ? Theme::textSecondary() : Theme::danger(), false)));
   }
 }
 
