@@ -27,8 +27,13 @@ struct Finding {
   QString id() const;
   // titleOverride when present, else the rule's title.
   QString title() const;
+  // The rule's explanation, or the one for code that runs from memory, which no file holds.
+  QString body() const;
 
   bool operator==(const Finding&) const = default;
 };
 
 size_t qHash(const Finding& finding, size_t seed = 0);
+
+// The title of the unverified-code finding of a program that runs from memory only.
+QString memoryOnlyTitle();

@@ -41,7 +41,7 @@ std::optional<SigningKind> fromRaw<SigningKind, QString>(const QString& raw) {
 size_t qHash(const SignatureInfo& info, size_t seed) {
   return qHashMulti(seed, static_cast<int>(info.kind), info.identifier.value_or(QString()),
                     info.identifier.has_value(), info.teamID.value_or(QString()), info.teamID.has_value(),
-                    info.authorities, info.hardenedRuntime, info.isPlatformBinary,
+                    info.authorities, info.hardenedRuntime, info.missingProtections, info.isPlatformBinary,
                     info.error.value_or(QString()), info.error.has_value(), info.packageVersion.value_or(QString()),
                     info.packageVersion.has_value(), info.store.value_or(QString()), info.store.has_value());
 }

@@ -22,6 +22,9 @@ struct SignatureInfo {
   std::optional<QString> error;  // only with kind unknown
   std::optional<QString> packageVersion;  // the version of the package named by identifier, when one is
   std::optional<QString> store;  // "Flatpak" or "Snap": the store an appStore verdict's app came from
+  // With hardenedRuntime off, the protections an ELF image lacks ("PIE", "full RELRO",
+  // "non-executable stack"); empty when its headers could not be read.
+  QStringList missingProtections;
 
   static SignatureInfo unknown() { return {}; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <optional>
 
 // The hardening an ELF executable was linked with, read from its program headers and dynamic
@@ -10,6 +12,14 @@ struct ElfHardening {
   bool nonExecutableStack = false;   // PT_GNU_STACK without PF_X
 
   bool hardened() const { return positionIndependent && fullRelro && nonExecutableStack; }
+  // The protections it lacks, by their usual names, in the order above.
+  QStringList missing() const {
+    QStringList out;
+    if (!positionIndependent) out.append(QStringLiteral("PIE"));
+    if (!fullRelro) out.append(QStringLiteral("full RELRO"));
+    if (!nonExecutableStack) out.append(QStringLiteral("non-executable stack"));
+    return out;
+  }
   bool operator==(const ElfHardening&) const = default;
 };
 

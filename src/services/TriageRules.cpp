@@ -155,7 +155,7 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
                QStringLiteral("Executable written"));
     else if (*sig->error == *CodeSignatureReader::memoryImage().error)
       make.add(FindingRule::signatureUnverified, std::nullopt, evidence, std::nullopt, std::nullopt,
-               QStringLiteral("Executable running from memory only"));
+               memoryOnlyTitle());
     else
       make.add(FindingRule::signatureUnverified, std::nullopt, evidence);
   }
@@ -258,9 +258,13 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
   }
 
   // 8. A third party's package (Developer ID's counterpart) built without full hardening.
-  if (sig && sig->kind == SigningKind::developerID && !sig->hardenedRuntime) {
+  // A package's file is judged by its ELF headers: one without them (a script) lacks nothing.
+  if (sig && sig->kind == SigningKind::developerID && !sig->hardenedRuntime &&
+      (!isPackageVerdict(*sig) || !sig->missingProtections.isEmpty())) {
     make.add(FindingRule::noHardenedRuntime, std::nullopt,
-             {signatureRow(*sig), {QStringLiteral("Hardening"), QStringLiteral("No")}});
+             {signatureRow(*sig), sig->missingProtections.isEmpty()
+                                      ? Evidence{QStringLiteral("Hardening"), QStringLiteral("No")}
+                                      : Evidence{QStringLiteral("Missing"), sig->missingProtections.join(QStringLiteral(", "))}});
   }
 
   // 9. Any other third-party listener on every interface.

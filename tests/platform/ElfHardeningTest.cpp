@@ -101,6 +101,10 @@ TEST(ElfHardeningTest, Table) {
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, c.expected);
     EXPECT_EQ(read->hardened(), c.expected.positionIndependent && c.expected.fullRelro && c.expected.nonExecutableStack);
+    EXPECT_EQ(read->missing().isEmpty(), read->hardened());
+    EXPECT_EQ(read->missing().contains(QStringLiteral("PIE")), !c.expected.positionIndependent);
+    EXPECT_EQ(read->missing().contains(QStringLiteral("full RELRO")), !c.expected.fullRelro);
+    EXPECT_EQ(read->missing().contains(QStringLiteral("non-executable stack")), !c.expected.nonExecutableStack);
   }
 }
 

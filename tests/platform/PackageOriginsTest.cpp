@@ -189,6 +189,8 @@ TEST(PackageOriginsTest, ArchivesSayWhoPackagedAFile) {
     EXPECT_TRUE(isPackageVerdict(signature));
     EXPECT_EQ(signingName(signature), c.shown);
     EXPECT_EQ(signature.hardenedRuntime, c.hardened);
+    const QStringList lacking{QStringLiteral("PIE"), QStringLiteral("full RELRO"), QStringLiteral("non-executable stack")};
+    EXPECT_EQ(signature.missingProtections, c.hardened ? QStringList() : lacking);
     EXPECT_EQ(signature.isPlatformBinary, c.kind == SigningKind::apple);
     if (c.kind == SigningKind::apple) {
       EXPECT_EQ(signature.authorities, QStringList{QStringLiteral("Debian GNU/Linux")});
@@ -202,10 +204,13 @@ TEST(PackageOriginsTest, ArchivesSayWhoPackagedAFile) {
     entry.user = QStringLiteral("someone");
     entry.uid = 1000;
     entry.signature = signature;
-    bool rule8 = false;
+    std::optional<Finding> rule8;
     for (const Finding& f : TriageRules::evaluate({entry}, {}, {}, QDateTime::currentDateTimeUtc(), -1))
-      rule8 = rule8 || f.rule == FindingRule::noHardenedRuntime;
-    EXPECT_EQ(rule8, c.kind == SigningKind::developerID && !c.hardened);
+      if (f.rule == FindingRule::noHardenedRuntime) rule8 = f;
+    EXPECT_EQ(rule8.has_value(), c.kind == SigningKind::developerID && !c.hardened);
+    if (rule8) {
+      EXPECT_EQ(rule8->evidence.last().value, QStringLiteral("PIE, full RELRO, non-executable stack"));
+    }
   }
 
   // A changed file stays unknown with its error, whoever packaged it.

@@ -79,6 +79,9 @@ TEST(RunningImageTest, AMemfdProgramRunsFromMemory) {
   EXPECT_EQ(findings[0].rule, FindingRule::signatureUnverified);
   EXPECT_EQ(severity(findings[0].rule), Severity::critical);
   EXPECT_EQ(findings[0].titleOverride, QStringLiteral("Executable running from memory only"));
+  // Its text speaks of memory, not of a file that changed.
+  EXPECT_NE(findings[0].body(), body(FindingRule::signatureUnverified));
+  EXPECT_TRUE(findings[0].body().contains(QLatin1String("runs from memory")));
 
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);

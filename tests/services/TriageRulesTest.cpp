@@ -505,6 +505,48 @@ TEST_F(TriageRulesTest, AdhocAndHardenedRuntimeEvidence) {
             (QList<Evidence>{{"Package", "Developer ID"}, {"Hardening", "No"}}));
 }
 
+// A third party's package names the protections its binary lacks; one whose headers could not be
+// read (a script) lacks none, and a fully hardened one raises nothing.
+TEST_F(TriageRulesTest, HardeningEvidenceNamesWhatIsMissing) {
+  struct Case {
+    const char* what;
+    bool hardened;
+    QStringList missing;
+    std::optional<QString> shown;  // the evidence's last row; none: no finding
+  };
+  const Case cases[] = {
+      {"no PIE", false, {QStringLiteral("PIE")}, QStringLiteral("PIE")},
+      {"lazy binding", false, {QStringLiteral("full RELRO")}, QStringLiteral("full RELRO")},
+      {"executable stack", false, {QStringLiteral("non-executable stack")}, QStringLiteral("non-executable stack")},
+      {"none of them", false,
+       {QStringLiteral("PIE"), QStringLiteral("full RELRO"), QStringLiteral("non-executable stack")},
+       QStringLiteral("PIE, full RELRO, non-executable stack")},
+      {"RELRO and stack", false, {QStringLiteral("full RELRO"), QStringLiteral("non-executable stack")},
+       QStringLiteral("full RELRO, non-executable stack")},
+      {"headers unreadable", false, {}, std::nullopt},
+      {"fully hardened", true, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TriageWorld w;
+    auto& e = w.process(1, "tool", QStringLiteral("/usr/bin/tool"), kDevID);
+    e.signature->teamID = QStringLiteral("Example Vendor");
+    e.signature->authorities = {QStringLiteral("Example Vendor")};
+    e.signature->identifier = QStringLiteral("tool");
+    e.signature->packageVersion = QStringLiteral("1.0");
+    e.signature->hardenedRuntime = c.hardened;
+    e.signature->missingProtections = c.missing;
+    ASSERT_TRUE(isPackageVerdict(*e.signature));
+    const QList<Finding> findings = w.evaluate();
+    const Finding* f = find(findings, R::noHardenedRuntime);
+    ASSERT_EQ(f != nullptr, c.shown.has_value());
+    if (f) {
+      EXPECT_EQ(f->evidence, (QList<Evidence>{{QStringLiteral("Package"), QStringLiteral("tool 1.0")},
+                                              {QStringLiteral("Missing"), *c.shown}}));
+    }
+  }
+}
+
 // A package verdict names the package (or its absence) where a signing kind would stand; other
 // kinds are named under the same label, and no row names a team.
 TEST_F(TriageRulesTest, PackageVerdictEvidence) {

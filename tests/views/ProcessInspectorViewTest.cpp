@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "platform/CodeSignatureReader.h"
 #include "services/Format.h"
 #include "viewmodels/StoreFixture.h"
 #include "views/inspector/ActivityChart.h"
@@ -494,6 +495,17 @@ TEST(InspectorCards, PackageVerdictRows) {
     if (kind == SigningKind::apple) s.authorities = {QStringLiteral("Debian GNU/Linux")};
     return s;
   };
+  SignatureInfo thirdParty = verdict(SigningKind::developerID, "tool", "1.0", nullptr, false);
+  thirdParty.teamID = QStringLiteral("Example Vendor");
+  thirdParty.authorities = {*thirdParty.teamID};
+  thirdParty.missingProtections = {QStringLiteral("PIE"), QStringLiteral("full RELRO")};
+  const auto store = [&](const char* name, const char* app, const char* version, const char* remote) {
+    SignatureInfo s = verdict(SigningKind::appStore, app, version, nullptr, true);
+    s.store = QString::fromLatin1(name);
+    if (remote) s.authorities = {QString::fromLatin1(remote)};
+    if (remote) s.teamID = QString::fromLatin1(remote);
+    return s;
+  };
   const struct {
     const char* what;
     SignatureInfo signature;
@@ -515,6 +527,20 @@ TEST(InspectorCards, PackageVerdictRows) {
        {{"Package", "vim 2:9.0"}, {"Hardening", "PIE, full RELRO, NX stack"}, {"Error", "The file differs"}}},
       {"no checksum recorded", verdict(SigningKind::unknown, "tool", "1.0", nullptr, false),
        {{"Package", "tool 1.0"}, {"Checksum", "The package recorded none for this file"}, {"Hardening", "Not fully hardened"}}},
+      {"third party, not hardened", thirdParty, {{"Package", "tool 1.0"}, {"Archive", "Example Vendor"},
+        {"Checksum", "Verified against the package's checksum"},
+        {"Hardening", "Missing PIE, full RELRO"}}},
+      {"flatpak", store("Flatpak", "org.example.App", "stable", "flathub"),
+       {{"Package", "org.example.App stable"}, {"Remote", "flathub"}, {"Hardening", "PIE, full RELRO, NX stack"}}},
+      {"flatpak of no known remote", store("Flatpak", "org.example.App", nullptr, nullptr),
+       {{"Package", "org.example.App"}, {"Remote", "Unknown"}, {"Hardening", "PIE, full RELRO, NX stack"}}},
+      {"snap", store("Snap", "hello", "2.10", nullptr),
+       {{"Package", "hello 2.10"}, {"Publisher", "Unknown: only snapd's store records name it"},
+        {"Hardening", "PIE, full RELRO, NX stack"}}},
+      {"running from memory", CodeSignatureReader::memoryImage(),
+       {{"Reason", "The running code lives in memory only: no file on disk holds it."}}},
+      {"in a container out of reach", CodeSignatureReader::unreadableRoot(),
+       {{"Reason", "runs in a container whose packages cannot be read"}}},
       {"replaced while running", verdict(SigningKind::unknown, nullptr, nullptr, "Replaced", false),
        {{"Error", "Replaced"}}},
       {"no package database", verdict(SigningKind::unknown, nullptr, nullptr, nullptr, false), {}},

@@ -27,6 +27,7 @@ QJsonObject toJson(const SignatureInfo& s) {
       {QStringLiteral("teamID"), orNull(s.teamID)},
       {QStringLiteral("authorities"), QJsonArray::fromStringList(s.authorities)},
       {QStringLiteral("hardenedRuntime"), s.hardenedRuntime},
+      {QStringLiteral("missingProtections"), QJsonArray::fromStringList(s.missingProtections)},
       {QStringLiteral("isPlatformBinary"), s.isPlatformBinary},
       {QStringLiteral("error"), orNull(s.error)},
   };

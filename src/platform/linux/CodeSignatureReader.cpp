@@ -6,8 +6,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -23,6 +21,7 @@
 #include "platform/OSRelease.h"
 #include "platform/PackageIndex.h"
 #include "platform/PackageOrigins.h"
+#include "platform/StoreApp.h"
 
 // A file's signature on Linux is its package: a file that a dpkg package installed and whose MD5
 // still matches the package's record is verified, and apt's archives for the installed version say
@@ -135,6 +134,11 @@ class OpenFile {
   bool m_hashed = false;
 };
 
+void harden(SignatureInfo& result, const std::optional<ElfHardening>& elf) {
+  result.hardenedRuntime = elf && elf->hardened();
+  result.missingProtections = elf ? elf->missing() : QStringList();
+}
+
 // Who packaged a verified file: the archives apt knows for the installed version of its package.
 void classify(SignatureInfo& result, const QString& stem, const Roots& roots) {
   const auto distribution = [&] {
@@ -181,7 +185,7 @@ void classify(SignatureInfo& result, const QString& stem, const Roots& roots) {
 // The verdict of the database for a file whose contents were read, by the name the database uses.
 SignatureInfo verdict(OpenFile& file, const QString& inside, const PackageIndex& index, const Roots& roots) {
   SignatureInfo result;
-  result.hardenedRuntime = file.elf() && file.elf()->hardened();
+  harden(result, file.elf());
   std::optional<PackageIndex::Claim> differing, unverifiable;
   for (const QByteArray& candidate : aliases(QFile::encodeName(inside))) {
     for (const PackageIndex::Claim& claim : index.claims(candidate)) {
@@ -215,87 +219,6 @@ SignatureInfo verdict(OpenFile& file, const QString& inside, const PackageIndex&
     return result;
   }
   result.kind = SigningKind::unsigned_;
-  return result;
-}
-
-// A small text file under another process's root, its links resolved inside that root (a link
-// there to an absolute path must not lead into ours); absent when missing, unreadable or not a
-// regular file.
-std::optional<QByteArray> readAt(int root, const QByteArray& relative) {
-  open_how how{};
-  how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-  int fd = int(::syscall(SYS_openat2, root, relative.constData(), &how, sizeof how));
-  // Before Linux 5.6: no links followed at the last step at least.
-  if (fd < 0 && errno == ENOSYS) fd = ::openat(root, relative.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  struct stat info{};
-  std::optional<QByteArray> out;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= 256 * 1024) {
-    QByteArray text(qsizetype(info.st_size), Qt::Uninitialized);
-    const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
-    if (n >= 0) out = text.first(n);
-  }
-  ::close(fd);
-  return out;
-}
-
-// The value of `key` in `[group]` of an ini-style text.
-std::optional<QString> iniValue(QByteArrayView text, QByteArrayView group, QByteArrayView key) {
-  bool inGroup = false;
-  for (const QByteArray& raw : text.toByteArray().split('\n')) {
-    const QByteArrayView line = QByteArrayView(raw).trimmed();
-    if (line.startsWith('[')) {
-      inGroup = line.size() == group.size() + 2 && line.sliced(1, group.size()) == group;
-      continue;
-    }
-    if (inGroup && line.startsWith(key) && line.sliced(key.size()).trimmed().startsWith('='))
-      return QString::fromUtf8(line.sliced(key.size()).trimmed().sliced(1).trimmed());
-  }
-  return std::nullopt;
-}
-
-// A Flatpak app (its sandbox has /.flatpak-info) or a Snap (it runs from /snap/<name>/<revision>/).
-std::optional<SignatureInfo> storeApp(int rootFd, const QString& inside, const std::optional<ElfHardening>& elf) {
-  SignatureInfo result;
-  result.kind = SigningKind::appStore;
-  result.hardenedRuntime = elf && elf->hardened();
-  if (const auto info = readAt(rootFd, ".flatpak-info")) {
-    result.store = QStringLiteral("Flatpak");
-    result.identifier = iniValue(*info, "Application", "name");
-    if (const auto remote = iniValue(*info, "Instance", "origin"); remote && !remote->isEmpty()) {
-      result.teamID = *remote;
-      result.authorities = {*remote};
-    }
-    if (const auto branch = iniValue(*info, "Instance", "branch"); branch && !branch->isEmpty())
-      result.packageVersion = *branch;
-    return result;
-  }
-  const QStringList parts = inside.split(QLatin1Char('/'));
-  if (parts.size() < 5 || !parts[0].isEmpty() || parts[1] != QLatin1String("snap")) return std::nullopt;
-  const auto yaml =
-      readAt(rootFd, QFile::encodeName(QStringLiteral("snap/%1/%2/meta/snap.yaml").arg(parts[2], parts[3])));
-  if (!yaml) return std::nullopt;
-  result.store = QStringLiteral("Snap");
-  result.identifier = parts[2];
-  for (const QByteArray& raw : yaml->split('\n')) {
-    const QByteArrayView line(raw);
-    const auto value = [&](QByteArrayView key) -> std::optional<QString> {
-      if (!line.startsWith(key) || line.size() <= key.size() || line[key.size()] != ':') return std::nullopt;
-      QString text = QString::fromUtf8(line.sliced(key.size() + 1)).trimmed();
-      if (text.size() >= 2 && (text.front() == QLatin1Char('\'') || text.front() == QLatin1Char('"')) &&
-          text.back() == text.front())
-        text = text.sliced(1, text.size() - 2);
-      return text;
-    };
-    if (const auto name = value("name")) result.identifier = *name;
-    if (const auto version = value("version")) result.packageVersion = *version;
-    // Not every snap names one; the store's own account data is snapd's and root's only.
-    if (const auto publisher = value("publisher"); publisher && !publisher->isEmpty()) {
-      result.teamID = *publisher;
-      result.authorities = {*publisher};
-    }
-  }
   return result;
 }
 
@@ -429,7 +352,10 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
   OpenFile file(exe, running);
   if (!ownRoot || inside.startsWith(QLatin1String("/snap/"))) {
     if (rootKnown)
-      if (auto app = storeApp(rootFd, inside, file.elf())) return finish(*app);
+      if (auto app = StoreApp::read(rootFd, inside)) {
+        harden(*app, file.elf());
+        return finish(*app);
+      }
   }
   if (ownRoot) {
     const auto index = PackageIndex::shared(roots.packages);

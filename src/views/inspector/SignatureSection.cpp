@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/CodeSignatureReader.h"
 #include "views/inspector/InspectorRow.h"
 #include "views/inspector/InspectorValue.h"
 #include "views/inspector/LoadingRow.h"
@@ -44,10 +45,23 @@ InspectorValue* optionalValue(const std::optional<QString>& text, const QColor& 
 }
 
 InspectorRow* hardeningRow(const SignatureInfo& signature) {
-  return new InspectorRow(QStringLiteral("Hardening"),
-                          new InspectorValue(signature.hardenedRuntime ? QStringLiteral("PIE, full RELRO, NX stack")
-                                                                       : QStringLiteral("Not fully hardened"),
-                                             Theme::textPrimary(), true));
+  const QString text = signature.hardenedRuntime ? QStringLiteral("PIE, full RELRO, NX stack")
+                       : !signature.missingProtections.isEmpty()
+                           ? QStringLiteral("Missing ") + signature.missingProtections.join(QStringLiteral(", "))
+                           : QStringLiteral("Not fully hardened");
+  return new InspectorRow(QStringLiteral("Hardening"), new InspectorValue(text, Theme::textPrimary(), true));
+}
+
+// Who stands behind a store's app: a Flatpak's remote, a Snap's publisher, which only snapd's
+// store records name.
+InspectorRow* storeRow(const SignatureInfo& signature) {
+  const bool snap = signature.store == QLatin1String("Snap");
+  const QString label = snap ? QStringLiteral("Publisher") : QStringLiteral("Remote");
+  if (!signature.authorities.isEmpty())
+    return new InspectorRow(label, new InspectorValue(signature.authorities.first(), Theme::textPrimary(), false));
+  return new InspectorRow(label, new InspectorValue(snap ? QStringLiteral("Unknown: only snapd's store records name it")
+                                                         : QStringLiteral("Unknown"),
+                                                    Theme::textTertiary(), false));
 }
 
 }  // namespace
@@ -101,7 +115,11 @@ void SignatureSection::build() {
     addRow(hardeningRow(signature));
   }
   if (signature.error) {
-    addRow(new InspectorRow(QStringLiteral("Error"), new InspectorValue(*signature.error, Theme::danger(), false)));
+    // Why code is unknown when nothing failed: it never was a file, or its root's packages are out of reach.
+    const bool memory = signature == CodeSignatureReader::memoryImage();
+    const bool container = signature == CodeSignatureReader::unreadableRoot();
+    addRow(new InspectorRow(memory || container ? QStringLiteral("Reason") : QStringLiteral("Error"),
+                            new InspectorValue(*signature.error, container ? Theme::textSecondary() : Theme::danger(), false)));
   }
 }
 
@@ -111,10 +129,11 @@ QList<InspectorRow*> SignatureSection::packageRows(const SignatureInfo& signatur
   if (package) rows.append(new InspectorRow(QStringLiteral("Package"), new InspectorValue(*package, Theme::textPrimary(), true)));
   // Who stands behind a package: the distribution, or the third party, whose archive carries it;
   // the store an app came from.
-  if (package && !signature.authorities.isEmpty())
-    rows.append(new InspectorRow(signature.kind == SigningKind::apple       ? QStringLiteral("Distribution")
-                                 : signature.kind == SigningKind::appStore ? QStringLiteral("Source")
-                                                                           : QStringLiteral("Archive"),
+  if (signature.kind == SigningKind::appStore)
+    rows.append(storeRow(signature));
+  else if (package && !signature.authorities.isEmpty())
+    rows.append(new InspectorRow(signature.kind == SigningKind::apple ? QStringLiteral("Distribution")
+                                                                      : QStringLiteral("Archive"),
                                  new InspectorValue(signature.authorities.first(), Theme::textPrimary(), false)));
   if (signature.kind == SigningKind::development && package) {
     rows.append(new InspectorRow(QStringLiteral("Archive"),

@@ -119,7 +119,7 @@ QWidget* FindingDetailContent::header() {
   layout->addWidget(new SeverityBadge(severity(f.rule)), 0, Qt::AlignLeft);
   layout->addWidget(new SelectableText(f.title(), Fonts::system(17, QFont::DemiBold), Theme::textPrimary(),
                                        Qt::AlignLeft, 5));
-  layout->addWidget(new SelectableText(body(f.rule), Fonts::system(12), Theme::textSecondary(), Qt::AlignLeft, 6.6));
+  layout->addWidget(new SelectableText(f.body(), Fonts::system(12), Theme::textSecondary(), Qt::AlignLeft, 6.6));
   return box;
 }
 
