@@ -268,7 +268,6 @@ RunResult run(const QList<QByteArray>& arguments) {
 
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.setChildProcessModifier(DescriptorLimit::restoreInChild);
   process.setStandardInputFile(QProcess::nullDevice());
   // QProcess passes text arguments; a path that is not UTF-8 must reach systemctl as its bytes,
   // so the child executes the byte list itself (prepared here: nothing is allocated after fork).
@@ -280,7 +279,9 @@ RunResult run(const QList<QByteArray>& arguments) {
   pointers.push_back(nullptr);
   QStringList shown;
   for (const QByteArray& argument : arguments) shown << QFile::decodeName(argument);
+  // One modifier: a second would replace the first. The child gets the descriptor limit it was started with.
   process.setChildProcessModifier([&pointers] {
+    DescriptorLimit::restoreInChild();
     ::execv(pointers[0], pointers.data());
     ::_exit(127);
   });
