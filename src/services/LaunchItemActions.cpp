@@ -160,6 +160,9 @@ std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item) 
   if (action == LaunchItemAction::remove)
     if (auto why = PackagedDefinition::removalRefusal(item)) return why;
   if (item.isAutostart()) return std::nullopt;
+  // systemctl would wait for good on the FIFO, socket or device among the unit's drop-ins.
+  if (LaunchItemScanner::isValidUnitName(item.unitName()))
+    if (auto why = LaunchUnitFacts::blocking(item, item.unitName())) return why;
   if (item.isTemplate() && action != LaunchItemAction::unload)
     return QStringLiteral("%1 is a template: only its instances (such as %2) can be started or removed.")
         .arg(item.label, QString(item.label).replace(QStringLiteral("@."), QStringLiteral("@name.")));
