@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QDBusConnection;
 class QObject;
 
 // A blocking client of a systemd manager's D-Bus API (org.freedesktop.systemd1): the user's on the session bus or
@@ -109,6 +110,8 @@ class Connection {
 
  private:
   static Connection reachPeer(const QString& runtimeDir);
+  // Pings the manager over the bus: answered, it is this connection; silent, it stalls. False when it refused.
+  bool settle(const QDBusConnection& bus, bool peer, const QString& route);
   // The properties of (object path, name) pairs in windows; sets *anyAnswer when any unit answered.
   QHash<QString, Properties> batch(const QList<std::pair<QString, QString>>& units, bool* anyAnswer) const;
 

@@ -25,14 +25,15 @@ QHash<QString, Running> running(const KernelRoot& root, quint32 uid) {
   for (const qint32 pid : proc.pids()) {
     ProcessDir dir(proc.fd(), pid);
     if (!dir.isOpen() || dir.owner() != uid) continue;
-    // An ended program its parent has not reaped yet still names its group: it no longer runs.
-    if (const auto stat = dir.stat(); stat && stat->isZombie()) continue;
     const auto text = KernelRoot::readFile(root.procPath(QByteArray::number(pid) + "/cgroup"), kMaxCgroupBytes);
     if (!text) continue;  // gone meanwhile
     const auto group = LaunchOriginResolver::parseControlGroup(QString::fromUtf8(*text));
     if (!group) continue;
     const auto id = entryOfUnit(group->unit);
     if (!id) continue;
+    // An ended program its parent has not reaped yet still names its group: it no longer runs. Read only for the
+    // few processes of an entry's unit: this runs over every process of the user at each refresh.
+    if (const auto stat = dir.stat(); stat && stat->isZombie()) continue;
     // Ascending pids: the first one seen is the program the unit was made for.
     if (!out.contains(*id)) out.insert(*id, Running{group->unit, pid});
   }

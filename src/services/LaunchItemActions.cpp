@@ -166,6 +166,8 @@ std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item) 
   if (item.isAutostart()) return std::nullopt;
   // systemctl would refuse the name before doing anything, and the manager never loads such a file.
   if (!LaunchItemScanner::isValidUnitName(item.label)) return kRejectedName;
+  // systemctl would wait for good on the FIFO, socket or device among the unit's drop-ins.
+  if (auto why = LaunchUnitFacts::blocking(item, item.unitName())) return why;
   if (item.isTemplate() && action != LaunchItemAction::unload)
     return QStringLiteral("%1 is a template: only its instances (such as %2) can be started or removed.")
         .arg(item.label, QString(item.label).replace(QStringLiteral("@."), QStringLiteral("@name.")));

@@ -19,7 +19,8 @@ namespace LaunchItemActions {
 // Why the action cannot be taken on the item, or nothing: a unit whose name systemd rejects gets none;
 // a bare template is never started or removed (only its instances run); a mask is not removed (that
 // would unmask the unit it hides); a package's file or one of the distribution's folders is not
-// removed (Unload turns it off).
+// removed (Unload turns it off); a unit whose drop-in folders hold a FIFO, socket or device is not
+// named to systemctl at all (it would wait on it for good).
 std::optional<QString> refusal(LaunchItemAction action, const LaunchItem& item);
 
 // systemctl argument lists run in order until one fails, from what the manager said (facts):

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QProcess>
 #include <QSet>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/DescriptorLimit.h"
 #include "platform/HomeFolder.h"
 #include "platform/LibProc.h"
 #include "platform/SystemdManager.h"
@@ -82,46 +80,6 @@ LaunchItem itemFromEntry(const DefinitionFiles::Unit& found, const Environment& 
                          !entry.boolean(QStringLiteral("X-GNOME-Autostart-enabled"), true);
   item.isDisabled = item.disabledInPlist;
   return item;
-}
-
-std::optional<QString> exitStatusText(const QHash<QString, QString>& block) {
-  const int code = block.value(QStringLiteral("ExecMainCode")).toInt();
-  const QString status = block.value(QStringLiteral("ExecMainStatus"));
-  if (code == 0 || status.isEmpty()) return std::nullopt;  // it never exited
-  if (code == 1) return status;                            // CLD_EXITED
-  return QStringLiteral("signal ") + status;               // killed or dumped
-}
-
-LiveJob jobOf(const QHash<QString, QString>& block) {
-  LiveJob job;
-  job.loadState = block.value(QStringLiteral("LoadState"));
-  job.activeState = block.value(QStringLiteral("ActiveState"));
-  job.unitFileState = block.value(QStringLiteral("UnitFileState"));
-  bool ok = false;
-  const qint32 pid = block.value(QStringLiteral("MainPID")).toInt(&ok);
-  if (ok && pid > 0) job.pid = pid;
-  job.lastExitStatus = exitStatusText(block);
-  job.subState = block.value(QStringLiteral("SubState"));
-  job.result = block.value(QStringLiteral("Result"));
-  return job;
-}
-
-const QStringList kShownProperties{QStringLiteral("Id"),           QStringLiteral("LoadState"),
-                                   QStringLiteral("ActiveState"),  QStringLiteral("UnitFileState"),
-                                   QStringLiteral("MainPID"),      QStringLiteral("ExecMainCode"),
-                                   QStringLiteral("ExecMainStatus"), QStringLiteral("SubState"),
-                                   QStringLiteral("Result")};
-
-// One show for the manager; nothing answered when systemctl fails as a whole.
-std::optional<QHash<QString, LiveJob>> ask(bool user, const QStringList& units) {
-  QStringList arguments;
-  if (user) arguments << QStringLiteral("--user");
-  arguments << QStringLiteral("show") << QStringLiteral("--no-pager")
-            << QStringLiteral("--property=") + kShownProperties.join(QLatin1Char(',')) << QStringLiteral("--");
-  arguments << units;
-  const RunResult result = run(arguments);
-  if (result.status != 0) return std::nullopt;
-  return parseShow(result.output);
 }
 
 bool isActive(const LiveJob& job) {
@@ -253,72 +211,6 @@ RawPlist rawPlistText(const QByteArray& nativePath, const QStringList& managerDr
 }
 
 std::optional<QString> rawPlist(const QString& path) { return rawPlistText(path).text; }
-
-RunResult run(const QStringList& arguments) {
-  QList<QByteArray> native;
-  native.reserve(arguments.size());
-  for (const QString& argument : arguments) native << QFile::encodeName(argument);
-  return run(native);
-}
-
-RunResult run(const QList<QByteArray>& arguments) {
-  const Environment env = environment();
-  if (!QFileInfo(env.systemctl).isExecutable())
-    return {-1, QStringLiteral("systemctl was not found at %1.").arg(env.systemctl)};
-
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.setChildProcessModifier(DescriptorLimit::restoreInChild);
-  process.setStandardInputFile(QProcess::nullDevice());
-  // QProcess passes text arguments; a path that is not UTF-8 must reach systemctl as its bytes,
-  // so the child executes the byte list itself (prepared here: nothing is allocated after fork).
-  QList<QByteArray> argv{QFile::encodeName(env.systemctl)};
-  argv << arguments;
-  std::vector<char*> pointers;
-  pointers.reserve(size_t(argv.size()) + 1);
-  for (QByteArray& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  QStringList shown;
-  for (const QByteArray& argument : arguments) shown << QFile::decodeName(argument);
-  process.setChildProcessModifier([&pointers] {
-    ::execv(pointers[0], pointers.data());
-    ::_exit(127);
-  });
-  process.start(env.systemctl, shown, QIODevice::ReadOnly);
-  if (!process.waitForStarted(env.timeoutMs))
-    return {-1, QStringLiteral("systemctl could not be started: %1").arg(process.errorString())};
-  if (!process.waitForFinished(env.timeoutMs)) {
-    process.kill();
-    process.waitForFinished(1000);
-    // A cut-off listing would show running units as stopped; give no listing instead.
-    return {-1, QStringLiteral("systemctl did not finish within %1 seconds.").arg(env.timeoutMs / 1000.0)};
-  }
-  const QString output = QString::fromUtf8(process.readAll());
-  if (process.exitStatus() != QProcess::NormalExit) return {-1, output};
-  return {process.exitCode(), output};
-}
-
-QHash<QString, LiveJob> parseShow(const QString& text) {
-  QHash<QString, LiveJob> jobs;
-  QHash<QString, QString> block;
-  auto finish = [&] {
-    const QString id = block.value(QStringLiteral("Id"));
-    if (!id.isEmpty()) jobs.insert(id, jobOf(block));
-    block.clear();
-  };
-  for (const QString& raw : text.split(QLatin1Char('\n'))) {
-    const QString line = raw.trimmed();
-    if (line.isEmpty()) {
-      finish();
-      continue;
-    }
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq <= 0) continue;
-    block.insert(line.left(eq), line.mid(eq + 1));
-  }
-  finish();
-  return jobs;
-}
 
 bool isValidUnitName(const QString& name) {
   static const QStringList kTypes{
@@ -551,12 +443,12 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
   state.systemStalled = systemStalled;
   state.userStalled = userStalled;
   if (!state.systemAnswered && !systemStalled)
-    if (const auto jobs = ask(false, system)) {
+    if (const auto jobs = showJobs(false, system)) {
       state.system = *jobs;
       state.systemAnswered = true;
     }
   if (!state.userAnswered && !userStalled)
-    if (const auto jobs = ask(true, user)) {
+    if (const auto jobs = showJobs(true, user)) {
       state.user = *jobs;
       state.userAnswered = true;
     }

@@ -150,6 +150,8 @@ LaunchItemScope scopeOfPath(const QString& path, const QString& home, quint32 ui
 
 // The properties systemctl show prints, one block per unit, keyed by Id.
 QHash<QString, LiveJob> parseShow(const QString& text);
+// One systemctl show of the units for the user's manager or the machine's; null when systemctl failed as a whole.
+std::optional<QHash<QString, LiveJob>> showJobs(bool user, const QStringList& units);
 // Whether systemd would take the text as a unit name of any type (so one odd file name is never passed to
 // the manager and cannot fail a query).
 bool isValidUnitName(const QString& name);

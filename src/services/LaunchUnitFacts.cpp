@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "services/BlockingDropIns.h"
 #include "services/LaunchItemScanner.h"
 
 namespace {
@@ -109,11 +110,25 @@ LaunchUnitFacts LaunchUnitFacts::fromItem(const LaunchItem& item) {
   return facts;
 }
 
+std::optional<QString> LaunchUnitFacts::blocking(const LaunchItem& item, const QString& unit) {
+  if (item.isAutostart()) return std::nullopt;
+  const auto entry = BlockingDropIns::blockingEntry(unit, LaunchItemScanner::directories(), item.kind);
+  if (!entry) return std::nullopt;
+  return BlockingDropIns::refusal(*entry);
+}
+
 LaunchUnitFacts LaunchUnitFacts::ask(const LaunchItem& item) {
   const QString unit = item.unitName();
   if (item.isAutostart() || item.isTemplate() || !LaunchItemScanner::isValidUnitName(unit)) return fromItem(item);
+  if (const auto why = blocking(item, unit)) {
+    LaunchUnitFacts facts = fromItem(item);
+    facts.notAsked = *why;
+    return facts;
+  }
   QStringList units{unit};
-  units << triggerCandidates(unit);
+  // A trigger that systemctl would wait on is left out: it is not stopped or disabled with the unit.
+  for (const QString& candidate : triggerCandidates(unit))
+    if (!blocking(item, candidate)) units << candidate;
   const auto output = show(item, units);
   if (!output) return fromItem(item);
   LaunchUnitFacts facts = parse(unit, *output);
@@ -121,7 +136,7 @@ LaunchUnitFacts LaunchUnitFacts::ask(const LaunchItem& item) {
   // Triggers of another name: asked once more, now that the unit named them.
   QStringList others;
   for (const QString& by : facts.unit.triggeredBy)
-    if (!units.contains(by) && LaunchItemScanner::isValidUnitName(by)) others << by;
+    if (!units.contains(by) && LaunchItemScanner::isValidUnitName(by) && !blocking(item, by)) others << by;
   if (!others.isEmpty()) {
     if (const auto more = show(item, others)) {
       for (const LaunchUnitState& s : blocks(*more))

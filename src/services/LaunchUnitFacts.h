@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "models/LaunchItem.h"
 
@@ -30,6 +31,9 @@ struct LaunchUnitState {
 
 struct LaunchUnitFacts {
   bool answered = false;  // false: the manager gave no answer and the fields come from the item
+  // Why the unit was not handed to systemctl: one of its drop-in folders holds a FIFO, socket or device, which
+  // systemctl and the manager would wait on for good. Empty when it was asked.
+  QString notAsked;
   LaunchUnitState unit;
   QList<LaunchUnitState> triggers;  // loaded units whose Triggers= name the unit
 
@@ -38,12 +42,15 @@ struct LaunchUnitFacts {
   bool operator==(const LaunchUnitFacts&) const = default;
 
   // One `systemctl show` of the unit with its TriggeredBy= and the timer, socket and path of the
-  // same name (a disabled, stopped trigger is in no TriggeredBy= list until it is loaded).
+  // same name (a disabled, stopped trigger is in no TriggeredBy= list until it is loaded). No unit whose drop-in
+  // folders hold a FIFO, socket or device is named to systemctl.
   static LaunchUnitFacts ask(const LaunchItem& item);
   // What the item's last refresh says, for when no manager answers.
   static LaunchUnitFacts fromItem(const LaunchItem& item);
   // The blocks of `systemctl show` for the unit and the candidate triggers, keyed by Id.
   static LaunchUnitFacts parse(const QString& unit, const QString& showOutput);
+  // Why the unit must not be named to systemctl (BlockingDropIns::refusal), or nothing.
+  static std::optional<QString> blocking(const LaunchItem& item, const QString& unit);
   // foo.timer, foo.socket and foo.path for foo.service (empty for anything but a service).
   static QStringList triggerCandidates(const QString& unit);
 };

@@ -175,9 +175,9 @@ QStringList SystemdUnitText::splitCommand(const QString& line) {
   return words;
 }
 
-QStringList SystemdUnitText::commandWords(const QString& line) {
+std::optional<SystemdUnitText::Command> SystemdUnitText::command(const QString& line) {
   QStringList words = splitCommand(line);
-  if (words.isEmpty()) return words;
+  if (words.isEmpty()) return std::nullopt;
   QString& first = words.first();
   qsizetype prefix = 0;
   bool argv0 = false;
@@ -187,7 +187,11 @@ QStringList SystemdUnitText::commandWords(const QString& line) {
     ++prefix;
   }
   first = first.mid(prefix);
-  if (argv0 && words.size() >= 2) words.removeAt(1);
-  if (first.isEmpty()) words.removeFirst();
-  return words;
+  if (first.isEmpty()) words.removeFirst();  // "- /bin/a": the prefixes stood alone
+  if (words.isEmpty()) return std::nullopt;
+  Command c;
+  c.program = words.takeFirst();
+  // "@" without a name after the program: the manager refuses it; the program is its own name here.
+  c.argv = argv0 && !words.isEmpty() ? words : QStringList{c.program} + words;
+  return c;
 }

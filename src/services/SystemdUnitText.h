@@ -26,9 +26,16 @@ class SystemdUnitText {
 
   // Words of a command line by systemd's quoting: blanks separate, '…' and "…" group, C escapes.
   static QStringList splitCommand(const QString& line);
-  // "-@:+!|" prefixes of ExecStart= and friends taken off the first word; with "@" the second
-  // word is argv[0] and is dropped from the arguments.
-  static QStringList commandWords(const QString& line);
+  // One command of ExecStart= and friends, "-@:+!|" prefixes taken off: the program systemd executes (the first
+  // word, looked up through ExecSearchPath= when it has no slash) and the argv it gives it, whose argv[0] is only the
+  // name the program sees: with "@" the second word, else the first.
+  struct Command {
+    QString program;
+    QStringList argv;
+    bool operator==(const Command&) const = default;
+  };
+  // Null for an empty line.
+  static std::optional<Command> command(const QString& line);
 
  private:
   void read(const QString& text);

@@ -40,18 +40,29 @@ Commands commands(const SystemdUnitText& unit, const QString& key, const QString
     qsizetype prefix = 0;
     while (prefix < first.size() && QStringLiteral("-@:+!|").contains(first[prefix])) ++prefix;
     const bool ignoreErrors = first.left(prefix).contains(QLatin1Char('-'));
+    const auto command = SystemdUnitText::command(line);
+    if (!command) continue;
+    const auto expanded = [&](const QString& word) {
+      const UnitSpecifiers::Expansion e = UnitSpecifiers::expand(word, unitName, fragment, manager);
+      if (!e.text && !ignoreErrors && out.refused.isEmpty())
+        out.refused = e.refused + QStringLiteral(" in ") + key + QLatin1Char('=');
+      return e.text;
+    };
+    const auto program = expanded(command->program);
+    if (!program) continue;
     QStringList words;
     bool refused = false;
-    for (const QString& word : SystemdUnitText::commandWords(line)) {
-      const UnitSpecifiers::Expansion e = UnitSpecifiers::expand(word, unitName, fragment, manager);
-      if (!e.text) {
+    for (const QString& word : command->argv) {
+      const auto text = expanded(word);
+      if (!text) {
         refused = true;
-        if (!ignoreErrors && out.refused.isEmpty()) out.refused = e.refused + QStringLiteral(" in ") + key + QLatin1Char('=');
         break;
       }
-      words << *e.text;
+      words << *text;
     }
-    if (!refused) out.words << words;
+    if (refused) continue;
+    out.words << words;
+    out.programs << *program;
   }
   return out;
 }
@@ -117,7 +128,8 @@ void fill(LaunchItem& item, const SystemdUnitText& unit, const QString& fragment
   }
   if (!item.starts.isEmpty()) {
     item.arguments = item.starts.first();
-    if (!item.arguments.isEmpty()) item.program = LaunchUnitCode::executable(item.arguments.first(), searchPath);
+    // The program after the prefixes is what runs; with "@" the first word of the arguments is only its name.
+    item.program = LaunchUnitCode::executable(starts.programs.first(), searchPath);
   }
   item.startPre.clear();
   for (const QStringList& words : pre.words) item.startPre << words.join(QLatin1Char(' '));
@@ -126,13 +138,13 @@ void fill(LaunchItem& item, const SystemdUnitText& unit, const QString& fragment
   for (const QStringList& words : post.words) item.startPost << words.join(QLatin1Char(' '));
   // Every command's program is the unit's code, judged like the main one.
   item.otherCode.clear();
-  const auto addCode = [&](const QList<QStringList>& list, const QString& role, qsizetype from) {
-    for (qsizetype i = from; i < list.size(); ++i)
-      if (!list[i].isEmpty()) item.otherCode.append({LaunchUnitCode::executable(list[i].first(), searchPath), role, std::nullopt});
+  const auto addCode = [&](const QStringList& programs, const QString& role, qsizetype from) {
+    for (qsizetype i = from; i < programs.size(); ++i)
+      item.otherCode.append({LaunchUnitCode::executable(programs[i], searchPath), role, std::nullopt});
   };
-  addCode(pre.words, QStringLiteral("ExecStartPre"), 0);
-  addCode(starts.words, QStringLiteral("ExecStart"), 1);
-  addCode(post.words, QStringLiteral("ExecStartPost"), 0);
+  addCode(pre.programs, QStringLiteral("ExecStartPre"), 0);
+  addCode(starts.programs, QStringLiteral("ExecStart"), 1);
+  addCode(post.programs, QStringLiteral("ExecStartPost"), 0);
   const QString restart = unit.value(kService, QStringLiteral("Restart")).value_or(QString());
   if (!restart.isEmpty() && restart != QLatin1String("no")) item.keepAlive = restart;
   if (const auto timer = tree.timers.constFind(item.label); timer != tree.timers.cend())

@@ -17,7 +17,8 @@
 namespace UnitReading {
 
 struct Commands {
-  QList<QStringList> words;  // each command's words as run
+  QList<QStringList> words;  // each command's argv as run (argv[0] only the name the program is given)
+  QStringList programs;      // each command's program as written (before the search path), beside its words
   QString refused;           // why the manager would refuse the unit: "%Z in ExecStart="; empty when it would not
 };
 // Every command of the [Service] key, in order.

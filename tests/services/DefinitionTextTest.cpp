@@ -23,20 +23,35 @@ TEST(SystemdUnitTextTest, CommandLinesSplitBySystemdQuoting) {
   for (const Case& c : cases) EXPECT_EQ(SystemdUnitText::splitCommand(QString::fromUtf8(c.line)), c.words) << c.line;
 }
 
+// The program is the word after the prefixes; with "@" the next word is argv[0], the name the program is given and
+// never the program.
 TEST(SystemdUnitTextTest, ExecPrefixesAreTakenOffAndAtMeansArgvZero) {
   struct Case {
     const char* line;
-    QStringList words;
+    const char* program;  // nullptr: no command
+    QStringList argv;
   };
   const QList<Case> cases{
-      {"-/bin/a x", {"/bin/a", "x"}},
-      {"+-!/bin/a", {"/bin/a"}},
-      {"@/bin/a shown-name x", {"/bin/a", "x"}},
-      {":|/bin/a", {"/bin/a"}},
-      {"-", {}},
-      {"- /bin/a", {"/bin/a"}},
+      {"-/bin/a x", "/bin/a", {"/bin/a", "x"}},
+      {"+-!/bin/a", "/bin/a", {"/bin/a"}},
+      {"@/bin/a shown-name x", "/bin/a", {"shown-name", "x"}},
+      {"@/tmp/evil /usr/bin/sleep 301", "/tmp/evil", {"/usr/bin/sleep", "301"}},
+      {"-@sleep /usr/bin/true 5", "sleep", {"/usr/bin/true", "5"}},
+      {"@/bin/a", "/bin/a", {"/bin/a"}},
+      {":|/bin/a", "/bin/a", {"/bin/a"}},
+      {"-", nullptr, {}},
+      {"- /bin/a", "/bin/a", {"/bin/a"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SystemdUnitText::commandWords(QString::fromUtf8(c.line)), c.words) << c.line;
+  for (const Case& c : cases) {
+    const auto command = SystemdUnitText::command(QString::fromUtf8(c.line));
+    if (!c.program) {
+      EXPECT_FALSE(command) << c.line;
+      continue;
+    }
+    ASSERT_TRUE(command) << c.line;
+    EXPECT_EQ(command->program, QString::fromUtf8(c.program)) << c.line;
+    EXPECT_EQ(command->argv, c.argv) << c.line;
+  }
 }
 
 TEST(SystemdUnitTextTest, RepeatedKeysResetsSectionsAndContinuations) {

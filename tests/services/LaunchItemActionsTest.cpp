@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "services/BlockingDropIns.h"
 #include "services/LaunchItemActions.h"
 #include "services/LaunchItemScanner.h"
 #include "services/SystemActions.h"
@@ -178,6 +179,36 @@ TEST_F(LaunchItemActionsTest, UnprivilegedLoadAndUnload) {
   LaunchItemScanner::setEnvironment(env);
   EXPECT_EQ(LaunchItemActions::runUnprivileged(LaunchItemAction::load, agent),
             R::failed(QStringLiteral("systemctl was not found at %1.").arg(env.systemctl)));
+}
+
+// systemctl (and the manager) would wait for good on a FIFO among a unit's drop-ins: such a unit is never named to it,
+// neither to ask about it nor to act, and the refusal says which file is in the way; a trigger of the same name that
+// has one is left out of the question.
+TEST_F(LaunchItemActionsTest, AUnitWithAFifoAmongItsDropInsNeverReachesSystemctl) {
+  const LaunchItem agent = job(QStringLiteral("piped.service"), LaunchItemKind::agent, true);
+  ASSERT_TRUE(QDir().mkpath(agents() + QStringLiteral("/piped.timer.d")));
+  const QString timerFifo = agents() + QStringLiteral("/piped.timer.d/fifo.conf");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(timerFifo).constData(), 0600), 0);
+  const QString log = root.filePath(QStringLiteral("systemctl.log"));
+  LaunchUnitFacts facts = LaunchUnitFacts::ask(agent);
+  EXPECT_TRUE(facts.notAsked.isEmpty());
+  EXPECT_EQ(QString::fromUtf8(fileBytes(log)).count(QStringLiteral("piped.timer")), 0);
+  EXPECT_EQ(QString::fromUtf8(fileBytes(log)).count(QStringLiteral("[piped.service]")), 1);
+
+  ASSERT_TRUE(QDir().mkpath(agents() + QStringLiteral("/piped.service.d")));
+  const QString fifo = agents() + QStringLiteral("/piped.service.d/fifo.conf");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QFile::remove(log);
+  facts = LaunchUnitFacts::ask(agent);
+  EXPECT_FALSE(facts.answered);
+  EXPECT_EQ(facts.notAsked, BlockingDropIns::refusal(fifo));
+  for (const LaunchItemAction action : {LaunchItemAction::load, LaunchItemAction::unload, LaunchItemAction::remove}) {
+    EXPECT_EQ(LaunchItemActions::refusal(action, agent), BlockingDropIns::refusal(fifo));
+    EXPECT_EQ(LaunchItemActions::runUnprivileged(action, agent), R::failed(BlockingDropIns::refusal(fifo)));
+    EXPECT_EQ(LaunchItemActions::runPrivileged(action, agent), R::failed(BlockingDropIns::refusal(fifo)));
+  }
+  EXPECT_FALSE(QFile::exists(log));
+  EXPECT_TRUE(QFile::exists(agent.plistPath));
 }
 
 TEST_F(LaunchItemActionsTest, PrivilegedLoadRunsOneQuotedLine) {

@@ -77,9 +77,9 @@ TEST_F(LaunchItemScannerTest, DefinitionsAreTheUnitsAndEntriesSystemdAndTheDeskt
   EXPECT_EQ(nginx.plistPath, root(QStringLiteral("root/etc/systemd/system/nginx.service")));
   EXPECT_EQ(nginx.kind, LaunchItemKind::daemon);
   EXPECT_EQ(nginx.scope, LaunchItemScope::global);
-  // 10-exec.conf resets ExecStart and sets one with "@": its second word is argv[0].
+  // 10-exec.conf resets ExecStart and sets one with "@": the program is the first word, the second only its argv[0].
   EXPECT_EQ(nginx.program, QStringLiteral("/usr/sbin/nginx"));
-  EXPECT_EQ(nginx.arguments, (QStringList{QStringLiteral("/usr/sbin/nginx"), QStringLiteral("-g"),
+  EXPECT_EQ(nginx.arguments, (QStringList{QStringLiteral("nginx-master"), QStringLiteral("-g"),
                                           QStringLiteral("daemon off;")}));
   EXPECT_EQ(nginx.keepAlive, QStringLiteral("always"));  // 20-restart.conf comes after the unit's on-failure
   EXPECT_TRUE(nginx.runAtLoad);                          // multi-user.target.wants/nginx.service

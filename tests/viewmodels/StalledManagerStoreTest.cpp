@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "StoreFixture.h"
+#include "platform/SystemdManager.h"
 #include "services/LaunchJobLookup.h"
 #include "support/ManagerEnvironment.h"
 #include "support/StoppedProcess.h"
@@ -14,10 +15,9 @@ namespace {
 
 using namespace storetest;
 
-// Disabled: about one run in two, a refresh does not end within the wait. A D-Bus connection first made after the
-// manager stopped holds Qt's D-Bus lock until the bus answers, and other D-Bus use waits behind it; until that is
-// mended this test cannot pass reliably.
-TEST(StoreStalledManager, DISABLED_NewProcessesAreListedAndTheirUnitsFoundFromTheFolders) {
+// The manager stops before anything used the bus: where the manager itself holds the bus's socket (dbus.socket), the
+// bus was never started and its socket takes connections that nothing answers.
+TEST(StoreStalledManager, NewProcessesAreListedAndTheirUnitsFoundFromTheFolders) {
   QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
   QTemporaryDir machine;
   const ManagerEnvironment environment(*manager, machine.path(), true);
@@ -56,6 +56,8 @@ TEST(StoreStalledManager, DISABLED_NewProcessesAreListedAndTheirUnitsFoundFromTh
                                      [&](const ProcessEntry& e) { return e.pid == qint32(shell); });
     ASSERT_NE(listed, h.store->processes().cend());
   }
+  // No connection was handed to Qt that the silent socket would hold, with every other D-Bus use behind it.
+  EXPECT_FALSE(SystemdManager::connectionPending());
   const auto job = LaunchJobLookup::jobs(resolver, {{qint32(shell), static_cast<quint32>(::getuid())}});
   if (!job.contains(qint32(shell))) GTEST_SKIP() << "the unit's process is not under a user@ control group here";
   EXPECT_EQ(job.value(qint32(shell)).plistPath, manager->unitFolder() + QStringLiteral("/spawner.service"));

@@ -1,6 +1,12 @@
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "support/TestSupport.h"
 #include "views/kit/AlertDialog.h"
@@ -66,6 +72,38 @@ TEST(DesktopHandoff, FailuresAreToldOverTheirWindow) {
   }
   EXPECT_TRUE(DesktopHandoff::revealFailure(path).contains(QStringLiteral("no file manager answered")));
   EXPECT_TRUE(DesktopHandoff::openFailure(url).contains(QStringLiteral("no web browser")));
+}
+
+// A session bus whose socket takes connections and never answers (a stopped user manager holding it before the bus
+// started): the reveal does not wait on it on the window's thread, and the failure is still told.
+TEST(DesktopHandoff, ASilentSessionBusDoesNotHoldTheWindow) {
+  NoLauncher none;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray socketPath = QFile::encodeName(dir.filePath(QStringLiteral("bus")));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath);
+  const QString path = QStringLiteral("/usr/bin/some tool");
+  QWidget window;
+  window.show();
+  DesktopHandoff::reveal(path, &window);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return failureOver(window) != nullptr; }, 20000));
+  if (AlertDialog* alert = failureOver(window)) {
+    EXPECT_EQ(alert->spec().message, DesktopHandoff::revealFailure(path));
+    alert->reject();
+  }
+  if (saved.isNull())
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  else
+    qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+  ::close(listener);
 }
 
 }  // namespace

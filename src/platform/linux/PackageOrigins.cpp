@@ -59,7 +59,7 @@ QString under(const QString& root, const char* path) {
 
 // What changes whenever apt's view of the installed versions can: the dpkg status, the fetched
 // lists and the sources. Also names the data, so two paths to the same files share one reading.
-QByteArray stamp(const QString& root) {
+QByteArray originsStamp(const QString& root) {
   QByteArray out;
   for (const char* path : {"/var/lib/dpkg/status", "/var/lib/apt/lists", "/etc/apt/sources.list",
                            "/etc/apt/sources.list.d", "/etc/apt/preferences.d"}) {
@@ -150,7 +150,7 @@ std::shared_ptr<const PackageOrigins> PackageOrigins::shared(const QString& root
   // Never destroyed: a signature read on the utility pool may still run while the program exits.
   static auto* lock = new QMutex;
   static auto* built = new QHash<QByteArray, Built>;
-  const QByteArray now = stamp(root.isEmpty() ? QStringLiteral("/") : root);
+  const QByteArray now = originsStamp(root.isEmpty() ? QStringLiteral("/") : root);
   // The files' identities name the data; their times say whether it changed.
   QByteArray key;
   for (const QByteArray& part : now.split(';')) key += part.left(part.indexOf('@')) + ';';

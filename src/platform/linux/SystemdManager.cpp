@@ -1,5 +1,7 @@
 #include "platform/SystemdManager.h"
 
+#include "platform/BusProbe.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -106,16 +108,27 @@ bool anyConnecting() {
   return false;
 }
 
-// True once connected within the time; false when it failed or is still under way.
-bool connectWithin(const QString& name, std::function<void()> connect) {
+enum class Made { connected, failed, stalled };
+
+// Connected within the time; failed; or stalled: the listener said nothing in time, or the connection is still under
+// way. An address is tried by our own hand first: Qt makes the connection on its one D-Bus thread holding the lock
+// every other D-Bus use takes, and a listener that takes the connection and never answers (the user manager's
+// socket for the bus while it is stopped) would hold them all for as long as it stays silent.
+Made connectWithin(const QString& name, const QString& address, std::function<void()> connect) {
   std::shared_future<void> pending;
   {
     QMutexLocker lock(&connectingMutex);
     auto found = connecting.find(name);
     if (found == connecting.end() || found->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
       lock.unlock();
-      if (anyConnecting()) return false;
-      if (QDBusConnection(name).isConnected()) return true;
+      if (anyConnecting()) return Made::stalled;
+      if (QDBusConnection(name).isConnected()) return Made::connected;
+      switch (BusProbe::probe(address, kCallTimeoutMs)) {
+        case BusProbe::Reach::silent: return Made::stalled;
+        case BusProbe::Reach::refused: return Made::failed;
+        case BusProbe::Reach::answered:
+        case BusProbe::Reach::unknown: break;
+      }
       lock.relock();
       auto promise = std::make_shared<std::promise<void>>();
       found = connecting.insert(name, promise->get_future().share());
@@ -126,8 +139,8 @@ bool connectWithin(const QString& name, std::function<void()> connect) {
     }
     pending = *found;
   }
-  if (pending.wait_for(std::chrono::milliseconds(kCallTimeoutMs)) != std::future_status::ready) return false;
-  return QDBusConnection(name).isConnected();
+  if (pending.wait_for(std::chrono::milliseconds(kCallTimeoutMs)) != std::future_status::ready) return Made::stalled;
+  return QDBusConnection(name).isConnected() ? Made::connected : Made::failed;
 }
 
 enum class Reach { answered, refused, stalled };
@@ -267,6 +280,22 @@ bool isStalled(const QString& connectionName) {
   return stalledNames.contains(connectionName);
 }
 
+bool Connection::settle(const QDBusConnection& bus, bool peer, const QString& route) {
+  switch (answers(bus, peer)) {
+    case Reach::answered:
+      m_name = bus.name();
+      m_route = route;
+      m_peer = peer;
+      return true;
+    case Reach::stalled:
+      m_stalled = true;
+      return true;
+    case Reach::refused:
+      return false;
+  }
+  return false;
+}
+
 Connection Connection::user() {
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
   const QString runtime = runtimeFolder();
@@ -275,26 +304,15 @@ Connection Connection::user() {
   Connection c;
   if (!address.isEmpty()) {
     const QString name = connectionName(QStringLiteral("bus"), address);
-    if (!connectWithin(name, [address, name] { QDBusConnection::connectToBus(address, name); })) {
-      // Still connecting when a call would have timed out: the bus or its manager holds it up.
-      c.m_stalled = anyConnecting();
-      if (c.m_stalled) return c;
+    // Still connecting, or silent, when a call would have timed out: the bus or its manager holds it up.
+    if (connectWithin(name, address, [address, name] { QDBusConnection::connectToBus(address, name); }) == Made::stalled) {
+      c.m_stalled = true;
+      return c;
     }
-    QDBusConnection bus(name);
-    if (bus.isConnected()) {
-      switch (answers(bus, false)) {
-        case Reach::answered:
-          c.m_name = name;
-          c.m_route = QStringLiteral("user bus");
-          keepConnection(key, c);
-          return c;
-        case Reach::stalled:
-          // It holds its name on the bus and does not answer: its private socket is the same stalled manager.
-          c.m_stalled = true;
-          return c;
-        case Reach::refused:
-          break;
-      }
+    // A manager that holds its name on the bus and does not answer: its private socket is the same stalled manager.
+    if (const QDBusConnection bus(name); bus.isConnected() && c.settle(bus, false, QStringLiteral("user bus"))) {
+      if (c.isValid()) keepConnection(key, c);
+      return c;
     }
   }
   c = reachPeer(runtime);
@@ -323,24 +341,12 @@ Connection Connection::reachPeer(const QString& runtimeDir) {
     return c;
   }
   if (!QDBusConnection(name).isConnected()) QDBusConnection::disconnectFromPeer(name);
-  if (!connectWithin(name, [peerAddress, name] { QDBusConnection::connectToPeer(peerAddress, name); })) {
-    c.m_stalled = anyConnecting();
-    return c;
+  switch (connectWithin(name, peerAddress, [peerAddress, name] { QDBusConnection::connectToPeer(peerAddress, name); })) {
+    case Made::stalled: c.m_stalled = true; return c;
+    case Made::failed: return c;
+    case Made::connected: break;
   }
-  QDBusConnection peer(name);
-  if (!peer.isConnected()) return c;
-  switch (answers(peer, true)) {
-    case Reach::answered:
-      c.m_name = name;
-      c.m_route = QStringLiteral("private socket");
-      c.m_peer = true;
-      break;
-    case Reach::stalled:
-      c.m_stalled = true;
-      break;
-    case Reach::refused:
-      break;
-  }
+  c.settle(QDBusConnection(name), true, QStringLiteral("private socket"));
   return c;
 }
 
@@ -348,20 +354,19 @@ Connection Connection::system() {
   const QString key = QStringLiteral("system");
   if (const Connection kept = cachedConnection(key); kept.isValid()) return kept;
   Connection c;
-  QDBusConnection bus = QDBusConnection::systemBus();
-  if (!bus.isConnected()) return c;
-  switch (answers(bus, false)) {
-    case Reach::answered:
-      c.m_name = bus.name();
-      c.m_route = QStringLiteral("system bus");
-      keepConnection(key, c);
-      break;
-    case Reach::stalled:
-      c.m_stalled = true;
-      break;
-    case Reach::refused:
-      break;
+  // Qt connects to the system bus on the calling thread, with no limit of its own: its address is tried first.
+  QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+  if (address.isEmpty()) address = QStringLiteral("unix:path=/run/dbus/system_bus_socket");
+  if (!QDBusConnection(QStringLiteral("qt_default_system_bus")).isConnected()) {
+    switch (BusProbe::probe(address, kCallTimeoutMs)) {
+      case BusProbe::Reach::silent: c.m_stalled = true; return c;
+      case BusProbe::Reach::refused: return c;
+      case BusProbe::Reach::answered:
+      case BusProbe::Reach::unknown: break;
+    }
   }
+  const QDBusConnection bus = QDBusConnection::systemBus();
+  if (bus.isConnected() && c.settle(bus, false, QStringLiteral("system bus")) && c.isValid()) keepConnection(key, c);
   return c;
 }
 

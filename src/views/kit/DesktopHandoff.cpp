@@ -3,13 +3,14 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 
+#include "platform/BusProbe.h"
 #include "views/kit/AlertDialog.h"
 
 namespace {
@@ -31,26 +32,37 @@ void fail(const QPointer<QWidget>& window, const QString& message, const QString
   alert->open();
 }
 
+// The session bus's address as libdbus picks it: the variable, else the user's runtime folder.
+QString sessionBusAddress() {
+  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  if (!address.isEmpty()) return address;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return runtime.startsWith(QLatin1Char('/')) ? QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus") : QString();
+}
+
 void showItem(const QString& uri, const QString& path, QWidget* from) {
   const QPointer<QWidget> window = windowOf(from);
-  QDBusConnection bus = QDBusConnection::sessionBus();
   const auto fallBack = [window, path] {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
       fail(window, DesktopHandoff::revealFailure(path), {path});
   };
-  if (!bus.isConnected()) {
-    fallBack();
-    return;
-  }
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{uri} << QString();
-  // Asynchronous, so a slow or absent file manager never holds the window.
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallBack](QDBusPendingCallWatcher* done) {
-    if (done->isError()) fallBack();
-    done->deleteLater();
+  // Reaching the session bus the first time has no limit of Qt's, and a socket that takes the connection and never
+  // answers would hold it for good: the bus is tried within a time, and the call made, off the window's thread.
+  QThreadPool::globalInstance()->start([uri, fallBack] {
+    bool shown = false;
+    const BusProbe::Reach reach = BusProbe::probe(sessionBusAddress(), 1500);
+    if (reach == BusProbe::Reach::answered || reach == BusProbe::Reach::unknown) {
+      const QDBusConnection bus = QDBusConnection::sessionBus();
+      if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{uri} << QString();
+        shown = bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+      }
+    }
+    if (QCoreApplication* app = QCoreApplication::instance(); app && !shown)
+      QMetaObject::invokeMethod(app, fallBack, Qt::QueuedConnection);
   });
 }
 
