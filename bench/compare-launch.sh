@@ -14,6 +14,10 @@
 #   10,000 units: all as the manager says in 1.46 s (bus) and 1.73 s (socket); manager 0.09 s.
 #   The open Launch view over 60 s with nothing changing, 1,000 units: asking at every refresh 0.25 % of a core
 #     (450 calls); driven by the signals 0 % (0 calls). 10,000 units: 0.28 % and 0 %.
+#   10,000 units with bench-flap.service restarting every 100 ms, the view driven by the signals, 30 s each, three runs
+#     on a shared machine (load 8-29): the view 9.6, 11.5 and 11.0 % of a core, the manager 6.8, 8.1 and 10.5 %
+#     (15-21 ListUnitsByPatterns, 30-42 GetAll). Half of the view's cost is the scan for running autostart programs,
+#     which goes over every process of the user at each refresh (here root's: every process of the shared machine).
 set -euo pipefail
 build=$(cd "${1:?usage: compare-launch.sh BUILD_DIR [N]}" && pwd)
 n=${2:-1000}
