@@ -47,7 +47,8 @@ class Listener {
 };
 
 TEST(BusProbe, ASilentListenerIsToldFromAnAnsweringOneAndFromNone) {
-  QTemporaryDir dir;
+  // A socket's address holds 108 bytes, less than a long TMPDIR may take.
+  QTemporaryDir dir(QStringLiteral("/tmp/qv-bus-XXXXXX"));
   ASSERT_TRUE(dir.isValid());
   const QString silentPath = dir.path() + QStringLiteral("/silent");
   const QString answeringPath = dir.path() + QStringLiteral("/answering space");

@@ -78,7 +78,8 @@ TEST(DesktopHandoff, FailuresAreToldOverTheirWindow) {
 // started): the reveal does not wait on it on the window's thread, and the failure is still told.
 TEST(DesktopHandoff, ASilentSessionBusDoesNotHoldTheWindow) {
   NoLauncher none;
-  QTemporaryDir dir;
+  // A socket's address holds 108 bytes, less than a long TMPDIR may take.
+  QTemporaryDir dir(QStringLiteral("/tmp/qv-bus-XXXXXX"));
   ASSERT_TRUE(dir.isValid());
   const QByteArray socketPath = QFile::encodeName(dir.filePath(QStringLiteral("bus")));
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
