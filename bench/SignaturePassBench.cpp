@@ -47,6 +47,7 @@ static void BM_SignaturePassPerRefresh(benchmark::State& state) {
   const Machine m = machine(int(state.range(0)), byImage);
   ProcessListServices services = ProcessListServices::live();
   services.jobForProcess = nullptr;
+  services.jobsForProcesses = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
     ScanResult scan = m.scan;
