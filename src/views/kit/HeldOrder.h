@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QHash>
 #include <QList>
 #include <QPainter>
+#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <functional>
@@ -78,6 +80,15 @@ QList<Row> arrange(const QList<Row>& shown, const QList<Row>& fresh, int held,
 inline void veil(QPainter& painter, const QRect& line, QColor base) {
   base.setAlphaF(0.6);
   painter.fillRect(line, base);
+}
+
+// Veils, over what the table painted, every held line whose item has gone.
+template <typename Model>
+void veilGone(QAbstractItemView& view, const QSet<QString>& gone, const Model& model, const QColor& base) {
+  if (gone.isEmpty()) return;
+  QPainter painter(view.viewport());
+  for (const QString& id : gone)
+    if (const int row = model.row(id); row >= 0) veil(painter, view.visualRect(model.index(row, 0)), base);
 }
 
 }  // namespace HeldOrder

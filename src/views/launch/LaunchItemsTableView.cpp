@@ -54,11 +54,7 @@ class LaunchItemsTableView::Grid : public OwnedItemView<QTableView, LaunchItemsT
   }
   void paintEvent(QPaintEvent* event) override {
     QTableView::paintEvent(event);
-    if (m_owner.m_gone.isEmpty()) return;
-    QPainter painter(viewport());
-    for (const QString& id : m_owner.m_gone)
-      if (const int row = m_owner.m_model->row(id); row >= 0)
-        HeldOrder::veil(painter, visualRect(m_owner.m_model->index(row, 0)), Theme::bgApp());
+    HeldOrder::veilGone(*this, m_owner.m_gone, *m_owner.m_model, Theme::bgApp());
   }
 };
 
