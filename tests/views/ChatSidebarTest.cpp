@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -300,6 +303,10 @@ TEST(ChatSidebarTest, ClicksSelectAndFocusTheList) {
   QTest::mouseClick(sidebar.list()->viewport(), Qt::LeftButton, {},
                     sidebar.list()->visualRect(sidebar.model()->index(sidebar.model()->row(ChatListRows::chatKey(chat.id)))).center());
   EXPECT_EQ(h.store->selectedID(), chat.id);
+  // The draft's card goes once the pointer has left: until then the row clicked stays put.
+  EXPECT_EQ(rows(sidebar), l({"DRAFT", "[draft]", "TODAY", "chat*"}));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(sidebar.list()->viewport(), &leave);
   EXPECT_EQ(rows(sidebar), l({"TODAY", "chat*"}));
 }
 
@@ -383,6 +390,146 @@ TEST(ChatSidebarTest, HiddenAndShownAgainItStartsAfresh) {
   ASSERT_TRUE(waitUntil([&] { return !sidebar.deleteAlert(); }));
   EXPECT_FALSE(sidebar.pendingDelete());
   EXPECT_EQ(h.store->chats().size(), 1);
+}
+
+// Rows under a hovering or pressed pointer keep their places while an answer moves its chat to
+// the top: a click lands on the chat aimed at, and the new order shows when the pointer leaves.
+struct HeldList {
+  Harness h;
+  QHash<QString, QUuid> ids;
+  ChatSidebar* sidebar = nullptr;
+
+  HeldList() {
+    // Newest first: c, b, a.
+    for (const char* title : {"a", "b", "c"})
+      ids.insert(QString::fromUtf8(title), h.seed(QString::fromUtf8(title), 1200 - 300 * double(ids.size())).id);
+    sidebar = &h.show();
+    h.store->select(ids.value(QStringLiteral("c")));
+  }
+  ~HeldList() { QCursor::setPos(sidebar->mapToGlobal(QPoint(-50, -50))); }
+
+  QWidget* viewport() const { return sidebar->list()->viewport(); }
+  ChatSummary chat(const char* title) const {
+    for (const ChatSummary& s : h.store->chats())
+      if (s.id == ids.value(QString::fromUtf8(title))) return s;
+    return {};
+  }
+  QPoint centre(const char* title) const {
+    const int row = sidebar->model()->row(ChatListRows::chatKey(ids.value(QString::fromUtf8(title))));
+    return sidebar->list()->visualRect(sidebar->model()->index(row)).center();
+  }
+  QStringList titles() const {
+    QStringList out;
+    for (const QString& row : rows(*sidebar)) out.append(row.endsWith(QLatin1Char('*')) ? row.chopped(1) : row);
+    return out;
+  }
+  bool hover(const char* title) {
+    QCursor::setPos(viewport()->mapToGlobal(centre(title)));
+    return waitUntil([&] { return viewport()->underMouse(); });
+  }
+  bool leave() {
+    QCursor::setPos(sidebar->mapToGlobal(QPoint(-50, -50)));
+    return waitUntil([&] { return !viewport()->underMouse(); });
+  }
+  // An answer for `a` starts and finishes a minute later: its chat would move to the top.
+  void answerA() {
+    *h.clock = h.clock->addingSeconds(60);
+    h.ask(ids.value(QStringLiteral("a")));
+    h.store->stop(ids.value(QStringLiteral("a")));
+  }
+};
+
+TEST(ChatSidebarHold, RowsHoldStillUnderThePointerUntilItLeaves) {
+  for (const bool pressed : {false, true}) {
+    SCOPED_TRACE(pressed ? "pressed" : "hovering");
+    HeldList t;
+    ASSERT_EQ(t.titles(), l({"TODAY", "c", "b", "a"}));
+    ASSERT_TRUE(t.hover("b"));
+    const QPoint b = t.centre("b");
+    if (pressed) QTest::mousePress(t.viewport(), Qt::LeftButton, {}, b);
+
+    t.answerA();
+    EXPECT_EQ(t.titles(), l({"TODAY", "c", "b", "a"}));
+    EXPECT_TRUE(t.sidebar->holding());
+    // A regrouping that would move nothing under the pointer changes nothing either.
+    QMetaObject::invokeMethod(t.sidebar->regroupTimer(), "timeout");
+    EXPECT_EQ(t.titles(), l({"TODAY", "c", "b", "a"}));
+
+    // The click selects the chat that was aimed at; the rows stay.
+    if (pressed)
+      QTest::mouseRelease(t.viewport(), Qt::LeftButton, {}, b);
+    else
+      QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, b);
+    EXPECT_EQ(t.h.store->selectedID(), t.ids.value(QStringLiteral("b")));
+    EXPECT_EQ(rows(*t.sidebar), l({"TODAY", "c", "b*", "a"}));
+    // The arrow keys step through the chats as they are shown.
+    EXPECT_EQ(t.sidebar->order(), (QList<QUuid>{t.ids.value(QStringLiteral("c")), t.ids.value(QStringLiteral("b")),
+                                                t.ids.value(QStringLiteral("a"))}));
+
+    ASSERT_TRUE(t.leave());
+    EXPECT_TRUE(waitUntil([&] { return t.titles() == l({"TODAY", "a", "c", "b"}); }));
+    EXPECT_FALSE(t.sidebar->holding());
+    EXPECT_EQ(rows(*t.sidebar), l({"TODAY", "a", "c", "b*"}));
+  }
+}
+
+// What the user does shows at once even under the pointer.
+TEST(ChatSidebarHold, TheUsersOwnChangeShowsAtOnce) {
+  enum class Action { down, pin, rename, newChat };
+  for (const Action action : {Action::down, Action::pin, Action::rename, Action::newChat}) {
+    SCOPED_TRACE(int(action));
+    HeldList t;
+    ASSERT_TRUE(t.hover("b"));
+    t.answerA();
+    ASSERT_EQ(t.titles(), l({"TODAY", "c", "b", "a"}));
+    switch (action) {
+      case Action::down:
+        EXPECT_TRUE(t.sidebar->handleKey(Qt::Key_Down, t.sidebar->order()));
+        EXPECT_EQ(rows(*t.sidebar), l({"TODAY", "a", "c", "b*"}));
+        break;
+      case Action::pin: {
+        std::unique_ptr<QMenu> menu(t.sidebar->menuFor(t.chat("b")));
+        for (QAction* item : menu->actions())
+          if (item->text() == QStringLiteral("Pin")) item->trigger();
+        EXPECT_EQ(t.titles(), l({"PINNED", "b", "TODAY", "a", "c"}));
+        break;
+      }
+      case Action::rename: {
+        t.sidebar->startRename(t.chat("c"));
+        t.sidebar->renameField()->setText(QStringLiteral("c2"));
+        t.sidebar->commitRename();
+        EXPECT_EQ(t.titles(), l({"TODAY", "a", "c2", "b"}));
+        break;
+      }
+      case Action::newChat:
+        // As the Ask view's new chat does.
+        t.h.store->select(QUuid::createUuid());
+        t.sidebar->showPending();
+        EXPECT_EQ(t.titles(), l({"DRAFT", "[draft]", "TODAY", "a", "c", "b"}));
+        break;
+    }
+    EXPECT_FALSE(t.sidebar->holding());
+  }
+}
+
+// A chat deleted by another route while the rows hold stays in its place, dimmed, and a click on
+// it selects nothing; it goes when the pointer leaves.
+TEST(ChatSidebarHold, AChatDeletedElsewhereIsNotClickable) {
+  HeldList t;
+  const QUuid b = t.ids.value(QStringLiteral("b"));
+  const QUuid c = t.ids.value(QStringLiteral("c"));
+  t.h.store->select(b);
+  ASSERT_TRUE(t.hover("a"));
+  const QPoint at = t.centre("c");
+  t.h.store->remove({c});
+  EXPECT_EQ(t.titles(), l({"TODAY", "c", "b", "a"}));
+  EXPECT_TRUE(t.sidebar->goneRows().contains(ChatListRows::chatKey(c)));
+  EXPECT_FALSE(t.sidebar->order().contains(c));
+  QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(t.h.store->selectedID(), b);
+  ASSERT_TRUE(t.leave());
+  EXPECT_TRUE(waitUntil([&] { return t.titles() == l({"TODAY", "b", "a"}); }));
+  EXPECT_TRUE(t.sidebar->goneRows().isEmpty());
 }
 
 }  // namespace

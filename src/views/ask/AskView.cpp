@@ -236,6 +236,9 @@ void AskView::newChat() {
     m_composer->setDraft({});
     m_store.select(QUuid::createUuid());
   }
+  // The new chat's card shows at once, even under the pointer.
+  if (m_sidebar && m_sidebar->metaObject()->indexOfMethod("showPending()") >= 0)
+    QMetaObject::invokeMethod(m_sidebar, "showPending");
   m_composer->focusEditor();
 }
 

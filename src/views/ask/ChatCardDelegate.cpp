@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kHeaderHeight = 29;  // 10 above, the line, 4 below
 
 QFont noMatchFont() { return Fonts::system(11.5); }
 

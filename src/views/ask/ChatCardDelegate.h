@@ -11,6 +11,7 @@ class ChatCardDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   static constexpr int kInset = 8;  // the list's padding at both sides
+  static constexpr int kHeaderHeight = 29;  // 10 above, the line, 4 below
 
   explicit ChatCardDelegate(const ChatListModel& model, QObject* parent = nullptr);
 

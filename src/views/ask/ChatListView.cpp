@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -67,6 +68,13 @@ void ChatListView::reveal(const QModelIndex& index) {
   m_scroll->setStartValue(bar->value());
   m_scroll->setEndValue(target);
   m_scroll->start();
+}
+
+void ChatListView::paintEvent(QPaintEvent* event) {
+  QListView::paintEvent(event);
+  if (!onPaintOver) return;
+  QPainter painter(viewport());
+  onPaintOver(painter);
 }
 
 void ChatListView::keyPressEvent(QKeyEvent* event) {

@@ -14,12 +14,15 @@ class ChatListView : public QListView {
   std::function<bool(QKeyEvent& event)> onKey;
   std::function<void(const QModelIndex& index)> onClick;
   std::function<void(const QModelIndex& index, const QPoint& globalPos)> onContextMenu;
+  // Paints over the rows once they are drawn.
+  std::function<void(QPainter& painter)> onPaintOver;
 
   // Scrolls just far enough to show the row, with a short ease-out.
   void reveal(const QModelIndex& index);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 

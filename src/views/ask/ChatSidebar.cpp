@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "services/ChatHistory.h"
 #include "viewmodels/AskStore.h"
@@ -24,6 +25,8 @@
 #include "views/ask/KeyCap.h"
 #include "views/kit/AlertDialog.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/HeldOrder.h"
+#include "views/kit/PointerHold.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
 
@@ -73,6 +76,17 @@ ChatSidebar::ChatSidebar(AskStore& store, std::function<void()> onNewChat, QWidg
   m_list->onKey = [this](QKeyEvent& event) { return listKey(event); };
   m_list->onClick = [this](const QModelIndex& index) { clicked(index); };
   m_list->onContextMenu = [this](const QModelIndex& index, const QPoint& at) { contextMenu(index, at); };
+  m_list->onPaintOver = [this](QPainter& painter) {
+    for (const QString& key : std::as_const(m_gone))
+      if (const int row = m_model->row(key); row >= 0)
+        HeldOrder::veil(painter, m_list->visualRect(m_model->index(row)), Theme::bgPanel());
+  };
+  // A change of order waits while it would move the row under the pointer; it shows when the
+  // pointer leaves.
+  m_hold = new PointerHold(*m_list);
+  connect(m_hold, &PointerHold::released, this, [this] {
+    if (m_held) rebuild();
+  });
   m_body->addWidget(m_list);
   m_body->addWidget(m_empty);
   column->addWidget(m_body, 1);
@@ -112,6 +126,8 @@ void ChatSidebar::showEvent(QShowEvent* event) {
 }
 
 ChatSidebar::~ChatSidebar() {
+  // The hold watches the list's viewport, which tells it of a leave while the children go.
+  delete m_hold;
   // A rename field going away with the sidebar saves nothing after the store is gone.
   m_renaming.reset();
 }
@@ -192,7 +208,7 @@ QWidget* ChatSidebar::buildSearchField() {
   connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!text.isEmpty()) m_store.loadSearchTexts();
     syncSearchField();
-    rebuild();
+    showPending();
   });
   syncSearchField();
   return box;
@@ -322,15 +338,45 @@ void ChatSidebar::rebuild() {
   input.calendar = m_calendar;
   input.search = m_searchCache.get();
   ChatListRows::Result result = ChatListRows::build(input);
-  m_order = std::move(result.order);
+  QList<ChatListRow> rows = std::move(result.rows);
+
+  m_held = false;
+  m_gone.clear();
+  const std::optional<int> held =
+      m_userChange || m_store.chats().isEmpty() || !m_hold ? std::nullopt : m_hold->heldRow();
+  const auto height = [](const ChatListRow& row) {
+    return row.kind == ChatListRow::Kind::header ? ChatCardDelegate::kHeaderHeight : ChatCard::kHeight + 1;
+  };
+  if (held && HeldOrder::moves<ChatListRow>(m_model->rows(), rows, *held, height)) {
+    QList<ChatListRow> shown = HeldOrder::arrange<ChatListRow>(m_model->rows(), rows, *held, {});
+    QSet<QString> keys;
+    for (const ChatListRow& row : rows) keys.insert(row.key);
+    for (const ChatListRow& row : shown)
+      if (!keys.contains(row.key)) m_gone.insert(row.key);
+    m_held = shown != rows;
+    rows = std::move(shown);
+  }
+  // What the arrow keys step through: the chats as shown, without those that are gone.
+  m_order.clear();
+  for (const ChatListRow& row : rows)
+    if (row.kind == ChatListRow::Kind::chat && !m_gone.contains(row.key)) m_order.append(row.chat.id);
   m_delegate->setRenamingKey(m_renaming ? ChatListRows::chatKey(*m_renaming) : QString());
-  m_model->apply(result.rows);
+  m_model->apply(rows);
+  m_list->viewport()->update();
   // The row under an open rename field went away (deleted, or hidden by a search).
   if (m_renaming && !m_renameField) m_renaming.reset();
 
   m_body->setCurrentWidget(m_store.chats().isEmpty() ? m_empty : static_cast<QWidget*>(m_list));
   syncFooter();
   syncSpinner();
+}
+
+void ChatSidebar::showPending() {
+  const bool wasHeld = m_held;
+  m_userChange = true;
+  rebuild();
+  m_userChange = false;
+  if (wasHeld) revealSelection();
 }
 
 void ChatSidebar::syncSearchField() {
@@ -394,8 +440,11 @@ bool ChatSidebar::listKey(QKeyEvent& event) {
 
 bool ChatSidebar::handleKey(int key, const QList<QUuid>& order) {
   switch (key) {
-    case Qt::Key_Up: m_store.selectNeighbor(-1, order); return true;
-    case Qt::Key_Down: m_store.selectNeighbor(+1, order); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      m_store.selectNeighbor(key == Qt::Key_Up ? -1 : +1, order);
+      showPending();
+      return true;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
       if (const std::optional<ChatSummary> selected = selectedChat()) {
@@ -415,10 +464,11 @@ bool ChatSidebar::handleKey(int key, const QList<QUuid>& order) {
 
 void ChatSidebar::clicked(const QModelIndex& index) {
   if (!index.isValid() || index.row() >= m_model->rowCount()) return;
-  const ChatListRow& row = m_model->rowAt(index.row());
-  if (row.kind == ChatListRow::Kind::chat) {
-    const QUuid id = row.chat.id;
-    m_store.select(id);
-  }
-  if (row.kind == ChatListRow::Kind::chat || row.kind == ChatListRow::Kind::draft) m_list->setFocus(Qt::MouseFocusReason);
+  // Copies: the selection rebuilds the rows.
+  const ChatListRow::Kind kind = m_model->rowAt(index.row()).kind;
+  const QUuid id = m_model->rowAt(index.row()).chat.id;
+  // A row kept only until the pointer leaves: what it showed is gone.
+  if (m_gone.contains(m_model->rowAt(index.row()).key)) return;
+  if (kind == ChatListRow::Kind::chat) m_store.select(id);
+  if (kind == ChatListRow::Kind::chat || kind == ChatListRow::Kind::draft) m_list->setFocus(Qt::MouseFocusReason);
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
@@ -19,6 +20,7 @@ class ChatListModel;
 class ChatListView;
 class ChatSearchCache;
 class ClearHistorySheet;
+class PointerHold;
 class QAbstractButton;
 class QKeyEvent;
 class QLabel;
@@ -49,11 +51,18 @@ class ChatSidebar : public QWidget {
 
   // Puts the keyboard focus in the search field (the Ask view's Ctrl+F).
   Q_INVOKABLE void focusSearch();
+  // Shows the rows as they are now even under the pointer: what the user just did (a new chat)
+  // is seen at once.
+  Q_INVOKABLE void showPending();
 
   // The keys of the list while it has focus, by the ids of the listed chats; true when handled.
   bool handleKey(int key, const QList<QUuid>& order);
   // The listed chats in display order, the draft left out.
   const QList<QUuid>& order() const { return m_order; }
+  // True while rows wait for the pointer to leave the list; the keys of the shown rows that are
+  // gone (dimmed, not clickable).
+  bool holding() const { return m_held; }
+  const QSet<QString>& goneRows() const { return m_gone; }
 
   // The row actions.
   void startRename(const ChatSummary& chat);
@@ -133,6 +142,11 @@ class ChatSidebar : public QWidget {
   FileChooser m_chooseFile;
   ChatCalendar m_calendar = ChatCalendar::current();
   QList<QUuid> m_order;
+  // The rows under a hovering or pressed pointer keep their places until it leaves.
+  PointerHold* m_hold = nullptr;
+  bool m_userChange = false;
+  bool m_held = false;
+  QSet<QString> m_gone;
   std::unique_ptr<ChatSearchCache> m_searchCache;
   // The list's clock: read when the sidebar is made and at every regrouping, like a timeline's
   // date, so a keystroke does not redo every time label.

@@ -116,6 +116,7 @@ void ChatSidebar::commitRename() {
   removeRenameField();
   if (hadFocus) m_list->setFocus(Qt::OtherFocusReason);
   m_store.rename(id, text);
+  showPending();
 }
 
 void ChatSidebar::cancelRename() {
@@ -134,7 +135,10 @@ QMenu* ChatSidebar::menuFor(const ChatSummary& chat) {
           [this, chat] { startRename(chat); });
   connect(menuItem(*menu, chat.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
                    chat.pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin")),
-          &QAction::triggered, this, [this, id = chat.id] { m_store.togglePin(id); });
+          &QAction::triggered, this, [this, id = chat.id] {
+            m_store.togglePin(id);
+            showPending();
+          });
   connect(menuItem(*menu, QStringLiteral("Duplicate"), QStringLiteral("doc.on.doc")), &QAction::triggered, this,
           [this, chat] { duplicate(chat); });
   connect(menuItem(*menu, QStringLiteral("Export as Markdown…"), QStringLiteral("square.and.arrow.down")),
@@ -149,7 +153,7 @@ QMenu* ChatSidebar::menuFor(const ChatSummary& chat) {
 void ChatSidebar::contextMenu(const QModelIndex& index, const QPoint& globalPos) {
   if (!index.isValid() || index.row() >= m_model->rowCount()) return;
   const ChatListRow& row = m_model->rowAt(index.row());
-  if (row.kind != ChatListRow::Kind::chat) return;
+  if (row.kind != ChatListRow::Kind::chat || m_gone.contains(row.key)) return;
   QMenu* menu = menuFor(row.chat);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(globalPos);
@@ -157,7 +161,10 @@ void ChatSidebar::contextMenu(const QModelIndex& index, const QPoint& globalPos)
 
 // --- Duplicate ---
 
-void ChatSidebar::duplicate(const ChatSummary& chat) { m_store.duplicate(chat.id); }
+void ChatSidebar::duplicate(const ChatSummary& chat) {
+  m_store.duplicate(chat.id);
+  showPending();
+}
 
 // --- Delete ---
 
@@ -188,7 +195,9 @@ void ChatSidebar::deleteAlertFinished(bool confirmed) {
   const std::optional<ChatSummary> chat = m_pendingDelete;
   m_pendingDelete.reset();
   m_deleteAlert = nullptr;
-  if (confirmed && chat) m_store.remove({chat->id});
+  if (!confirmed || !chat) return;
+  m_store.remove({chat->id});
+  showPending();
 }
 
 // --- Export ---
