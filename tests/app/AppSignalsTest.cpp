@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -23,6 +24,13 @@ TEST(AppSignalsTest, QuitSignalsTakeTheNormalQuitPath) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A copy of its own: on the suite's shared bus another test's window would take this start
+    // as a second one and it would hand off and leave. Without a bus it meets others by a socket
+    // in its own runtime folder.
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus"));
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane"), {});
     ASSERT_TRUE(app.waitForStarted());

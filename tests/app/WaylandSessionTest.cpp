@@ -109,6 +109,9 @@ class WaylandSessionTest : public ::testing::Test {
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), kSocket);
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+    // No shared bus: another test's window on it would take this start as a second copy.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_runtime.path() + QStringLiteral("/no-bus"));
     return environment;
   }
 
