@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -28,7 +29,9 @@ void copyFixture(const QString& relative, const QString& folder) {
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
+  // The limit only stops a hang; a sanitizer build on a loaded machine runs several times slower.
+  static const int scale = std::max(1, qEnvironmentVariableIntValue("QUORVANE_TEST_WAIT_SCALE"));
+  QDeadlineTimer deadline(qint64(timeoutMs) * scale);
   // At least one turn of the event loop, however long a busy machine kept this thread off the CPU.
   bool turned = false;
   while (!predicate()) {
