@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -411,8 +412,16 @@ TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs)
     EXPECT_EQ(entry(menu, c.texts[0])->isEnabled(), c.firstEnabled);
     EXPECT_EQ(entry(menu, "Remove…")->isEnabled(), c.removeEnabled);
     EXPECT_TRUE(entry(menu, "Copy Label")->isEnabled());
-    EXPECT_TRUE(entry(menu, "Reveal File in File Manager")->isEnabled());
+    // No file stands at these items' paths.
+    EXPECT_FALSE(entry(menu, "Reveal File in File Manager")->isEnabled());
   }
+  LaunchItem present = job("present.service");
+  present.plistPath = h.dir.filePath(QStringLiteral("present.service"));
+  QFile unitFile(present.plistPath);
+  ASSERT_TRUE(unitFile.open(QIODevice::WriteOnly));
+  unitFile.close();
+  LaunchItemActionsMenu menu(*h.store, present);
+  EXPECT_TRUE(entry(menu, "Reveal File in File Manager")->isEnabled());
 }
 
 TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove) {
