@@ -46,6 +46,8 @@ int run(const QStringList& args) {
   QThread::sleep(1);
   // The scan, ports and findings as the other commands read them: the launch jobs' findings too.
   ProbeMachine machine = probeMachine();
+  if (machine.managerStalled)
+    probeErr(QStringLiteral("A service manager did not answer in time: units are dated from their folders alone.\n"));
   QList<qint32> pids;
   for (const ProcessEntry& process : std::as_const(machine.scan.processes)) pids.append(process.pid);
   const CPUSnapshot cpu = CPUStats::sample(pids);
