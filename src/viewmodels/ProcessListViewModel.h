@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -177,6 +178,9 @@ class ProcessListViewModel : public QObject {
   RefreshInterval resumeInterval() const { return m_resumeInterval; }
   ProcessSamples samples(qint32 pid) const;
   bool isRefreshing() const { return m_isRefreshing; }
+  // The files whose package checks are under way (an image by its process's path or name); empty
+  // once every check started has ended and its verdicts are in the lists and the findings.
+  QStringList pendingChecks() const;
   // The GUI-thread half of a refresh: stores a finished scan and load sample (steps after the
   // background scan), working out here what a refresh works out beside its scan. Public for the
   // benchmark.
@@ -292,6 +296,8 @@ class ProcessListViewModel : public QObject {
   void launchActionFinished(LaunchItemAction action, const LaunchItem& item, const PrivilegedResult& result);
   // One refresh has stored its scan and findings (after lastRefreshChanged).
   void refreshed();
+  // The last package check under way has ended (pendingChecks() is empty).
+  void checksFinished();
 
  private:
   template <typename T, typename Signal>
@@ -399,6 +405,8 @@ class ProcessListViewModel : public QObject {
   bool m_hasStarted = false;
   quint64 m_detailGeneration = 0;
   bool m_signatureTaskRunning = false;
+  QMap<quint64, QStringList> m_pendingChecks;  // by read, in the order they started
+  quint64 m_checkReads = 0;
   bool m_isRefreshing = false;
   SignatureCache m_signatureCache;
   quint64 m_signatureGeneration = 0;  // counts the changes of m_signatureCache

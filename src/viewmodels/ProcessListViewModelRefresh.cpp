@@ -327,6 +327,10 @@ void ProcessListViewModel::readSignatures(const QStringList& paths, const QList<
     QList<std::tuple<QString, SignatureInfo, std::optional<FileIdentity>>> files;
     QList<std::pair<ImageIdentity, SignatureInfo>> images;
   };
+  const quint64 check = ++m_checkReads;
+  QStringList names = paths;
+  for (const ProcessEntry& entry : processes) names.append(entry.path.value_or(entry.name));
+  m_pendingChecks.insert(check, names);
   auto read = m_services.readSignature;
   auto readProcess = m_services.readProcessSignature;
   auto identify = m_services.fileIdentity;
@@ -348,7 +352,7 @@ void ProcessListViewModel::readSignatures(const QStringList& paths, const QList<
                       }
                       return out;
                     })
-      .then(QCoreApplication::instance(), guarded(this, [this, done = std::move(done)](const Read& read) {
+      .then(QCoreApplication::instance(), guarded(this, [this, check, done = std::move(done)](const Read& read) {
         const qint64 nowMs = m_services.steadyMs();
         for (const auto& [path, signature, identity] : read.files)
           m_signatureCache.byPath.insert(path, CachedSignature{signature, identity, nowMs});
@@ -358,5 +362,13 @@ void ProcessListViewModel::readSignatures(const QStringList& paths, const QList<
           m_signatureCache.byImage.insert(image, CachedSignature{signature, std::nullopt, nowMs});
         ++m_signatureGeneration;
         done();
+        m_pendingChecks.remove(check);
+        if (m_pendingChecks.isEmpty()) Q_EMIT checksFinished();
       }));
+}
+
+QStringList ProcessListViewModel::pendingChecks() const {
+  QStringList names;
+  for (const QStringList& read : m_pendingChecks) names += read;
+  return names;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "models/ChatId.h"
+#include "platform/CodeSignatureReader.h"
 #include "platform/UserDefaults.h"
 #include "services/ChatArchive.h"
 #include "viewmodels/AskStore.h"
@@ -254,6 +255,54 @@ TEST(ProbeAskTest, SaysOnceThatAReadOnlySettingsFolderIsNotWritten) {
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), kept);
   EXPECT_EQ(home.chat(chatIdOf(asked.err)).size(), 2);
+}
+
+// The snapshot sent carries the findings that follow from the package checks of its refresh,
+// which end after the refresh: an unpackaged program listening on every interface is named.
+TEST(ProbeAskTest, TheSnapshotWaitsForThePackageChecks) {
+  ProbeHome home;
+  // A copy of the interpreter is a file no package installed.
+  const QString interpreter = QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath();
+  if (interpreter.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  const QString copy = home.dir.path() + QStringLiteral("/exposed-check");
+  ASSERT_TRUE(QFile::copy(interpreter, copy));
+  if (CodeSignatureReader::read(copy).kind != SigningKind::unsigned_)
+    GTEST_SKIP() << "this system's package database cannot be read, so nothing is known to be unpackaged";
+  DROP_ROOT(home);
+
+  QProcess listener;
+  const QStringList script{QStringLiteral("-c"),
+                           QStringLiteral("import socket, sys\n"
+                                          "s = socket.socket()\n"
+                                          "s.bind(('0.0.0.0', 0))\n"
+                                          "s.listen(1)\n"
+                                          "print(s.getsockname()[1], flush=True)\n"
+                                          "sys.stdin.read()\n")};
+  // The probe must be able to read the listener's executable: as nobody, it runs as nobody.
+  if (home.asNobody)
+    listener.start(QStringLiteral("/usr/bin/setpriv"),
+                   QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), copy} +
+                       script);
+  else
+    listener.start(copy, script);
+  ASSERT_TRUE(listener.waitForStarted());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return listener.canReadLine() || listener.state() != QProcess::Running; }, 30000));
+  const int port = QString::fromUtf8(listener.readLine()).trimmed().toInt();
+  ASSERT_GT(port, 0) << listener.readAllStandardError().toStdString();
+  const QString pid = QStringLiteral("PID ") + QString::number(listener.processId());
+
+  const ProbeHome::Run asked = home.run({QStringLiteral("q"), QStringLiteral("--grant")});
+  listener.closeWriteChannel();
+  listener.waitForFinished();
+  ASSERT_EQ(asked.status, 0) << asked.err.toStdString();
+  EXPECT_FALSE(asked.err.contains(QStringLiteral("had not ended"))) << asked.err.toStdString();
+  bool named = false;
+  for (const QString& line : home.recorded().split(QLatin1Char('\n')))
+    if (line.startsWith(QStringLiteral("critical | Unpackaged binary listening on all interfaces | ")) &&
+        line.endsWith(pid))
+      named = true;
+  EXPECT_TRUE(named) << home.recorded().toStdString();
 }
 
 qint64 recordedGroup(const QString& record) {

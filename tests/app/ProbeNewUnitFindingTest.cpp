@@ -32,6 +32,18 @@ TEST(ProbeNewUnitFinding, ADropInOfTodayOnAnOldUnitIsRaised) {
     evidence << e.toObject().value(QStringLiteral("label")).toString() + QStringLiteral(": ") +
                     e.toObject().value(QStringLiteral("value")).toString();
   EXPECT_TRUE(evidence.contains(QStringLiteral("Unit File: ") + scenario->unitPath)) << evidence.join('\n').toStdString();
+
+  // The Ask snapshot names it too: its findings are evaluated with the launch jobs.
+  const auto snapshot = manager->run(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane-probe"),
+                                     {QStringLiteral("ask-snapshot"), QStringLiteral("--sections"), QStringLiteral("findings")},
+                                     180000);
+  ASSERT_EQ(snapshot.exitCode, 0) << snapshot.err.toStdString();
+  bool named = false;
+  for (const QString& line : QString::fromUtf8(snapshot.out).split(QLatin1Char('\n')))
+    if (line.startsWith(QStringLiteral("medium | User service added today | ")) &&
+        line.endsWith(QStringLiteral("PID ") + QString::number(scenario->pid)))
+      named = true;
+  EXPECT_TRUE(named) << snapshot.out.toStdString();
 }
 
 }  // namespace

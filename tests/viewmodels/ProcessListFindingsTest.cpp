@@ -97,6 +97,35 @@ TEST(StoreNotificationTest, RefusedNotificationsTurnTheSettingBackOff) {
   EXPECT_FALSE(h.defaults->object("NotifyCriticalFindings").toBool());
 }
 
+// A refresh ends before the package checks it started: until they end the store names them,
+// and it tells their end once their verdicts, and the findings that follow, are in.
+TEST(StoreFindingsTest, ChecksUnderWayAreNamedUntilTheirVerdictsAreIn) {
+  StoreHarness h;
+  scanWithCriticalFinding(h);
+  h.make();
+  int finished = 0;
+  QObject::connect(h.store.get(), &ProcessListViewModel::checksFinished, [&] {
+    ++finished;
+    EXPECT_TRUE(h.store->pendingChecks().isEmpty());
+    EXPECT_EQ(h.store->findings().size(), 1);
+  });
+  h.machine->signaturesHeld = true;
+  bool refreshed = false;
+  h.store->refresh([&] { refreshed = true; });
+  ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed; }));
+  EXPECT_EQ(h.store->pendingChecks(), QStringList{kUnsignedPath});
+  EXPECT_TRUE(h.store->findings().isEmpty());
+  EXPECT_EQ(finished, 0);
+  h.machine->signaturesHeld = false;
+  ASSERT_TRUE(testsupport::waitUntil([&] { return finished == 1; }));
+  ASSERT_EQ(h.store->findings().size(), 1);
+  EXPECT_EQ(h.store->findings().first().rule, FindingRule::unsignedExposed);
+  // A refresh with nothing new to check starts none and tells nothing.
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(h.store->pendingChecks().isEmpty());
+  EXPECT_EQ(finished, 1);
+}
+
 TEST(StoreFindingsTest, OwnProcessIsNeverReported) {
   StoreHarness h;
   h.machine->signatures.insert(kUnsignedPath, unsignedSignature());

@@ -22,12 +22,21 @@ using namespace storetest;
 
 namespace {
 
+// The executables of the fixture's processes are files that exist, so that Reveal is offered.
+QString programPath(const QString& name) {
+  static QTemporaryDir dir;
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (!file.exists() && file.open(QIODevice::WriteOnly)) file.close();
+  return path;
+}
+
 Finding finding(FindingRule rule, const QString& name, QList<qint32> pids) {
   Finding f;
   f.rule = rule;
-  f.key = QStringLiteral("path:/opt/") + name;
+  f.key = QStringLiteral("path:") + programPath(name);
   f.processName = name;
-  f.path = QStringLiteral("/opt/") + name;
+  f.path = programPath(name);
   f.pids = std::move(pids);
   f.subtitle = name;
   return f;
@@ -38,7 +47,7 @@ struct PaneHarness : StoreHarness {
   std::unique_ptr<FindingDetailView> pane;
 
   void open(const QList<Finding>& findings,
-            QList<ProcessEntry> processes = {process(10, "ten", 501, QStringLiteral("/opt/ten")),
+            QList<ProcessEntry> processes = {process(10, "ten", 501, programPath(QStringLiteral("ten"))),
                                              process(20, "twenty", 0), process(4242, "me")}) {
     setScan(std::move(processes));
     make();
@@ -129,7 +138,7 @@ TEST(FindingPane, SinglePidFindingShowsTerminateAndAProcessCard) {
             QStringLiteral("UDP *:53"));
   auto* path = qobject_cast<PathRow*>(evidence->rows()[2]);
   ASSERT_TRUE(path);
-  EXPECT_EQ(path->path(), std::optional<QString>(QStringLiteral("/opt/ten")));
+  EXPECT_EQ(path->path(), std::optional<QString>(programPath(QStringLiteral("ten"))));
 
   const QHash<QString, QString> process = h.values(QStringLiteral("Process"));
   EXPECT_EQ(process.value("Process"), QStringLiteral("ten (10)"));
@@ -150,7 +159,7 @@ TEST(FindingPane, ProcessCardShowsThePackageVerdict) {
   packaged.packageVersion = QStringLiteral("2.1-3");
   packaged.hardenedRuntime = true;
   packaged.isPlatformBinary = true;
-  h.machine->signatures.insert(QStringLiteral("/opt/ten"), packaged);
+  h.machine->signatures.insert(programPath(QStringLiteral("ten")), packaged);
   const Finding f = finding(FindingRule::rootInbound, "ten", {10});
   h.open({f});
   ASSERT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(10).signature.has_value(); }));
@@ -306,7 +315,7 @@ TEST(FindingPane, TheProcessLinkDrawsItsNameExactly) {
   for (const QString& name : {QStringLiteral("my_child"), QStringLiteral("R&D_&x"), QStringLiteral("\u202Ehs.live_1")}) {
     PaneHarness h;
     const Finding f = finding(FindingRule::rootInbound, name, {10});
-    h.open({f}, {process(10, name, 501, QStringLiteral("/opt/ten")), process(4242, "me")});
+    h.open({f}, {process(10, name, 501, programPath(QStringLiteral("ten"))), process(4242, "me")});
     h.select(f);
     LinkButton* link = h.content()->processLink();
     ASSERT_TRUE(link);

@@ -1,6 +1,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -86,7 +89,13 @@ TEST(InspectorKitRows, PathRowWithAndWithoutAPath) {
   EXPECT_EQ(missing.copyButton(), nullptr);
 
   QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
-  const QString path = QStringLiteral("/usr/lib/a folder/<b>x</b>");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.path() + QStringLiteral("/a folder/<b>x</b>");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  QFile made(path);
+  ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+  made.close();
   PathRow present(QStringLiteral("Path"), path, QStringLiteral("Unknown"));
   EXPECT_EQ(present.pathText()->text(), path);
   EXPECT_EQ(present.pathText()->toPlainText(), path);
@@ -97,6 +106,14 @@ TEST(InspectorKitRows, PathRowWithAndWithoutAPath) {
   EXPECT_EQ(present.copyButton()->toolTip(), QStringLiteral("Copy path"));
   present.copyButton()->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
+
+  // A name that stands for no file here (memory-only code, a file gone) is copied, not revealed.
+  for (const QString& nowhere : {QStringLiteral("/memfd:demo"), dir.path() + QStringLiteral("/gone")}) {
+    PathRow absent(QStringLiteral("Path"), nowhere, QStringLiteral("Unknown"));
+    EXPECT_EQ(absent.pathText()->text(), nowhere);
+    EXPECT_EQ(absent.revealButton(), nullptr);
+    ASSERT_NE(absent.copyButton(), nullptr);
+  }
 }
 
 TEST(InspectorKitRows, LongValuesAndPathsWrapInsteadOfBeingCut) {

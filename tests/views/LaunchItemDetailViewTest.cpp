@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QLabel>
 
 #include "viewmodels/StoreFixture.h"
@@ -80,7 +81,12 @@ TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
   LaunchPaneHarness h;  // not root: uid 501
   LaunchItem loaded = job("loaded.service", LaunchItemScope::global, LaunchItemKind::daemon);
   loaded.isLoaded = true;
-  const LaunchItem apple = job("apple.service", LaunchItemScope::apple);
+  // Reveal is offered for a unit whose file stands where the item says, only.
+  LaunchItem apple = job("apple.service", LaunchItemScope::apple);
+  apple.plistPath = h.dir.filePath(QStringLiteral("apple.service"));
+  QFile unitFile(apple.plistPath);
+  ASSERT_TRUE(unitFile.open(QIODevice::WriteOnly));
+  unitFile.close();
   const LaunchItem agent = job("agent.service", LaunchItemScope::global);
   h.open({loaded, apple, agent});
 
@@ -134,6 +140,7 @@ TEST(LaunchItemDetail, ActionsFollowScopeKindAndRunningActions) {
   EXPECT_TRUE(h.pane->action("Copy")->isEnabled());
 
   h.select(agent);
+  EXPECT_FALSE(h.pane->action("Reveal")->isEnabled());
   EXPECT_EQ(h.pane->action("Start")->toolTip(), "");
   // While any action runs, load and remove are disabled for every job.
   h.machine->actionDelayMs = 200;

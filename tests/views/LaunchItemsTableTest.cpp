@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -319,14 +320,44 @@ TEST(LaunchItemsTable, AClickSelectsTheRowAndFocusesTheTable) {
   EXPECT_EQ(h.selected(), LaunchHarness::id("b"));
   EXPECT_TRUE(h.table->hasFocus());
 
-  // The selection follows its row through a re-sort and survives a search that hides it.
+  // The selection follows its row through a re-sort.
   h.store->setLaunchSortOrder({{LaunchSortKey::label, SortOrder::reverse}});
   EXPECT_TRUE(h.idle());
   EXPECT_EQ(grid->currentIndex().row(), 1);
-  h.store->setSearchText(QStringLiteral("a"));
-  EXPECT_TRUE(h.idle());
-  EXPECT_EQ(h.labels(), QStringList{"a"});
   EXPECT_EQ(h.selected(), LaunchHarness::id("b"));
+}
+
+// The detail pane follows what the table shows, as in Processes and Ports: a search or the
+// chip that hides the selected item drops the selection; one the rows still show keeps it, and
+// so does an item gone from the list.
+TEST(LaunchItemsTable, ASelectionTheRowsHideIsDropped) {
+  LaunchHarness h;
+  h.open({job("alpha"), job("beta"), job("apple", LaunchItemScope::apple)});
+  h.store->setLaunchSelection(LaunchHarness::id("beta"));
+  h.store->setSearchText(QStringLiteral("be"));
+  EXPECT_TRUE(h.idle());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(h.selected(), LaunchHarness::id("beta"));
+
+  h.store->setSearchText(QStringLiteral("alpha"));
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.labels(), QStringList{"alpha"});
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->launchSelection(); }));
+  EXPECT_FALSE(h.store->selectedLaunchItem());
+
+  h.store->setSearchText(QString());
+  h.store->setShowAppleLaunchItems(true);
+  EXPECT_TRUE(h.idle());
+  h.store->setLaunchSelection(LaunchHarness::id("apple"));
+  h.store->setShowAppleLaunchItems(false);
+  EXPECT_TRUE(h.idle());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !h.store->launchSelection(); }));
+
+  h.store->setLaunchSelection(LaunchHarness::id("alpha"));
+  h.store->setLaunchItems({job("beta")});
+  EXPECT_TRUE(h.idle());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(h.selected(), LaunchHarness::id("alpha"));
 }
 
 QAction* entry(QMenu& menu, const QString& text) {
@@ -381,8 +412,16 @@ TEST(LaunchItemActionsMenu, OffersLoadOrUnloadByLoadedStateAndRefusesApplesJobs)
     EXPECT_EQ(entry(menu, c.texts[0])->isEnabled(), c.firstEnabled);
     EXPECT_EQ(entry(menu, "Remove…")->isEnabled(), c.removeEnabled);
     EXPECT_TRUE(entry(menu, "Copy Label")->isEnabled());
-    EXPECT_TRUE(entry(menu, "Reveal File in File Manager")->isEnabled());
+    // No file stands at these items' paths.
+    EXPECT_FALSE(entry(menu, "Reveal File in File Manager")->isEnabled());
   }
+  LaunchItem present = job("present.service");
+  present.plistPath = h.dir.filePath(QStringLiteral("present.service"));
+  QFile unitFile(present.plistPath);
+  ASSERT_TRUE(unitFile.open(QIODevice::WriteOnly));
+  unitFile.close();
+  LaunchItemActionsMenu menu(*h.store, present);
+  EXPECT_TRUE(entry(menu, "Reveal File in File Manager")->isEnabled());
 }
 
 TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove) {

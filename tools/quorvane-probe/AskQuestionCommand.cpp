@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include "ProbeCommand.h"
+#include "StoreRefresh.h"
 #include "models/ChatId.h"
 #include "platform/QuitSignals.h"
 #include "platform/StoredFileNotices.h"
@@ -51,20 +52,11 @@ Arguments parse(const QStringList& args) {
   return parsed;
 }
 
-// The snapshot the Ask view would send now: one refresh of the process list store.
+// The snapshot the Ask view would send now: one refresh of the process list store, with the
+// package checks it started.
 QString liveSnapshot(const SnapshotSections& sections) {
   ProcessListViewModel model(ProcessListServices::live());
-  const auto wait = [](const std::function<void(std::function<void()>)>& start) {
-    QEventLoop loop;
-    bool done = false;
-    start([&] {
-      done = true;
-      loop.quit();
-    });
-    if (!done) loop.exec();
-  };
-  wait([&](std::function<void()> done) { model.refresh(std::move(done)); });
-  if (sections.launchItems) wait([&](std::function<void()> done) { model.refreshLaunchItems(true, std::move(done)); });
+  refreshSettled(model, QStringLiteral("ask"), sections.launchItems);
   return MachineSnapshot::build(model.processes(), model.ports(), model.unmutedFindings(), model.cpu(), model.memory(),
                                 model.disk(), model.lastRefresh(), sections, model.launchItems());
 }

@@ -1,19 +1,15 @@
 // quorvane-probe ask-snapshot [--sections LIST]: the machine snapshot of this machine from one
 // live scan. LIST is a comma list of processes, ports, findings and launch-items, or "none".
-#include <QCoreApplication>
 #include <QThread>
 
 #include "AskText.h"
 #include "ProbeCommand.h"
 #include "platform/CPUStats.h"
-#include "platform/CodeSignatureReader.h"
 #include "platform/DiskStats.h"
 #include "platform/LibProc.h"
 #include "platform/MemoryStats.h"
 #include "services/LaunchItemScanner.h"
 #include "services/MachineSnapshot.h"
-#include "services/ProcessScanner.h"
-#include "services/TriageRules.h"
 
 namespace {
 
@@ -48,21 +44,16 @@ int run(const QStringList& args) {
   CPUStats::sample(LibProc::pids());
   DiskStats::sample();
   QThread::sleep(1);
-  ProcessScanner::Result scan = ProcessScanner::scan();
+  // The scan, ports and findings as the other commands read them: the launch jobs' findings too.
+  ProbeMachine machine = probeMachine();
+  if (machine.managerStalled)
+    probeErr(QStringLiteral("A service manager did not answer in time: units are dated from their folders alone.\n"));
   QList<qint32> pids;
-  QList<PortEntry> ports;
-  for (ProcessEntry& process : scan.processes) {
-    process.signature = CodeSignatureReader::read(process.pid, process.path);
-    pids.append(process.pid);
-    ports += PortEntry::rows(process, scan.sockets.value(process.pid));
-  }
-  ports += ProcessScanner::hiddenRows(scan.hiddenSockets);
+  for (const ProcessEntry& process : std::as_const(machine.scan.processes)) pids.append(process.pid);
   const CPUSnapshot cpu = CPUStats::sample(pids);
   const MemorySnapshot memory = MemoryStats::sample();
   const DiskSnapshot disk = DiskStats::sample();
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  const QList<Finding> findings =
-      TriageRules::evaluate(scan.processes, ports, {}, now, qint32(QCoreApplication::applicationPid()));
   QList<LaunchItem> launchItems;
   if (sections->launchItems) {
     const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
@@ -70,7 +61,8 @@ int run(const QStringList& args) {
   }
 
   const QString text =
-      MachineSnapshot::build(scan.processes, ports, findings, cpu, memory, disk, now, *sections, launchItems);
+      MachineSnapshot::build(machine.scan.processes, machine.ports, machine.findings, cpu, memory, disk, now, *sections,
+                             launchItems);
   probeOut((text + QLatin1Char('\n')).toUtf8());
   return 0;
 }

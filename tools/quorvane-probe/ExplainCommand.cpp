@@ -1,10 +1,11 @@
 // quorvane-probe explain pid PID | port N | finding ID: asks the Explain store about one subject
-// of a live refresh exactly as the "What is this?" card does (the Ask store's back-end, consent
+// of a live refresh (with its package checks) exactly as the "What is this?" card does (the Ask store's back-end, consent
 // and private folder), and prints the answer or why there is none.
 #include <QEventLoop>
 #include <QTimer>
 
 #include "ProbeCommand.h"
+#include "StoreRefresh.h"
 #include "platform/HomeFolder.h"
 #include "viewmodels/AskStore.h"
 #include "viewmodels/ExplainStore.h"
@@ -53,15 +54,7 @@ int run(const QStringList& args) {
     return 2;
   }
   ProcessListViewModel model(ProcessListServices::live());
-  {
-    QEventLoop loop;
-    bool done = false;
-    model.refresh([&] {
-      done = true;
-      loop.quit();
-    });
-    if (!done) loop.exec();
-  }
+  refreshSettled(model, QStringLiteral("explain"));
   QString error;
   const std::optional<ExplainSubject> subject = subjectFor(model, args[0], args[1], &error);
   if (!subject) {

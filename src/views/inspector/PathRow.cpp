@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/RevealablePath.h"
 #include "views/inspector/SelectableText.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Pasteboard.h"
@@ -13,7 +14,7 @@
 #include "views/main/IconButton.h"
 
 PathRow::PathRow(const QString& title, const std::optional<QString>& path, const QString& placeholder,
-                 QWidget* parent)
+                 const std::optional<ImageIdentity>& image, QWidget* parent)
     : QWidget(parent), m_path(path) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 10, 14, 10);
@@ -30,18 +31,20 @@ PathRow::PathRow(const QString& title, const std::optional<QString>& path, const
   titleLine->addWidget(m_title);
   titleLine->addStretch(1);
   if (path) {
-    const QString shown = *path;  // used unchanged: nothing checks that the file exists
+    const QString shown = *path;
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(2);
-    m_reveal = new IconButton(QStringLiteral("folder"), Theme::textSecondary(), 12, this);
-    m_reveal->setToolTip(plainToolTip(QStringLiteral("Reveal in File Manager")));
-    m_reveal->setAccessibleName(QStringLiteral("Reveal in File Manager"));
-    connect(m_reveal, &QAbstractButton::clicked, this, [shown] { ProcessActionsMenu::reveal(shown); });
+    if (RevealablePath::revealable(shown, image)) {
+      m_reveal = new IconButton(QStringLiteral("folder"), Theme::textSecondary(), 12, this);
+      m_reveal->setToolTip(plainToolTip(QStringLiteral("Reveal in File Manager")));
+      m_reveal->setAccessibleName(QStringLiteral("Reveal in File Manager"));
+      connect(m_reveal, &QAbstractButton::clicked, this, [shown] { ProcessActionsMenu::reveal(shown); });
+      buttons->addWidget(m_reveal);
+    }
     m_copy = new IconButton(QStringLiteral("doc.on.doc"), Theme::textSecondary(), 12, this);
     m_copy->setToolTip(plainToolTip(QStringLiteral("Copy path")));
     m_copy->setAccessibleName(QStringLiteral("Copy path"));
     connect(m_copy, &QAbstractButton::clicked, this, [shown] { Pasteboard::copy(shown); });
-    buttons->addWidget(m_reveal);
     buttons->addWidget(m_copy);
     titleLine->addLayout(buttons);
   }

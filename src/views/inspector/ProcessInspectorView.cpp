@@ -8,6 +8,7 @@
 #include <QtMath>
 #include <limits>
 
+#include "platform/RevealablePath.h"
 #include "services/Format.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/inspector/ActivityChart.h"
@@ -296,7 +297,7 @@ QMenu* ProcessInspectorView::moreMenu() {
     if (path) Pasteboard::copy(*path);
   });
   QAction* reveal = m_menu->addAction(QStringLiteral("Reveal in File Manager"));
-  reveal->setEnabled(path.has_value());
+  reveal->setEnabled(path && RevealablePath::revealable(*path, m_entry.image));
   connect(reveal, &QAction::triggered, this, [path] {
     if (path) ProcessActionsMenu::reveal(*path);
   });
@@ -437,7 +438,7 @@ void ProcessInspectorView::updateExecutable(const ProcessEntry& entry, const std
   if (m_executableShown == shown) return;
   m_executableShown = shown;
   m_executable->clearRows();
-  m_executable->addRow(new PathRow(QStringLiteral("Path"), entry.path, QStringLiteral("Unknown")));
+  m_executable->addRow(new PathRow(QStringLiteral("Path"), entry.path, QStringLiteral("Unknown"), entry.image));
   m_executable->addRow(new PathRow(QStringLiteral("Working Directory"),
                                    workingDirectory.second ? std::optional<QString>(workingDirectory.first)
                                                            : std::nullopt,

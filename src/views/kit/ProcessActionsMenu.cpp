@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "platform/RevealablePath.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/DesktopHandoff.h"
 #include "views/kit/Symbols.h"
@@ -40,7 +41,7 @@ ProcessActionsMenu::ProcessActionsMenu(ProcessListViewModel& model, const Proces
     if (path) copy(*path);
   });
   QAction* show = addAction(symbol(QStringLiteral("folder")), QStringLiteral("Reveal in File Manager"));
-  show->setEnabled(path.has_value());
+  show->setEnabled(path && RevealablePath::revealable(*path, entry.image));
   connect(show, &QAction::triggered, this, [path] {
     if (path) reveal(*path);
   });

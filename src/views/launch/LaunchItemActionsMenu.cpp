@@ -1,6 +1,7 @@
 #include "views/launch/LaunchItemActionsMenu.h"
 
 #include "models/LaunchActionWords.h"
+#include "platform/RevealablePath.h"
 #include "services/LaunchItemActions.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/Pasteboard.h"
@@ -47,5 +48,6 @@ LaunchItemActionsMenu::LaunchItemActionsMenu(ProcessListViewModel& model, const 
   QAction* copyPath = addAction(symbol(QStringLiteral("doc.on.doc")), QStringLiteral("Copy File Path"));
   connect(copyPath, &QAction::triggered, this, [path] { Pasteboard::copy(path); });
   QAction* reveal = addAction(symbol(QStringLiteral("folder")), QStringLiteral("Reveal File in File Manager"));
+  reveal->setEnabled(RevealablePath::revealable(item.nativePlistPath()));
   connect(reveal, &QAction::triggered, this, [native = item.nativePlistPath()] { ProcessActionsMenu::reveal(native); });
 }

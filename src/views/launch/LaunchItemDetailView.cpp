@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "platform/RevealablePath.h"
 #include "services/Format.h"
 #include "services/LaunchItemScanner.h"
 #include "services/SystemActions.h"
@@ -297,6 +298,7 @@ void LaunchItemDetailView::buildActions(QVBoxLayout* top) {
 
   auto* reveal = new InspectorActionLabel(QStringLiteral("Reveal"), QStringLiteral("folder"), neutral);
   reveal->setToolTip(QStringLiteral("Reveal the file in the file manager"));
+  reveal->setEnabled(RevealablePath::revealable(item.nativePlistPath()));
   connect(reveal, &QAbstractButton::clicked, this, [native = item.nativePlistPath()] { ProcessActionsMenu::reveal(native); });
 
   auto* copy = new InspectorActionLabel(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), neutral);

@@ -212,6 +212,7 @@ void LaunchItemsTableView::ensureCurrent() {
   if (!m_dirty) return;
   m_dirty = false;
   m_rows = m_store.visibleLaunchItems();
+  dropHiddenSelection();
   const std::optional<int> held = std::exchange(m_userChange, false) ? std::nullopt : m_hold->heldRow();
   m_held = false;
   m_gone.clear();
@@ -232,6 +233,19 @@ void LaunchItemsTableView::ensureCurrent() {
   m_summary->setText(summary(m_rows));
   m_stack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
   m_grid->viewport()->update();
+}
+
+void LaunchItemsTableView::dropHiddenSelection() {
+  // The detail pane follows what the table shows: a listed item that the search or the chip
+  // hides is no longer selected. One gone from the list keeps its selection, as in Processes.
+  const std::optional<LaunchItem> selected = m_store.selectedLaunchItem();
+  if (!selected) return;
+  for (const LaunchItem& row : m_rows)
+    if (row.id() == selected->id()) return;
+  // After this update, not inside it.
+  QMetaObject::invokeMethod(this, [this, id = selected->id()] {
+    if (m_store.launchSelection() == id) m_store.setLaunchSelection(std::nullopt);
+  }, Qt::QueuedConnection);
 }
 
 void LaunchItemsTableView::updateEmptyState() {

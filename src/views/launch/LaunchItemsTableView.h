@@ -79,6 +79,8 @@ class LaunchItemsTableView : public QWidget {
   // `byUser`: the user changed what the table shows, which shows at once even under the pointer.
   void invalidate(bool byUser = true);
   void ensureCurrent();
+  // Drops the store's selection when the rows no longer show it.
+  void dropHiddenSelection();
   void syncSelection();
   void select(int row);
   void updateEmptyState();

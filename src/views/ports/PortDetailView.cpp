@@ -503,7 +503,8 @@ void PortDetailView::fillProcessCard(const PortEntry& port, const std::optional<
   else
     card->addRow(new InspectorRow(QStringLiteral("Package"), new InspectorValue(unavailable, Theme::textTertiary())));
   card->addRow(new PathRow(QStringLiteral("Path"), owner ? owner->path : std::nullopt,
-                           port.hasProcess() ? QStringLiteral("Unknown") : unavailable));
+                           port.hasProcess() ? QStringLiteral("Unknown") : unavailable,
+                           owner ? owner->image : std::nullopt));
   // Nothing is loading for a socket without a process.
   card->addRow(new PathRow(QStringLiteral("Working Directory"), detail ? detail->workingDirectory : std::nullopt,
                            detail || !port.hasProcess() ? unavailable : QStringLiteral("…")));

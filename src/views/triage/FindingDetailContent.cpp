@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include "platform/RevealablePath.h"
 #include "services/Format.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/inspector/InspectorActionLabel.h"
@@ -28,7 +29,8 @@ namespace {
 
 std::optional<FindingDetailContent::ProcessFacts> processFacts(const std::optional<ProcessEntry>& entry) {
   if (!entry) return std::nullopt;
-  return FindingDetailContent::ProcessFacts{entry->user, entry->uid, entry->path, entry->signature, entry->startTime};
+  return FindingDetailContent::ProcessFacts{entry->user, entry->uid, entry->path, entry->signature, entry->startTime,
+                                            entry->image};
 }
 
 std::optional<ProcessEntry> listedPid(const ProcessListViewModel& model, qint32 pid) {
@@ -89,7 +91,9 @@ ProcessIdentity FindingDetailContent::instance(int index) const {
   return {pids[index], seen ? seen->startTime : QDateTime()};
 }
 
-bool FindingDetailContent::canReveal() const { return m_facts.owner && m_facts.owner->path.has_value(); }
+bool FindingDetailContent::canReveal() const {
+  return m_facts.owner && m_facts.owner->path && RevealablePath::revealable(*m_facts.owner->path, m_facts.owner->image);
+}
 
 std::optional<QDateTime> FindingDetailContent::launchJobDate() const {
   if (m_facts.finding.rule != FindingRule::newLaunchJob) return std::nullopt;
@@ -162,7 +166,10 @@ InspectorSection* FindingDetailContent::evidence() {
   auto* card = new InspectorSection(QStringLiteral("Evidence"));
   for (const Evidence& e : m_facts.finding.evidence)
     card->addRow(new InspectorRow(e.label, new InspectorValue(e.value, Theme::textPrimary(), true)));
-  card->addRow(new PathRow(QStringLiteral("Executable"), m_facts.finding.path, QStringLiteral("Unknown")));
+  // The owner's image when the path is the owner's: a finding's path is its process's executable.
+  const std::optional<ImageIdentity> image =
+      m_facts.owner && m_facts.owner->path == m_facts.finding.path ? m_facts.owner->image : std::nullopt;
+  card->addRow(new PathRow(QStringLiteral("Executable"), m_facts.finding.path, QStringLiteral("Unknown"), image));
   return card;
 }
 

@@ -39,6 +39,7 @@ class FindingDetailContent : public QWidget {
     std::optional<QString> path;
     std::optional<SignatureInfo> signature;
     QDateTime startTime;
+    std::optional<ImageIdentity> image;
     bool operator==(const ProcessFacts&) const = default;
   };
   struct Facts {
