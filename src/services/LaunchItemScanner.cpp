@@ -453,7 +453,8 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
       state.userAnswered = true;
     }
   if (std::any_of(items.cbegin(), items.cend(), [](const LaunchItem& item) { return item.isAutostart(); }))
-    state.desktopApps = DesktopApps::running(KernelRoot(), env.uid);
+    state.desktopApps = DesktopApps::running(KernelRoot(), env.uid,
+                                             state.userAnswer ? state.userAnswer->controlGroup : QString());
   for (const DesktopApps::Running& app : std::as_const(state.desktopApps))
     if (const auto image = LibProc::executablePath(app.pid); image && !image->path.isEmpty())
       state.desktopAppImages.insert(app.pid, image->path);
