@@ -58,11 +58,18 @@ int run(const QStringList& args) {
     probeErr((options.error.isEmpty() ? QStringLiteral("usage: launch [--json]") : options.error) + QLatin1Char('\n'));
     return 2;
   }
+  // Read while the manager is asked, which may take until a stalled one is given up on.
+  QFuture<void> packages = readPackagesAhead();
   const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
   const LaunchItemScanner::LiveState live = LaunchItemScanner::liveState(definitions);
   QList<LaunchItem> items = LaunchItemScanner::merge(definitions, live);
+  QSet<QString> programs;
+  for (const LaunchItem& item : std::as_const(items))
+    if (item.program && item.program->startsWith(QLatin1Char('/'))) programs.insert(*item.program);
+  const QHash<QString, SignatureInfo> signatures = signaturesOf(programs.values());
   for (LaunchItem& item : items)
-    if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = CodeSignatureReader::read(*item.program);
+    if (item.program && signatures.contains(*item.program)) item.signature = signatures.value(*item.program);
+  packages.waitForFinished();
 
   QString notes;
   if (live.userStalled)
