@@ -6,6 +6,8 @@
 #
 #   bench/compare-launch.sh BUILD_DIR [N]
 #
+# QUORVANE_BENCH_RUNS: how many times the flapping unit's run is repeated (1).
+#
 # Measured on this 8-core machine (load 1.6-1.8; Debian 12, systemd 252; definitions + live state + merge, as the
 # probe does them, signatures left out):
 #   1,000 units: all listed as the manager says (5 of 5 running, 1 of 1 failed, the rest static) in 0.46 s over the
@@ -77,6 +79,6 @@ if [ -x "$build/bench/quorvane_bench" ]; then
   systemctl --user start bench-flap.service
   echo "with bench-flap.service restarting every 100 ms:"
   QUORVANE_BENCH_MANAGER_PID=$manager "$build/bench/quorvane_bench" --benchmark_filter='BM_LaunchViewIdleManager/1' \
-    --benchmark_counters_tabular=true
+    --benchmark_counters_tabular=true --benchmark_repetitions="${QUORVANE_BENCH_RUNS:-1}"
   systemctl --user stop bench-flap.service
 fi

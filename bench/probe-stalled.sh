@@ -36,5 +36,5 @@ for state in answering stopped; do
   for i in $(seq "$runs"); do
     echo "manager $state, load $(cut -d' ' -f1-3 /proc/loadavg): findings $(timed "$build/quorvane-probe" findings)"
   done
-  echo "manager $state, load $(cut -d' ' -f1-3 /proc/loadavg): launch $(timed "$build/quorvane-probe" launch)"
+  echo "manager $state, load $(cut -d' ' -f1-3 /proc/loadavg): launch --json $(timed "$build/quorvane-probe" launch --json)"
 done

@@ -63,6 +63,15 @@ int run(const QStringList& args) {
   const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
   const LaunchItemScanner::LiveState live = LaunchItemScanner::liveState(definitions);
   QList<LaunchItem> items = LaunchItemScanner::merge(definitions, live);
+  QString notes;
+  if (live.userStalled)
+    notes += live.userStale ? QStringLiteral("The user's service manager does not answer; its states are from its last answer.\n")
+                           : QStringLiteral("The user's service manager does not answer; its states are unknown.\n");
+  if (live.systemStalled)
+    notes += live.systemStale ? QStringLiteral("The system's service manager does not answer; its states are from its last answer.\n")
+                             : QStringLiteral("The system's service manager does not answer; its states are unknown.\n");
+  // A stalled manager is told on standard error beside the JSON listing, before the signatures are read.
+  if (options.json && !notes.isEmpty()) probeErr(notes);
   QSet<QString> programs;
   for (const LaunchItem& item : std::as_const(items))
     if (item.program && item.program->startsWith(QLatin1Char('/'))) programs.insert(*item.program);
@@ -71,16 +80,7 @@ int run(const QStringList& args) {
     if (item.program && signatures.contains(*item.program)) item.signature = signatures.value(*item.program);
   packages.waitForFinished();
 
-  QString notes;
-  if (live.userStalled)
-    notes += live.userStale ? QStringLiteral("The user's service manager does not answer; its states are from its last answer.\n")
-                           : QStringLiteral("The user's service manager does not answer; its states are unknown.\n");
-  if (live.systemStalled)
-    notes += live.systemStale ? QStringLiteral("The system's service manager does not answer; its states are from its last answer.\n")
-                             : QStringLiteral("The system's service manager does not answer; its states are unknown.\n");
   if (options.json) {
-    // A stalled manager is told on standard error, beside the listing.
-    if (!notes.isEmpty()) probeErr(notes);
     QJsonArray array;
     for (const LaunchItem& item : items) array.append(itemJson(item));
     probeOut(QJsonDocument(array).toJson(QJsonDocument::Indented));
