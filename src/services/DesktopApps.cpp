@@ -22,6 +22,7 @@ constexpr qint64 kMaxProcsBytes = 256 << 10;
 // Slices nest by their names' dashes; deeper than this is no desktop's layout.
 constexpr int kMaxSliceDepth = 16;
 constexpr qsizetype kMaxFolders = 1 << 16;
+constexpr qsizetype kMaxUnitFolders = 64;
 
 // The first live process of the user among the pids, lowest first; 0 when none.
 qint32 firstProcess(const ProcFolder& proc, quint32 uid, QList<qint32> pids) {
@@ -60,6 +61,36 @@ QList<QByteArray> subfolders(const QByteArray& path) {
   return out;
 }
 
+// The pids listed in a group's cgroup.procs; none when it is gone.
+QList<qint32> listedProcesses(const QByteArray& folder) {
+  QList<qint32> pids;
+  const auto procs = KernelRoot::readFile(folder + "/cgroup.procs", kMaxProcsBytes);
+  if (!procs) return pids;
+  const QList<QByteArray> lines = procs->split('\n');
+  // A list cut at the limit may end in part of a pid.
+  const qsizetype whole = procs->size() < kMaxProcsBytes ? lines.size() : lines.size() - 1;
+  for (qsizetype l = 0; l < whole; ++l) {
+    bool ok = false;
+    const qint32 pid = lines.at(l).toInt(&ok);
+    if (ok && pid > 0) pids << pid;  // 0: a process of another pid namespace
+  }
+  return pids;
+}
+
+// The processes of a unit's group and of the groups a delegated unit made below it (any that is not a unit of
+// its own, as the manager names a process's unit by the innermost unit of its group).
+QList<qint32> unitProcesses(const QByteArray& unitFolder) {
+  QList<qint32> pids;
+  QList<QByteArray> folders{unitFolder};
+  for (qsizetype i = 0; i < folders.size() && i < kMaxUnitFolders; ++i) {
+    pids << listedProcesses(folders.at(i));
+    for (const QByteArray& name : subfolders(folders.at(i)))
+      if (!name.endsWith(".service") && !name.endsWith(".scope") && !name.endsWith(".slice"))
+        folders << folders.at(i) + '/' + name;
+  }
+  return pids;
+}
+
 // The units below the manager's group: the slices are followed, each entry's unit has its processes read.
 void readTree(const ProcFolder& proc, quint32 uid, const QByteArray& top, QHash<QString, Running>& out) {
   QList<std::pair<QByteArray, int>> folders{{top, 0}};
@@ -69,18 +100,7 @@ void readTree(const ProcFolder& proc, quint32 uid, const QByteArray& top, QHash<
       const QString unit = QFile::decodeName(name);
       const QByteArray path = folder + '/' + name;
       if (const auto id = entryOfUnit(unit)) {
-        const auto procs = KernelRoot::readFile(path + "/cgroup.procs", kMaxProcsBytes);
-        if (!procs) continue;  // ended meanwhile
-        QList<qint32> pids;
-        const QList<QByteArray> lines = procs->split('\n');
-        // A list cut at the limit may end in part of a pid.
-        const qsizetype whole = procs->size() < kMaxProcsBytes ? lines.size() : lines.size() - 1;
-        for (qsizetype l = 0; l < whole; ++l) {
-          bool ok = false;
-          const qint32 pid = lines.at(l).toInt(&ok);
-          if (ok && pid > 0) pids << pid;  // 0: a process of another pid namespace
-        }
-        if (const qint32 pid = firstProcess(proc, uid, pids)) take(out, *id, unit, pid);
+        if (const qint32 pid = firstProcess(proc, uid, unitProcesses(path))) take(out, *id, unit, pid);
       } else if (unit.endsWith(QLatin1String(".slice")) && depth < kMaxSliceDepth) {
         folders.append({path, depth + 1});
       }

@@ -78,9 +78,13 @@ TEST(DesktopApps, ProgramsAreFoundInTheManagersTree) {
       {"app.slice/app-gnome-gone-5.scope", "555\n"},          // its process ended meanwhile
       {"init.scope/app-gnome-inner-1.scope", "190\n"},        // not a unit of the manager's
       {"app.slice/app-gnome-huge-2.scope", QByteArray(300 << 10, '9')},
+      {"app.slice/app-delegated@x.service", ""},               // its processes in a group it made
+      {"app.slice/app-delegated@x.service/payload", "200\n"},
+      {"app.slice/app-outer@x.service", ""},                   // only a unit of its own below it
+      {"app.slice/app-outer@x.service/inner.scope", "210\n"},
   };
   for (const auto& u : units) writeFile(manager + QLatin1Char('/') + QString::fromUtf8(u.folder) + QStringLiteral("/cgroup.procs"), u.procs);
-  for (const int pid : {100, 101, 120, 130, 150, 170, 180, 190, 95})
+  for (const int pid : {100, 101, 120, 130, 150, 170, 180, 190, 95, 200, 210})
     writeFile(proc + QStringLiteral("/%1/cgroup").arg(pid), "0::/elsewhere\n");
   writeFile(proc + QStringLiteral("/95/stat"),
             "95 (ended) Z 1 95 95 0 -1 4194304 10 0 0 0 250 150 0 0 30 10 4 0 9000 5000000 100 0 0 0 0 0 0\n");
@@ -98,7 +102,8 @@ TEST(DesktopApps, ProgramsAreFoundInTheManagersTree) {
   EXPECT_EQ(found.value(QStringLiteral("indexer")).pid, 130);
   EXPECT_EQ(found.value(QStringLiteral("deep")).unit, QStringLiteral("app-gnome-deep-7.scope"));
   EXPECT_EQ(found.value(QStringLiteral("\u202Eevil")).pid, 180);
-  EXPECT_EQ(found.size(), 5) << found.keys().join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(found.value(QStringLiteral("delegated")).pid, 200);
+  EXPECT_EQ(found.size(), 6) << found.keys().join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(DesktopApps::running(KernelRoot::canned(root.path()), uid + 1, group).isEmpty());
 
   // A group the hierarchy does not hold, or one that climbs out of it: every process is read instead.
