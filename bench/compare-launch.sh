@@ -6,6 +6,8 @@
 #
 #   bench/compare-launch.sh BUILD_DIR [N]
 #
+# QUORVANE_BENCH_RUNS: how many times the flapping unit's run is repeated (1).
+#
 # Measured on this 8-core machine (load 1.6-1.8; Debian 12, systemd 252; definitions + live state + merge, as the
 # probe does them, signatures left out):
 #   1,000 units: all listed as the manager says (5 of 5 running, 1 of 1 failed, the rest static) in 0.46 s over the
@@ -16,8 +18,13 @@
 #     (450 calls); driven by the signals 0 % (0 calls). 10,000 units: 0.28 % and 0 %.
 #   10,000 units with bench-flap.service restarting every 100 ms, the view driven by the signals, 30 s each, three runs
 #     on a shared machine (load 8-29): the view 9.6, 11.5 and 11.0 % of a core, the manager 6.8, 8.1 and 10.5 %
-#     (15-21 ListUnitsByPatterns, 30-42 GetAll). Half of the view's cost is the scan for running autostart programs,
-#     which goes over every process of the user at each refresh (here root's: every process of the shared machine).
+#     (15-21 ListUnitsByPatterns, 30-42 GetAll). Half of the view's cost was the scan for running autostart programs,
+#     which went over every process of the user at each refresh (here root's: every process of the shared machine).
+#   The same with those programs read from the manager's control-group tree and no systemctl run for a system
+#     manager that is not there (load 6-14, ~250 processes): the view 4.7, 5.2 and 6.7 %, the manager 7.6, 11.0 and
+#     13.9 % (15-18 ListUnitsByPatterns, 30-36 GetAll, no Ping). On the machine gone quiet (load 3) the manager needs
+#     only 3.1-3.4 % and the view 3.3-4.3 %: most of the view's cost is then the rescan of the 10,000 unit files every
+#     30 s and the merge of every item at each refresh, which the open view pays with nothing changing (2.4-4.3 %).
 set -euo pipefail
 build=$(cd "${1:?usage: compare-launch.sh BUILD_DIR [N]}" && pwd)
 n=${2:-1000}
@@ -77,6 +84,6 @@ if [ -x "$build/bench/quorvane_bench" ]; then
   systemctl --user start bench-flap.service
   echo "with bench-flap.service restarting every 100 ms:"
   QUORVANE_BENCH_MANAGER_PID=$manager "$build/bench/quorvane_bench" --benchmark_filter='BM_LaunchViewIdleManager/1' \
-    --benchmark_counters_tabular=true
+    --benchmark_counters_tabular=true --benchmark_repetitions="${QUORVANE_BENCH_RUNS:-1}"
   systemctl --user stop bench-flap.service
 fi

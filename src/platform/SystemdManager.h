@@ -94,6 +94,9 @@ class Connection {
   QHash<QString, Properties> properties(const QList<std::pair<QString, QString>>& units) const;
   // The same by unit name; null when the manager answered for none of them.
   std::optional<QHash<QString, Properties>> properties(const QStringList& unitNames) const;
+  // The manager's own control group, relative to the hierarchy's root (where its units' groups are); null when it
+  // did not answer.
+  std::optional<QString> controlGroup() const;
   // Asks the manager to emit its signals (UnitNew, UnitRemoved, PropertiesChanged, Reloading, UnitFilesChanged) to
   // this connection; true also when it already does.
   bool subscribe() const;

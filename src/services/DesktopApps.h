@@ -18,8 +18,10 @@ struct Running {
 };
 
 // By desktop entry id ("foo" for foo.desktop): the user's programs that run in such a unit.
-// One pass over the processes of the kernel root owned by uid.
-QHash<QString, Running> running(const KernelRoot& root, quint32 uid);
+// `managerGroup` is the user manager's own control group (its ControlGroup): when it is found in a
+// hierarchy, only the groups of the units below it are read, a few folders; otherwise one pass over
+// the processes of the kernel root owned by uid.
+QHash<QString, Running> running(const KernelRoot& root, quint32 uid, const QString& managerGroup = {});
 
 // The entry id of a unit the desktop starts a program in; nothing for any other unit.
 std::optional<QString> entryOfUnit(const QString& unit);

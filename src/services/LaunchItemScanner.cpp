@@ -101,6 +101,7 @@ Environment Environment::system() {
   env.desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
   env.useBus = true;
   env.installsClientSide = systemctlInstallsClientSide();
+  env.systemBooted = QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
   return env;
 }
 
@@ -442,7 +443,8 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
   }
   state.systemStalled = systemStalled;
   state.userStalled = userStalled;
-  if (!state.systemAnswered && !systemStalled)
+  // Refused at once where systemd is not PID 1, at the cost of a process per refresh.
+  if (!state.systemAnswered && !systemStalled && env.systemBooted)
     if (const auto jobs = showJobs(false, system)) {
       state.system = *jobs;
       state.systemAnswered = true;
@@ -453,7 +455,8 @@ LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, c
       state.userAnswered = true;
     }
   if (std::any_of(items.cbegin(), items.cend(), [](const LaunchItem& item) { return item.isAutostart(); }))
-    state.desktopApps = DesktopApps::running(KernelRoot(), env.uid);
+    state.desktopApps = DesktopApps::running(KernelRoot(), env.uid,
+                                             state.userAnswer ? state.userAnswer->controlGroup : QString());
   for (const DesktopApps::Running& app : std::as_const(state.desktopApps))
     if (const auto image = LibProc::executablePath(app.pid); image && !image->path.isEmpty())
       state.desktopAppImages.insert(app.pid, image->path);

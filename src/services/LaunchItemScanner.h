@@ -29,6 +29,9 @@ struct Environment {
   bool useBus = false;    // ask the managers over D-Bus first (the real environment does)
   // systemctl edits unit files itself and tells no manager (see systemctlInstallsClientSide).
   bool installsClientSide = false;
+  // The machine runs systemd as PID 1 (/run/systemd/system): without it systemctl cannot reach a system manager
+  // and is not run for one.
+  bool systemBooted = true;
   QString packages = QStringLiteral("/var/lib/dpkg");  // the package database that says which files are packaged
 
   static Environment system();

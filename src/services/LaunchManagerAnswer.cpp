@@ -39,6 +39,8 @@ std::optional<LaunchManagerAnswer> LaunchManagerAnswer::ask(const SystemdManager
   for (const SystemdManager::Unit& unit : *units)
     if (isService(unit.name)) services << unit;
   take(bus, answer, services);
+  // Asked with the whole set only: a manager keeps its group while it runs, and one replaced is asked in full.
+  answer.controlGroup = bus.controlGroup().value_or(QString());
   return answer;
 }
 

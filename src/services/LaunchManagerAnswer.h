@@ -12,6 +12,7 @@
 struct LaunchManagerAnswer {
   QHash<QString, SystemdManager::Unit> units;             // the services it has loaded, by name
   QHash<QString, SystemdManager::Properties> properties;  // of every one it loaded (not of "not-found" ones)
+  QString controlGroup;  // the manager's own, where its units' groups are; empty when it did not say
 
   // The whole set: one ListUnits, then the properties of every loaded service in one pass; null when it did not
   // answer.

@@ -180,17 +180,18 @@ QString executable(const QString& path, const QStringList& searchPath) {
   return lookedUp(path, searchPath.isEmpty() ? kDefaultPath : searchPath);
 }
 
-QList<std::pair<qint32, QString>> processes(const QString& controlGroup, qsizetype limit, const KernelRoot& root) {
-  QList<std::pair<qint32, QString>> out;
-  if (!controlGroup.startsWith(QLatin1Char('/')) || controlGroup.contains(QLatin1String("/.."))) return out;
-  QString base;
+QString controlGroupFolder(const QString& controlGroup, const KernelRoot& root) {
+  if (!controlGroup.startsWith(QLatin1Char('/')) || controlGroup.contains(QLatin1String("/.."))) return {};
   for (const char* hierarchy : {"/fs/cgroup", "/fs/cgroup/unified", "/fs/cgroup/systemd"}) {
     const QString candidate = QFile::decodeName(root.sysPath(hierarchy)) + controlGroup;
-    if (QFileInfo::exists(candidate + QStringLiteral("/cgroup.procs"))) {
-      base = candidate;
-      break;
-    }
+    if (QFileInfo::exists(candidate + QStringLiteral("/cgroup.procs"))) return candidate;
   }
+  return {};
+}
+
+QList<std::pair<qint32, QString>> processes(const QString& controlGroup, qsizetype limit, const KernelRoot& root) {
+  QList<std::pair<qint32, QString>> out;
+  const QString base = controlGroupFolder(controlGroup, root);
   if (base.isEmpty()) return out;
   QStringList groups{base};
   QSet<qint32> seen;

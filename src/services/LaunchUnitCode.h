@@ -15,6 +15,10 @@ namespace LaunchUnitCode {
 // The name itself when none is found.
 QString executable(const QString& path, const QStringList& searchPath);
 
+// The folder of a control group (a ControlGroup value) in the first hierarchy that holds it: the unified one, or
+// systemd's own of a hybrid or legacy layout; empty when none does.
+QString controlGroupFolder(const QString& controlGroup, const KernelRoot& root = {});
+
 // The processes of a control group and of the groups below it with their running images, at most `limit`; the
 // group is the manager's ControlGroup value, read in the unified hierarchy or systemd's own.
 QList<std::pair<qint32, QString>> processes(const QString& controlGroup, qsizetype limit = 64,

@@ -56,6 +56,63 @@ TEST(DesktopApps, ProgramsAreFoundByTheirControlGroup) {
   EXPECT_TRUE(DesktopApps::running(KernelRoot::canned(root.filePath(QStringLiteral("none"))), 0).isEmpty());
 }
 
+// With the manager's own group, its tree is read instead of every process: what runs there is what is found.
+TEST(DesktopApps, ProgramsAreFoundInTheManagersTree) {
+  QTemporaryDir root;
+  const QString proc = root.filePath(QStringLiteral("proc"));
+  const QString group = QStringLiteral("/user.slice/user-1000.slice/user@1000.service");
+  const QString manager = root.filePath(QStringLiteral("sys/fs/cgroup")) + group;
+  writeFile(manager + QStringLiteral("/cgroup.procs"), "");
+  const struct {
+    const char* folder;  // below the manager's group
+    QByteArray procs;
+  } units[] = {
+      {"app.slice/app-gnome-notes\\x2dreminder-4242.scope", "101\n100\n"},  // the lowest pid is the program
+      {"app.slice/app-org.kde.krunner@0f3e2a.service", "120\n"},
+      {"app.slice/app-indexer@autostart.service", "0\n130\n"},  // 0: a process of another pid namespace
+      {"app.slice/app-gnome.slice/app-gnome-deep-7.scope", "170\n"},  // slices nest
+      {"session.slice/app-gnome-\u202Eevil-1.scope", "180\n"},
+      {"app.slice/backup.service", "150\n"},                  // no entry's unit
+      {"app.slice/app-gnome-ended-9.scope", "95\n"},          // only a zombie left
+      {"app.slice/app-gnome-empty-3.scope", ""},
+      {"app.slice/app-gnome-gone-5.scope", "555\n"},          // its process ended meanwhile
+      {"init.scope/app-gnome-inner-1.scope", "190\n"},        // not a unit of the manager's
+      {"app.slice/app-gnome-huge-2.scope", QByteArray(300 << 10, '9')},
+      {"app.slice/app-delegated@x.service", ""},               // its processes in a group it made
+      {"app.slice/app-delegated@x.service/payload", "200\n"},
+      {"app.slice/app-outer@x.service", ""},                   // only a unit of its own below it
+      {"app.slice/app-outer@x.service/inner.scope", "210\n"},
+  };
+  for (const auto& u : units) writeFile(manager + QLatin1Char('/') + QString::fromUtf8(u.folder) + QStringLiteral("/cgroup.procs"), u.procs);
+  for (const int pid : {100, 101, 120, 130, 150, 170, 180, 190, 95, 200, 210})
+    writeFile(proc + QStringLiteral("/%1/cgroup").arg(pid), "0::/elsewhere\n");
+  writeFile(proc + QStringLiteral("/95/stat"),
+            "95 (ended) Z 1 95 95 0 -1 4194304 10 0 0 0 250 150 0 0 30 10 4 0 9000 5000000 100 0 0 0 0 0 0\n");
+  // A link to a unit's folder is no unit of the manager's.
+  writeFile(root.filePath(QStringLiteral("outside/cgroup.procs")), "100\n");
+  ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside")), manager + QStringLiteral("/app.slice/app-gnome-link-3.scope")));
+  // What /proc says of a process is not asked: the tree is the manager's answer.
+  writeFile(proc + QStringLiteral("/300/cgroup"), "0::" + group.toUtf8() + "/app.slice/app-gnome-other-1.scope\n");
+
+  const quint32 uid = static_cast<quint32>(::getuid());
+  const auto found = DesktopApps::running(KernelRoot::canned(root.path()), uid, group);
+  EXPECT_EQ(found.value(QStringLiteral("notes-reminder")),
+            (DesktopApps::Running{QStringLiteral("app-gnome-notes\\x2dreminder-4242.scope"), 100}));
+  EXPECT_EQ(found.value(QStringLiteral("org.kde.krunner")).pid, 120);
+  EXPECT_EQ(found.value(QStringLiteral("indexer")).pid, 130);
+  EXPECT_EQ(found.value(QStringLiteral("deep")).unit, QStringLiteral("app-gnome-deep-7.scope"));
+  EXPECT_EQ(found.value(QStringLiteral("\u202Eevil")).pid, 180);
+  EXPECT_EQ(found.value(QStringLiteral("delegated")).pid, 200);
+  EXPECT_EQ(found.size(), 6) << found.keys().join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(DesktopApps::running(KernelRoot::canned(root.path()), uid + 1, group).isEmpty());
+
+  // A group the hierarchy does not hold, or one that climbs out of it: every process is read instead.
+  for (const QString& elsewhere : {QStringLiteral("/other.slice/user@1000.service"), group + QStringLiteral("/../..")}) {
+    const auto fallback = DesktopApps::running(KernelRoot::canned(root.path()), uid, elsewhere);
+    EXPECT_EQ(fallback.keys(), QList<QString>{QStringLiteral("other")}) << elsewhere.toStdString();
+  }
+}
+
 TEST(DesktopApps, AnEntryTheDesktopRunsReadsRunning) {
   LaunchItem entry;
   entry.label = QStringLiteral("notes-reminder.desktop");

@@ -263,6 +263,24 @@ TEST_F(LaunchItemScannerTest, NoServiceManagerLeavesEveryItemUnloadedAndSaysSo) 
   EXPECT_FALSE(LaunchItemScanner::liveState(definitions).anyAnswered());
 }
 
+TEST_F(LaunchItemScannerTest, WithoutSystemdAsPidOneSystemctlIsNotRunForTheSystemsUnits) {
+  auto env = fixtureEnvironment();
+  env.systemBooted = false;
+  LaunchItemScanner::setEnvironment(env);
+  const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
+  const LaunchItemScanner::LiveState state = LaunchItemScanner::liveState(definitions);
+  EXPECT_FALSE(state.systemAnswered);
+  EXPECT_FALSE(state.systemStalled);
+  EXPECT_TRUE(state.userAnswered);
+  const QStringList asked = calls();
+  ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(asked.first().startsWith(QLatin1String("[--user][show]"))) << asked.first().toStdString();
+  for (const LaunchItem& item : LaunchItemScanner::merge(definitions, state))
+    if (item.kind == LaunchItemKind::daemon) {
+      EXPECT_FALSE(item.isLoaded) << item.label.toStdString();
+    }
+}
+
 TEST_F(LaunchItemScannerTest, AShowThatHangsIsKilledAndCountsAsNoAnswer) {
   QTemporaryDir answers;
   QFile sleep(answers.filePath(QStringLiteral("show.sleep")));

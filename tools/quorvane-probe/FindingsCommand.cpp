@@ -57,10 +57,11 @@ int run(const QStringList& args) {
                                                                           : options.error));
     return 2;
   }
-  const ProbeMachine machine = probeMachine();
-  const QList<Finding>& findings = machine.findings;
-  if (machine.managerStalled)
+  // Said as soon as it is known: the signatures may take a while longer.
+  const ProbeMachine machine = probeMachine([] {
     probeErr(QStringLiteral("A service manager did not answer in time: units are dated from their folders alone.\n"));
+  });
+  const QList<Finding>& findings = machine.findings;
   if (options.json) {
     QJsonArray list;
     for (const Finding& f : findings) list.append(toJson(f));

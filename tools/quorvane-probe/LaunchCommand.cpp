@@ -58,12 +58,11 @@ int run(const QStringList& args) {
     probeErr((options.error.isEmpty() ? QStringLiteral("usage: launch [--json]") : options.error) + QLatin1Char('\n'));
     return 2;
   }
+  // Read while the manager is asked, which may take until a stalled one is given up on.
+  QFuture<void> packages = readPackagesAhead();
   const QList<LaunchItem> definitions = LaunchItemScanner::definitions();
   const LaunchItemScanner::LiveState live = LaunchItemScanner::liveState(definitions);
   QList<LaunchItem> items = LaunchItemScanner::merge(definitions, live);
-  for (LaunchItem& item : items)
-    if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = CodeSignatureReader::read(*item.program);
-
   QString notes;
   if (live.userStalled)
     notes += live.userStale ? QStringLiteral("The user's service manager does not answer; its states are from its last answer.\n")
@@ -71,9 +70,17 @@ int run(const QStringList& args) {
   if (live.systemStalled)
     notes += live.systemStale ? QStringLiteral("The system's service manager does not answer; its states are from its last answer.\n")
                              : QStringLiteral("The system's service manager does not answer; its states are unknown.\n");
+  // A stalled manager is told on standard error beside the JSON listing, before the signatures are read.
+  if (options.json && !notes.isEmpty()) probeErr(notes);
+  QSet<QString> programs;
+  for (const LaunchItem& item : std::as_const(items))
+    if (item.program && item.program->startsWith(QLatin1Char('/'))) programs.insert(*item.program);
+  const QHash<QString, SignatureInfo> signatures = signaturesOf(programs.values());
+  for (LaunchItem& item : items)
+    if (item.program && signatures.contains(*item.program)) item.signature = signatures.value(*item.program);
+  packages.waitForFinished();
+
   if (options.json) {
-    // A stalled manager is told on standard error, beside the listing.
-    if (!notes.isEmpty()) probeErr(notes);
     QJsonArray array;
     for (const LaunchItem& item : items) array.append(itemJson(item));
     probeOut(QJsonDocument(array).toJson(QJsonDocument::Indented));

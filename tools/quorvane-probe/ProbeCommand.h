@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QFuture>
+#include <QHash>
 #include <functional>
 
 // One subcommand of quorvane-probe. Each lives in its own file and registers itself with a
@@ -60,4 +62,11 @@ struct ProbeMachine {
   bool managerStalled = false;  // a service manager did not answer: units were dated from their folders alone
 };
 
-ProbeMachine probeMachine();
+// Reads the package databases the signatures are judged by on another thread, so that they are ready when the first
+// signature is read.
+QFuture<void> readPackagesAhead();
+// The signatures of files by their paths, read side by side.
+QHash<QString, SignatureInfo> signaturesOf(const QStringList& paths);
+
+// `managerStalled` runs as soon as a service manager is known not to answer, before the rest is read.
+ProbeMachine probeMachine(const std::function<void()>& managerStalled = {});

@@ -542,6 +542,17 @@ QHash<QString, Properties> Connection::batch(const QList<std::pair<QString, QStr
   return out;
 }
 
+std::optional<QString> Connection::controlGroup() const {
+  if (m_name.isEmpty()) return std::nullopt;
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(m_peer ? QString() : kService, kPath, kProperties, QStringLiteral("Get"));
+  call << kManager << QStringLiteral("ControlGroup");
+  count(m_name, QStringLiteral("Get"));
+  const QDBusMessage reply = QDBusConnection(m_name).call(call, QDBus::Block, timeoutMs);
+  if (!note(m_name, reply) || reply.arguments().isEmpty()) return std::nullopt;
+  return unwrap(reply.arguments().first()).toString();
+}
+
 bool Connection::subscribe() const {
   if (m_name.isEmpty()) return false;
   const QDBusMessage call =
