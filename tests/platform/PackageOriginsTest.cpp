@@ -10,6 +10,7 @@
 
 #include <elf.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -255,6 +256,10 @@ TEST(PackageOriginsTest, ReadingStartsNoProcess) {
   }
   EXPECT_TRUE(PackageOrigins::read(apt.root())->installed(QStringLiteral("vendortool")).has_value());
   EXPECT_EQ(forks - before, 0);
+  // A FIFO standing for dpkg's list is not opened: the read ends, with the native architecture alone.
+  ASSERT_TRUE(QFile::remove(apt.root() + QStringLiteral("/var/lib/dpkg/arch")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(apt.root() + QStringLiteral("/var/lib/dpkg/arch")).constData(), 0600), 0);
+  EXPECT_TRUE(PackageOrigins::read(apt.root())->installed(QStringLiteral("vendortool")).has_value());
 }
 
 // A root without apt data: no origins, and dpkg's own verdict stands.

@@ -19,6 +19,7 @@
 
 #include "platform/KernelRoot.h"
 #include "platform/OSRelease.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -30,9 +31,11 @@ QString under(const QString& root, const char* path);
 // without a limit. dpkg's own list is read instead, so libapt never forks.
 void setArchitectures(const QString& root) {
   std::vector<std::string> archs{_config->Find("APT::Architecture")};
-  QFile file(under(root.isEmpty() ? QStringLiteral("/") : root, "/var/lib/dpkg/arch"));
-  if (file.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : file.read(64 * 1024).split('\n')) {
+  // Never blocking on a FIFO standing there.
+  const RegularFile::FollowedRead list = RegularFile::readFollowingLinks(
+      QFile::encodeName(under(root.isEmpty() ? QStringLiteral("/") : root, "/var/lib/dpkg/arch")), 64 * 1024);
+  if (list.bytes) {
+    for (const QByteArray& line : list.bytes->split('\n')) {
       const std::string arch = line.trimmed().toStdString();
       if (!arch.empty() && std::find(archs.begin(), archs.end(), arch) == archs.end()) archs.push_back(arch);
     }
