@@ -8,6 +8,7 @@
 #include "platform/DescriptorLimit.h"
 #include "platform/OSRelease.h"
 #include "platform/QuitSignals.h"
+#include "platform/SessionBus.h"
 #include "platform/SessionPlatform.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +20,8 @@
 int main(int argc, char** argv) {
   // Before any thread starts: the scan keeps a file of every process open.
   DescriptorLimit::raise();
+  // Before Qt first reaches the session bus, which the application object may already do.
+  SessionBus::guardStart(1500);
   const QByteArray platforms = SessionPlatform::preferred(QProcessEnvironment::systemEnvironment());
   if (!platforms.isEmpty()) qputenv("QT_QPA_PLATFORM", platforms);
   QApplication app(argc, argv);
@@ -32,9 +35,9 @@ int main(int argc, char** argv) {
   AppStyle::apply(app);
 
   // One copy per user: a second start brings the running window forward and leaves, before it
-  // reads or writes anything of the user's.
+  // reads or writes anything of the user's. Without a bus that answers, copies meet by the socket.
   SingleInstance instance(QString::fromLatin1(SingleInstance::kService), SingleInstance::defaultSocketPath(),
-                          QDBusConnection::sessionBus());
+                          SessionBus::connect());
   switch (instance.claim()) {
     case SingleInstance::Outcome::primary: break;
     case SingleInstance::Outcome::handedOff: return 0;

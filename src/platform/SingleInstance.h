@@ -8,7 +8,7 @@
 class QSocketNotifier;
 
 // One running copy per user. The first start owns a unique name on the session bus and answers
-// org.freedesktop.Application's Activate there; where no session bus runs it listens on a socket
+// org.freedesktop.Application's Activate there; where no session bus runs (or answers) it listens on a socket
 // in a folder of the user's own. A later start hands its request to the running copy and leaves.
 class SingleInstance : public QObject {
   Q_OBJECT

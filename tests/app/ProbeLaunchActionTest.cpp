@@ -13,6 +13,8 @@ QJsonObject runProbe(const UserManagerHarness& manager, const QStringList& args,
   const auto r = manager.run(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane-probe"),
                              QStringList{QStringLiteral("launch-action")} + args + QStringList{QStringLiteral("--json")});
   *status = r.exitCode;
+  // Nothing of it outlives it: a copy forked on a reading thread that never executed would wait forever.
+  EXPECT_TRUE(r.leftBehind.isEmpty()) << r.leftBehind.size() << " processes of the probe outlived it";
   return QJsonDocument::fromJson(r.out).object();
 }
 

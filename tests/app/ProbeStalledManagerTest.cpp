@@ -19,10 +19,12 @@ TEST(ProbeStalledManager, FindingsAndLaunchEndAndSaySo) {
   const auto findings = manager->run(probe, {QStringLiteral("findings"), QStringLiteral("--json")}, 120000);
   ASSERT_EQ(findings.exitCode, 0) << findings.err.toStdString();
   EXPECT_TRUE(findings.err.contains("did not answer")) << findings.err.toStdString();
+  EXPECT_TRUE(findings.leftBehind.isEmpty()) << "the probe left processes behind";
 
   const auto launch = manager->run(probe, {QStringLiteral("launch")}, 120000);
   ASSERT_EQ(launch.exitCode, 0) << launch.err.toStdString();
   EXPECT_TRUE(launch.out.contains("The user's service manager does not answer")) << launch.out.left(2000).toStdString();
+  EXPECT_TRUE(launch.leftBehind.isEmpty()) << "the probe left processes behind";
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 
 #include <elf.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/CodeSignatureReader.h"
@@ -231,6 +234,32 @@ TEST(PackageOriginsTest, DistributionsOwnTheirOrigins) {
   EXPECT_TRUE(mint.owns(QStringLiteral("Ubuntu")));
   EXPECT_TRUE(mint.owns(QStringLiteral("linuxmint")));
   EXPECT_FALSE(mint.owns(QStringLiteral("Google LLC")));
+}
+
+std::atomic_int forks{0};
+void countFork() { ++forks; }
+
+// libapt would ask dpkg for the foreign architectures by forking from the reading thread (a pool thread) and run
+// allocating code in the child before exec, where a child of a threaded program can block for good, its parent
+// waiting on it without a limit: a read starts no process, and still knows every architecture dpkg lists.
+TEST(PackageOriginsTest, ReadingStartsNoProcess) {
+  AptRoot apt({{"vendortool", "1.0", "vendor", elf(false)}});
+  ASSERT_TRUE(apt.ok()) << apt.output().toStdString();
+  ASSERT_TRUE(write(apt.root() + QStringLiteral("/var/lib/dpkg/arch"), "amd64\ni386\narm64\n"));
+  static const bool counting = ::pthread_atfork(countFork, nullptr, nullptr) == 0;
+  ASSERT_TRUE(counting);
+  const int before = forks;
+  for (const QString& root : {apt.root(), QStringLiteral("/")}) {
+    SCOPED_TRACE(root.toStdString());
+    const auto origins = PackageOrigins::read(root);
+    EXPECT_FALSE(origins->error()) << origins->error().value_or(QString()).toStdString();
+  }
+  EXPECT_TRUE(PackageOrigins::read(apt.root())->installed(QStringLiteral("vendortool")).has_value());
+  EXPECT_EQ(forks - before, 0);
+  // A FIFO standing for dpkg's list is not opened: the read ends, with the native architecture alone.
+  ASSERT_TRUE(QFile::remove(apt.root() + QStringLiteral("/var/lib/dpkg/arch")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(apt.root() + QStringLiteral("/var/lib/dpkg/arch")).constData(), 0600), 0);
+  EXPECT_TRUE(PackageOrigins::read(apt.root())->installed(QStringLiteral("vendortool")).has_value());
 }
 
 // A root without apt data: no origins, and dpkg's own verdict stands.

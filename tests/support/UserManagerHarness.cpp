@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #ifndef QUORVANE_TEST_SUPPORT
 #error QUORVANE_TEST_SUPPORT must name tests/support
 #endif
@@ -16,6 +22,35 @@ QString homeParent() {
   const QFileInfo varTmp(QStringLiteral("/var/tmp"));
   if (varTmp.isDir() && varTmp.isWritable()) return varTmp.filePath();
   return QDir::tempPath();
+}
+
+// The environment entry that marks the processes of one run, and of everything they start.
+QByteArray runMark() {
+  static std::atomic_int next{0};
+  return "QUORVANE_HARNESS_RUN=" + QByteArray::number(qint64(::getpid())) + '.' + QByteArray::number(next++);
+}
+
+// This process's live children that carry MARK. Once this process is a subreaper, what a run leaves behind comes
+// here instead of to init; children other threads started carry no mark. (One that ended shows no environment:
+// it stays a zombie until the test ends.)
+QList<qint64> marked(const QByteArray& mark) {
+  QList<qint64> out;
+  const QByteArray self = QByteArray::number(qint64(::getpid()));
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = stat.readAll();
+    // "pid (comm) state ppid ...": the name may hold spaces and parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 2 || fields[1] != self) continue;
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (fields[0] != "Z" && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
+      out << pid;
+  }
+  return out;
 }
 
 }  // namespace
@@ -90,9 +125,24 @@ QProcessEnvironment UserManagerHarness::environment() const {
 
 UserManagerHarness::Result UserManagerHarness::run(const QString& program, const QStringList& args,
                                                    int timeoutMs) const {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const QByteArray mark = runMark();
+  Result r = runChild(program, args, timeoutMs, mark);
+  for (const qint64 pid : marked(mark)) {
+    r.leftBehind << pid;
+    ::kill(pid_t(pid), SIGKILL);
+    ::waitpid(pid_t(pid), nullptr, 0);
+  }
+  return r;
+}
+
+UserManagerHarness::Result UserManagerHarness::runChild(const QString& program, const QStringList& args,
+                                                        int timeoutMs, const QByteArray& mark) const {
   Result r;
   QProcess p;
-  p.setProcessEnvironment(environment());
+  QProcessEnvironment env = environment();
+  env.insert(QString::fromLatin1(mark.left(mark.indexOf('='))), QString::fromLatin1(mark.mid(mark.indexOf('=') + 1)));
+  p.setProcessEnvironment(env);
   p.setWorkingDirectory(home());
   p.setStandardInputFile(QProcess::nullDevice());
   p.start(program, args);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -18,6 +19,9 @@ class UserManagerHarness {
     int exitCode = -1;       // -1 when the command could not start, crashed or ran out of time
     QByteArray out;
     QByteArray err;
+    // Processes of the run that outlived it (a copy of the program forked and never executed, say): ended and
+    // reaped here, never left behind.
+    QList<qint64> leftBehind;
   };
 
   // Null with the reason when no manager can start here (not root, no systemd, no unshare...).
@@ -42,7 +46,8 @@ class UserManagerHarness {
   // The test's environment with HOME, XDG_* and DBUS_SESSION_BUS_ADDRESS pointing at this manager.
   QProcessEnvironment environment() const;
 
-  // Runs PROGRAM with ARGS (no shell) in environment(), standard input closed; waits up to timeoutMs.
+  // Runs PROGRAM with ARGS (no shell) in environment(), standard input closed; waits up to timeoutMs. What it
+  // leaves running comes to this process rather than to init and is ended (see Result::leftBehind).
   Result run(const QString& program, const QStringList& args, int timeoutMs = 60000) const;
   // systemctl --user ARGS. Note: outside the manager's namespace "is-system-running" says "offline".
   Result systemctl(const QStringList& args, int timeoutMs = 60000) const;
@@ -53,6 +58,7 @@ class UserManagerHarness {
 
  private:
   UserManagerHarness() = default;
+  Result runChild(const QString& program, const QStringList& args, int timeoutMs, const QByteArray& mark) const;
 
   std::unique_ptr<QTemporaryDir> m_dir;
   QString m_home;

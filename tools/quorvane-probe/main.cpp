@@ -11,6 +11,7 @@
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 #include "platform/OSRelease.h"
+#include "platform/SessionBus.h"
 #include "platform/SystemdManager.h"
 #include "viewmodels/BackgroundPools.h"
 
@@ -113,7 +114,10 @@ void probeErr(const QString& text) {
 }
 
 int main(int argc, char** argv) {
+  // A session bus that takes the connection and never answers would hold every command that reaches it.
+  SessionBus::guardStart(1500);
   QCoreApplication app(argc, argv);
+  if (SessionBus::isSilent()) SessionBus::connect();
   setDistributionName(OSRelease::distributionName());
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))

@@ -10,6 +10,7 @@
 #include <QtConcurrent>
 
 #include "platform/Notifications.h"
+#include "platform/SessionBus.h"
 
 DBusNotifier::DBusNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {}
 
@@ -29,7 +30,9 @@ QDBusConnection DBusNotifier::connection() {
 
 std::optional<QString> DBusNotifier::unavailableReason() {
   const QDBusConnection bus = connection();
-  if (!bus.isConnected()) return QStringLiteral("There is no session bus to deliver notifications.");
+  if (!bus.isConnected())
+    return SessionBus::isSilent() ? QStringLiteral("The session bus did not answer in time to deliver notifications.")
+                                  : QStringLiteral("There is no session bus to deliver notifications.");
   const auto ask = [&bus](const char* method, const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -18,8 +19,30 @@
 
 #include "platform/KernelRoot.h"
 #include "platform/OSRelease.h"
+#include "platform/RegularFile.h"
 
 namespace {
+
+QString under(const QString& root, const char* path);
+
+// libapt asks dpkg for the foreign architectures by forking from whatever thread reads, and runs
+// allocating code in the child before exec: a child of a multithreaded process can block there
+// for good (an allocator lock held by another thread at the fork), with the reader waiting on it
+// without a limit. dpkg's own list is read instead, so libapt never forks.
+void setArchitectures(const QString& root) {
+  std::vector<std::string> archs{_config->Find("APT::Architecture")};
+  // Never blocking on a FIFO standing there.
+  const RegularFile::FollowedRead list = RegularFile::readFollowingLinks(
+      QFile::encodeName(under(root.isEmpty() ? QStringLiteral("/") : root, "/var/lib/dpkg/arch")), 64 * 1024);
+  if (list.bytes) {
+    for (const QByteArray& line : list.bytes->split('\n')) {
+      const std::string arch = line.trimmed().toStdString();
+      if (!arch.empty() && std::find(archs.begin(), archs.end(), arch) == archs.end()) archs.push_back(arch);
+    }
+  }
+  _config->Clear("APT::Architectures");
+  for (const std::string& arch : archs) _config->Set("APT::Architectures::", arch);
+}
 
 // libapt-pkg keeps its configuration, system and errors in globals: one reader at a time. At exit
 // the lock is taken for good before libapt's own static objects go, so a read still running on a
@@ -32,6 +55,7 @@ QMutex& aptLock() {
     // libapt's own lazily made objects are made first, so the hold below runs before they go.
     _config->Clear();
     if (pkgInitConfig(*_config) && pkgInitSystem(*_config, _system)) {
+      setArchitectures(QString());
       APT::Configuration::getLanguages();
       APT::Configuration::getArchitectures();
       APT::Configuration::getCompressionTypes();
@@ -101,6 +125,7 @@ std::shared_ptr<const PackageOrigins> PackageOrigins::read(const QString& root) 
     origins->m_error = aptErrors();
     return origins;
   }
+  setArchitectures(base);
   pkgCacheFile file;
   pkgCache* cache = file.GetPkgCache();
   if (!cache) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "platform/BusProbe.h"
+#include "platform/SessionBus.h"
 #include "views/kit/AlertDialog.h"
 
 namespace {
@@ -32,14 +33,6 @@ void fail(const QPointer<QWidget>& window, const QString& message, const QString
   alert->open();
 }
 
-// The session bus's address as libdbus picks it: the variable, else the user's runtime folder.
-QString sessionBusAddress() {
-  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-  if (!address.isEmpty()) return address;
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  return runtime.startsWith(QLatin1Char('/')) ? QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus") : QString();
-}
-
 void showItem(const QString& uri, const QString& path, QWidget* from) {
   const QPointer<QWidget> window = windowOf(from);
   const auto fallBack = [window, path] {
@@ -50,7 +43,9 @@ void showItem(const QString& uri, const QString& path, QWidget* from) {
   // answers would hold it for good: the bus is tried within a time, and the call made, off the window's thread.
   QThreadPool::globalInstance()->start([uri, fallBack] {
     bool shown = false;
-    const BusProbe::Reach reach = BusProbe::probe(sessionBusAddress(), 1500);
+    // Found silent at the start, Qt's session connection stays unconnected: nothing to try.
+    const BusProbe::Reach reach =
+        SessionBus::isSilent() ? BusProbe::Reach::silent : BusProbe::probe(SessionBus::address(), 1500);
     if (reach == BusProbe::Reach::answered || reach == BusProbe::Reach::unknown) {
       const QDBusConnection bus = QDBusConnection::sessionBus();
       if (bus.isConnected()) {
