@@ -25,10 +25,10 @@ TEST(DesktopAppsManager, TheManagersTreeShowsWhatRunsInItsEntriesUnits) {
   ASSERT_TRUE(manager->reload());
   ASSERT_EQ(manager->systemctl({QStringLiteral("start"), service}).exitCode, 0);
   // A launcher's scope: the program it started stays in it.
-  const auto run = manager->run(QStringLiteral("systemd-run"),
-                                {QStringLiteral("--user"), QStringLiteral("--scope"), QStringLiteral("--unit=") + scope,
-                                 QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                 QStringLiteral("exec </dev/null >/dev/null 2>&1; /bin/sleep 600 & exit 0")});
+  const auto run = manager->launch(QStringLiteral("systemd-run"),
+                                   {QStringLiteral("--user"), QStringLiteral("--scope"), QStringLiteral("--unit=") + scope,
+                                    QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                    QStringLiteral("exec </dev/null >/dev/null 2>&1; /bin/sleep 600 & exit 0")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
   const SystemdManager::Connection bus = SystemdManager::Connection::user();

@@ -136,6 +136,11 @@ UserManagerHarness::Result UserManagerHarness::run(const QString& program, const
   return r;
 }
 
+UserManagerHarness::Result UserManagerHarness::launch(const QString& program, const QStringList& args,
+                                                      int timeoutMs) const {
+  return runChild(program, args, timeoutMs, runMark());
+}
+
 UserManagerHarness::Result UserManagerHarness::runChild(const QString& program, const QStringList& args,
                                                         int timeoutMs, const QByteArray& mark) const {
   Result r;

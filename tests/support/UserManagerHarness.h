@@ -49,6 +49,8 @@ class UserManagerHarness {
   // Runs PROGRAM with ARGS (no shell) in environment(), standard input closed; waits up to timeoutMs. What it
   // leaves running comes to this process rather than to init and is ended (see Result::leftBehind).
   Result run(const QString& program, const QStringList& args, int timeoutMs = 60000) const;
+  // As run(), but what it starts stays: a launcher's scope outlives the launcher by design.
+  Result launch(const QString& program, const QStringList& args, int timeoutMs = 60000) const;
   // systemctl --user ARGS. Note: outside the manager's namespace "is-system-running" says "offline".
   Result systemctl(const QStringList& args, int timeoutMs = 60000) const;
   // Writes a unit file (relative to unitFolder(), folders made as needed); true when written.
