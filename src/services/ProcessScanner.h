@@ -50,7 +50,7 @@ struct Result {
 // memory since costs one read of its stat line. A process's descriptors are walked when it has
 // lived to the scan after the one that found it (most processes of a build are gone by then),
 // when it is exec'd, when it ran (or appeared) while a socket of its uid belongs to no known
-// process, and in every scan at least kFullWalkMs after the previous full walk (a descriptor
+// process and no process walked before it in this scan was found holding that socket, and in every scan at least kFullWalkMs after the previous full walk (a descriptor
 // passed between processes shows up by then). A full walk passes over a process that did not run,
 // whose descriptor count and owner are what they were at its last walk and whose user holds no
 // socket newly left without a process; every kCompleteWalkMs a walk passes over nothing. TCP

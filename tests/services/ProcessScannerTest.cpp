@@ -362,6 +362,24 @@ TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
          spawn(4301, "server", "socket:[1099]");
        },
        1},
+      {"a listener no one held and its holder, then a process after it: the later one waits",
+       [&] {
+         std::ofstream(copy / "proc/net/tcp", std::ios::app)
+             << "   4: 0100007F:2329 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1100 1 "
+                "0000000000000000 100 0 0 10 0\n";
+         spawn(4302, "second", "socket:[1100]");
+         spawn(4303, "after", "/dev/null");
+       },
+       1},
+      {"the one that waited is walked; a listener no one held behind a process without it: both walked",
+       [&] {
+         std::ofstream(copy / "proc/net/tcp", std::ios::app)
+             << "   5: 0100007F:232A 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1101 1 "
+                "0000000000000000 100 0 0 10 0\n";
+         spawn(4304, "before", "/dev/null");
+         spawn(4305, "third", "socket:[1101]");
+       },
+       3},
   };
   ProcessScanner::Result result;
   for (const Step& step : steps) {
@@ -375,8 +393,10 @@ TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
     EXPECT_EQ(late.name, QStringLiteral("cupsd"));
     EXPECT_TRUE(late.isAccessible);
   }
-  // The listener of the last step was found in the scan that found its process.
+  // Each listener was found in the scan that found its process.
   EXPECT_TRUE(entry(result, 4301).listeningPorts.contains(ListeningPort{QStringLiteral("TCP"), 9000}));
+  EXPECT_TRUE(entry(result, 4302).listeningPorts.contains(ListeningPort{QStringLiteral("TCP"), 9001}));
+  EXPECT_TRUE(entry(result, 4305).listeningPorts.contains(ListeningPort{QStringLiteral("TCP"), 9002}));
 
   // Resident memory read again when stat's count moves, though the process did not run.
   write("proc/4242/statm", "12207 2400 540 212 0 1100 0\n");
