@@ -196,6 +196,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         const bool sameImage = seen && !execed && next.path == before->path && next.deleted == before->deleted;
         next.image = sameImage ? before->image : dir->imageIdentity();
         next.argv0 = dir->firstArgument();
+        if (!seen)
+          if (auto group = dir->controlGroup()) result.controlGroups.insert(pid, *std::move(group));
       } else {
         next.path = before->path;
         next.deleted = before->deleted;

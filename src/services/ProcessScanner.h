@@ -39,6 +39,9 @@ struct Result {
   // Listening sockets no listed process was seen holding, in the table's order by inode.
   QList<HiddenSocket> hiddenSockets;
   QSet<qint32> deletedExecutables;  // pids whose executable was replaced or removed since it started
+  // The control group file of each process new to this scan, read with its other files: what
+  // its launch job is looked up by, without finding its folder a second time.
+  QHash<qint32, QString> controlGroups;
   qint64 threads = 0;  // the threads of the listed processes (kernel threads are none of them)
 
   bool operator==(const Result&) const = default;

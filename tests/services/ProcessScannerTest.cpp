@@ -285,6 +285,36 @@ TEST(ProcessScanner, KeptStateNamesFollowRenamesAndReusedPids) {
   EXPECT_EQ(shown.value(5001), QStringLiteral("/usr/bin/other|other"));
 }
 
+// A process's control group file is read with its other files in the scan that finds it, and
+// only then: a process met again is not read for it, one that took a freed pid is.
+TEST(ProcessScanner, ControlGroupsAreReadForNewProcessesOnly) {
+  const CannedCopy canned;
+  ASSERT_TRUE(canned.dir.isValid());
+  const std::string cups = "0::/system.slice/cups.service\n";
+  canned.write("proc/812/cgroup", cups);
+  canned.write("proc/4242/cgroup", "12:name=systemd:/user.slice\n0::/\n");
+  qint64 clockMs = 0;
+  ProcessScanner::State state([&] { return clockMs; });
+  PSSampler::History history;
+  ProcessScanner::Result result = ProcessScanner::scan(canned.root, history, state);
+  EXPECT_EQ(result.controlGroups.value(812), QString::fromStdString(cups));
+  EXPECT_EQ(result.controlGroups.value(4242), QStringLiteral("12:name=systemd:/user.slice\n0::/\n"));
+  EXPECT_FALSE(result.controlGroups.contains(5000));  // no such file
+
+  clockMs += 1000;
+  result = ProcessScanner::scan(canned.root, history, state);
+  EXPECT_TRUE(result.controlGroups.isEmpty());
+
+  // Another process on 812: a later start.
+  clockMs += 1000;
+  canned.write("proc/812/stat", "812 (cupsd) S 1 812 812 0 -1 4194560 100 0 0 0 250 50 0 0 20 -5 3 0 9000 "
+                                "10000000 512 0 0 0 0 0 0 0\n");
+  canned.write("proc/812/cgroup", "0::/system.slice/other.service\n");
+  result = ProcessScanner::scan(canned.root, history, state);
+  EXPECT_EQ(result.controlGroups.keys(), QList<qint32>{812});
+  EXPECT_EQ(result.controlGroups.value(812), QStringLiteral("0::/system.slice/other.service\n"));
+}
+
 // Where nothing moves, a rescan walks no descriptor table; a process that execs is walked again,
 // alone; the full walk reads every table again.
 TEST(ProcessScanner, KeptStateWalksOnlyTheTablesThatMayHaveChanged) {

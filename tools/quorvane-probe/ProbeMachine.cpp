@@ -33,7 +33,7 @@ ProbeMachine probeMachine() {
   // file and drop-ins.
   QList<LaunchJobLookup::Process> processes;
   for (const ProcessEntry& process : std::as_const(machine.scan.processes))
-    processes << LaunchJobLookup::Process{process.pid, process.uid};
+    processes << LaunchJobLookup::Process{process.pid, process.uid, std::nullopt};
   const QHash<qint32, LaunchJobInfo> jobs = LaunchJobLookup::jobs(LaunchOriginResolver::shared(), processes);
   machine.managerStalled = LaunchJobLookup::managerStalled();
   machine.findings = TriageRules::evaluate(machine.scan.processes, machine.ports, jobs,
