@@ -35,7 +35,7 @@ class ProcessDir {
   std::optional<ImageIdentity> imageIdentity();
   std::optional<QString> firstArgument();
   // "cgroup" as it reads (its first 64 KiB).
-  std::optional<QString> controlGroup();
+  std::optional<QByteArray> controlGroup();
   std::optional<QList<FdInfo>> fileDescriptors();
   // Whether the descriptor table could be read, without reading it.
   bool descriptorsReadable();

@@ -102,6 +102,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   // The entries are built in place and finished once the CPU history has advanced.
   result.processes.reserve(entries.size());
   qsizetype walks = 0;
+  QHash<QByteArray, QString> groupTexts;
   QList<qsizetype> passed;  // entries of the processes a full walk passed over
   auto place = [&](ProcessEntry& entry, const State::Known& k) {
     entry.isAccessible = k.accessible;
@@ -197,7 +198,12 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         next.image = sameImage ? before->image : dir->imageIdentity();
         next.argv0 = dir->firstArgument();
         if (!seen)
-          if (auto group = dir->controlGroup()) result.controlGroups.insert(pid, *std::move(group));
+          if (const auto group = dir->controlGroup()) {
+            // Most processes share their group with others: one copy of each text.
+            auto text = groupTexts.constFind(*group);
+            if (text == groupTexts.cend()) text = groupTexts.insert(*group, QString::fromUtf8(*group));
+            result.controlGroups.insert(pid, *text);
+          }
       } else {
         next.path = before->path;
         next.deleted = before->deleted;

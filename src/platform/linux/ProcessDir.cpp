@@ -132,11 +132,11 @@ std::optional<QString> ProcessDir::firstArgument() {
   return QString::fromUtf8(end < 0 ? *text : text->first(end));
 }
 
-std::optional<QString> ProcessDir::controlGroup() {
+std::optional<QByteArray> ProcessDir::controlGroup() {
   constexpr qsizetype kMaxBytes = 64 << 10;
   const auto text = read("cgroup");
   if (!text) return std::nullopt;
-  return QString::fromUtf8(text->first(std::min(text->size(), kMaxBytes)));
+  return text->first(std::min(text->size(), kMaxBytes)).toByteArray();
 }
 
 std::optional<QList<FdInfo>> ProcessDir::fileDescriptors() {
