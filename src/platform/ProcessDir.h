@@ -34,6 +34,8 @@ class ProcessDir {
   // The image /proc/<pid>/exe leads to, with the root and mount namespace the process sees.
   std::optional<ImageIdentity> imageIdentity();
   std::optional<QString> firstArgument();
+  // "cgroup" as it reads (its first 64 KiB).
+  std::optional<QByteArray> controlGroup();
   std::optional<QList<FdInfo>> fileDescriptors();
   // Whether the descriptor table could be read, without reading it.
   bool descriptorsReadable();

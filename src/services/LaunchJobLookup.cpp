@@ -327,7 +327,8 @@ QHash<qint32, LaunchJobInfo> jobs(LaunchOriginResolver& resolver, const QList<Pr
   QList<Located> located;
   QHash<QString, QSet<QString>> unitsByManager;
   for (const Process& process : processes) {
-    const auto group = resolver.controlGroup(process.pid);
+    const auto group = process.controlGroup ? LaunchOriginResolver::parseControlGroup(*process.controlGroup)
+                                            : resolver.controlGroup(process.pid);
     if (!group) continue;
     const auto ref = resolver.job(*group);
     if (!ref) continue;
@@ -380,7 +381,7 @@ QHash<qint32, LaunchJobInfo> jobs(LaunchOriginResolver& resolver, const QList<Pr
 }
 
 std::optional<LaunchJobInfo> job(LaunchOriginResolver& resolver, qint32 pid, quint32 uid) {
-  const QHash<qint32, LaunchJobInfo> found = jobs(resolver, {Process{pid, uid}});
+  const QHash<qint32, LaunchJobInfo> found = jobs(resolver, {Process{pid, uid, std::nullopt}});
   const auto it = found.constFind(pid);
   if (it == found.cend()) return std::nullopt;
   return *it;

@@ -21,6 +21,8 @@ namespace LaunchJobLookup {
 struct Process {
   qint32 pid = 0;
   quint32 uid = 0;
+  // Its control group file as already read; read from its folder when none.
+  std::optional<QString> controlGroup;
 };
 
 // The jobs of the processes, by pid; a process that no unit or autostart entry starts has none.

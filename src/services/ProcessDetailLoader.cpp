@@ -125,7 +125,10 @@ ProcessDetail load(const ProcessEntry& entry, const std::optional<QString>& pare
     detail.workingDirectory = LibProc::workingDirectory(pid, root);
   }
 
-  detail.signature = pid == 0 ? SignatureInfo::unknown() : CodeSignatureReader::read(pid, entry.path);
+  // The image as the tree being read has it: a canned tree's pid may be a live process's too.
+  CodeSignatureReader::Roots roots;
+  roots.proc = root.proc;
+  detail.signature = pid == 0 ? SignatureInfo::unknown() : CodeSignatureReader::read(pid, entry.path, roots);
   detail.launchOrigin = launchOrigin(entry, parentName, resolver);
   detail.bundle = bundleInfo(entry, root, AppResolver::shared());
   return detail;

@@ -72,15 +72,25 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   // The users whose processes may hold a socket that no known process holds and that was not
   // already left so: since the last scan, or in a full walk since the last full walk. A socket no
   // process here can be found holding (the kernel's own, another namespace's) costs no walk twice.
-  QSet<quint32> unplacedUsers;
+  // Each such user's sockets are looked for until every one is found: the processes met after
+  // that are walked no sooner than they would be had none been left over.
+  QHash<quint32, QSet<quint64>> unplacedUsers;
   if (!complete) {
     const QSet<quint64>& left = full ? state.m_unplacedAtFull : state.m_unplaced;
     QSet<quint64> held;
     for (const State::Known& known : std::as_const(state.m_known))
       for (const FdInfo& fd : known.socketFds) held.insert(fd.inode);
     for (auto it = socketTable.cbegin(); it != socketTable.cend(); ++it)
-      if (!held.contains(it.key()) && !left.contains(it.key())) unplacedUsers.insert(socketOwners.value(it.key()));
+      if (!held.contains(it.key()) && !left.contains(it.key())) unplacedUsers[socketOwners.value(it.key())].insert(it.key());
   }
+  auto found = [&](const QList<FdInfo>& sockets) {
+    for (const FdInfo& fd : sockets) {
+      const auto user = unplacedUsers.find(socketOwners.value(fd.inode));
+      if (user == unplacedUsers.end()) continue;
+      user->remove(fd.inode);
+      if (user->isEmpty()) unplacedUsers.erase(user);
+    }
+  };
 
   Result result;
   // What is known is updated in place, each process marked with this scan; the rest are dropped
@@ -92,6 +102,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
   // The entries are built in place and finished once the CPU history has advanced.
   result.processes.reserve(entries.size());
   qsizetype walks = 0;
+  QHash<QByteArray, QString> groupTexts;
   QList<qsizetype> passed;  // entries of the processes a full walk passed over
   auto place = [&](ProcessEntry& entry, const State::Known& k) {
     entry.isAccessible = k.accessible;
@@ -186,6 +197,13 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         const bool sameImage = seen && !execed && next.path == before->path && next.deleted == before->deleted;
         next.image = sameImage ? before->image : dir->imageIdentity();
         next.argv0 = dir->firstArgument();
+        if (!seen)
+          if (const auto group = dir->controlGroup()) {
+            // Most processes share their group with others: one copy of each text.
+            auto text = groupTexts.constFind(*group);
+            if (text == groupTexts.cend()) text = groupTexts.insert(*group, QString::fromUtf8(*group));
+            result.controlGroups.insert(pid, *text);
+          }
       } else {
         next.path = before->path;
         next.deleted = before->deleted;
@@ -217,6 +235,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         if (fds)
           for (const FdInfo& fd : *fds)
             if (fd.kind == FdKind::socket) next.socketFds.append(fd);
+        found(next.socketFds);
       } else if (deferred) {
         next.accessible = pid == 0 || dir->descriptorsReadable();
         next.walked = pid == 0;

@@ -39,6 +39,9 @@ struct Result {
   // Listening sockets no listed process was seen holding, in the table's order by inode.
   QList<HiddenSocket> hiddenSockets;
   QSet<qint32> deletedExecutables;  // pids whose executable was replaced or removed since it started
+  // The control group file of each process new to this scan, read with its other files: what
+  // its launch job is looked up by, without finding its folder a second time.
+  QHash<qint32, QString> controlGroups;
   qint64 threads = 0;  // the threads of the listed processes (kernel threads are none of them)
 
   bool operator==(const Result&) const = default;
@@ -50,7 +53,7 @@ struct Result {
 // memory since costs one read of its stat line. A process's descriptors are walked when it has
 // lived to the scan after the one that found it (most processes of a build are gone by then),
 // when it is exec'd, when it ran (or appeared) while a socket of its uid belongs to no known
-// process, and in every scan at least kFullWalkMs after the previous full walk (a descriptor
+// process and no process walked before it in this scan was found holding that socket, and in every scan at least kFullWalkMs after the previous full walk (a descriptor
 // passed between processes shows up by then). A full walk passes over a process that did not run,
 // whose descriptor count and owner are what they were at its last walk and whose user holds no
 // socket newly left without a process; every kCompleteWalkMs a walk passes over nothing. TCP

@@ -40,7 +40,7 @@ std::shared_ptr<Notifier> sharedNotifier() { return std::shared_ptr<Notifier>(&N
 
 ScanResult ScanResult::of(ProcessScanner::Result&& scan) {
   return ScanResult{std::move(scan.processes), std::move(scan.sockets), std::move(scan.deletedExecutables),
-                    scan.threads, std::move(scan.hiddenSockets)};
+                    scan.threads, std::move(scan.hiddenSockets), std::move(scan.controlGroups)};
 }
 
 ProcessListServices ProcessListServices::live() {
@@ -82,10 +82,14 @@ ProcessListServices ProcessListServices::live() {
   s.jobForProcess = [](const ProcessEntry& entry) -> std::optional<LaunchJobInfo> {
     return LaunchJobLookup::job(LaunchOriginResolver::shared(), entry.pid, entry.uid);
   };
-  s.jobsForProcesses = [](const QList<ProcessEntry>& entries) {
+  s.jobsForProcesses = [](const QList<ProcessEntry>& entries, const QHash<qint32, QString>& controlGroups) {
     QList<LaunchJobLookup::Process> processes;
     processes.reserve(entries.size());
-    for (const ProcessEntry& entry : entries) processes << LaunchJobLookup::Process{entry.pid, entry.uid};
+    for (const ProcessEntry& entry : entries) {
+      const auto group = controlGroups.constFind(entry.pid);
+      processes << LaunchJobLookup::Process{
+          entry.pid, entry.uid, group != controlGroups.cend() ? std::optional<QString>(*group) : std::nullopt};
+    }
     return LaunchJobLookup::jobs(LaunchOriginResolver::shared(), processes);
   };
   s.applicationOf = [](const ProcessEntry& entry) { return AppResolver::shared().of(entry); };

@@ -42,6 +42,7 @@ struct ScanResult {
   QSet<qint32> replacedExecutables;  // pids whose running image is no longer the file at their path
   qint64 threads = 0;                 // the threads of the listed processes
   QList<HiddenSocket> hiddenSockets;  // sockets no listed process was seen holding
+  QHash<qint32, QString> controlGroups;  // of processes new to the scan, by pid; others are read when asked for
 
   // What a scan of the machine found.
   static ScanResult of(ProcessScanner::Result&& scan);
@@ -99,9 +100,12 @@ struct ProcessListServices {
   // did not bring. The service unit a process belongs to (from its control group), when a
   // manager started it; the date of a unit's definition file.
   std::function<std::optional<LaunchJobInfo>(const ProcessEntry& entry)> jobForProcess;
-  // The same for many processes at once, by pid (each manager asked once for them all); when unset, jobForProcess
-  // is asked for each.
-  std::function<QHash<qint32, LaunchJobInfo>(const QList<ProcessEntry>& entries)> jobsForProcesses;
+  // The same for many processes at once, by pid (each manager asked once for them all), with the
+  // control group files the scan read, by pid (the others are read here); when unset,
+  // jobForProcess is asked for each.
+  std::function<QHash<qint32, LaunchJobInfo>(const QList<ProcessEntry>& entries,
+                                             const QHash<qint32, QString>& controlGroups)>
+      jobsForProcesses;
   // The application a process belongs to (its desktop unit, its application folder); none
   // groups it by name. Run on the GUI thread, once per process, while grouped.
   std::function<std::optional<AppRef>(const ProcessEntry& entry)> applicationOf;

@@ -64,7 +64,7 @@ std::optional<LaunchJobInfo> dated(std::optional<LaunchJobInfo> job, DefinitionD
 std::optional<LaunchJobInfo> resolveJob(const ProcessEntry& entry, DefinitionDates& dates,
                                         const ProcessListServices& services) {
   if (services.jobsForProcesses) {
-    const QHash<qint32, LaunchJobInfo> found = services.jobsForProcesses({entry});
+    const QHash<qint32, LaunchJobInfo> found = services.jobsForProcesses({entry}, {});
     const auto it = found.constFind(entry.pid);
     return dated(it == found.cend() ? std::nullopt : std::optional<LaunchJobInfo>(*it), dates, services);
   }
@@ -101,7 +101,7 @@ RefreshPrepared prepare(ScanResult& scan, RefreshBasis basis, const ProcessListS
       fresh << entry;
     }
     const QHash<qint32, LaunchJobInfo> found = fresh.isEmpty() ? QHash<qint32, LaunchJobInfo>()
-                                                               : services.jobsForProcesses(fresh);
+                                                               : services.jobsForProcesses(fresh, scan.controlGroups);
     for (const ProcessEntry& entry : std::as_const(fresh)) {
       const auto it = found.constFind(entry.pid);
       out.jobs.insert(entry.identity(), dated(it == found.cend() ? std::nullopt : std::optional<LaunchJobInfo>(*it),

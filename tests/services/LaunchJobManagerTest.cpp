@@ -70,7 +70,8 @@ TEST(LaunchJobManager, DatesEveryFileTheManagerReadAndJudgesWhatTheUnitRuns) {
   }
   LaunchOriginResolver resolver(LaunchFolders::standard(manager->configHome(), machine.path()));
   QList<LaunchJobLookup::Process> processes;
-  for (const qint32 pid : std::as_const(pids)) processes << LaunchJobLookup::Process{pid, static_cast<quint32>(::getuid())};
+  for (const qint32 pid : std::as_const(pids))
+    processes << LaunchJobLookup::Process{pid, static_cast<quint32>(::getuid()), std::nullopt};
   const QHash<qint32, LaunchJobInfo> jobs = LaunchJobLookup::jobs(resolver, processes);
   for (auto it = pids.cbegin(); it != pids.cend(); ++it)
     if (!jobs.contains(*it) || jobs.value(*it).label != it.key())

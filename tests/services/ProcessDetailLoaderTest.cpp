@@ -279,8 +279,9 @@ TEST(ProcessDetailLoaderTest, CannedProcessTree) {
   EXPECT_EQ(thread.threadCount, 1);
   EXPECT_EQ(thread.launchOrigin, Origin::parent(QStringLiteral("kthreadd"), 2));
 
-  // A vanished process and the kernel (pid 0): every part absent, never a crash.
-  for (const qint32 pid : {0, 4242}) {
+  // A vanished process and the kernel (pid 0): every part absent, never a crash. So too for a pid
+  // the tree lacks though a live process holds it (this test's own): nothing is read from it.
+  for (const qint32 pid : {0, 4242, qint32(::getpid())}) {
     const ProcessDetail gone = ProcessDetailLoader::load(entry(pid, 0), {}, root, resolver);
     EXPECT_EQ(gone.pid, pid);
     EXPECT_FALSE(gone.arguments || gone.environment || gone.sockets || gone.openFiles || gone.workingDirectory ||

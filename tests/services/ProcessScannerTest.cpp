@@ -285,6 +285,36 @@ TEST(ProcessScanner, KeptStateNamesFollowRenamesAndReusedPids) {
   EXPECT_EQ(shown.value(5001), QStringLiteral("/usr/bin/other|other"));
 }
 
+// A process's control group file is read with its other files in the scan that finds it, and
+// only then: a process met again is not read for it, one that took a freed pid is.
+TEST(ProcessScanner, ControlGroupsAreReadForNewProcessesOnly) {
+  const CannedCopy canned;
+  ASSERT_TRUE(canned.dir.isValid());
+  const std::string cups = "0::/system.slice/cups.service\n";
+  canned.write("proc/812/cgroup", cups);
+  canned.write("proc/4242/cgroup", "12:name=systemd:/user.slice\n0::/\n");
+  qint64 clockMs = 0;
+  ProcessScanner::State state([&] { return clockMs; });
+  PSSampler::History history;
+  ProcessScanner::Result result = ProcessScanner::scan(canned.root, history, state);
+  EXPECT_EQ(result.controlGroups.value(812), QString::fromStdString(cups));
+  EXPECT_EQ(result.controlGroups.value(4242), QStringLiteral("12:name=systemd:/user.slice\n0::/\n"));
+  EXPECT_FALSE(result.controlGroups.contains(5000));  // no such file
+
+  clockMs += 1000;
+  result = ProcessScanner::scan(canned.root, history, state);
+  EXPECT_TRUE(result.controlGroups.isEmpty());
+
+  // Another process on 812: a later start.
+  clockMs += 1000;
+  canned.write("proc/812/stat", "812 (cupsd) S 1 812 812 0 -1 4194560 100 0 0 0 250 50 0 0 20 -5 3 0 9000 "
+                                "10000000 512 0 0 0 0 0 0 0\n");
+  canned.write("proc/812/cgroup", "0::/system.slice/other.service\n");
+  result = ProcessScanner::scan(canned.root, history, state);
+  EXPECT_EQ(result.controlGroups.keys(), QList<qint32>{812});
+  EXPECT_EQ(result.controlGroups.value(812), QStringLiteral("0::/system.slice/other.service\n"));
+}
+
 // Where nothing moves, a rescan walks no descriptor table; a process that execs is walked again,
 // alone; the full walk reads every table again.
 TEST(ProcessScanner, KeptStateWalksOnlyTheTablesThatMayHaveChanged) {
@@ -362,6 +392,24 @@ TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
          spawn(4301, "server", "socket:[1099]");
        },
        1},
+      {"a listener no one held and its holder, then a process after it: the later one waits",
+       [&] {
+         std::ofstream(copy / "proc/net/tcp", std::ios::app)
+             << "   4: 0100007F:2329 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1100 1 "
+                "0000000000000000 100 0 0 10 0\n";
+         spawn(4302, "second", "socket:[1100]");
+         spawn(4303, "after", "/dev/null");
+       },
+       1},
+      {"the one that waited is walked; a listener no one held behind a process without it: both walked",
+       [&] {
+         std::ofstream(copy / "proc/net/tcp", std::ios::app)
+             << "   5: 0100007F:232A 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1101 1 "
+                "0000000000000000 100 0 0 10 0\n";
+         spawn(4304, "before", "/dev/null");
+         spawn(4305, "third", "socket:[1101]");
+       },
+       3},
   };
   ProcessScanner::Result result;
   for (const Step& step : steps) {
@@ -375,8 +423,10 @@ TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
     EXPECT_EQ(late.name, QStringLiteral("cupsd"));
     EXPECT_TRUE(late.isAccessible);
   }
-  // The listener of the last step was found in the scan that found its process.
+  // Each listener was found in the scan that found its process.
   EXPECT_TRUE(entry(result, 4301).listeningPorts.contains(ListeningPort{QStringLiteral("TCP"), 9000}));
+  EXPECT_TRUE(entry(result, 4302).listeningPorts.contains(ListeningPort{QStringLiteral("TCP"), 9001}));
+  EXPECT_TRUE(entry(result, 4305).listeningPorts.contains(ListeningPort{QStringLiteral("TCP"), 9002}));
 
   // Resident memory read again when stat's count moves, though the process did not run.
   write("proc/4242/statm", "12207 2400 540 212 0 1100 0\n");

@@ -76,7 +76,7 @@ TEST(StalledManager, ListingsAndLookupsEndAndSaySo) {
 
       // A process's unit comes from its control group and the folders.
       const QHash<qint32, LaunchJobInfo> jobs =
-          LaunchJobLookup::jobs(resolver, {{qint32(pid), static_cast<quint32>(::getuid())}});
+          LaunchJobLookup::jobs(resolver, {{qint32(pid), static_cast<quint32>(::getuid()), std::nullopt}});
       ASSERT_TRUE(jobs.contains(qint32(pid)));
       EXPECT_EQ(jobs.value(qint32(pid)).label, unit);
       EXPECT_EQ(jobs.value(qint32(pid)).plistPath, manager->unitFolder() + QLatin1Char('/') + unit);

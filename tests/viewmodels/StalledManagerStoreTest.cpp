@@ -38,9 +38,13 @@ TEST(StoreStalledManager, NewProcessesAreListedAndTheirUnitsFoundFromTheFolders)
   h.store = std::make_unique<ProcessListViewModel>([&] {
     ProcessListServices s = h.services();
     s.scan = live.scan;
-    s.jobsForProcesses = [&resolver](const QList<ProcessEntry>& entries) {
+    s.jobsForProcesses = [&resolver](const QList<ProcessEntry>& entries, const QHash<qint32, QString>& groups) {
       QList<LaunchJobLookup::Process> processes;
-      for (const ProcessEntry& e : entries) processes << LaunchJobLookup::Process{e.pid, e.uid};
+      for (const ProcessEntry& e : entries) {
+        const auto group = groups.constFind(e.pid);
+        processes << LaunchJobLookup::Process{e.pid, e.uid,
+                                              group != groups.cend() ? std::optional<QString>(*group) : std::nullopt};
+      }
       return LaunchJobLookup::jobs(resolver, processes);
     };
     s.uid = static_cast<quint32>(::getuid());
@@ -58,7 +62,7 @@ TEST(StoreStalledManager, NewProcessesAreListedAndTheirUnitsFoundFromTheFolders)
   }
   // No connection was handed to Qt that the silent socket would hold, with every other D-Bus use behind it.
   EXPECT_FALSE(SystemdManager::connectionPending());
-  const auto job = LaunchJobLookup::jobs(resolver, {{qint32(shell), static_cast<quint32>(::getuid())}});
+  const auto job = LaunchJobLookup::jobs(resolver, {{qint32(shell), static_cast<quint32>(::getuid()), std::nullopt}});
   if (!job.contains(qint32(shell))) GTEST_SKIP() << "the unit's process is not under a user@ control group here";
   EXPECT_EQ(job.value(qint32(shell)).plistPath, manager->unitFolder() + QStringLiteral("/spawner.service"));
   EXPECT_TRUE(LaunchJobLookup::managerStalled());

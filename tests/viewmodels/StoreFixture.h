@@ -204,7 +204,7 @@ struct StoreHarness {
 
   void setScan(QList<ProcessEntry> processes, QHash<qint32, QList<SocketInfo>> sockets = {}) {
     std::lock_guard lock(machine->mutex);
-    machine->next = ScanResult{std::move(processes), std::move(sockets), {}, 0, {}};
+    machine->next = ScanResult{std::move(processes), std::move(sockets), {}, 0, {}, {}};
   }
 
   // One refresh, waited for, with its signature batch and all it started after.

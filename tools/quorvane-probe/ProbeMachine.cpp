@@ -34,7 +34,7 @@ ProbeMachine probeMachine(const std::function<void()>& managerStalled) {
   // manager that does not answer is waited for alongside the signatures, and said as soon as it is known.
   QList<LaunchJobLookup::Process> processes;
   for (const ProcessEntry& process : std::as_const(machine.scan.processes))
-    processes << LaunchJobLookup::Process{process.pid, process.uid};
+    processes << LaunchJobLookup::Process{process.pid, process.uid, std::nullopt};
   QFuture<QHash<qint32, LaunchJobInfo>> jobs = QtConcurrent::run(
       [processes] { return LaunchJobLookup::jobs(LaunchOriginResolver::shared(), processes); });
   // The signatures the window's store reads: the image each process runs, judged in its own root, once per image

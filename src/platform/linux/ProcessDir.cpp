@@ -132,6 +132,13 @@ std::optional<QString> ProcessDir::firstArgument() {
   return QString::fromUtf8(end < 0 ? *text : text->first(end));
 }
 
+std::optional<QByteArray> ProcessDir::controlGroup() {
+  constexpr qsizetype kMaxBytes = 64 << 10;
+  const auto text = read("cgroup");
+  if (!text) return std::nullopt;
+  return text->first(std::min(text->size(), kMaxBytes)).toByteArray();
+}
+
 std::optional<QList<FdInfo>> ProcessDir::fileDescriptors() {
   if (m_fd < 0) return std::nullopt;
   const int dirFd = ::openat(m_fd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 
 // A table model over finished rows that a view hands in whole. Each apply is a diff by stable
@@ -108,18 +109,18 @@ class DiffingTableModel : public QAbstractTableModel {
       m_indexStale = true;
     }
 
-    QList<Row> added;
-    QStringList addedIds;
-    for (int i = 0; i < rows.size(); ++i) {
-      if (kept[i]) continue;
-      added.append(rows[i]);
-      addedIds.append(newIds[i]);
-    }
-    if (!added.isEmpty()) {
+    // The new rows are copied once, straight to the end, into room made for all of them.
+    const auto added = qsizetype(std::count(kept.cbegin(), kept.cend(), false));
+    if (added > 0) {
       const int first = int(m_rows.size());
-      this->beginInsertRows({}, first, first + int(added.size()) - 1);
-      m_rows.append(added);
-      m_ids.append(addedIds);
+      this->beginInsertRows({}, first, first + int(added) - 1);
+      m_rows.reserve(m_rows.size() + added);
+      m_ids.reserve(m_ids.size() + added);
+      for (int i = 0; i < rows.size(); ++i) {
+        if (kept[i]) continue;
+        m_rows.append(rows[i]);
+        m_ids.append(newIds[i]);
+      }
       m_indexStale = true;
       this->endInsertRows();
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPaintEvent>
@@ -34,6 +35,24 @@ QString bytes(quint64 value) {
 QString count(quint64 value) {
   const QString text = Format::count(value);
   return text.isEmpty() ? QString::number(value) : text;
+}
+
+struct WidthKey {
+  QFont font;
+  QString text;
+  bool operator==(const WidthKey&) const = default;
+};
+size_t qHash(const WidthKey& key, size_t seed = 0) { return qHashMulti(seed, key.font, key.text); }
+
+// The width of a text in a font, remembered: the labels never change and the figures repeat, and
+// shaping them again at every refresh was most of the work of laying the row out. GUI thread only.
+qreal advance(const QFont& font, const QString& text) {
+  // Never destroyed: its fonts would outlive the application object that their engines belong to.
+  static auto* widths = new QHash<WidthKey, qreal>;
+  WidthKey key{font, text};
+  if (const auto it = widths->constFind(key); it != widths->cend()) return *it;
+  if (widths->size() >= 512) widths->clear();  // figures that keep changing
+  return *widths->insert(std::move(key), QFontMetricsF(font).horizontalAdvance(text));
 }
 
 QFont caps() {
@@ -333,11 +352,10 @@ int StatsFooterView::shownColumnCount(int footerWidth, const QList<int>& widths)
 
 int StatsFooterView::columnWidth(const Column& column) {
   // Each label and its figure whole: the column grows rather than cutting "Load Average".
-  const QFontMetricsF label(Fonts::system(11.5));
-  const QFontMetricsF value(Fonts::monospaced(11.5));
+  const QFont label = Fonts::system(11.5);
+  const QFont value = Fonts::monospaced(11.5);
   qreal widest = 0;
-  for (const Row& row : column)
-    widest = std::max(widest, label.horizontalAdvance(row.label) + 12 + value.horizontalAdvance(row.value));
+  for (const Row& row : column) widest = std::max(widest, advance(label, row.label) + 12 + advance(value, row.value));
   return std::max(kRowWidth, qCeil(widest) + 2);
 }
 
