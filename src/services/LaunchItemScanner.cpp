@@ -477,14 +477,10 @@ void LaunchChanges::merge(const LaunchChanges& later) {
   definitions = definitions || later.definitions;
 }
 
-QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) {
-  const bool generator = AutostartState::generatorInstalled();
-  const Environment env = environment();
-  QList<LaunchItem> merged;
-  merged.reserve(items.size());
-  QList<LaunchItem> all = items;
-  all << state.extra;
-  for (LaunchItem item : all) {
+LaunchItem mergeItem(LaunchItem item, const LiveState& state, const MergeContext& context) {
+  const Environment& env = context.env;
+  const bool generator = context.generator;
+  {
     const bool daemon = item.kind == LaunchItemKind::daemon;
     const auto& jobs = daemon ? state.system : state.user;
     const auto job = jobs.constFind(item.unitName());
@@ -546,8 +542,18 @@ QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) 
     if (item.isAutostart() && item.isLoaded && item.pid)
       if (const auto image = state.desktopAppImages.constFind(*item.pid); image != state.desktopAppImages.cend())
         item.program = *image;
-    merged.append(item);
   }
+  return item;
+}
+
+MergeContext MergeContext::current() { return MergeContext{environment(), AutostartState::generatorInstalled()}; }
+
+QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state) {
+  const MergeContext context = MergeContext::current();
+  QList<LaunchItem> merged;
+  merged.reserve(items.size() + state.extra.size());
+  for (const LaunchItem& item : items) merged.append(mergeItem(item, state, context));
+  for (const LaunchItem& item : state.extra) merged.append(mergeItem(item, state, context));
   return merged;
 }
 
