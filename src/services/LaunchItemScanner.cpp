@@ -133,6 +133,7 @@ QList<LaunchItem> definitions() {
   const Environment env = environment();
   const DefinitionFiles::Scan scan = DefinitionFiles::scan(env.folders.folders);
   QList<LaunchItem> items;
+  items.reserve(scan.units.size());  // thousands of large items are not moved again at each growth
   for (const DefinitionFiles::Unit& unit : scan.units) {
     if (unit.folder.autostart)
       items.append(itemFromEntry(unit, env));
