@@ -25,6 +25,9 @@
 #     13.9 % (15-18 ListUnitsByPatterns, 30-36 GetAll, no Ping). On the machine gone quiet (load 3) the manager needs
 #     only 3.1-3.4 % and the view 3.3-4.3 %: most of the view's cost is then the rescan of the 10,000 unit files every
 #     30 s and the merge of every item at each refresh, which the open view pays with nothing changing (2.4-4.3 %).
+#   With only the items whose answer changed merged again, in place (load 4-6): the view 2.2, 2.0 and 2.9 %, the
+#     manager 4.2, 4.4 and 6.1 %; with nothing changing 1.7 %. What remains is mostly the 30-s rescan of every file
+#     (about half the view's samples, a fifth of them reading the files) and the live update's pass over every unit.
 set -euo pipefail
 build=$(cd "${1:?usage: compare-launch.sh BUILD_DIR [N]}" && pwd)
 n=${2:-1000}

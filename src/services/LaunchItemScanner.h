@@ -167,5 +167,13 @@ LiveState liveState(const QList<LaunchItem>& items);
 LiveState liveState(const QList<LaunchItem>& items, const LiveState& previous, const LaunchChanges& changes);
 // The items in the same order with their live fields taken from the state.
 QList<LaunchItem> merge(const QList<LaunchItem>& items, const LiveState& state);
+// What the merge of every item reads besides the item and the state, read once per merge.
+struct MergeContext {
+  Environment env;
+  bool generator = false;  // the desktop's autostart generator is installed
+  static MergeContext current();
+};
+// One item (a definition or one of the state's extra units) with its live fields taken from the state.
+LaunchItem mergeItem(LaunchItem item, const LiveState& state, const MergeContext& context);
 
 }  // namespace LaunchItemScanner

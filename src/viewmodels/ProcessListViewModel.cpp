@@ -123,6 +123,7 @@ void ProcessListViewModel::setFindings(const QList<Finding>& value) {
 }
 
 void ProcessListViewModel::setLaunchItems(const QList<LaunchItem>& value) {
+  m_launchItemsMerged = false;  // not the merge of the last answer: the next one merges every item
   assign(m_launchItems, value, &ProcessListViewModel::launchItemsChanged);
 }
 

@@ -335,7 +335,13 @@ class ProcessListViewModel : public QObject {
   // The watch while the Launch view is shown, none otherwise.
   void watchLaunch();
   void resolveLaunchSignatures();
-  QList<LaunchItem> withCachedSignatures(QList<LaunchItem> items) const;
+  // Whether any item's signature changed; only those are written.
+  bool applyCachedSignatures(QList<LaunchItem>& items) const;
+  void applyCachedSignatures(LaunchItem& item) const;
+  // The manager's latest answer merged into the items, touching only those whose answer or definition changed.
+  void mergeLaunchItems(const QList<LaunchItem>& definitions, const LaunchItemScanner::LiveState& state,
+                        const QList<LaunchItem>& lastDefinitions,
+                        const std::optional<LaunchItemScanner::LiveState>& lastState);
   template <typename Row>
   QList<Row> searched(const QList<Row>& rows) const;
 
@@ -466,6 +472,8 @@ class ProcessListViewModel : public QObject {
   bool m_launchChangesPending = false;  // a change told while a refresh ran
   std::unique_ptr<LaunchManagerWatch> m_launchWatch;
   std::optional<LaunchItemScanner::LiveState> m_launchLive;  // the last answer, kept for the next change
+  quint64 m_launchSignatureGeneration = 0;  // that of the signatures the launch items carry
+  bool m_launchItemsMerged = false;          // the items are the merge of m_launchDefinitions and m_launchLive
   std::function<void()> m_pendingLaunchDone;
   bool m_baselineDone = false;  // the first complete rebuild is never notified
   bool m_firstScanDone = false;

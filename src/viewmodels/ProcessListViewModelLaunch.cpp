@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 
 #include "models/LaunchActionWords.h"
+#include "services/LaunchMergeUpdate.h"
 #include "platform/Guarded.h"
 #include "viewmodels/BackgroundPools.h"
 
@@ -78,13 +79,28 @@ void ProcessListViewModel::performLaunchAction(LaunchItemAction action, const La
   }));
 }
 
-QList<LaunchItem> ProcessListViewModel::withCachedSignatures(QList<LaunchItem> items) const {
-  for (LaunchItem& item : items) {
-    if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = cachedSignature(*item.program);
-    for (LaunchCode& code : item.otherCode)
-      if (code.path.startsWith(QLatin1Char('/'))) code.signature = cachedSignature(code.path);
+void ProcessListViewModel::applyCachedSignatures(LaunchItem& item) const {
+  if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = cachedSignature(*item.program);
+  for (LaunchCode& code : item.otherCode)
+    if (code.path.startsWith(QLatin1Char('/'))) code.signature = cachedSignature(code.path);
+}
+
+bool ProcessListViewModel::applyCachedSignatures(QList<LaunchItem>& items) const {
+  const auto current = [this](const LaunchItem& item) {
+    if (item.program && item.program->startsWith(QLatin1Char('/')) && item.signature != cachedSignature(*item.program))
+      return false;
+    return std::all_of(item.otherCode.cbegin(), item.otherCode.cend(), [this](const LaunchCode& code) {
+      return !code.path.startsWith(QLatin1Char('/')) || code.signature == cachedSignature(code.path);
+    });
+  };
+  // Only an item whose signature changed is written, so an unchanged list is not copied.
+  bool changed = false;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    if (current(std::as_const(items).at(i))) continue;
+    applyCachedSignatures(items[i]);
+    changed = true;
   }
-  return items;
+  return changed;
 }
 
 void ProcessListViewModel::refreshLaunchItems(bool force, std::function<void()> done) {
@@ -144,19 +160,19 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
                     })
       .then(QCoreApplication::instance(), guarded(this, [this, rescan, done = std::move(done)](
                       const std::pair<QList<LaunchItem>, LaunchItemScanner::LiveState>& result) {
+        const QList<LaunchItem> lastDefinitions = m_launchDefinitions;
+        const std::optional<LaunchItemScanner::LiveState> lastLive = std::exchange(m_launchLive, result.second);
         if (rescan) {
           m_launchDefinitions = result.first;
           m_launchDefinitionsAt = m_services.steadyMs();
         }
-        m_launchLive = result.second;
-        QList<LaunchItem> merged = LaunchItemScanner::merge(result.first, result.second);
         const QString note = managerNote(result.second);
         if (note != m_launchManagerNote) {
           m_launchManagerNote = note;
           Q_EMIT launchManagerAnsweredChanged();
         }
         assign(m_launchManagerAnswered, result.second.anyAnswered(), &ProcessListViewModel::launchManagerAnsweredChanged);
-        setLaunchItems(withCachedSignatures(merged));
+        mergeLaunchItems(result.first, result.second, lastDefinitions, lastLive);
         resolveLaunchSignatures();
         m_isRefreshingLaunch = false;
         if (done) done();
@@ -172,6 +188,27 @@ void ProcessListViewModel::runLaunchRefresh(bool force, std::function<void()> do
       }));
 }
 
+void ProcessListViewModel::mergeLaunchItems(const QList<LaunchItem>& definitions, const LaunchItemScanner::LiveState& state,
+                                            const QList<LaunchItem>& lastDefinitions,
+                                            const std::optional<LaunchItemScanner::LiveState>& lastState) {
+  // Held alone while it is brought up to date, so that writing the few items that changed copies nothing else.
+  QList<LaunchItem> items = std::exchange(m_launchItems, {});
+  bool changed = false;
+  if (m_launchSignatureGeneration != m_signatureGeneration) changed = applyCachedSignatures(items);
+  const auto finish = [this](LaunchItem& item) { applyCachedSignatures(item); };
+  if (lastState && m_launchItemsMerged)
+    changed = LaunchItemScanner::mergeUpdate(items, definitions, state, lastDefinitions, *lastState, finish) || changed;
+  else {
+    items = LaunchItemScanner::merge(definitions, state);
+    for (LaunchItem& item : items) finish(item);
+    changed = true;
+  }
+  m_launchSignatureGeneration = m_signatureGeneration;
+  m_launchItems = std::move(items);
+  m_launchItemsMerged = true;
+  if (changed) Q_EMIT launchItemsChanged();
+}
+
 void ProcessListViewModel::resolveLaunchSignatures() {
   QStringList missing;
   const auto want = [&](const QString& path) {
@@ -182,5 +219,11 @@ void ProcessListViewModel::resolveLaunchSignatures() {
     for (const LaunchCode& code : item.otherCode) want(code.path);
   }
   if (missing.isEmpty()) return;
-  readSignatures(missing, {}, [this] { setLaunchItems(withCachedSignatures(m_launchItems)); });
+  readSignatures(missing, {}, [this] {
+    m_launchSignatureGeneration = m_signatureGeneration;
+    QList<LaunchItem> items = std::exchange(m_launchItems, {});
+    const bool changed = applyCachedSignatures(items);
+    m_launchItems = std::move(items);
+    if (changed) Q_EMIT launchItemsChanged();
+  });
 }
