@@ -28,16 +28,13 @@
 #   With only the items whose answer changed merged again, in place (load 4-6): the view 2.2, 2.0 and 2.9 %, the
 #     manager 4.2, 4.4 and 6.1 %; with nothing changing 1.7 %. What remains is mostly the 30-s rescan of every file
 #     (about half the view's samples, a fifth of them reading the files) and the live update's pass over every unit.
+#   The same build on the machine gone quiet (load 1): the view 2.43, 2.41 and 2.49 %, the manager 3.23, 2.98 and 3.08 %.
 set -euo pipefail
 build=$(cd "${1:?usage: compare-launch.sh BUILD_DIR [N]}" && pwd)
 n=${2:-1000}
-here=$(cd "$(dirname "$0")/.." && pwd)
-home=$(mktemp -d /var/tmp/qv-bench.XXXXXX)
-coproc keeper { bash "$here/tests/support/user-manager-harness.sh" "$home"; }
-read -r ready manager <&"${keeper[0]}" || { echo "no manager: see above" >&2; exit 77; }
-trap 'exec {keeper[1]}>&-; wait; rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
-[ -S "$home/run/bus" ] && export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/run/bus
+source "$(dirname "$0")/user-manager.sh"
+start_user_manager
+trap stop_user_manager EXIT
 bus=${DBUS_SESSION_BUS_ADDRESS:-}
 units=$home/.config/systemd/user
 for i in $(seq "$n"); do printf '[Service]\nExecStart=/bin/sleep 6%05d\n' "$i" > "$units/bench$i.service"; done

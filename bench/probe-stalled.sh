@@ -14,13 +14,9 @@
 set -euo pipefail
 build=$(cd "${1:?usage: probe-stalled.sh BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-3}
-here=$(cd "$(dirname "$0")/.." && pwd)
-home=$(mktemp -d /var/tmp/qv-bench.XXXXXX)
-coproc keeper { bash "$here/tests/support/user-manager-harness.sh" "$home"; }
-read -r ready manager <&"${keeper[0]}" || { echo "no manager: see above" >&2; exit 77; }
-trap 'kill -CONT "$manager" 2>/dev/null; exec {keeper[1]}>&-; wait; rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
-[ -S "$home/run/bus" ] && export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/run/bus
+source "$(dirname "$0")/user-manager.sh"
+start_user_manager
+trap stop_user_manager EXIT
 printf '[Service]\nExecStart=/bin/sleep 600\n' > "$home/.config/systemd/user/held.service"
 systemctl --user daemon-reload
 systemctl --user start held.service
