@@ -58,6 +58,17 @@ class PaintWatch : public QObject {
   }
 };
 
+// A window made and shown for HOME, returned once its content was first drawn.
+std::unique_ptr<QuorvaneApp> startUntilDrawn(BenchHome& home) {
+  auto app = std::make_unique<QuorvaneApp>(home.services());
+  PaintWatch watch;
+  app->window().content()->installEventFilter(&watch);
+  app->window().show();
+  while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  app->window().content()->removeEventFilter(&watch);
+  return app;
+}
+
 void BM_StartToFirstDrawnWindow(benchmark::State& state) {
   benchApplication();
   BenchHome home;
@@ -65,16 +76,11 @@ void BM_StartToFirstDrawnWindow(benchmark::State& state) {
   if (state.range(0) > 0) home.formerChats(int(state.range(0)));
   qsizetype chats = 0;
   for (auto _ : state) {
-    auto app = std::make_unique<QuorvaneApp>(home.services());
-    PaintWatch watch;
-    app->window().content()->installEventFilter(&watch);
-    app->window().show();
-    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto app = startUntilDrawn(home);
 
     // Closing down and cleaning up are not part of the start.
     state.PauseTiming();
     chats = app->ask().chats().size();
-    app->window().content()->removeEventFilter(&watch);
     app.reset();
     home.forgetStart();
     state.ResumeTiming();
@@ -101,18 +107,13 @@ void BM_StartWithoutChatIndex(benchmark::State& state) {
     state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
-    auto app = std::make_unique<QuorvaneApp>(home.services());
-    PaintWatch watch;
-    app->window().content()->installEventFilter(&watch);
-    app->window().show();
-    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto app = startUntilDrawn(home);
 
     state.PauseTiming();
     while (app->ask().chats().size() < count && clock.elapsed() < 120'000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     listedMs = double(clock.elapsed());
     chats = app->ask().chats().size();
-    app->window().content()->removeEventFilter(&watch);
     app.reset();
     home.defaults.reset();
     QDir(home.path(QStringLiteral("config"))).removeRecursively();

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ProcessGroupScan.h"
+
 #ifndef QUORVANE_TEST_SUPPORT
 #error QUORVANE_TEST_SUPPORT must name tests/support
 #endif
@@ -34,23 +36,12 @@ QByteArray runMark() {
 // here instead of to init; children other threads started carry no mark. (One that ended shows no environment:
 // it stays a zombie until the test ends.)
 QList<qint64> marked(const QByteArray& mark) {
-  QList<qint64> out;
   const QByteArray self = QByteArray::number(qint64(::getpid()));
-  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool number = false;
-    const qint64 pid = entry.toLongLong(&number);
-    if (!number) continue;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QByteArray text = stat.readAll();
-    // "pid (comm) state ppid ...": the name may hold spaces and parentheses.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 2 || fields[1] != self) continue;
+  return processesWhere([&](qint64 pid, const QList<QByteArray>& fields) {
+    if (fields.size() < 2 || fields[1] != self || fields[0] == "Z") return false;
     QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (fields[0] != "Z" && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
-      out << pid;
-  }
-  return out;
+    return environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark);
+  });
 }
 
 }  // namespace
