@@ -1,10 +1,13 @@
 #include "platform/MemoryStats.h"
 
-#include <QDir>
 #include <QHash>
-#include <algorithm>
+#include <QList>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -93,12 +96,15 @@ MemorySnapshot fromMeminfo(QByteArrayView meminfo) {
 }
 
 std::optional<quint64> zramUse(const KernelRoot& root) {
-  QDir block(QString::fromLocal8Bit(root.sysPath("block")));
-  const QStringList devices =
-      block.entryList({QStringLiteral("zram*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+  // Listed by hand: a QDir name filter compiles a pattern on every refresh.
+  QList<QByteArray> devices;
+  if (DIR* block = ::opendir(root.sysPath("block").constData())) {
+    while (const dirent* entry = ::readdir(block))
+      if (std::strncmp(entry->d_name, "zram", 4) == 0) devices.append(QByteArray(entry->d_name));
+    ::closedir(block);
+  }
   std::optional<quint64> total;
-  for (const QString& device : devices) {
-    const QByteArray name = device.toLocal8Bit();
+  for (const QByteArray& name : std::as_const(devices)) {
     const auto size = KernelRoot::readFile(root.sysPath("block/" + name + "/disksize"), 64);
     if (!size || size->trimmed().toULongLong() == 0) continue;  // not set up
     // mm_stat: orig_data_size compr_data_size mem_used_total …
