@@ -138,7 +138,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     auto settled = [&] {
       // What the stat line leaves unchanged since the last scan; the rest is read afresh.
       return stat && before->startTicks == stat->startTicks && before->cpuTicks == stat->utime + stat->stime &&
-             before->comm == stat->comm && before->statRss == stat->rssPages && before->walked;
+             before->comm == stat->comm && before->statRss == stat->rssPages && before->walked &&
+             !before->argumentDeferred;
     };
     // Between complete walks, a full walk passes over a process that did not run, whose user holds
     // no socket newly unplaced and whose descriptor count and owner held: a descriptor handed to
@@ -196,7 +197,12 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         // Only an exec (or a replaced file's mark) changes the image a process runs.
         const bool sameImage = seen && !execed && next.path == before->path && next.deleted == before->deleted;
         next.image = sameImage ? before->image : dir->imageIdentity();
-        next.argv0 = dir->firstArgument();
+        // Reading the command line costs the kernel a walk of the process's memory. A new process
+        // named by its executable waits for the next scan, as its descriptors do: most of those a
+        // build starts are gone by then, and the first argument would rename it only where it is a
+        // path to another name.
+        next.argumentDeferred = !seen && !full && namedByItsExecutable(next.path, next.comm);
+        if (!next.argumentDeferred) next.argv0 = dir->firstArgument();
         if (!seen)
           if (const auto group = dir->controlGroup()) {
             // Most processes share their group with others: one copy of each text.
@@ -208,7 +214,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         next.path = before->path;
         next.deleted = before->deleted;
         next.image = before->image;
-        next.argv0 = before->argv0;
+        next.argv0 = before->argumentDeferred ? dir->firstArgument() : before->argv0;
       }
       // A renamed process (comm) or an exec is named anew; the rest keep their name.
       next.name = seen && next.comm == before->comm && next.path == before->path && next.argv0 == before->argv0

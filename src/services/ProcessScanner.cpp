@@ -64,6 +64,11 @@ std::optional<QDateTime> startTime(qint32 pid, const KernelRoot& root) {
   return startTimeOf(stat->startTicks, bootTime(root));
 }
 
+bool namedByItsExecutable(const std::optional<QString>& path, const QString& comm) {
+  // comm is cut at 15 bytes: a longer name may go on differently in the first argument.
+  return path && !comm.isEmpty() && comm.toUtf8().size() < 15 && lastComponent(*path) == comm;
+}
+
 QString displayName(const std::optional<QString>& path, const QString& comm, const std::optional<QString>& argv0,
                     qint32 pid) {
   const QString exeName = path ? lastComponent(*path) : QString();

@@ -86,6 +86,7 @@ class State {
     bool deleted = false;
     std::optional<ImageIdentity> image;
     std::optional<QString> argv0;
+    bool argumentDeferred = false;  // argv0 not read yet: the next scan reads it
     QString name;  // shown, worked out from the path, comm and first argument whenever one of them changes
     quint64 statRss = 0;  // the rss field of stat, which moves with the resident count
     quint64 resident = 0;  // pages
@@ -138,6 +139,9 @@ std::optional<QDateTime> startTime(qint32 pid, const KernelRoot& root = {});
 // The port rows of hidden sockets, each with its uid's user; one per distinct row id.
 QList<PortEntry> hiddenRows(const QList<HiddenSocket>& sockets);
 
+// Whether the kernel's name for a process is its executable's, so that its first argument can
+// name it otherwise only through a path (a program started under another name).
+bool namedByItsExecutable(const std::optional<QString>& path, const QString& comm);
 // The name a process is shown by.
 QString displayName(const std::optional<QString>& path, const QString& comm, const std::optional<QString>& argv0,
                     qint32 pid);

@@ -436,6 +436,50 @@ TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
   EXPECT_EQ(entry(ProcessScanner::scan(canned.root, history, state), 4242).rss, 2400 * LibProc::pageSize());
 }
 
+// A new process whose kernel name is its executable's has its command line read at the next scan
+// (where a path in it names the process otherwise); one the kernel names otherwise is named by its
+// first argument at once, and so is every process a full walk meets.
+TEST(ProcessScanner, ANewProcessNamedByItsExecutableHasItsArgumentReadLater) {
+  const CannedCopy canned;
+  ASSERT_TRUE(canned.dir.isValid());
+  namespace fs = std::filesystem;
+  // Copies of cupsd, whose executable is /usr/sbin/cupsd, under a name and a command line.
+  const auto spawn = [&](qint32 pid, const std::string& comm, const std::string& cmdline) {
+    const fs::path folder = canned.path / ("proc/" + std::to_string(pid));
+    fs::copy(canned.path / "proc/812", folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    canned.write(("proc/" + std::to_string(pid) + "/stat").c_str(),
+                 std::to_string(pid) + " (" + comm + ") S 1 1 1 0 -1 4194304 10 0 0 0 1 1 0 0 20 0 1 0 20000 1000 10 0 0 "
+                                                    "0 0 0 0 0\n");
+    canned.write(("proc/" + std::to_string(pid) + "/cmdline").c_str(), cmdline);
+    canned.write("proc/loadavg", "0.50 0.40 0.30 1/101 " + std::to_string(pid) + "\n");
+  };
+  const auto nameOf = [](const ProcessScanner::Result& result, qint32 pid) {
+    const ProcessEntry* found = find(result.processes, pid);
+    return found ? found->name : QStringLiteral("(none)");
+  };
+  qint64 clockMs = 0;
+  ProcessScanner::State state([&] { return clockMs; });
+  PSSampler::History history;
+  spawn(4400, "cupsd", std::string("/opt/print/printerd\0-l\0", 23));  // met by the first, full, scan
+  EXPECT_EQ(nameOf(ProcessScanner::scan(canned.root, history, state), 4400), QStringLiteral("printerd"));
+
+  spawn(4401, "cupsd", std::string("/opt/print/printerd\0-l\0", 23));
+  spawn(4402, "lp", std::string("lp\0", 3));  // a multi-call program run by another name
+  spawn(4403, "cupsd", std::string("cupsd\0-f\0", 9));
+  clockMs += 1000;
+  ProcessScanner::Result result = ProcessScanner::scan(canned.root, history, state);
+  ASSERT_FALSE(state.lastWasFull());
+  EXPECT_EQ(nameOf(result, 4401), QStringLiteral("cupsd"));
+  EXPECT_EQ(nameOf(result, 4402), QStringLiteral("lp"));
+  EXPECT_EQ(nameOf(result, 4403), QStringLiteral("cupsd"));
+
+  clockMs += 1000;  // nothing ran meanwhile
+  result = ProcessScanner::scan(canned.root, history, state);
+  EXPECT_EQ(nameOf(result, 4401), QStringLiteral("printerd"));
+  EXPECT_EQ(nameOf(result, 4402), QStringLiteral("lp"));
+  EXPECT_EQ(nameOf(result, 4403), QStringLiteral("cupsd"));
+}
+
 // Kernel threads have no executable and are no rows of the table.
 TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
   const auto kthreadd = LibProc::stat(2);
