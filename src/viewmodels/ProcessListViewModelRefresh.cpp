@@ -151,6 +151,13 @@ void ProcessListViewModel::storeJobs(const RefreshPrepared& prepared) {
     return;
   }
   for (auto it = prepared.jobs.cbegin(); it != prepared.jobs.cend(); ++it) m_jobCache.insert(it.key(), it.value());
+  // A process that is gone is never asked about again (a pid taken again is another process):
+  // under churn its entry would otherwise stay until the cache starts over.
+  if (m_jobCache.size() > 2 * m_byPid.size())
+    m_jobCache.removeIf([this](const auto& it) {
+      const auto process = m_byPid.constFind(it.key().pid);
+      return process == m_byPid.cend() || process->startTime != it.key().startTime;
+    });
   for (auto it = prepared.dates.cbegin(); it != prepared.dates.cend(); ++it)
     if (!m_plistDates.contains(it.key())) m_plistDates.insert(it.key(), it.value());
 }
