@@ -114,7 +114,11 @@ class DiffingTableModel : public QAbstractTableModel {
     if (added > 0) {
       const int first = int(m_rows.size());
       this->beginInsertRows({}, first, first + int(added) - 1);
-      m_rows.reserve(m_rows.size() + added);
+      // Moved, not copied, into their larger room (reserving copies every row).
+      QList<Row> grown;
+      grown.reserve(m_rows.size() + added);
+      for (Row& row : m_rows) grown.append(std::move(row));
+      m_rows = std::move(grown);
       m_ids.reserve(m_ids.size() + added);
       for (int i = 0; i < rows.size(); ++i) {
         if (kept[i]) continue;
