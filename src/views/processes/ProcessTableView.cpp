@@ -40,12 +40,10 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
     layoutNow();
     m_keepPaint = false;
   }
-  // Whether `rows` lines are taller than the viewport could ever be: the scroll page and step, the
-  // headers and the viewport are then the same for any such number, and only the scroll range
-  // differs, which the owner sets.
-  bool overfills(qsizetype rows) const {
-    return rows * ProcessColumn::kRowHeight > maximumViewportSize().height();
-  }
+  // Whether `rows` lines are taller than the viewport could ever be (the grid itself, frame and
+  // scroll bars included): the scroll page and step, the headers and the viewport are then the
+  // same for any such number, and only the scroll range differs, which the owner sets.
+  bool overfills(qsizetype rows) const { return rows * ProcessColumn::kRowHeight > height(); }
   // The same rows in another order, or another number of rows that overfill the viewport before
   // and after, need neither new geometry nor a repaint of every line.
   void doItemsLayout() override {
