@@ -142,7 +142,11 @@ TEST(CellText, TextsAtTheEdgeOfTheirBoxLandWhereTheyAlwaysDid) {
             // Its own cache: widths within a quarter pixel share one.
             CellText cells;
             QPainter p(&drawn);
-            cells.draw(p, box, text, font, Qt::black, align);
+            const qreal width = cells.draw(p, box, text, font, Qt::black, align);
+            // A text that fits is as wide as its advance, trailing spaces included.
+            if (offset >= 0) {
+              EXPECT_EQ(width, advance);
+            }
           }
           EXPECT_TRUE(drawn == drawnInFull(box, text, font, align));
         }

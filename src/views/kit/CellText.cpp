@@ -86,20 +86,19 @@ const CellText::Prepared& CellText::prepared(const QString& text, const QFont& f
 
   const QFontMetricsF metrics(font);
   const QString line = oneLine(lineShare(text, width, elide));
-  // Most new texts are figures that fit their cell: those are shaped once to measure and once to
-  // draw, where eliding, measuring and finding the line's height would shape them three times.
-  // A line of ASCII in a font that has all of it uses no fallback font, so its height is the font's.
+  // Most new texts are figures that fit their cell: those are shaped once, to be drawn, where
+  // eliding, measuring, finding the line's height and drawing would shape them four times. A line
+  // of ASCII in a font that has all of it uses no fallback font, so its height is the font's; its
+  // drawn width is its advance unless it ends in a space (which the drawn width leaves out).
   const std::optional<qreal> asciiHeight = m_asciiHeights.at(fontIndex);
-  if (asciiHeight && isPrintableAscii(line)) {
-    const qreal advance = metrics.horizontalAdvance(line);
+  if (asciiHeight && isPrintableAscii(line) && !line.endsWith(QLatin1Char(' '))) {
+    Prepared whole{QStaticText(line), 0, *asciiHeight};
+    whole.text.setTextFormat(Qt::PlainText);
+    whole.text.prepare(QTransform(), font);
+    whole.width = whole.text.size().width();
     // An advance is a whole number of 1/64 pixels, so eliding (which compares on that grid)
     // keeps every text this lets through whole; one it keeps out takes the long way below.
-    if (advance <= width) {
-      Prepared laidOut{QStaticText(line), advance, *asciiHeight};
-      laidOut.text.setTextFormat(Qt::PlainText);
-      laidOut.text.prepare(QTransform(), font);
-      return *m_texts.insert(std::move(key), std::move(laidOut));
-    }
+    if (whole.width <= width) return *m_texts.insert(std::move(key), std::move(whole));
   }
   const QString shown = tabsAsSpaces(metrics.elidedText(line, elide, width));
   Prepared laidOut{QStaticText(shown), metrics.horizontalAdvance(shown), lineHeight(shown, font)};
