@@ -49,15 +49,23 @@ QList<Row> ProcessListViewModel::searched(const QList<Row>& rows) const {
 }
 
 QList<ProcessEntry> ProcessListViewModel::visibleProcesses() const {
-  QList<ProcessEntry> rows;
-  rows.reserve(m_processes.size());
+  // Filtered and sorted in place, then each shown process copied once: a process line is large,
+  // and a refresh works the list out again.
+  const SearchQuery query = SearchQuery::parse(m_searchText);
+  const std::optional<SearchContext> context =
+      query.terms.isEmpty() ? std::nullopt : std::optional<SearchContext>(searchContext(query));
+  QList<const ProcessEntry*> shown;
+  shown.reserve(m_processes.size());
   for (const ProcessEntry& e : m_processes) {
     if (m_onlyMine && e.uid != m_myUID) continue;
     if (m_onlyListening && e.listeningPorts.isEmpty()) continue;
-    rows.append(e);
+    if (context && !query.passes(e, *context)) continue;
+    shown.append(&e);
   }
-  rows = searched(rows);
-  sortRows(rows, m_sortOrder);
+  sortRows(shown, m_sortOrder);
+  QList<ProcessEntry> rows;
+  rows.reserve(shown.size());
+  for (const ProcessEntry* e : std::as_const(shown)) rows.append(*e);
   return rows;
 }
 

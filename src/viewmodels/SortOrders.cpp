@@ -79,15 +79,14 @@ Key keyOf(const LaunchItem& e, LaunchSortKey key) {
   return {};
 }
 
-template <typename Row, typename K>
-void sortByKeys(QList<Row>& rows, const QList<SortDescriptor<K>>& order) {
-  if (order.isEmpty() || rows.size() < 2) return;
-  const qsizetype n = rows.size();
-  // Keys are computed once per row and descriptor, not once per comparison.
+// The order of `n` rows, `rowAt(i)` being row i: keys are computed once per row and descriptor,
+// not once per comparison.
+template <typename K, typename RowAt>
+std::vector<qsizetype> sortedOrder(qsizetype n, RowAt rowAt, const QList<SortDescriptor<K>>& order) {
   std::vector<std::vector<Key>> keys(order.size());
   for (qsizetype d = 0; d < order.size(); ++d) {
     keys[d].reserve(n);
-    for (const Row& row : rows) keys[d].push_back(keyOf(row, order[d].key));
+    for (qsizetype i = 0; i < n; ++i) keys[d].push_back(keyOf(rowAt(i), order[d].key));
   }
   std::vector<qsizetype> index(n);
   std::iota(index.begin(), index.end(), 0);
@@ -99,8 +98,16 @@ void sortByKeys(QList<Row>& rows, const QList<SortDescriptor<K>>& order) {
     }
     return false;
   });
+  return index;
+}
+
+template <typename Row, typename K>
+void sortByKeys(QList<Row>& rows, const QList<SortDescriptor<K>>& order) {
+  if (order.isEmpty() || rows.size() < 2) return;
+  const std::vector<qsizetype> index =
+      sortedOrder(rows.size(), [&rows](qsizetype i) -> const Row& { return rows.at(i); }, order);
   QList<Row> sorted;
-  sorted.reserve(n);
+  sorted.reserve(rows.size());
   for (qsizetype i : index) sorted.append(std::move(rows[i]));
   rows = std::move(sorted);
 }
@@ -108,6 +115,15 @@ void sortByKeys(QList<Row>& rows, const QList<SortDescriptor<K>>& order) {
 }  // namespace
 
 void sortRows(QList<ProcessEntry>& rows, const ProcessSortOrder& order) { sortByKeys(rows, order); }
+void sortRows(QList<const ProcessEntry*>& rows, const ProcessSortOrder& order) {
+  if (order.isEmpty() || rows.size() < 2) return;
+  const std::vector<qsizetype> index =
+      sortedOrder(rows.size(), [&rows](qsizetype i) -> const ProcessEntry& { return *rows.at(i); }, order);
+  QList<const ProcessEntry*> sorted;
+  sorted.reserve(rows.size());
+  for (qsizetype i : index) sorted.append(rows.at(i));
+  rows = std::move(sorted);
+}
 void sortRows(QList<PortEntry>& rows, const PortSortOrder& order) { sortByKeys(rows, order); }
 void sortRows(QList<LaunchItem>& rows, const LaunchSortOrder& order) { sortByKeys(rows, order); }
 

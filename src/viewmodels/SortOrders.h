@@ -28,6 +28,8 @@ using LaunchSortOrder = QList<SortDescriptor<LaunchSortKey>>;
 
 // Stable sorts: rows that every descriptor finds equal keep their order.
 void sortRows(QList<ProcessEntry>& rows, const ProcessSortOrder& order);
+// The same order over rows held elsewhere, which are not copied to be sorted.
+void sortRows(QList<const ProcessEntry*>& rows, const ProcessSortOrder& order);
 void sortRows(QList<PortEntry>& rows, const PortSortOrder& order);
 void sortRows(QList<LaunchItem>& rows, const LaunchSortOrder& order);
 

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
+#include <QTextLayout>
 
 #include "views/kit/CellText.h"
 #include "views/kit/Fonts.h"
@@ -82,6 +84,72 @@ TEST(CellText, DrawsWhatDrawTextDrawsAndNeverReadsMarkup) {
         cells.draw(p, box, c.text, font, Qt::black, c.align, c.elide);
         p.end();
         EXPECT_TRUE(drawn == expected) << "round " << round;
+      }
+    }
+  }
+}
+
+// A cell as it was always drawn: elided by the font's metrics, measured, centred on its laid-out
+// line (which a fallback font may make taller) and clipped to its box.
+QImage drawnInFull(const QRectF& box, const QString& text, const QFont& font, Qt::Alignment align) {
+  const QFontMetricsF metrics(font);
+  const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+  QTextLayout layout(shown, font);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  const qreal width = metrics.horizontalAdvance(shown);
+  const qreal height = line.ascent() + line.descent();
+  QStaticText prepared(shown);
+  prepared.setTextFormat(Qt::PlainText);
+  prepared.prepare(QTransform(), font);
+  QImage image = canvas();
+  QPainter p(&image);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.setClipRect(box, Qt::IntersectClip);
+  p.drawStaticText(QPointF(align & Qt::AlignRight ? box.right() - width : box.left(),
+                           box.top() + (box.height() - height) / 2.0),
+                   prepared);
+  return image;
+}
+
+// Figures are measured once and drawn as they are when they fit: at their exact width and just
+// around it (on either side of the 1/64 pixel grid text is measured on) each is whole or elided
+// and lands on the pixels it always did, in each font (a missing family falls back to another),
+// digits alone or with letters and spaces.
+TEST(CellText, TextsAtTheEdgeOfTheirBoxLandWhereTheyAlwaysDid) {
+  QList<QFont> fonts{Fonts::system(12.5), Fonts::monospaced(12), Fonts::system(11)};
+  for (const char* family : {"Cantarell", "Noto Sans Mono", "DejaVu Sans", "No Such Family Here"}) {
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(12);
+    fonts.append(font);
+  }
+  const QString texts[] = {QStringLiteral("0.0"), QStringLiteral("12.3"), QStringLiteral("1.2 GB"),
+                           QStringLiteral("3044"), QStringLiteral("99:59:59"), QStringLiteral("W"),
+                           QStringLiteral("tcp 8080, 443"), QStringLiteral(" gap ")};
+  const qreal offsets[] = {-1, -1.0 / 64, -1.0 / 128, 0, 1.0 / 128, 1.0 / 64};
+  for (const QFont& font : fonts) {
+    for (const QString& text : texts) {
+      const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+      for (const qreal offset : offsets) {
+        for (const Qt::Alignment align : {Qt::AlignLeft, Qt::AlignRight}) {
+          SCOPED_TRACE(text.toStdString() + " in " + font.family().toStdString() + ", offset " +
+                       std::to_string(offset) + (align == Qt::AlignRight ? ", right" : ", left"));
+          const QRectF box(5.25, 2, advance + offset, 24);
+          QImage drawn = canvas();
+          {
+            // Its own cache: widths within a quarter pixel share one.
+            CellText cells;
+            QPainter p(&drawn);
+            const qreal width = cells.draw(p, box, text, font, Qt::black, align);
+            // A text that fits is as wide as its advance, trailing spaces included.
+            if (offset >= 0) {
+              EXPECT_EQ(width, advance);
+            }
+          }
+          EXPECT_TRUE(drawn == drawnInFull(box, text, font, align));
+        }
       }
     }
   }

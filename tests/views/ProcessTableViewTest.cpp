@@ -454,7 +454,12 @@ TEST(ProcessTable, TheScreenMatchesAFreshDrawingAfterEveryRefresh) {
   struct Step {
     const char* name;
     std::function<void(QList<ProcessEntry>&)> change;
-    bool scroll = false;
+    std::optional<int> scroll = std::nullopt;  // to this offset first (clamped to the end)
+  };
+  const auto coming = [](QList<ProcessEntry>& m, qint32 pid, double cpu) {
+    ProcessEntry e = process(pid, QStringLiteral("came%1").arg(pid));
+    e.cpu = cpu;
+    m.append(e);
   };
   const Step steps[] = {
       {"nothing but the clock", [](QList<ProcessEntry>&) {}},
@@ -470,14 +475,42 @@ TEST(ProcessTable, TheScreenMatchesAFreshDrawingAfterEveryRefresh) {
       {"a port opens in place", [](QList<ProcessEntry>& m) { m[9].listeningPorts = {{QStringLiteral("TCP"), 6000}}; }},
       {"the selected row moves down one line", [](QList<ProcessEntry>& m) { std::swap(m[1].cpu, m[2].cpu); }},
       {"the selected row's figure changes", [](QList<ProcessEntry>& m) { m[1].rss = quint64(3) << 30; }},
-      {"scrolled, then reordered", [](QList<ProcessEntry>& m) { std::swap(m[12].cpu, m[14].cpu); }, true},
+      {"scrolled, then reordered", [](QList<ProcessEntry>& m) { std::swap(m[12].cpu, m[14].cpu); },
+       ProcessColumn::kRowHeight * 4},
+      // Processes come and go while the rows overfill the view, in it and out of it.
+      {"three come below the view", [&](QList<ProcessEntry>& m) {
+         for (qint32 pid : {600, 601, 602}) coming(m, pid, 0.01 * (pid - 599));
+       }},
+      {"two go in the view and one figure moves", [](QList<ProcessEntry>& m) {
+         m.removeAt(16);
+         m.removeAt(15);
+         m[14].rss = quint64(77) << 20;
+       }},
+      {"one comes at the top, scrolled", [&](QList<ProcessEntry>& m) { coming(m, 610, 98.0); }},
+      {"two come in the view", [&](QList<ProcessEntry>& m) {
+         coming(m, 620, 21.5);
+         coming(m, 621, 19.5);
+       }, 0},
+      {"two go below the view", [](QList<ProcessEntry>& m) {
+         m.removeAt(m.size() - 1);
+         m.removeAt(m.size() - 2);
+       }},
+      {"at the end, one goes", [](QList<ProcessEntry>& m) { m.removeAt(3); }, 1 << 20},
+      {"at the end, two come below", [&](QList<ProcessEntry>& m) {
+         coming(m, 630, 0.001);
+         coming(m, 631, 0.002);
+       }},
+      {"most go, the rest fit", [](QList<ProcessEntry>& m) { m.remove(0, m.size() - 6); }},
+      {"more come than fit", [&](QList<ProcessEntry>& m) {
+         for (qint32 pid = 700; pid < 740; ++pid) coming(m, pid, 40.0 + pid % 7);
+       }},
   };
   h.store->setSelection(machine[1].pid);
   EXPECT_TRUE(h.idle());
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     if (step.scroll) {
-      h.table->tableView()->verticalScrollBar()->setValue(ProcessColumn::kRowHeight * 4);
+      h.table->tableView()->verticalScrollBar()->setValue(*step.scroll);
       EXPECT_TRUE(h.idle());
     }
     step.change(machine);

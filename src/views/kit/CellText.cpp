@@ -36,6 +36,23 @@ qreal lineHeight(const QString& line, const QFont& font) {
   return laidOut.isValid() ? laidOut.ascent() + laidOut.descent() : QFontMetricsF(font).height();
 }
 
+// Printable ASCII and nothing else: no tab, line break, control or bidi mark, nor the
+// separator of a text's length variants, each of which eliding or laying out treats specially.
+bool isPrintableAscii(const QString& line) {
+  for (const QChar c : line)
+    if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+  return true;
+}
+
+std::optional<qreal> asciiLineHeight(const QFont& font) {
+  QString all;
+  for (char16_t c = 0x20; c <= 0x7E; ++c) all.append(QChar(c));
+  const QFontMetricsF metrics(font);
+  for (const QChar c : std::as_const(all))
+    if (!metrics.inFont(c)) return std::nullopt;
+  return lineHeight(all, font);
+}
+
 }  // namespace
 
 qreal CellText::draw(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
@@ -61,13 +78,29 @@ const CellText::Prepared& CellText::prepared(const QString& text, const QFont& f
   if (fontIndex < 0) {
     fontIndex = m_fonts.size();
     m_fonts.append(font);
+    m_asciiHeights.append(asciiLineHeight(font));
   }
   Key key{text, int(fontIndex), qRound(width * 4), int(elide)};
   if (const auto found = m_texts.constFind(key); found != m_texts.cend()) return *found;
   if (m_texts.size() >= kMaxTexts) m_texts.clear();
 
   const QFontMetricsF metrics(font);
-  const QString shown = tabsAsSpaces(metrics.elidedText(oneLine(lineShare(text, width, elide)), elide, width));
+  const QString line = oneLine(lineShare(text, width, elide));
+  // Most new texts are figures that fit their cell: those are shaped once, to be drawn, where
+  // eliding, measuring, finding the line's height and drawing would shape them four times. A line
+  // of ASCII in a font that has all of it uses no fallback font, so its height is the font's; its
+  // drawn width is its advance unless it ends in a space (which the drawn width leaves out).
+  const std::optional<qreal> asciiHeight = m_asciiHeights.at(fontIndex);
+  if (asciiHeight && isPrintableAscii(line) && !line.endsWith(QLatin1Char(' '))) {
+    Prepared whole{QStaticText(line), 0, *asciiHeight};
+    whole.text.setTextFormat(Qt::PlainText);
+    whole.text.prepare(QTransform(), font);
+    whole.width = whole.text.size().width();
+    // An advance is a whole number of 1/64 pixels, so eliding (which compares on that grid)
+    // keeps every text this lets through whole; one it keeps out takes the long way below.
+    if (whole.width <= width) return *m_texts.insert(std::move(key), std::move(whole));
+  }
+  const QString shown = tabsAsSpaces(metrics.elidedText(line, elide, width));
   Prepared laidOut{QStaticText(shown), metrics.horizontalAdvance(shown), lineHeight(shown, font)};
   laidOut.text.setTextFormat(Qt::PlainText);
   laidOut.text.prepare(QTransform(), font);

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
+#include <optional>
 
 class QPainter;
 
@@ -40,6 +41,9 @@ class CellText {
 
   const Prepared& prepared(const QString& text, const QFont& font, qreal width, Qt::TextElideMode elide);
 
+  // Per font: the height of a line of printable ASCII when the font itself has every such
+  // character (no fallback font then raises the line); none otherwise.
+  QList<std::optional<qreal>> m_asciiHeights;
   QList<QFont> m_fonts;
   QHash<Key, Prepared> m_texts;
 };

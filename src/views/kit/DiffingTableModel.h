@@ -114,7 +114,14 @@ class DiffingTableModel : public QAbstractTableModel {
     if (added > 0) {
       const int first = int(m_rows.size());
       this->beginInsertRows({}, first, first + int(added) - 1);
-      m_rows.reserve(m_rows.size() + added);
+      // The room the removed rows left is used first; more is made by moving the rows, not by
+      // reserving, which copies every row.
+      if (m_rows.capacity() - m_rows.size() < added) {
+        QList<Row> grown;
+        grown.reserve(m_rows.size() + added);
+        for (Row& row : m_rows) grown.append(std::move(row));
+        m_rows = std::move(grown);
+      }
       m_ids.reserve(m_ids.size() + added);
       for (int i = 0; i < rows.size(); ++i) {
         if (kept[i]) continue;

@@ -173,9 +173,15 @@ QString TitleSearchField::resultCountText(int count) {
 }
 
 void TitleSearchField::setResultCount(std::optional<int> count) {
-  // Told on every refresh; an unchanged count must not repaint the title bar.
+  // Told on every refresh; an unchanged count must not repaint the title bar, nor a count that
+  // shows nowhere (there is no search): the badge takes it for when a search shows it.
   if (count == m_resultCount) return;
+  const bool shownBefore = showsResultCount();
   m_resultCount = count;
+  if (!shownBefore && !showsResultCount()) {
+    if (count) m_count->setCount(*count);
+    return;
+  }
   follow();
 }
 

@@ -33,17 +33,28 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
  public:
   explicit Grid(ProcessTableView& owner) : OwnedItemView(owner, &owner) {}
 
-  // Lays out the same rows in a new order without repainting every line: sorted by CPU, the
-  // order moves on most refreshes while most lines still show what they showed.
+  // Lays out the rows without repainting every line: sorted by CPU, the order moves on most
+  // refreshes, and processes come and go below, while most lines still show what they showed.
   void layoutKeepingPaint() {
     m_keepPaint = true;
     layoutNow();
     m_keepPaint = false;
   }
-  // The same rows in another order need neither new geometry (scroll range, headers) nor a
-  // repaint of every line.
+  // Whether `rows` lines are taller than the viewport could ever be (the grid itself, frame and
+  // scroll bars included): the scroll page and step, the headers and the viewport are then the
+  // same for any such number, and only the scroll range differs, which the owner sets.
+  bool overfills(qsizetype rows) const { return rows * ProcessColumn::kRowHeight > height(); }
+  // The same rows in another order, or another number of rows that overfill the viewport before
+  // and after, need neither new geometry nor a repaint of every line.
   void doItemsLayout() override {
-    if (!m_keepPaint) QTableView::doItemsLayout();
+    if (!m_keepPaint) {
+      QTableView::doItemsLayout();
+      return;
+    }
+    // What the table's own layout does beside its geometry: the row header, held still while
+    // rows were removed, follows the scroll again.
+    if (!verticalHeader()->updatesEnabled()) verticalHeader()->setUpdatesEnabled(true);
+    verticalHeader()->setOffset(verticalScrollBar()->value());
   }
   // The visible rows, first to last; empty when there are none.
   std::pair<int, int> shownRows() const {
@@ -409,8 +420,10 @@ void ProcessTableView::ensureCurrent() {
   for (int row = firstShown; row <= lastShown; ++row) shownBefore.append(m_model->item(row));
 
   const bool reshaped = m_model->apply(flat, keys);
-  const bool reordered = reshaped && m_model->rowCount() == rowsBefore;
-  if (reordered)
+  // Processes that come and go while the rows overfill the viewport change no geometry.
+  const bool sameGeometry = reshaped && (m_model->rowCount() == rowsBefore ||
+                                         (m_grid->overfills(rowsBefore) && m_grid->overfills(m_model->rowCount())));
+  if (sameGeometry)
     m_grid->layoutKeepingPaint();
   else
     m_grid->layoutNow();
@@ -434,10 +447,11 @@ void ProcessTableView::ensureCurrent() {
   const bool hadFocus = m_grid->hasFocus();
   m_stack->setCurrentIndex(empty ? 1 : 0);
   if (!empty && hadFocus) m_grid->setFocus(Qt::OtherFocusReason);
-  // Rows that came or went, or a scroll, repaint the whole grid. Otherwise the same lines show, and
-  // only their cells that now show something else repaint: sorted by CPU, a refresh moves a few
-  // rows and a few figures.
-  if ((reshaped && !reordered) || bar->value() != scrolledBefore || m_gone != goneBefore) {
+  // A new geometry or a scroll repaints the whole grid. Otherwise the same lines show, and only
+  // their cells that now show something else repaint: sorted by CPU, a refresh moves a few rows
+  // and a few figures, and the processes that come and go are mostly below the view.
+  if ((reshaped && !sameGeometry) || bar->value() != scrolledBefore || m_gone != goneBefore ||
+      m_grid->shownRows() != std::pair(firstShown, lastShown)) {
     m_grid->viewport()->update();
   } else {
     const int columns = m_model->columnCount();
