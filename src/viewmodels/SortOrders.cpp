@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -79,14 +80,16 @@ Key keyOf(const LaunchItem& e, LaunchSortKey key) {
   return {};
 }
 
-// The order of `n` rows, `rowAt(i)` being row i: keys are computed once per row and descriptor,
-// not once per comparison.
-template <typename K, typename RowAt>
-std::vector<qsizetype> sortedOrder(qsizetype n, RowAt rowAt, const QList<SortDescriptor<K>>& order) {
+// Keys are computed once per row and descriptor, not once per comparison. `entry` gives the row
+// a key is read from: the row itself, or what a pointer row points at.
+template <typename Row, typename K, typename Entry = std::identity>
+void sortByKeys(QList<Row>& rows, const QList<SortDescriptor<K>>& order, Entry entry = {}) {
+  if (order.isEmpty() || rows.size() < 2) return;
+  const qsizetype n = rows.size();
   std::vector<std::vector<Key>> keys(order.size());
   for (qsizetype d = 0; d < order.size(); ++d) {
     keys[d].reserve(n);
-    for (qsizetype i = 0; i < n; ++i) keys[d].push_back(keyOf(rowAt(i), order[d].key));
+    for (const Row& row : rows) keys[d].push_back(keyOf(entry(row), order[d].key));
   }
   std::vector<qsizetype> index(n);
   std::iota(index.begin(), index.end(), 0);
@@ -98,16 +101,8 @@ std::vector<qsizetype> sortedOrder(qsizetype n, RowAt rowAt, const QList<SortDes
     }
     return false;
   });
-  return index;
-}
-
-template <typename Row, typename K>
-void sortByKeys(QList<Row>& rows, const QList<SortDescriptor<K>>& order) {
-  if (order.isEmpty() || rows.size() < 2) return;
-  const std::vector<qsizetype> index =
-      sortedOrder(rows.size(), [&rows](qsizetype i) -> const Row& { return rows.at(i); }, order);
   QList<Row> sorted;
-  sorted.reserve(rows.size());
+  sorted.reserve(n);
   for (qsizetype i : index) sorted.append(std::move(rows[i]));
   rows = std::move(sorted);
 }
@@ -116,13 +111,7 @@ void sortByKeys(QList<Row>& rows, const QList<SortDescriptor<K>>& order) {
 
 void sortRows(QList<ProcessEntry>& rows, const ProcessSortOrder& order) { sortByKeys(rows, order); }
 void sortRows(QList<const ProcessEntry*>& rows, const ProcessSortOrder& order) {
-  if (order.isEmpty() || rows.size() < 2) return;
-  const std::vector<qsizetype> index =
-      sortedOrder(rows.size(), [&rows](qsizetype i) -> const ProcessEntry& { return *rows.at(i); }, order);
-  QList<const ProcessEntry*> sorted;
-  sorted.reserve(rows.size());
-  for (qsizetype i : index) sorted.append(rows.at(i));
-  rows = std::move(sorted);
+  sortByKeys(rows, order, [](const ProcessEntry* row) -> const ProcessEntry& { return *row; });
 }
 void sortRows(QList<PortEntry>& rows, const PortSortOrder& order) { sortByKeys(rows, order); }
 void sortRows(QList<LaunchItem>& rows, const LaunchSortOrder& order) { sortByKeys(rows, order); }

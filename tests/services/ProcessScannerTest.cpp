@@ -153,6 +153,18 @@ struct CannedCopy {
   KernelRoot root = KernelRoot::canned(dir.path());
   CannedCopy() { testsupport::copyFixture(kFixture, dir.path()); }
   void write(const char* file, const std::string& text) const { std::ofstream(path / file) << text; }
+  // A copy of cupsd (uid 0, its executable /usr/sbin/cupsd, as if forked from it) under another
+  // pid and name, started after every other process; returns its folder.
+  std::filesystem::path spawn(qint32 pid, const std::string& comm) const {
+    namespace fs = std::filesystem;
+    const std::string folder = "proc/" + std::to_string(pid);
+    fs::copy(path / "proc/812", path / folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    write((folder + "/stat").c_str(), std::to_string(pid) + " (" + comm +
+                                          ") S 1 1 1 0 -1 4194304 10 0 0 0 1 1 0 0 20 0 1 0 20000 1000 10 0 0 0 0 "
+                                          "0 0 0\n");
+    write("proc/loadavg", "0.50 0.40 0.30 1/101 " + std::to_string(pid) + "\n");
+    return path / folder;
+  }
 };
 
 TEST(ProcessScanner, SecondScanReportsTheRecentShare) {
@@ -359,15 +371,9 @@ TEST(ProcessScanner, KeptStateWalksANewProcessAtItsSecondScan) {
     const ProcessEntry* found = find(result.processes, pid);
     return found ? *found : ProcessEntry{};
   };
-  // A copy of cupsd (uid 0, as if forked from it) under another pid, with one more descriptor.
+  // A copy of cupsd under another pid, with one more descriptor.
   const auto spawn = [&](qint32 pid, const char* name, const char* target) {
-    const fs::path folder = copy / ("proc/" + std::to_string(pid));
-    fs::copy(copy / "proc/812", folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::create_symlink(target, folder / "fd/9");
-    write(("proc/" + std::to_string(pid) + "/stat").c_str(),
-          std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 4194304 10 0 0 0 1 1 0 0 20 0 1 0 20000 1000 10 0 0 0 0 "
-                                              "0 0 0\n");
-    write("proc/loadavg", "0.50 0.40 0.30 1/101 " + std::to_string(pid) + "\n");
+    fs::create_symlink(target, canned.spawn(pid, name) / "fd/9");
   };
   qint64 clockMs = 0;
   ProcessScanner::State state([&] { return clockMs; });
@@ -445,13 +451,7 @@ TEST(ProcessScanner, ANewProcessNamedByItsExecutableHasItsArgumentReadLater) {
   namespace fs = std::filesystem;
   // Copies of cupsd, whose executable is /usr/sbin/cupsd, under a name and a command line.
   const auto spawn = [&](qint32 pid, const std::string& comm, const std::string& cmdline) {
-    const fs::path folder = canned.path / ("proc/" + std::to_string(pid));
-    fs::copy(canned.path / "proc/812", folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    canned.write(("proc/" + std::to_string(pid) + "/stat").c_str(),
-                 std::to_string(pid) + " (" + comm + ") S 1 1 1 0 -1 4194304 10 0 0 0 1 1 0 0 20 0 1 0 20000 1000 10 0 0 "
-                                                    "0 0 0 0 0\n");
-    canned.write(("proc/" + std::to_string(pid) + "/cmdline").c_str(), cmdline);
-    canned.write("proc/loadavg", "0.50 0.40 0.30 1/101 " + std::to_string(pid) + "\n");
+    std::ofstream(canned.spawn(pid, comm) / "cmdline", std::ios::trunc) << cmdline;
   };
   const auto nameOf = [](const ProcessScanner::Result& result, qint32 pid) {
     const ProcessEntry* found = find(result.processes, pid);
