@@ -128,8 +128,10 @@ TEST(ProbeListenersTest, AnotherAccountsConnectionsAreListedWithTheirPeers) {
     const bool hidden = row.value(QStringLiteral("pid")).toInt() == 0;
     if (local == port && listening && hidden) listenerListed = true;
     if (local == port && !listening && hidden) ++counted;
-    if (local == clientPort && !listening) outgoing = row;
-    if (local == port && !listening) incoming = row;
+    // By both ends: on a busy machine other connections leave from the same port numbers.
+    const QString remote = row.value(QStringLiteral("remote")).toString();
+    if (local == clientPort && !listening && remote == QStringLiteral("127.0.0.1:%1").arg(port)) outgoing = row;
+    if (local == port && !listening && remote == QStringLiteral("127.0.0.1:%1").arg(clientPort)) incoming = row;
   }
   EXPECT_TRUE(listenerListed) << "port " << port << " is not listed";
   ASSERT_FALSE(outgoing.isEmpty()) << "the connection from port " << clientPort << " is not listed";

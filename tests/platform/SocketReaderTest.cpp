@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "platform/SocketReader.h"
+#include "support/OwnNetwork.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -149,6 +151,11 @@ class LiveSockets : public ::testing::Test {
     return address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
                                          : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
   }
+  static quint64 inodeOf(int fd) {
+    struct stat status{};
+    return ::fstat(fd, &status) == 0 ? quint64(status.st_ino) : 0;
+  }
+  void keptConnectionsAgree(const KernelRoot& stillCounters);
   std::vector<int> fds_;
 };
 
@@ -209,27 +216,16 @@ TEST_F(LiveSockets, OwnSocketsAreFoundWithStateAndListeningFlag) {
 // Kept connections asked for one by one agree with a whole dump. The kernel's TCP counters are
 // held still (a copy of net/snmp), so every change here is one they did not show: a peer that
 // hangs up, an end closed in CLOSE_WAIT. An IPv4 client of a dual-stack listener makes the
-// accepted end an IPv6 socket with a mapped address.
-TEST_F(LiveSockets, KeptConnectionsLookedUpAgreeWithADump) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const auto snmp = KernelRoot::readFile("/proc/net/snmp");
-  if (!snmp) GTEST_SKIP() << "no /proc/net/snmp here";
-  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("net")));
-  QFile copy(dir.filePath(QStringLiteral("net/snmp")));
-  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-  copy.write(*snmp);
-  copy.close();
-  KernelRoot stillCounters;
-  stillCounters.proc = dir.path();
-
+// accepted end an IPv6 socket with a mapped address. Only the sockets opened here are compared,
+// by inode: on a busy machine other connections share their port numbers.
+void LiveSockets::keptConnectionsAgree(const KernelRoot& stillCounters) {
   sockaddr_in6 any6{};
   any6.sin6_family = AF_INET6;
   const int listener = open(AF_INET6, SOCK_STREAM);
   if (::bind(listener, reinterpret_cast<sockaddr*>(&any6), sizeof(any6)) != 0) GTEST_SKIP() << "no IPv6 here";
   ASSERT_EQ(::listen(listener, 4), 0);
   const quint16 listenPort = portOf(listener);
-  QSet<quint16> ports{listenPort};
+  QSet<quint64> inodes{inodeOf(listener)};
   const auto connectTo = [&](int family) {
     const int client = open(family, SOCK_STREAM);
     sockaddr_storage target{};
@@ -250,25 +246,33 @@ TEST_F(LiveSockets, KeptConnectionsLookedUpAgreeWithADump) {
     EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&target), length), 0);
     const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     EXPECT_GE(server, 0);
-    ports.insert(portOf(client));
+    fds_.push_back(server);
+    inodes.insert(inodeOf(client));
+    inodes.insert(inodeOf(server));
     return std::pair{client, server};
   };
   const auto [client4, server4] = connectTo(AF_INET);
   const auto [client6, server6] = connectTo(AF_INET6);
   Q_UNUSED(client4);
   Q_UNUSED(server4);
-  Q_UNUSED(server6);
 
   const auto ours = [&](const SocketTable& table) {
     QMap<quint64, SocketInfo> out;
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-      if (it->proto == QStringLiteral("TCP") && (ports.contains(it->localPort) || ports.contains(it->remotePort)))
-        out.insert(it.key(), *it);
+    for (quint64 inode : std::as_const(inodes))
+      if (const auto found = table.constFind(inode); found != table.cend()) out.insert(inode, *found);
     return out;
   };
   SocketReader::Connections kept;
-  SocketReader::table(stillCounters, nullptr, &kept);
+  const SocketTable first = SocketReader::table(stillCounters, nullptr, &kept);
   EXPECT_FALSE(kept.lastLookedUp());
+  // Where more connections are kept than are looked up one by one, a fresh table dumps them all:
+  // only a machine (or a namespace of the test's own) with few of them can show the lookups.
+  qsizetype connections = 0;
+  for (const SocketInfo& socket : first) connections += socket.proto == QStringLiteral("TCP") && !socket.isListening;
+  if (connections > SocketReader::Connections::kLookupLimit)
+    GTEST_SKIP() << connections << " TCP connections here, more than the "
+                 << SocketReader::Connections::kLookupLimit << " looked up one by one, and no network namespace of "
+                 << "the test's own";
   const auto compare = [&](const char* step) {
     const SocketTable fresh = SocketReader::table(stillCounters, nullptr, &kept, true);
     EXPECT_TRUE(kept.lastLookedUp()) << step;
@@ -282,7 +286,7 @@ TEST_F(LiveSockets, KeptConnectionsLookedUpAgreeWithADump) {
   compare("the peer hung up");
   ::close(client6);  // to LAST_ACK as an orphan, then gone
   std::erase(fds_, client6);
-  testsupport::waitUntil([&] { return ours(SocketReader::table()).size() == 3; });
+  EXPECT_TRUE(testsupport::pollUntil([&] { return ours(SocketReader::table()).size() == 3; }));
   compare("closed in close wait");
   EXPECT_EQ(ours(SocketReader::table()).size(), 3);
 
@@ -293,4 +297,30 @@ TEST_F(LiveSockets, KeptConnectionsLookedUpAgreeWithADump) {
   }
   SocketReader::table(stillCounters, nullptr, &kept, true);
   EXPECT_FALSE(kept.lastLookedUp());
+}
+
+// In a network namespace of its own the test's connections are the only ones kept, whatever the
+// machine holds; where none can be made, the machine's own connections decide.
+TEST_F(LiveSockets, KeptConnectionsLookedUpAgreeWithADump) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto snmp = KernelRoot::readFile("/proc/net/snmp");
+  if (!snmp) GTEST_SKIP() << "no /proc/net/snmp here";
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("net")));
+  QFile copy(dir.filePath(QStringLiteral("net/snmp")));
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(*snmp);
+  copy.close();
+  KernelRoot stillCounters;
+  stillCounters.proc = dir.path();
+
+  const auto own = testsupport::OwnNetwork::run([&] { keptConnectionsAgree(stillCounters); });
+  switch (own.outcome) {
+    case testsupport::OwnNetwork::Outcome::passed: return;
+    case testsupport::OwnNetwork::Outcome::failed: FAIL() << own.message;
+    case testsupport::OwnNetwork::Outcome::skipped: GTEST_SKIP() << own.message;
+    case testsupport::OwnNetwork::Outcome::unavailable:
+      GTEST_LOG_(INFO) << "no network namespace of the test's own: " << own.message;
+      keptConnectionsAgree(stillCounters);
+  }
 }
