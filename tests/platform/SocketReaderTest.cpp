@@ -314,13 +314,5 @@ TEST_F(LiveSockets, KeptConnectionsLookedUpAgreeWithADump) {
   KernelRoot stillCounters;
   stillCounters.proc = dir.path();
 
-  const auto own = testsupport::OwnNetwork::run([&] { keptConnectionsAgree(stillCounters); });
-  switch (own.outcome) {
-    case testsupport::OwnNetwork::Outcome::passed: return;
-    case testsupport::OwnNetwork::Outcome::failed: FAIL() << own.message;
-    case testsupport::OwnNetwork::Outcome::skipped: GTEST_SKIP() << own.message;
-    case testsupport::OwnNetwork::Outcome::unavailable:
-      GTEST_LOG_(INFO) << "no network namespace of the test's own: " << own.message;
-      keptConnectionsAgree(stillCounters);
-  }
+  testsupport::OwnNetwork::runOrHere([&] { keptConnectionsAgree(stillCounters); });
 }

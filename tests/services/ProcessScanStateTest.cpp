@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QDeadlineTimer>
 
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include "platform/LibProc.h"
 #include "services/ProcessScanner.h"
 #include "support/NarrowedProc.h"
+#include "support/OwnNetwork.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -55,24 +59,46 @@ std::string describe(const View& view) {
 
 // The helper of tests/fixtures/scan: two processes that open, pass and close sockets on command.
 // A loaded machine can take over ten seconds to start an interpreter (through a version
-// manager's shim, more so): the waits are limits for a helper that hangs, not a pace.
+// manager's shim, more so): the waits are limits for a helper that hangs, not a pace. Plain
+// descriptors, no event loop: it also runs in a forked child (testsupport::OwnNetwork).
 class SocketHolder {
   static constexpr int kLimitMs = 120000;
 
  public:
   SocketHolder() {
-    m_process.start(QStringLiteral("python3"), {testsupport::fixture("scan/sockets.py")});
-    m_ok = m_process.waitForStarted();
-    while (m_ok && !m_process.canReadLine()) m_ok = m_process.waitForReadyRead(kLimitMs);
-    const QList<QByteArray> pids = m_process.readLine().trimmed().split(' ');
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    const QByteArray script = testsupport::fixture(QStringLiteral("scan/sockets.py")).toLocal8Bit();
+    char python[] = "python3";
+    char* argv[] = {python, const_cast<char*>(script.constData()), nullptr};
+    const int error = ::posix_spawnp(&m_pid, python, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    m_channel = ends[0];
+    if (error != 0) {
+      m_pid = 0;
+      return;
+    }
+    const QList<QByteArray> pids = readLine().trimmed().split(' ');
     if (pids.size() == 2) m_pids = {pids[0].toInt(), pids[1].toInt()};
   }
   ~SocketHolder() {
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(kLimitMs)) m_process.kill();
-    m_process.waitForFinished();
+    // The end of its input ends it.
+    if (m_channel >= 0) ::shutdown(m_channel, SHUT_WR);
+    if (m_pid > 0 && !testsupport::pollUntil([&] { return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid; }, kLimitMs)) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+    if (m_channel >= 0) ::close(m_channel);
   }
-  bool ok() const { return m_ok && m_pids.size() == 2; }
+  SocketHolder(const SocketHolder&) = delete;
+  SocketHolder& operator=(const SocketHolder&) = delete;
+
+  bool ok() const { return m_pid > 0 && m_pids.size() == 2; }
   // A reaped third process's pid is free for any process the machine starts next.
   void forgetThird() { m_third = 0; }
   QSet<qint32> pids() const {
@@ -82,10 +108,9 @@ class SocketHolder {
   }
   // Runs one command and waits for it to be done.
   bool command(const char* line) {
-    m_process.write(QByteArray(line) + '\n');
-    while (!m_process.canReadLine())
-      if (!m_process.waitForReadyRead(kLimitMs)) return false;
-    const QList<QByteArray> answer = m_process.readLine().trimmed().split(' ');
+    const QByteArray text = QByteArray(line) + '\n';
+    if (::send(m_channel, text.constData(), size_t(text.size()), MSG_NOSIGNAL) != text.size()) return false;
+    const QList<QByteArray> answer = readLine().trimmed().split(' ');
     if (answer.value(0) != "ok") return false;
     const qint32 third = answer.value(1).toInt();
     if (third) m_third = third;
@@ -93,8 +118,29 @@ class SocketHolder {
   }
 
  private:
-  QProcess m_process;
-  bool m_ok = false;
+  // One line of its output; empty when it ended or said nothing within the limit.
+  QByteArray readLine() {
+    QDeadlineTimer deadline(kLimitMs);
+    while (!m_buffer.contains('\n') && !deadline.hasExpired()) {
+      pollfd wait{m_channel, POLLIN, 0};
+      const int ready = ::poll(&wait, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) continue;
+      char chunk[256];
+      const ssize_t n = ::recv(m_channel, chunk, sizeof(chunk), 0);
+      if (n == 0 || (n < 0 && errno != EINTR)) break;
+      if (n > 0) m_buffer.append(chunk, n);
+    }
+    const qsizetype end = m_buffer.indexOf('\n');
+    if (end < 0) return {};
+    const QByteArray line = m_buffer.first(end);
+    m_buffer.remove(0, end + 1);
+    return line;
+  }
+
+  pid_t m_pid = 0;
+  int m_channel = -1;
+  QByteArray m_buffer;
   QList<qint32> m_pids;
   qint32 m_third = 0;
 };
@@ -103,7 +149,7 @@ class SocketHolder {
 // are passed between processes: equal at once where no descriptor walk is skipped, within the
 // full-walk period where a count or an unplaced socket shows the change, and within the
 // complete-walk period everywhere.
-TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
+void agreesWithAFullScanWithinTheWalkPeriod() {
   SocketHolder holder;
   ASSERT_TRUE(holder.ok());
   testsupport::NarrowedProc narrowed;
@@ -161,7 +207,7 @@ TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
 // Between complete walks, a full walk reads the descriptor table of a process that did not run
 // only when the kernel's count of its descriptors or their owner moved, or a socket of its user
 // was left without a process: a socket handed to it is found all the same.
-TEST(ProcessScanStateTest, AFullWalkPassesOverIdleProcessesYetFindsAHandedSocket) {
+void aFullWalkPassesOverIdleProcessesYetFindsAHandedSocket() {
   SocketHolder holder;
   ASSERT_TRUE(holder.ok());
   testsupport::NarrowedProc narrowed;
@@ -206,6 +252,17 @@ TEST(ProcessScanStateTest, AFullWalkPassesOverIdleProcessesYetFindsAHandedSocket
 }
 
 }  // namespace
+
+// The helpers' sockets are the only ones the scans see in a network namespace of the test's own:
+// on the live machine every socket another process of the same account opens makes its
+// processes looked at, and a table of tens of thousands of sockets is read at every scan.
+TEST(ProcessScanStateTest, AgreesWithAFullScanWithinTheWalkPeriod) {
+  testsupport::OwnNetwork::runOrHere(agreesWithAFullScanWithinTheWalkPeriod);
+}
+
+TEST(ProcessScanStateTest, AFullWalkPassesOverIdleProcessesYetFindsAHandedSocket) {
+  testsupport::OwnNetwork::runOrHere(aFullWalkPassesOverIdleProcessesYetFindsAHandedSocket);
+}
 
 namespace {
 

@@ -104,12 +104,31 @@ struct OwnNetwork {
     return {Outcome::failed, "the child ended without a report, status " + std::to_string(status)};
   }
 
+  // Runs `body` in a network namespace of its own, or in this process where none can be made.
+  static void runOrHere(const std::function<void()>& body) {
+    const OwnNetwork own = run(body);
+    switch (own.outcome) {
+      case Outcome::passed: return;
+      case Outcome::failed: ADD_FAILURE() << own.message; return;
+      case Outcome::skipped: GTEST_SKIP() << own.message;
+      case Outcome::unavailable:
+        GTEST_LOG_(INFO) << "no network namespace of the test's own (" << own.message << "): the machine's sockets";
+        body();
+    }
+  }
+
  private:
   // 0 once this process is in a network namespace of its own with its loopback up, else the errno.
   static int enter() {
     if (::unshare(CLONE_NEWNET) != 0) {
       const int plain = errno;
+      const uid_t uid = ::geteuid();
+      const gid_t gid = ::getegid();
       if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return errno == EINVAL ? plain : errno;
+      // The account keeps its ids inside, so owners read as they do outside.
+      writeFile("/proc/self/setgroups", "deny");
+      writeFile("/proc/self/uid_map", std::to_string(uid) + ' ' + std::to_string(uid) + " 1");
+      writeFile("/proc/self/gid_map", std::to_string(gid) + ' ' + std::to_string(gid) + " 1");
     }
     const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (sock < 0) return errno;
@@ -124,6 +143,12 @@ struct OwnNetwork {
     }
     ::close(sock);
     return error;
+  }
+  static void writeFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
+    ::close(fd);
   }
 };
 
