@@ -21,6 +21,8 @@
 #include <functional>
 #include <string>
 
+#include "support/PollUntil.h"
+
 namespace testsupport {
 
 // A body run in a network namespace of its own, where the kernel's socket tables hold only the
@@ -151,17 +153,5 @@ struct OwnNetwork {
     ::close(fd);
   }
 };
-
-// Polls `predicate` until it holds or `limitMs` passed, without an event loop (a forked child's
-// would share the parent's wake-ups); true when it held.
-inline bool pollUntil(const std::function<bool()>& predicate, int limitMs = 20000) {
-  QDeadlineTimer deadline(limitMs);
-  for (;;) {
-    if (predicate()) return true;
-    if (deadline.hasExpired()) return false;
-    pollfd none{-1, 0, 0};
-    ::poll(&none, 0, 5);
-  }
-}
 
 }  // namespace testsupport

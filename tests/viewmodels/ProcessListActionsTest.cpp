@@ -11,6 +11,7 @@
 
 #include "services/ProcessScanner.h"
 #include "services/ProcessSignals.h"
+#include "support/PollUntil.h"
 #include "viewmodels/StoreFixture.h"
 
 using namespace storetest;
@@ -27,17 +28,18 @@ struct Sleeper {
       ::_exit(127);
     }
   }
-  // The signal that ended it, or 0 when it is still running after the wait.
-  int endedBy(int timeoutMs = 3000) {
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
+  // The signal that ended it, or 0 when it is still running after the wait. A loaded machine may
+  // take seconds to run a signalled process to its end: the default limit only stops a hang.
+  int endedBy(int timeoutMs = 20000) {
+    int signal = 0;
+    testsupport::pollUntil([&] {
       int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-      }
-      QThread::msleep(10);
-    }
-    return 0;
+      if (::waitpid(pid, &status, WNOHANG) != pid) return false;
+      pid = -1;
+      signal = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+      return true;
+    }, timeoutMs);
+    return signal;
   }
   ~Sleeper() {
     if (pid > 0) {
