@@ -14,6 +14,8 @@ import struct
 import sys
 import time
 
+from children import stop_and_exit
+
 PER_WORKER = 8000
 PER_LISTENER = 20000  # well inside the ephemeral port range towards one destination
 
@@ -62,17 +64,7 @@ def main():
     workers = []
 
     def stop(*_):
-        for pid in workers:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        for pid in workers:
-            try:
-                os.waitpid(pid, 0)
-            except ChildProcessError:
-                pass
-        sys.exit(0)
+        stop_and_exit(workers, signal.SIGKILL)
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)

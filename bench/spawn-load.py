@@ -6,6 +6,8 @@ import signal
 import socket
 import sys
 
+from children import stop_and_exit
+
 
 def main():
     count, sockets = int(sys.argv[1]), int(sys.argv[2])
@@ -28,17 +30,7 @@ def main():
         children.append(pid)
 
     def stop(*_):
-        for pid in children:
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        for pid in children:
-            try:
-                os.waitpid(pid, 0)
-            except ChildProcessError:
-                pass
-        sys.exit(0)
+        stop_and_exit(children)
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)

@@ -73,6 +73,6 @@ status=$?
 echo "load at the end: $(ss -s | grep -m1 '^TCP:'); $(cut -d' ' -f1-3 /proc/loadavg) load average"
 stop_load
 grep -E "tests passed|Total Test time|\((Failed|Timeout|SEGFAULT|Subprocess aborted|Not Run)\)" "$out/main.log"
-grep -E "^\[  SKIPPED \]|Skipped" "$out/main.log" | sort -u | head -40
+grep -E "\*\*\*Skipped" "$out/main.log"
 echo "logs: $out"
 exit $status
