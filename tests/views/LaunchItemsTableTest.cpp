@@ -496,3 +496,29 @@ TEST(LaunchItemsTable, ALaunchRowStaysUnderThePointerUntilItLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pointer lying at rest over the rows holds none: the next change shows in its order.
+TEST(LaunchItemsTable, APointerAtRestLetsTheRowsFollowTheirOrder) {
+  StoreHarness h;
+  h.make();
+  h.store->setInterval(RefreshInterval::paused);
+  h.store->setLaunchSortOrder({{LaunchSortKey::label, SortOrder::forward}});
+  h.store->setLaunchItems({job("b"), job("c"), job("d")});
+  LaunchItemsTableView table(*h.store);
+  table.resize(1000, 500);
+  table.show();
+  EXPECT_TRUE(h.idle());
+  QTableView* view = table.tableView();
+  pointerhover::hover(view, view->visualRect(view->model()->index(1, 0)).center());
+  h.clock->advance(1);
+  h.store->setLaunchItems({job("a"), job("a2"), job("c"), job("d")});
+  EXPECT_TRUE(h.idle());
+  QStringList labels;
+  for (const LaunchItem& item : table.tableModel()->rows()) labels.append(item.label);
+  EXPECT_EQ(labels, (QStringList{"a", "a2", "c", "d"}));
+  pointerhover::leave(view);
+}
+
+}  // namespace

@@ -475,3 +475,31 @@ TEST(PortsTable, APortLineStaysUnderThePointerUntilItLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pointer lying at rest over the lines holds none: the next refresh shows the new order.
+TEST(PortsTable, APointerAtRestLetsTheLinesFollowTheirOrder) {
+  StoreHarness h;
+  h.setScan({process(10, "web"), process(20, "db")}, {{10, {listener(3, 80)}}, {20, {listener(3, 5432)}}});
+  h.make();
+  h.store->setInterval(RefreshInterval::paused);
+  h.store->setPortFilter(PortFilter::all);
+  ASSERT_TRUE(h.refreshNow());
+  PortsTableView table(*h.store);
+  table.resize(1000, 600);
+  table.show();
+  EXPECT_TRUE(h.idle());
+  const QString db = QStringLiteral("20/TCP/*:5432/*:*");
+  pointerhover::hover(table.tableView(), table.lineRect(db).center());
+  h.clock->advance(1);
+  h.setScan({process(10, "web"), process(20, "db")}, {{20, {listener(3, 5432), listener(4, 22)}}});
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(h.idle());
+  QStringList ids;
+  for (const PortsTableLine& line : table.lines()) ids.append(line.id());
+  EXPECT_EQ(ids, (QStringList{"section:LISTENING", "20/TCP/*:22/*:*", db}));
+  pointerhover::leave(table.tableView());
+}
+
+}  // namespace
