@@ -63,6 +63,8 @@ MenuBarExtra::MenuBarExtra(ProcessListViewModel& store, std::function<bool()> tr
 }
 
 MenuBarExtra::~MenuBarExtra() {
+  // The panel goes with this object's members: what it sends while it goes reaches no filter.
+  m_panel->removeEventFilter(this);
   if (m_tray) m_tray->hide();
 }
 
