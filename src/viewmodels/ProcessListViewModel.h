@@ -167,6 +167,8 @@ class ProcessListViewModel : public QObject {
   void setWarningMessage(const QString& value, const QStringList& outside = {});
 
   quint32 myUID() const { return m_myUID; }
+  // The store's monotonic clock, in milliseconds: a view's own timing follows a test's clock too.
+  qint64 steadyMs() const { return m_services.steadyMs(); }
   qint32 myPID() const { return m_myPID; }
 
   // --- Refresh loop and pipeline ---

@@ -60,6 +60,8 @@ struct Harness {
   std::unique_ptr<AskStore> store;
   std::unique_ptr<ChatSidebar> sidebar;
   int newChats = 0;
+  // The store's monotonic clock when set: a test that holds rows under the pointer moves it.
+  std::shared_ptr<qint64> steadyMs;
 
   Harness() {
     defaults = std::make_unique<UserDefaults>(QStringLiteral("test"), dir.path());
@@ -105,6 +107,7 @@ struct Harness {
     s.archive = archive;
     auto c = clock;
     s.now = [c] { return *c; };
+    if (auto steady = steadyMs) s.steadyMs = [steady] { return *steady; };
     s.uid = 1000;
     s.home = dir.path();
     const QString work = dir.path() + QStringLiteral("/work");

@@ -11,6 +11,7 @@
 
 #include "views/ask/ChatListModel.h"
 #include "views/ask/ChatListView.h"
+#include "views/kit/PointerHold.h"
 #include "views/ChatSidebarFixture.h"
 
 using namespace sidebartest;
@@ -400,6 +401,7 @@ struct HeldList {
   ChatSidebar* sidebar = nullptr;
 
   HeldList() {
+    h.steadyMs = std::make_shared<qint64>(5'000'000);
     // Newest first: c, b, a.
     for (const char* title : {"a", "b", "c"})
       ids.insert(QString::fromUtf8(title), h.seed(QString::fromUtf8(title), 1200 - 300 * double(ids.size())).id);
@@ -471,6 +473,16 @@ TEST(ChatSidebarHold, RowsHoldStillUnderThePointerUntilItLeaves) {
     EXPECT_FALSE(t.sidebar->holding());
     EXPECT_EQ(rows(*t.sidebar), l({"TODAY", "a", "c", "b*"}));
   }
+}
+
+// A pointer lying at rest over the rows holds none: the answered chat comes to the top at once.
+TEST(ChatSidebarHold, APointerAtRestLetsTheRowsFollowTheirOrder) {
+  HeldList t;
+  ASSERT_TRUE(t.hover("b"));
+  *t.h.steadyMs += PointerHold::kAimMs;
+  t.answerA();
+  EXPECT_EQ(t.titles(), l({"TODAY", "a", "c", "b"}));
+  EXPECT_FALSE(t.sidebar->holding());
 }
 
 // What the user does shows at once even under the pointer.

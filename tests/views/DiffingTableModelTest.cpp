@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QListView>
 #include <QPersistentModelIndex>
+#include <QStringListModel>
+#include <QTest>
 
 #include "views/kit/DiffingTableModel.h"
+#include "views/PointerHover.h"
 #include "views/kit/HeldOrder.h"
+#include "views/kit/PointerHold.h"
 
 namespace {
 
@@ -170,3 +175,90 @@ TEST(HeldOrder, KeepsTheShownOrderAndLetsNewRowsInBelowTheHeldRow) {
     EXPECT_EQ(gone, QString::fromLatin1(c.gone));
   }
 }
+
+namespace pointerholdtest {
+
+
+// A shown list of ten rows, its hold on a clock the test moves.
+struct HoldHarness {
+  qint64 now = 1'000'000;
+  QStringListModel model{QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}};
+  QListView view;
+  PointerHold* hold = nullptr;
+
+  HoldHarness() {
+    view.setModel(&model);
+    view.resize(200, 300);
+    hold = new PointerHold(view, [this] { return now; });
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+  }
+  ~HoldHarness() { QCursor::setPos(view.mapToGlobal(QPoint(-50, -50))); }
+
+  QPoint on(int row) const { return view.visualRect(model.index(row)).center(); }
+};
+
+// The pointer holds while it aims: for a moment after it moved over the rows, and while a
+// button is down on them, however long; at rest it holds nothing.
+TEST(PointerHold, HoldsWhileThePointerAimsAndNotAtRest) {
+  struct Case {
+    const char* what;
+    bool press;
+    qint64 restMs;
+    std::optional<int> held;
+  };
+  const Case cases[] = {
+      {"just moved", false, 0, 2},
+      {"stopping", false, PointerHold::kAimMs - 1, 2},
+      {"at rest", false, PointerHold::kAimMs, std::nullopt},
+      {"long at rest", false, 3'600'000, std::nullopt},
+      {"pressed", true, 0, 2},
+      {"pressed long", true, 3'600'000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HoldHarness h;
+    pointerhover::hover(&h.view, h.on(2));
+    if (c.press) QTest::mousePress(h.view.viewport(), Qt::LeftButton, {}, h.on(2));
+    h.now += c.restMs;
+    EXPECT_EQ(h.hold->heldRow(), c.held);
+    EXPECT_EQ(h.hold->isHolding(), c.held.has_value());
+    if (c.press) QTest::mouseRelease(h.view.viewport(), Qt::LeftButton, {}, h.on(2));
+  }
+}
+
+// A pointer at rest that moves again aims again; the clicking hand holds for the moment after
+// the click, and leaving releases.
+TEST(PointerHold, AMoveOrAClickAimsAgainAndLeavingReleases) {
+  HoldHarness h;
+  QSignalSpy released(h.hold, &PointerHold::released);
+  pointerhover::hover(&h.view, h.on(1));
+  h.now += PointerHold::kAimMs;
+  ASSERT_FALSE(h.hold->isHolding());
+  pointerhover::hover(&h.view, h.on(4));
+  EXPECT_EQ(h.hold->heldRow(), 4);
+
+  h.now += PointerHold::kAimMs;
+  QTest::mouseClick(h.view.viewport(), Qt::LeftButton, {}, h.on(4));
+  EXPECT_EQ(h.hold->heldRow(), 4);
+  EXPECT_EQ(released.count(), 0);
+  h.now += PointerHold::kAimMs;
+  EXPECT_FALSE(h.hold->isHolding());
+
+  pointerhover::hover(&h.view, h.on(3));
+  pointerhover::leave(&h.view);
+  EXPECT_FALSE(h.hold->isHolding());
+  EXPECT_EQ(released.count(), 1);
+}
+
+// Moves without a button reach the hold, not the list: it stays as quiet as it was.
+TEST(PointerHold, TheListSeesNoMovesItDidNotAskFor) {
+  HoldHarness h;
+  QSignalSpy entered(&h.view, &QAbstractItemView::entered);
+  pointerhover::hover(&h.view, h.on(1));
+  pointerhover::hover(&h.view, h.on(5));
+  EXPECT_EQ(h.hold->heldRow(), 5);
+  EXPECT_EQ(entered.count(), 0);
+}
+
+}  // namespace pointerholdtest

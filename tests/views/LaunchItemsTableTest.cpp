@@ -459,31 +459,43 @@ TEST(LaunchItemActionsMenu, AsksTheStoreWhichHasTheWindowConfirmUnloadAndRemove)
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "/jobs/svc.service.plist");
 }
 
+// A shown Launch table sorted by label over b, c and d.
+struct HeldLaunchTable {
+  StoreHarness h;
+  std::unique_ptr<LaunchItemsTableView> table;
+  QTableView* view = nullptr;
+
+  HeldLaunchTable() {
+    h.make();
+    h.store->setInterval(RefreshInterval::paused);
+    h.store->setLaunchSortOrder({{LaunchSortKey::label, SortOrder::forward}});
+    h.store->setLaunchItems({job("b"), job("c"), job("d")});
+    table = std::make_unique<LaunchItemsTableView>(*h.store);
+    table->resize(1000, 500);
+    table->show();
+    EXPECT_TRUE(h.idle());
+    view = table->tableView();
+  }
+  QStringList labels() const {
+    QStringList out;
+    for (const LaunchItem& item : table->tableModel()->rows()) out.append(item.label);
+    return out;
+  }
+};
+
 // A row under a hovering pointer stays where it is through a refresh; the new order comes when
 // the pointer leaves.
 TEST(LaunchItemsTable, ALaunchRowStaysUnderThePointerUntilItLeaves) {
-  StoreHarness h;
-  h.make();
-  h.store->setInterval(RefreshInterval::paused);
-  h.store->setLaunchSortOrder({{LaunchSortKey::label, SortOrder::forward}});
-  h.store->setLaunchItems({job("b"), job("c"), job("d")});
-  LaunchItemsTableView table(*h.store);
-  table.resize(1000, 500);
-  table.show();
-  EXPECT_TRUE(h.idle());
-  QTableView* view = table.tableView();
-  const auto labels = [&] {
-    QStringList out;
-    for (const LaunchItem& item : table.tableModel()->rows()) out.append(item.label);
-    return out;
-  };
+  HeldLaunchTable t;
+  StoreHarness& h = t.h;
+  QTableView* view = t.view;
   const QRect aimed = view->visualRect(view->model()->index(1, 0));
   pointerhover::hover(view, aimed.center());
 
   // "a" and "a2" would come first and "b" is gone.
   h.store->setLaunchItems({job("a"), job("a2"), job("c"), job("d")});
   EXPECT_TRUE(h.idle());
-  EXPECT_EQ(labels(), (QStringList{"b", "c", "d"}));
+  EXPECT_EQ(t.labels(), (QStringList{"b", "c", "d"}));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
   EXPECT_TRUE(h.idle());
   EXPECT_EQ(h.store->launchSelection(), std::nullopt);
@@ -492,7 +504,18 @@ TEST(LaunchItemsTable, ALaunchRowStaysUnderThePointerUntilItLeaves) {
   EXPECT_EQ(h.store->launchSelection(), job("c").id());
 
   pointerhover::leave(view);
-  EXPECT_TRUE(testsupport::waitUntil([&] { return labels() == QStringList{"a", "a2", "c", "d"}; }));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return t.labels() == QStringList{"a", "a2", "c", "d"}; }));
+}
+
+// A pointer lying at rest over the rows holds none: the next change shows in its order.
+TEST(LaunchItemsTable, APointerAtRestLetsTheRowsFollowTheirOrder) {
+  HeldLaunchTable t;
+  pointerhover::hover(t.view, t.view->visualRect(t.view->model()->index(1, 0)).center());
+  t.h.clock->advance(1);
+  t.h.store->setLaunchItems({job("a"), job("a2"), job("c"), job("d")});
+  EXPECT_TRUE(t.h.idle());
+  EXPECT_EQ(t.labels(), (QStringList{"a", "a2", "c", "d"}));
+  pointerhover::leave(t.view);
 }
 
 }  // namespace

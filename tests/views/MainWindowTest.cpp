@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QProcess>
 #include <QShortcut>
@@ -57,6 +58,45 @@ TEST(MainWindow, IsTheQuorvaneWindow) {
   EXPECT_GE(h.content().split()->minimumWidth(), ContentView::kTableMinWidth + 1 + ContentView::kPaneMinWidth);
   // Started when shown: the pause left one refresh behind.
   EXPECT_EQ(h.store->processes().size(), 1);
+}
+
+// A frame larger than the work area shrinks to it, then moves into it; one that fits stays.
+TEST(MainWindow, FitsItsFrameToTheWorkArea) {
+  const QRect area(0, 24, 1366, 744);  // a 768-pixel screen under a top panel
+  struct Case {
+    QRect frame;
+    QRect fitted;
+  };
+  const Case cases[] = {
+      {{0, 24, 1366, 748}, {0, 24, 1366, 744}},     // 4 px too tall
+      {{10, 0, 1404, 776}, {0, 24, 1366, 744}},     // too large both ways, above the area
+      {{200, 300, 800, 600}, {200, 168, 800, 600}}, // fits, but hangs below
+      {{-50, 100, 800, 600}, {0, 100, 800, 600}},   // hangs off the left
+      {{100, 100, 800, 600}, {100, 100, 800, 600}}, // inside
+  };
+  for (const Case& c : cases) EXPECT_EQ(MainWindow::fitted(c.frame, area), c.fitted) << c.frame.x() << "," << c.frame.y();
+}
+
+// Sized to the whole work area, as on a screen smaller than its default size, the window shows
+// with its frame in the work area: no taller than it, and no wider where its minimum allows.
+TEST(MainWindow, OpensWithinTheWorkArea) {
+  WindowHarness h;
+  h.setScan({process(10, "alpha")});
+  h.make();
+  h.store->setInterval(RefreshInterval::paused);
+  h.window = std::make_unique<MainWindow>(*h.store);
+  const QRect area = h.window->screen()->availableGeometry();
+  h.window->resize(area.size());
+  h.window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
+  const auto frame = [&] { return h.window->frameGeometry(); };
+  const bool fitsAcross = h.window->minimumSizeHint().width() + (frame().width() - h.window->width()) <= area.width();
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    const bool across = !fitsAcross || (frame().left() >= area.left() && frame().right() <= area.right());
+    return across && frame().top() >= area.top() && frame().bottom() <= area.bottom();
+  })) << frame().x() << "," << frame().y() << " " << frame().width() << "x" << frame().height() << " in " << area.width()
+      << "x" << area.height();
+  EXPECT_TRUE(h.idle());
 }
 
 TEST(MainWindow, CtrlDigitsSwitchTheView) {

@@ -1,4 +1,5 @@
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -6,6 +7,7 @@
 #include "views/kit/Theme.h"
 #include "views/menubar/MenuBarExtra.h"
 #include "views/menubar/MenuBarPanel.h"
+#include "views/menubar/MenuBarPanelParts.h"
 #include "views/menubar/TrayIconPainter.h"
 
 using namespace storetest;
@@ -176,6 +178,113 @@ TEST(MenuBarExtraTest, PanelPlacementStaysOnScreen) {
     EXPECT_EQ(MenuBarExtra::panelGeometry(size, c.near, screen), QRect(c.topLeft, size)) << c.near.x();
   // A screen smaller than the panel keeps its top-left corner on screen.
   EXPECT_EQ(MenuBarExtra::panelGeometry(size, {50, 50}, QRect(0, 0, 200, 200)).topLeft(), QPoint(0, 0));
+}
+
+// Beside a tray icon on any edge or corner of the screen, the panel opens off that edge, next
+// to the icon and wholly inside the area windows may take; the tray's own strip is left out of
+// that area, or (a host that reserves none) lies inside it.
+TEST(MenuBarExtraTest, PanelBesideTheTrayIconLiesInsideTheArea) {
+  const QRect screen(0, 0, 1400, 900);
+  const QSize size(300, 404);
+  const int strip = 30;
+  const int icon = 24;
+  enum class Edge { top, bottom, left, right };
+  struct Case {
+    Edge edge;
+    QRect area;
+  };
+  const Case edges[] = {
+      {Edge::top, screen.adjusted(0, strip, 0, 0)},
+      {Edge::bottom, screen.adjusted(0, 0, 0, -strip)},
+      {Edge::left, screen.adjusted(strip, 0, 0, 0)},
+      {Edge::right, screen.adjusted(0, 0, -strip, 0)},
+  };
+  for (const Case& c : edges) {
+    for (const bool reserved : {true, false}) {
+      const QRect area = reserved ? c.area : screen;
+      // The icon at the start, the middle and the end of its strip: corners and mid-edge.
+      for (const int along : {3, 450, 1400 - 3 - icon}) {
+        const bool across = c.edge == Edge::left || c.edge == Edge::right;
+        const int at = across ? std::min(along, 900 - 3 - icon) : along;
+        QPoint topLeft;
+        switch (c.edge) {
+          case Edge::top: topLeft = {at, 3}; break;
+          case Edge::bottom: topLeft = {at, 900 - 3 - icon}; break;
+          case Edge::left: topLeft = {3, at}; break;
+          case Edge::right: topLeft = {1400 - 3 - icon, at}; break;
+        }
+        const QRect tray(topLeft, QSize(icon, icon));
+        SCOPED_TRACE(testing::Message() << int(c.edge) << " reserved " << reserved << " at " << at);
+        const QRect placed = MenuBarExtra::panelGeometry(size, tray, area);
+        EXPECT_EQ(placed.size(), size);
+        EXPECT_TRUE(area.contains(placed));
+        EXPECT_FALSE(placed.intersects(tray));
+        // A small gap from the icon, off the tray's edge (in a corner of an unreserved area
+        // either edge is the tray's).
+        const bool offTop = placed.top() == tray.bottom() + 5;
+        const bool offBottom = placed.bottom() == tray.top() - 5;
+        const bool offLeft = placed.left() == tray.right() + 5;
+        const bool offRight = placed.right() == tray.left() - 5;
+        EXPECT_TRUE(offTop || offBottom || offLeft || offRight);
+        if (reserved) {
+          switch (c.edge) {
+            case Edge::top: EXPECT_TRUE(offTop); break;
+            case Edge::bottom: EXPECT_TRUE(offBottom); break;
+            case Edge::left: EXPECT_TRUE(offLeft); break;
+            case Edge::right: EXPECT_TRUE(offRight); break;
+          }
+        }
+      }
+    }
+  }
+  // Centred on an icon in the middle of a top or bottom tray.
+  EXPECT_EQ(MenuBarExtra::panelGeometry(size, QRect(688, 3, 24, 24), screen).left(), 700 - 150);
+  // A screen smaller than the panel: the panel takes the whole area.
+  EXPECT_EQ(MenuBarExtra::panelGeometry(size, QRect(10, 10, 24, 24), QRect(0, 0, 200, 200)), QRect(0, 0, 200, 200));
+}
+
+// The panel that really opens, the first time and after, lies inside the available area of its
+// screen at every tray position, at the size it was measured at, its actions uncut.
+TEST(MenuBarExtraTest, TheOpenedPanelLiesOnTheScreen) {
+  TrayHarness h;
+  h.open();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  const QRect corner(0, 0, 16, 16);
+  struct Case {
+    const char* what;
+    QRect icon;
+    QPoint pointer;
+  };
+  const Case cases[] = {
+      {"icon bottom right", corner.translated(area.bottomRight() - QPoint(15, 15)), area.bottomRight()},
+      {"icon top right", corner.translated(area.right() - 15, area.top()), area.topRight()},
+      {"icon top left", corner.translated(area.topLeft()), area.topLeft()},
+      {"icon bottom left", corner.translated(area.left(), area.bottom() - 15), area.bottomLeft()},
+      {"icon left middle", corner.translated(area.left(), area.center().y()), QPoint(area.left(), area.center().y())},
+      {"icon right middle", corner.translated(area.right() - 15, area.center().y()),
+       QPoint(area.right(), area.center().y())},
+      {"pointer bottom right", QRect(), area.bottomRight()},
+      {"pointer top right", QRect(), area.topRight()},
+  };
+  MenuBarPanel* panel = h.extra->panel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.extra->togglePanel(c.icon, c.pointer);
+    ASSERT_TRUE(panel->isVisible());
+    const QSize measured = panel->size();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->size(), measured);
+    EXPECT_TRUE(area.contains(panel->frameGeometry())) << panel->frameGeometry().x() << "," << panel->frameGeometry().y();
+    for (PanelAction* action : panel->actions()) {
+      EXPECT_GE(action->width(), action->sizeHint().width());
+      EXPECT_TRUE(panel->rect().contains(action->geometry().translated(action->parentWidget()->pos())));
+    }
+    h.extra->togglePanel(c.icon, c.pointer);
+    EXPECT_FALSE(panel->isVisible());
+  }
 }
 
 TEST(MenuBarExtraTest, MenuCarriesThePanelsActions) {

@@ -428,28 +428,40 @@ TEST(PortsTable, ListsSocketsWhoseOwnerIsHidden) {
   EXPECT_EQ(h.store->portSelection(), hidden);
 }
 
+// A shown Ports table listing every socket: web listens on 80, db on 5432.
+struct HeldPortsTable {
+  StoreHarness h;
+  std::unique_ptr<PortsTableView> table;
+
+  HeldPortsTable() {
+    h.setScan({process(10, "web"), process(20, "db")}, {{10, {listener(3, 80)}}, {20, {listener(3, 5432)}}});
+    h.make();
+    h.store->setInterval(RefreshInterval::paused);
+    h.store->setPortFilter(PortFilter::all);
+    EXPECT_TRUE(h.refreshNow());
+    table = std::make_unique<PortsTableView>(*h.store);
+    table->resize(1000, 600);
+    table->show();
+    EXPECT_TRUE(h.idle());
+  }
+  QStringList ids() const {
+    QStringList out;
+    for (const PortsTableLine& line : table->lines()) out.append(line.id());
+    return out;
+  }
+};
+
 // A line under a hovering pointer stays where it is through a refresh; the new order comes when
 // the pointer leaves.
 TEST(PortsTable, APortLineStaysUnderThePointerUntilItLeaves) {
-  StoreHarness h;
-  h.setScan({process(10, "web"), process(20, "db")}, {{10, {listener(3, 80)}}, {20, {listener(3, 5432)}}});
-  h.make();
-  h.store->setInterval(RefreshInterval::paused);
-  h.store->setPortFilter(PortFilter::all);
-  ASSERT_TRUE(h.refreshNow());
-  PortsTableView table(*h.store);
-  table.resize(1000, 600);
-  table.show();
-  EXPECT_TRUE(h.idle());
+  HeldPortsTable t;
+  StoreHarness& h = t.h;
+  PortsTableView& table = *t.table;
   const QString web = QStringLiteral("10/TCP/*:80/*:*");
   const QString db = QStringLiteral("20/TCP/*:5432/*:*");
   const QString ssh = QStringLiteral("20/TCP/*:22/*:*");
   const QString telnet = QStringLiteral("20/TCP/*:23/*:*");
-  const auto ids = [&] {
-    QStringList out;
-    for (const PortsTableLine& line : table.lines()) out.append(line.id());
-    return out;
-  };
+  const auto ids = [&] { return t.ids(); };
   ASSERT_EQ(ids(), (QStringList{"section:LISTENING", web, db}));
   const QRect aimed = table.lineRect(db);
   pointerhover::hover(table.tableView(), aimed.center());
@@ -472,6 +484,19 @@ TEST(PortsTable, APortLineStaysUnderThePointerUntilItLeaves) {
   pointerhover::leave(table.tableView());
   EXPECT_TRUE(testsupport::waitUntil([&] { return ids() == QStringList{"section:LISTENING", ssh, telnet, db}; }));
   EXPECT_EQ(h.store->portSelection(), db);
+}
+
+// A pointer lying at rest over the lines holds none: the next refresh shows the new order.
+TEST(PortsTable, APointerAtRestLetsTheLinesFollowTheirOrder) {
+  HeldPortsTable t;
+  const QString db = QStringLiteral("20/TCP/*:5432/*:*");
+  pointerhover::hover(t.table->tableView(), t.table->lineRect(db).center());
+  t.h.clock->advance(1);
+  t.h.setScan({process(10, "web"), process(20, "db")}, {{20, {listener(3, 5432), listener(4, 22)}}});
+  ASSERT_TRUE(t.h.refreshNow());
+  EXPECT_TRUE(t.h.idle());
+  EXPECT_EQ(t.ids(), (QStringList{"section:LISTENING", "20/TCP/*:22/*:*", db}));
+  pointerhover::leave(t.table->tableView());
 }
 
 }  // namespace

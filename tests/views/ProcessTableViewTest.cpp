@@ -343,6 +343,33 @@ TEST(ProcessTableHold, AProcessRowStaysUnderThePointerUntilItLeaves) {
   }
 }
 
+// A pointer lying at rest over the rows holds nothing: the next refresh brings the new order,
+// newcomers on top, and drops what exited; moved again, it holds again.
+TEST(ProcessTableHold, APointerAtRestLetsTheListFollowItsSort) {
+  HeldTableHarness h;
+  h.openByCpu({usingCpu(10, "a", 60), usingCpu(20, "b", 50), usingCpu(30, "c", 40), usingCpu(40, "d", 30)});
+  pointerhover::hover(h.view(), h.rect("p30").center());
+  // Held while it aims, the first refresh keeps the aimed-at row and the one that exited.
+  h.refresh({usingCpu(20, "b", 50), usingCpu(30, "c", 1), usingCpu(40, "d", 30), usingCpu(70, "busy", 99)});
+  EXPECT_EQ(h.ids().mid(0, 3), (QStringList{"p10", "p20", "p30"}));
+
+  h.clock->advance(1);
+  h.refresh({usingCpu(20, "b", 50), usingCpu(30, "c", 1), usingCpu(40, "d", 30), usingCpu(70, "busy", 99),
+             usingCpu(80, "busy", 98)});
+  EXPECT_EQ(h.ids(), (QStringList{"p70", "p80", "p20", "p40", "p30"}));
+
+  // Moved again, it aims again.
+  const QRect aimed = h.rect("p40");
+  pointerhover::hover(h.view(), aimed.center());
+  h.refresh({usingCpu(20, "b", 50), usingCpu(30, "c", 1), usingCpu(40, "d", 0), usingCpu(70, "busy", 99),
+             usingCpu(80, "busy", 98)});
+  EXPECT_EQ(h.rect("p40"), aimed);
+  QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, {}, aimed.center());
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.store->selection(), 40);
+  pointerhover::leave(h.view());
+}
+
 // A process that exits under the pointer keeps its line until the pointer leaves, but it is
 // never taken for a live process: not shown selected, and a click selects it as exited, never
 // whichever process takes its pid.

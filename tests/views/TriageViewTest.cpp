@@ -467,6 +467,22 @@ TEST(TriageRows, HoldStillUnderThePointerUntilItLeaves) {
   }
 }
 
+// A pointer lying at rest over the rows holds none: a new finding comes first at once.
+TEST(TriageRows, APointerAtRestLetsTheRowsFollowTheirOrder) {
+  TriageHarness h;
+  QList<Finding> findings = threeSeverities();
+  h.open(findings);
+  QWidget* viewport = h.view->listView()->viewport();
+  QCursor::setPos(viewport->mapToGlobal(h.rowCentre(1)));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return viewport->underMouse(); }));
+  h.clock->advance(1);
+  findings.prepend(finding(FindingRule::signatureUnverified, "new", {5}));
+  h.store->setFindings(findings);
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.ids().value(0), findings[0].id());
+  QCursor::setPos(h.view->mapToGlobal(QPoint(-50, -50)));
+}
+
 TEST(TriageRows, TheUsersOwnChangeShowsWhileThePointerHovers) {
   TriageHarness h;
   const QList<Finding> findings = threeSeverities();

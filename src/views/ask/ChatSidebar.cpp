@@ -81,9 +81,9 @@ ChatSidebar::ChatSidebar(AskStore& store, std::function<void()> onNewChat, QWidg
       if (const int row = m_model->row(key); row >= 0)
         HeldOrder::veil(painter, m_list->visualRect(m_model->index(row)), Theme::bgPanel());
   };
-  // A change of order waits while it would move the row under the pointer; it shows when the
-  // pointer leaves.
-  m_hold = new PointerHold(*m_list);
+  // A change of order waits while it would move the row an aiming pointer is on; it shows when
+  // the pointer leaves, or at the first rebuild after it came to rest.
+  m_hold = new PointerHold(*m_list, [this] { return m_store.services().steadyMs(); });
   connect(m_hold, &PointerHold::released, this, [this] {
     if (m_held) rebuild();
   });
@@ -467,7 +467,7 @@ void ChatSidebar::clicked(const QModelIndex& index) {
   // Copies: the selection rebuilds the rows.
   const ChatListRow::Kind kind = m_model->rowAt(index.row()).kind;
   const QUuid id = m_model->rowAt(index.row()).chat.id;
-  // A row kept only until the pointer leaves: what it showed is gone.
+  // A row kept only while the pointer holds it: what it showed is gone.
   if (m_gone.contains(m_model->rowAt(index.row()).key)) return;
   if (kind == ChatListRow::Kind::chat) m_store.select(id);
   if (kind == ChatListRow::Kind::chat || kind == ChatListRow::Kind::draft) m_list->setFocus(Qt::MouseFocusReason);

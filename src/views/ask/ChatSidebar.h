@@ -142,7 +142,7 @@ class ChatSidebar : public QWidget {
   FileChooser m_chooseFile;
   ChatCalendar m_calendar = ChatCalendar::current();
   QList<QUuid> m_order;
-  // The rows under a hovering or pressed pointer keep their places until it leaves.
+  // The rows under an aiming or pressed pointer keep their places while it aims.
   PointerHold* m_hold = nullptr;
   bool m_userChange = false;
   bool m_held = false;

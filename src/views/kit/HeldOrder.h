@@ -11,7 +11,8 @@
 
 // The rows a list shows while a pointer holds one of its rows (see PointerHold): the row under
 // the pointer, and every row above it, keep their places; the rest of a change waits until the
-// pointer leaves. `Row` needs `QString id() const`; `height` gives a row's height in pixels.
+// pointer leaves or comes to rest. `Row` needs `QString id() const`; `height` gives a row's
+// height in pixels.
 namespace HeldOrder {
 
 template <typename Row>
@@ -76,7 +77,7 @@ QList<Row> arrange(const QList<Row>& shown, const QList<Row>& fresh, int held,
   return out;
 }
 
-// Dims a line that stays only until the pointer leaves: what it showed has gone.
+// Dims a line that stays only while the pointer holds it: what it showed has gone.
 inline void veil(QPainter& painter, const QRect& line, QColor base) {
   base.setAlphaF(0.6);
   painter.fillRect(line, base);

@@ -6,14 +6,23 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 
-PointerHold::PointerHold(QAbstractItemView& view) : QObject(&view), m_view(view) {
-  m_view.viewport()->installEventFilter(this);
-  m_inside = m_view.viewport()->underMouse();
+PointerHold::PointerHold(QAbstractItemView& view, std::function<qint64()> steadyMs)
+    : QObject(&view), m_view(view), m_steadyMs(std::move(steadyMs)) {
+  QWidget* viewport = m_view.viewport();
+  m_viewTracks = viewport->hasMouseTracking();
+  // Aiming is told by moves, which come without a button only to a tracking widget.
+  viewport->setMouseTracking(true);
+  viewport->installEventFilter(this);
+  m_inside = viewport->underMouse();
+}
+
+bool PointerHold::isAiming() const {
+  return m_inside && m_movedAt && m_steadyMs() - *m_movedAt < kAimMs;
 }
 
 std::optional<int> PointerHold::heldRow() const {
   if (m_pressed) return m_pressedRow;
-  if (!m_inside) return std::nullopt;
+  if (!isAiming()) return std::nullopt;
   const QModelIndex index = m_view.indexAt(m_view.viewport()->mapFromGlobal(QCursor::pos()));
   if (!index.isValid()) return std::nullopt;
   return index.row();
@@ -22,14 +31,31 @@ std::optional<int> PointerHold::heldRow() const {
 bool PointerHold::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_view.viewport()) return QObject::eventFilter(watched, event);
   switch (event->type()) {
-    case QEvent::Enter: m_inside = true; break;
+    case QEvent::Enter:
+      m_inside = true;
+      m_movedAt = m_steadyMs();
+      break;
+    case QEvent::MouseMove:
+      m_inside = true;
+      m_movedAt = m_steadyMs();
+      if (!m_viewTracks && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) return true;
+      break;
+    case QEvent::Wheel:
+      if (m_inside) m_movedAt = m_steadyMs();
+      break;
     case QEvent::Leave:
       m_inside = false;
+      m_movedAt.reset();
       // A press whose release went elsewhere (a menu it opened) holds nothing.
       if (QGuiApplication::mouseButtons() == Qt::NoButton) m_pressed = false;
       leave();
       break;
-    case QEvent::Hide: m_inside = false; m_pressed = false; leave(); break;
+    case QEvent::Hide:
+      m_inside = false;
+      m_pressed = false;
+      m_movedAt.reset();
+      leave();
+      break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
@@ -43,6 +69,8 @@ bool PointerHold::eventFilter(QObject* watched, QEvent* event) {
         m_pressed = false;
         m_pressedRow.reset();
         m_inside = m_view.viewport()->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        // The hand that just clicked is still on its way: the next refresh holds.
+        if (m_inside) m_movedAt = m_steadyMs();
         leave();
       }
       break;

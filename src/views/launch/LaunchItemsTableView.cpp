@@ -164,9 +164,9 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   layout->addWidget(bar);
   layout->addWidget(overflow, 1);
 
-  // A refresh's new order waits while it would move the row under the pointer; what the user
+  // A refresh's new order waits while it would move the row an aiming pointer is on; what the user
   // changed shows at once.
-  m_hold = new PointerHold(*m_grid);
+  m_hold = new PointerHold(*m_grid, [this] { return m_store.steadyMs(); });
   connect(m_hold, &PointerHold::released, this, [this] {
     if (m_held) invalidate(false);
   });

@@ -1,8 +1,10 @@
 #include "views/menubar/MenuBarExtra.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -30,6 +32,7 @@ MenuBarExtra::MenuBarExtra(ProcessListViewModel& store, std::function<bool()> tr
     Q_EMIT openMainWindow();
   });
   connect(m_panel.get(), &MenuBarPanel::quitRequested, this, &MenuBarExtra::quitRequested);
+  m_panel->installEventFilter(this);
 
   m_menu = std::make_unique<QMenu>();
   QAction* open = m_menu->addAction(QStringLiteral("Open Quorvane"));
@@ -60,6 +63,8 @@ MenuBarExtra::MenuBarExtra(ProcessListViewModel& store, std::function<bool()> tr
 }
 
 MenuBarExtra::~MenuBarExtra() {
+  // The panel goes with this object's members: what it sends while it goes reaches no filter.
+  m_panel->removeEventFilter(this);
   if (m_tray) m_tray->hide();
 }
 
@@ -80,7 +85,7 @@ void MenuBarExtra::sync() {
       m_tray = std::make_unique<QSystemTrayIcon>();
       m_tray->setContextMenu(m_menu.get());
       connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) togglePanel(QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger) togglePanel(m_tray->geometry(), QCursor::pos());
       });
       m_hasLook = false;
     }
@@ -118,18 +123,60 @@ QRect MenuBarExtra::panelGeometry(const QSize& size, const QPoint& near, const Q
   return {QPoint(x, y), size};
 }
 
-void MenuBarExtra::togglePanel(const QPoint& near) {
+QRect MenuBarExtra::panelGeometry(const QSize& wanted, const QRect& icon, const QRect& area) {
+  const int gap = 4;
+  const QSize size = wanted.boundedTo(area.size());
+  // The tray lies along the edge nearest to its icon, which may be outside the area (a panel
+  // the area leaves out).
+  const QPoint centre(icon.left() + icon.width() / 2, icon.top() + icon.height() / 2);
+  const int toTop = centre.y() - area.top();
+  const int toBottom = area.bottom() - centre.y();
+  const int toLeft = centre.x() - area.left();
+  const int toRight = area.right() - centre.x();
+  const int nearest = std::min({toTop, toBottom, toLeft, toRight});
+  int x = 0;
+  int y = 0;
+  if (nearest == toTop || nearest == toBottom) {
+    x = centre.x() - size.width() / 2;
+    y = nearest == toTop ? icon.bottom() + 1 + gap : icon.top() - gap - size.height();
+  } else {
+    x = nearest == toLeft ? icon.right() + 1 + gap : icon.left() - gap - size.width();
+    y = icon.top();
+  }
+  x = std::clamp(x, area.left(), area.right() + 1 - size.width());
+  y = std::clamp(y, area.top(), area.bottom() + 1 - size.height());
+  return {QPoint(x, y), size};
+}
+
+void MenuBarExtra::togglePanel(const QRect& icon, const QPoint& pointer) {
   if (m_panel->isVisible()) {
     m_panel->hide();
     return;
   }
-  m_panel->adjustSize();
-  QScreen* screen = QGuiApplication::screenAt(near);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(near, m_panel->size());
+  m_icon = icon;
+  m_pointer = pointer;
   // Its content's size each time: a panel that once held more findings does not keep their room.
-  m_panel->setGeometry(panelGeometry(m_panel->sizeHint(), near, area));
+  m_panel->prepareToShow();
+  placePanel();
   m_panel->show();
   m_panel->raise();
   m_panel->activateWindow();
+}
+
+void MenuBarExtra::placePanel() {
+  const bool besideIcon = m_icon.isValid();
+  QScreen* screen = besideIcon ? QGuiApplication::screenAt(m_icon.center()) : nullptr;
+  if (!screen) screen = QGuiApplication::screenAt(m_pointer);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QSize size = m_panel->size();
+  const QRect area = screen ? screen->availableGeometry() : QRect(m_pointer, size);
+  const QScopedValueRollback placing(m_placing, true);
+  m_panel->setGeometry(besideIcon ? panelGeometry(size, m_icon, area) : panelGeometry(size, m_pointer, area));
+}
+
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
+  // Findings that come or go while it is open resize it: it stays wholly on screen.
+  if (watched == m_panel.get() && event->type() == QEvent::Resize && m_panel->isVisible() && !m_placing)
+    placePanel();
+  return QObject::eventFilter(watched, event);
 }

@@ -37,10 +37,16 @@ class MenuBarExtra : public QObject {
   MenuBarPanel* panel() const { return m_panel.get(); }
   QMenu* menu() const { return m_menu.get(); }
 
-  // Shows the panel near a point on screen, or hides it when it is open.
-  void togglePanel(const QPoint& near);
-  // Where the panel goes: centred under (or over, in the lower half) the point, kept on screen.
+  // Shows the panel beside the tray icon at `icon` (on screen), or near `pointer` where the host
+  // does not say where its icon is (an invalid `icon`); hides it when it is open.
+  void togglePanel(const QRect& icon, const QPoint& pointer);
+  void togglePanel(const QPoint& near) { togglePanel(QRect(), near); }
+  // Where the panel goes near a point: centred under (or over, in the lower half) it, kept on
+  // screen.
   static QRect panelGeometry(const QSize& size, const QPoint& near, const QRect& screen);
+  // Where the panel goes beside the tray icon `icon`: off the edge of `area` nearest to the icon
+  // (where its tray is), and wholly inside `area`.
+  static QRect panelGeometry(const QSize& size, const QRect& icon, const QRect& area);
 
  Q_SIGNALS:
   void shownChanged(bool shown);
@@ -50,8 +56,10 @@ class MenuBarExtra : public QObject {
   void quitRequested();
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void sync();
   void updateLook();
+  void placePanel();
 
   ProcessListViewModel& m_store;
   std::function<bool()> m_trayAvailable;
@@ -64,4 +72,8 @@ class MenuBarExtra : public QObject {
   bool m_shown = false;
   bool m_hostMissing = false;
   int m_iconUpdates = 0;
+  // Where the open panel was asked for: it is placed there again when its content resizes it.
+  QRect m_icon;
+  QPoint m_pointer;
+  bool m_placing = false;
 };

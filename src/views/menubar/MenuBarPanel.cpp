@@ -192,6 +192,15 @@ QWidget* MenuBarPanel::rule() {
   return line;
 }
 
+void MenuBarPanel::prepareToShow() {
+  update_();
+  // Polishing may change fonts and margins: measured before it, the first opening came out
+  // smaller than what showed.
+  ensurePolished();
+  if (QLayout* column = layout()) column->activate();
+  adjustSize();
+}
+
 void MenuBarPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   update_();  // a hidden panel catches up when it is shown

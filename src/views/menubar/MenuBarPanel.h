@@ -26,6 +26,10 @@ class MenuBarPanel : public QWidget {
 
   explicit MenuBarPanel(ProcessListViewModel& store, QWidget* parent = nullptr);
 
+  // Brings a hidden panel up to date and gives it the size it will show at, so that it can be
+  // placed before it is shown.
+  void prepareToShow();
+
   // What is on screen, for tests.
   QList<PanelTile::Face> tiles() const;
   bool showsRootPill() const;

@@ -123,9 +123,9 @@ PortsTableView::PortsTableView(ProcessListViewModel& model, QWidget* parent) : Q
 
   connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
           [this](int value) { m_header->setOffset(-value); });
-  // A refresh's new order waits while it would move the line under the pointer; what the user
+  // A refresh's new order waits while it would move the line an aiming pointer is on; what the user
   // changed shows at once. A group the pointer folds or unfolds opens below its header.
-  m_hold = new PointerHold(*m_grid);
+  m_hold = new PointerHold(*m_grid, [this] { return m_store.steadyMs(); });
   connect(m_hold, &PointerHold::released, this, [this] {
     if (m_held) invalidate(false);
   });
@@ -296,10 +296,9 @@ void PortsTableView::dropHiddenSelection() {
   }, Qt::QueuedConnection);
 }
 
-QList<PortsTableView::Line> PortsTableView::heldLines(const QList<Line>& fresh) {
-  const bool byUser = std::exchange(m_userChange, false);
+QList<PortsTableView::Line> PortsTableView::heldLines(const QList<Line>& fresh, std::optional<int> held) {
+  m_userChange = false;
   const std::optional<QString> folded = std::exchange(m_pointerGroup, std::nullopt);
-  const std::optional<int> held = byUser ? std::nullopt : m_hold->heldRow();
   m_held = false;
   m_gone.clear();
   const QList<Line>& shown = m_model->lines();
@@ -329,12 +328,13 @@ void PortsTableView::ensureCurrent() {
   m_byPidShape = m_store.byPidShapeGeneration();
   m_rows = m_store.visiblePorts();
   dropHiddenSelection();
-  const bool holding = !m_userChange && m_hold->heldRow();
+  const std::optional<int> held = m_userChange ? std::nullopt : m_hold->heldRow();
+  const bool holding = held.has_value();
   QList<Line> fresh = buildLines(m_rows);
   m_groupKeys.clear();
   for (const Line& line : fresh)
     if (line.kind == Line::Kind::header) m_groupKeys.append(line.group->key);
-  fresh = heldLines(fresh);
+  fresh = heldLines(fresh, held);
 
   // Keep what the user looks at where it is.
   QScrollBar* bar = m_grid->verticalScrollBar();

@@ -100,7 +100,8 @@ class PortsTableView : public QWidget {
   void ensureCurrent();
   // The lines to show for `fresh`: the same while no pointer holds a line, else `fresh` with the
   // held line and those above it in their places.
-  QList<Line> heldLines(const QList<Line>& fresh);
+  // `held`: the line the pointer holds, read once per update (it lapses with time).
+  QList<Line> heldLines(const QList<Line>& fresh, std::optional<int> held);
   void dropHiddenSelection();
   QList<Line> buildLines(const QList<PortEntry>& rows) const;
   void fitHeights();

@@ -233,9 +233,9 @@ ProcessTableView::ProcessTableView(ProcessListViewModel& model, QWidget* parent)
   setFocusProxy(m_grid);
 
   connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, m_header, qOverload<>(&QWidget::update));
-  // A refresh's new order waits while it would move the row under the pointer; what the user
+  // A refresh's new order waits while it would move the row an aiming pointer is on; what the user
   // changed shows at once. A group the pointer folds or unfolds opens below its header.
-  m_hold = new PointerHold(*m_grid);
+  m_hold = new PointerHold(*m_grid, [this] { return m_store.steadyMs(); });
   connect(m_hold, &PointerHold::released, this, [this] {
     if (m_held) invalidate(false);
   });
@@ -353,18 +353,17 @@ void ProcessTableView::dropHiddenSelection() {
   }, Qt::QueuedConnection);
 }
 
-QList<ProcessTableView::Item> ProcessTableView::heldItems(const QList<Item>& fresh) {
-  const bool byUser = std::exchange(m_userChange, false);
+QList<ProcessTableView::Item> ProcessTableView::heldItems(const QList<Item>& fresh, std::optional<int> held) {
+  m_userChange = false;
   const std::optional<QString> folded = std::exchange(m_pointerGroup, std::nullopt);
-  const std::optional<int> held = byUser ? std::nullopt : m_hold->heldRow();
   m_held = false;
   m_gone.clear();
   const QList<Item>& shown = m_model->items();
   const auto height = [](const Item&) { return ProcessColumn::kRowHeight; };
   if (!held || !HeldOrder::moves<Item>(shown, fresh, *held, height)) return fresh;
   QList<Item> out = HeldOrder::arrange<Item>(shown, fresh, *held, [this, &folded](const Item& item) {
-    // The members of the group the pointer folded go; a process that exited stays until the
-    // pointer leaves, and is not taken for a live one (see handlePress).
+    // The members of the group the pointer folded go; a process that exited stays while the
+    // pointer holds, and is not taken for a live one (see handlePress).
     return folded && item.kind == Item::Kind::child && m_store.groupKey(item.entry) == *folded;
   });
   QSet<QString> ids;
@@ -382,10 +381,11 @@ void ProcessTableView::ensureCurrent() {
   dropHiddenSelection();
   std::optional<QList<ProcessGroup>> groups;
   if (m_store.groupMode() != GroupMode::none) groups = m_store.groups(m_rows);
-  const bool holding = !m_userChange && m_hold->heldRow();
+  const std::optional<int> held = m_userChange ? std::nullopt : m_hold->heldRow();
+  const bool holding = held.has_value();
   const QSet<QString> goneBefore = m_gone;
   const QList<Item> flat =
-      heldItems(items(m_rows, groups, [this](const QString& key) { return m_store.isGroupExpanded(key); }));
+      heldItems(items(m_rows, groups, [this](const QString& key) { return m_store.isGroupExpanded(key); }), held);
   QStringList keys;
   if (groups)
     for (const ProcessGroup& group : *groups)

@@ -97,7 +97,8 @@ class ProcessTableView : public QWidget {
   void ensureCurrent();
   // The items to show for `fresh`: the same while no pointer holds a row, else `fresh` with the
   // held row and those above it in their places.
-  QList<Item> heldItems(const QList<Item>& fresh);
+  // `held`: the row the pointer holds, read once per update (it lapses with time).
+  QList<Item> heldItems(const QList<Item>& fresh, std::optional<int> held);
   void dropHiddenSelection();
   // Repaints the shown uptime cells whose text the latest refresh moved on.
   void repaintUptimes();

@@ -132,9 +132,9 @@ TriageView::TriageView(ProcessListViewModel& model, QWidget* parent) : QWidget(p
 
   for (QWidget* child : findChildren<QWidget*>()) watchClicks(child);
 
-  // A refresh's new rows wait while they would move the row under the pointer; what the user
+  // A refresh's new rows wait while they would move the row an aiming pointer is on; what the user
   // changed shows at once.
-  m_hold = new PointerHold(*m_list);
+  m_hold = new PointerHold(*m_list, [this] { return m_store.steadyMs(); });
   connect(m_hold, &PointerHold::released, this, [this] {
     if (m_dirty) m_refresh.schedule();
   });
