@@ -21,6 +21,7 @@
 #include "views/kit/PointerHold.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/ScrollAnchor.h"
+#include "views/kit/SearchMiss.h"
 #include "views/kit/SortHeader.h"
 #include "views/kit/Theme.h"
 #include "views/ports/PortRow.h"
@@ -375,10 +376,22 @@ void PortsTableView::ensureCurrent() {
       bar->maximum()));
   syncSelection();
 
-  if (m_empty->description() != rootCaveat().value_or(QString()))
-    m_empty->setContent(m_empty->symbol(), m_empty->title(), rootCaveat().value_or(QString()));
+  if (m_rows.isEmpty()) updateEmptyState();
   m_stack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
   m_grid->viewport()->update();
+}
+
+void PortsTableView::updateEmptyState() {
+  const QString caveat = rootCaveat().value_or(QString());
+  if (!SearchMiss::applies(m_store.searchText(), !m_store.ports().isEmpty())) {
+    m_empty->setContent(QStringLiteral("network.slash"), QStringLiteral("No Ports"), caveat);
+    m_empty->setAction(QString(), {});
+    return;
+  }
+  const QString why = SearchMiss::carriedOver();
+  m_empty->setContent(QStringLiteral("magnifyingglass"), SearchMiss::title(QStringLiteral("ports"), m_store.searchText()),
+                      caveat.isEmpty() ? why : why + QLatin1Char('\n') + caveat);
+  m_empty->setAction(SearchMiss::clearTitle(), [this] { SearchMiss::clear(m_store); });
 }
 
 void PortsTableView::fitHeights() {

@@ -1,0 +1,34 @@
+#include "views/kit/SearchMiss.h"
+
+#include "models/Graphemes.h"
+#include "models/SearchQuery.h"
+#include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/OutsideText.h"
+
+namespace SearchMiss {
+
+namespace {
+// Enough for any search typed by hand; a pasted page would otherwise make the title a page.
+constexpr qsizetype kShownCharacters = 40;
+}
+
+bool applies(const QString& searchText, bool hasRowsUnsearched) {
+  return hasRowsUnsearched && !SearchQuery::trimmedHorizontally(searchText).isEmpty();
+}
+
+QString title(const QString& things, const QString& searchText) {
+  const QString shown = Graphemes::elided(SearchQuery::trimmedHorizontally(searchText), kShownCharacters);
+  return QStringLiteral("No ") + things + QStringLiteral(" match “") + OutsideText::display(shown) +
+         QStringLiteral("”");
+}
+
+QString carriedOver() { return QStringLiteral("The search applies to every view."); }
+
+QString clearTitle() { return QStringLiteral("Clear Search"); }
+
+void clear(ProcessListViewModel& store) {
+  store.setSearchText(QString());
+  store.requestSearchFocus();
+}
+
+}  // namespace SearchMiss
