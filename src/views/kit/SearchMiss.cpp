@@ -3,6 +3,7 @@
 #include "models/Graphemes.h"
 #include "models/SearchQuery.h"
 #include "viewmodels/ProcessListViewModel.h"
+#include "views/kit/ContentUnavailableView.h"
 #include "views/kit/OutsideText.h"
 
 namespace SearchMiss {
@@ -29,6 +30,18 @@ QString clearTitle() { return QStringLiteral("Clear Search"); }
 void clear(ProcessListViewModel& store) {
   store.setSearchText(QString());
   store.requestSearchFocus();
+}
+
+void show(ContentUnavailableView& view, ProcessListViewModel& store, bool hasRowsUnsearched, const Empty& empty) {
+  if (!applies(store.searchText(), hasRowsUnsearched)) {
+    view.setContent(empty.symbol, empty.title, empty.note);
+    view.setAction(QString(), {});
+    return;
+  }
+  const QString why = carriedOver();
+  view.setContent(QStringLiteral("magnifyingglass"), title(empty.things, store.searchText()),
+                  empty.note.isEmpty() ? why : why + QLatin1Char('\n') + empty.note);
+  view.setAction(clearTitle(), [&store] { clear(store); });
 }
 
 }  // namespace SearchMiss

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class ContentUnavailableView;
 class ProcessListViewModel;
 
 // The empty state of a list that the search leaves empty. The search is one for every view, so
@@ -18,5 +19,15 @@ QString carriedOver();
 QString clearTitle();
 // Clears the search and gives the search field the focus, so the next search is typed at once.
 void clear(ProcessListViewModel& store);
+
+// A list's empty state: its own (`symbol`, `title`, `note`) while the search is not the reason,
+// else the search named, why it may come from another view, the note, and Clear Search.
+struct Empty {
+  QString symbol;
+  QString title;
+  QString things;  // what the list holds, plural: "ports"
+  QString note;    // said in either case; may be empty
+};
+void show(ContentUnavailableView& view, ProcessListViewModel& store, bool hasRowsUnsearched, const Empty& empty);
 
 }  // namespace SearchMiss

@@ -253,17 +253,9 @@ void LaunchItemsTableView::dropHiddenSelection() {
 }
 
 void LaunchItemsTableView::updateEmptyState() {
-  const QString hidden =
-      m_store.showAppleLaunchItems() ? QString() : QStringLiteral("The distribution's own units are hidden.");
-  if (!SearchMiss::applies(m_store.searchText(), !m_store.launchItems().isEmpty())) {
-    m_empty->setContent(QStringLiteral("gearshape.2"), QStringLiteral("No Launch Items"), hidden);
-    m_empty->setAction(QString(), {});
-    return;
-  }
-  const QString why = SearchMiss::carriedOver();
-  m_empty->setContent(QStringLiteral("magnifyingglass"), SearchMiss::title(QStringLiteral("items"), m_store.searchText()),
-                      hidden.isEmpty() ? why : why + QLatin1Char('\n') + hidden);
-  m_empty->setAction(SearchMiss::clearTitle(), [this] { SearchMiss::clear(m_store); });
+  SearchMiss::show(*m_empty, m_store, !m_store.launchItems().isEmpty(),
+                   {QStringLiteral("gearshape.2"), QStringLiteral("No Launch Items"), QStringLiteral("items"),
+                    m_store.showAppleLaunchItems() ? QString() : QStringLiteral("The distribution's own units are hidden.")});
 }
 
 void LaunchItemsTableView::syncSelection() {

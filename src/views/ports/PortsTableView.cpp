@@ -382,16 +382,9 @@ void PortsTableView::ensureCurrent() {
 }
 
 void PortsTableView::updateEmptyState() {
-  const QString caveat = rootCaveat().value_or(QString());
-  if (!SearchMiss::applies(m_store.searchText(), !m_store.ports().isEmpty())) {
-    m_empty->setContent(QStringLiteral("network.slash"), QStringLiteral("No Ports"), caveat);
-    m_empty->setAction(QString(), {});
-    return;
-  }
-  const QString why = SearchMiss::carriedOver();
-  m_empty->setContent(QStringLiteral("magnifyingglass"), SearchMiss::title(QStringLiteral("ports"), m_store.searchText()),
-                      caveat.isEmpty() ? why : why + QLatin1Char('\n') + caveat);
-  m_empty->setAction(SearchMiss::clearTitle(), [this] { SearchMiss::clear(m_store); });
+  SearchMiss::show(*m_empty, m_store, !m_store.ports().isEmpty(),
+                   {QStringLiteral("network.slash"), QStringLiteral("No Ports"), QStringLiteral("ports"),
+                    rootCaveat().value_or(QString())});
 }
 
 void PortsTableView::fitHeights() {
