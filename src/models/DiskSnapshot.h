@@ -12,6 +12,8 @@ struct DiskSnapshot {
   double writesPerSecond = 0;
   double bytesReadPerSecond = 0;
   double bytesWrittenPerSecond = 0;
+  // The rates are a difference between two readings: until the second, they are placeholders.
+  bool ratesMeasured = false;
 
   bool operator==(const DiskSnapshot&) const = default;
 };

@@ -77,6 +77,10 @@ ChatSummary refreshed(const ChatSummary& summary, const QList<ChatMessage>& mess
 std::optional<QString> latestPreview(const QList<ChatMessage>& messages) {
   for (auto it = messages.crbegin(); it != messages.crend(); ++it)
     if (it->role == ChatMessage::Role::assistant) return AskMarkup::preview(it->text, kPreviewLimit);
+  // A chat that was stopped or cut off before any answer would otherwise show a blank line: its
+  // failure stands where the answer should be ("Stopped.").
+  for (auto it = messages.crbegin(); it != messages.crend(); ++it)
+    if (it->role == ChatMessage::Role::failure) return AskMarkup::preview(it->text, kPreviewLimit);
   return std::nullopt;
 }
 

@@ -26,7 +26,8 @@ struct Group {
 ChatSummary refreshed(const ChatSummary& summary, const QList<ChatMessage>& messages, ChatDate now);
 // The same without the preview, which reads the last answer's markup.
 ChatSummary counted(const ChatSummary& summary, const QList<ChatMessage>& messages, ChatDate now);
-// The preview of the last answer; none when the chat has no answer.
+// The preview of the last answer; without any answer, of the last failure in its place; none
+// when the chat has neither.
 std::optional<QString> latestPreview(const QList<ChatMessage>& messages);
 // Newest first; equal dates by the greater id text first.
 QList<ChatSummary> sorted(const QList<ChatSummary>& chats);

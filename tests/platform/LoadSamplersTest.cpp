@@ -25,14 +25,15 @@ TEST(CPUStats, LoadFromTickDifferences) {
   struct Case {
     std::optional<CPUStats::Ticks> previous;
     double user, system, idle;
+    bool measured;  // the shares are figures, not the placeholders of a sample without a difference
   };
   const Case cases[] = {
-      {std::nullopt, 0, 0, 100},                 // first sample
-      {now, 0, 0, 100},                          // nothing advanced
-      {CPUStats::Ticks{1000, 330, 5000, 200}, 0, 0, 100},  // only idle advanced
-      {CPUStats::Ticks{900, 230, 5000, 100}, 50, 25, 25},
-      {CPUStats::Ticks{1000, 330, 5200, 200}, 0, 0, 100},   // idle went backwards: clamped, nothing left
-      {CPUStats::Ticks{800, 330, 5200, 200}, 100, 0, 0},    // idle went backwards beside real user time
+      {std::nullopt, 0, 0, 100, false},                 // first sample
+      {now, 0, 0, 100, false},                          // nothing advanced
+      {CPUStats::Ticks{1000, 330, 5000, 200}, 0, 0, 100, true},  // only idle advanced
+      {CPUStats::Ticks{900, 230, 5000, 100}, 50, 25, 25, true},
+      {CPUStats::Ticks{1000, 330, 5200, 200}, 0, 0, 100, false},   // idle went backwards: clamped, nothing left
+      {CPUStats::Ticks{800, 330, 5200, 200}, 100, 0, 0, true},     // idle went backwards beside real user time
   };
   const KernelRoot root = cannedKernel();
   for (const Case& c : cases) {
@@ -41,6 +42,7 @@ TEST(CPUStats, LoadFromTickDifferences) {
     EXPECT_DOUBLE_EQ(snapshot.user, c.user);
     EXPECT_DOUBLE_EQ(snapshot.system, c.system);
     EXPECT_DOUBLE_EQ(snapshot.idle, c.idle);
+    EXPECT_EQ(snapshot.sharesMeasured, c.measured);
     EXPECT_EQ(state.previousTicks, now);
     EXPECT_EQ(snapshot.loadAverage, (QList<double>{0.5, 0.4, 0.3}));
     EXPECT_EQ(snapshot.threads, 1 + 3 + 8 + 1);  // 5000 has no stat
@@ -161,6 +163,7 @@ TEST(DiskStats, WholeDisksOnlyAndClampedRates) {
   EXPECT_DOUBLE_EQ(later.bytesWrittenPerSecond, 2048);
   EXPECT_DOUBLE_EQ(later.writesPerSecond, 0);
   EXPECT_DOUBLE_EQ(later.bytesReadPerSecond, 0);
+  EXPECT_TRUE(later.ratesMeasured);
 
   state.previous = std::make_pair(earlier, t0 + 2s);
   EXPECT_EQ(DiskStats::sample(root, state, t0 + 2s), totals);  // same instant: zero rates

@@ -149,6 +149,15 @@ TEST(ChatHistoryTest, RefreshedCountsQuestionsAndTakesTheLatestAnswerAndProvider
        1, QStringLiteral("a"), QStringLiteral("Claude")},
       {"the preview is cut at 200 characters", {turn(Role::assistant, QString(300, QLatin1Char('z')))}, 0,
        QString(200, QLatin1Char('z')), QStringLiteral("Old")},
+      {"a chat stopped before any answer shows why",
+       {turn(Role::user, QStringLiteral("q1")), turn(Role::failure, QStringLiteral("Stopped."))}, 1,
+       QStringLiteral("Stopped."), QStringLiteral("Old")},
+      {"the last of several failures without an answer",
+       {turn(Role::user, QStringLiteral("q1")), turn(Role::failure, QStringLiteral("first\n  failure")),
+        turn(Role::user, QStringLiteral("q2")), turn(Role::failure, QStringLiteral("No answer was saved."))},
+       2, QStringLiteral("No answer was saved."), QStringLiteral("Old")},
+      {"a question still out keeps the preview", {turn(Role::user, QStringLiteral("q1"))}, 1,
+       QStringLiteral("old preview"), QStringLiteral("Old")},
   };
   for (const Case& c : cases) {
     const ChatSummary after = ChatHistory::refreshed(before, c.messages, ChatDate{50});

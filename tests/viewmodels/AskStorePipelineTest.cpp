@@ -205,6 +205,8 @@ TEST(AskStorePipelineTest, StopEndsWithOneTurnAndALateAnswerIsDiscarded) {
   EXPECT_EQ(messages.last().duration, 2.25);
   EXPECT_EQ(messages.last().provider, QStringLiteral("claude CLI"));
   EXPECT_EQ(h.onDisk(chat), messages);
+  // The history's line under the title says why there is no answer instead of staying blank.
+  ASSERT_TRUE(waitUntil([&] { return !store.chats().isEmpty() && store.chats().first().preview == kStopped; }));
   // Stopping again changes nothing.
   store.stop(chat);
   EXPECT_EQ(store.messages(), messages);

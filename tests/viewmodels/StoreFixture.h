@@ -70,8 +70,8 @@ struct FakeMachine {
   FindingHistory savedHistory;
   int saves = 0;
   MemorySnapshot memory;
-  CPUSnapshot cpu;
-  DiskSnapshot disk;
+  CPUSnapshot cpu{.sharesMeasured = true};
+  DiskSnapshot disk{.ratesMeasured = true};
 };
 
 inline ProcessEntry process(qint32 pid, const QString& name, quint32 uid = 501,

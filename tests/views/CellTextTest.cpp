@@ -8,6 +8,7 @@
 
 #include "views/kit/CellText.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/WordElide.h"
 
 namespace {
 
@@ -193,3 +194,58 @@ TEST(CellText, StackedMarksStayInTheirCell) {
 }
 
 }  // namespace
+
+namespace {
+
+const QString kWordEllipsis(QChar(0x2026));
+
+}  // namespace
+
+// Widths are measured with the font in use, so the cases hold whatever fonts the machine has.
+TEST(WordElide, CutsAfterTheLastWholeWordThatFits) {
+  const QFontMetricsF metrics(Fonts::system(11));
+  const QString sentence = QStringLiteral("No service manager answered: each item shows what its files say.");
+  const auto width = [&](const QString& shown) { return metrics.horizontalAdvance(shown) + 0.5; };
+  struct Case {
+    const char* name;
+    QString text;
+    qreal width;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"fits whole", sentence, width(sentence), sentence},
+      {"room for part of a word", sentence, width(QStringLiteral("No service manager answered: each i") + kWordEllipsis),
+       QStringLiteral("No service manager answered: each") + kWordEllipsis},
+      {"a colon before the cut goes", sentence, width(QStringLiteral("No service manager answered: e") + kWordEllipsis),
+       QStringLiteral("No service manager answered") + kWordEllipsis},
+      {"a first word wider than the line is cut within", QStringLiteral("Supercalifragilistic words"),
+       width(QStringLiteral("Super") + kWordEllipsis),
+       metrics.elidedText(QStringLiteral("Supercalifragilistic words"), Qt::ElideRight,
+                          width(QStringLiteral("Super") + kWordEllipsis))},
+      {"several spaces between words", QStringLiteral("one   two three"),
+       width(QStringLiteral("one   tw") + kWordEllipsis), QStringLiteral("one") + kWordEllipsis},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString shown = WordElide::elided(c.text, metrics, c.width);
+    EXPECT_EQ(shown, c.expected);
+    EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+  }
+}
+
+TEST(WordElide, EveryCutOfASentenceEndsAWord) {
+  const QFontMetricsF metrics(Fonts::system(12));
+  const QString sentence = QStringLiteral("The distribution's own units come with its packages; change them there.");
+  const qreal whole = metrics.horizontalAdvance(sentence);
+  const qreal firstWord = metrics.horizontalAdvance(QStringLiteral("The") + kWordEllipsis) + 1;
+  for (qreal width = firstWord; width < whole; width += 3) {
+    const QString shown = WordElide::elided(sentence, metrics, width);
+    ASSERT_TRUE(shown.endsWith(kWordEllipsis)) << width;
+    const QString kept = shown.chopped(1);
+    EXPECT_TRUE(sentence.startsWith(kept)) << shown.toStdString();
+    // The next character of the sentence is a space or a mark that the cut dropped.
+    const QChar next = sentence.at(kept.size());
+    EXPECT_TRUE(next.isSpace() || next.isPunct()) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), width);
+  }
+}

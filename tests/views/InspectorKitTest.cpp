@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "platform/UserDefaults.h"
+#include "views/inspector/DisclosureGroup.h"
 #include "views/inspector/InspectorActionLabel.h"
 #include "views/inspector/InspectorRow.h"
 #include "views/inspector/InspectorSection.h"
@@ -208,3 +211,98 @@ TEST(InspectorKitRows, TextNeverGetsLessHeightThanItsWidthNeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The inspector's focusable parts in the order Tab visits them.
+struct FocusWindow {
+  QTemporaryDir folder;
+  UserDefaults defaults{QStringLiteral("test.inspector.focus"), folder.path()};
+  QWidget window;
+  InspectorActionLabel* action = nullptr;
+  InspectorSection* section = nullptr;
+  DisclosureGroup* group = nullptr;
+
+  FocusWindow() {
+    auto* column = new QVBoxLayout(&window);
+    action = new InspectorActionLabel(QStringLiteral("Terminate"), QStringLiteral("stop.circle"),
+                                      InspectorActionLabel::neutral());
+    section = new InspectorSection(QStringLiteral("Overview"), QStringLiteral("3"), nullptr, &defaults);
+    section->addRow(new QLabel(QStringLiteral("row")));
+    group = new DisclosureGroup(QStringLiteral("Environment"), [] { return new QLabel(QStringLiteral("PATH")); });
+    column->addWidget(action);
+    column->addWidget(section);
+    column->addWidget(group);
+    window.resize(320, 240);
+    window.show();
+    window.activateWindow();
+  }
+};
+
+// How the part looks now, drawn afresh.
+QImage look(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+// Whether every pixel that differs between the two images lies within `band` pixels of the edge,
+// and at least one does: a frame, drawn whatever the font and the text inside it.
+bool differsOnlyAlongTheEdge(const QImage& before, const QImage& after, int band) {
+  if (before.size() != after.size()) return false;
+  bool any = false;
+  for (int y = 0; y < before.height(); ++y) {
+    for (int x = 0; x < before.width(); ++x) {
+      if (before.pixel(x, y) == after.pixel(x, y)) continue;
+      const int fromEdge = std::min({x, y, before.width() - 1 - x, before.height() - 1 - y});
+      if (fromEdge >= band * before.devicePixelRatio()) return false;
+      any = true;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+TEST(InspectorFocus, TabDrawsAFrameOnEachPartAndAClickDoesNot) {
+  FocusWindow w;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+  struct Case {
+    const char* name;
+    QWidget* part;
+  };
+  const Case cases[] = {
+      {"action button", w.action},
+      {"section header", w.section->header()},
+      {"disclosure toggle", w.group->toggleButton()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.window.setFocus(Qt::OtherFocusReason);
+    w.window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    const QImage unfocused = look(c.part);
+
+    // Clicked: focused, as the desktops do it without a frame.
+    c.part->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(c.part->hasFocus());
+    EXPECT_EQ(look(c.part), unfocused);
+
+    // Reached by Tab from the part before it (or from the window for the first).
+    QWidget* before = c.part->previousInFocusChain();
+    while (before != &w.window && !(before->focusPolicy() & Qt::TabFocus)) before = before->previousInFocusChain();
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), c.part);
+    EXPECT_TRUE(w.window.testAttribute(Qt::WA_KeyboardFocusChange));
+    // A frame along the edge; its rounded corners reach a little further in.
+    EXPECT_TRUE(differsOnlyAlongTheEdge(unfocused, look(c.part), 4));
+  }
+}
+
+TEST(InspectorFocus, SpaceFoldsTheFocusedSection) {
+  FocusWindow w;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+  w.action->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(w.action, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), w.section->header());
+  QTest::keyClick(w.section->header(), Qt::Key_Space);
+  EXPECT_TRUE(w.section->isCollapsed());
+  QTest::keyClick(w.section->header(), Qt::Key_Space);
+  EXPECT_FALSE(w.section->isCollapsed());
+}

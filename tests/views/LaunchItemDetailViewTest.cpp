@@ -1,5 +1,7 @@
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "viewmodels/StoreFixture.h"
 #include "views/inspector/InspectorActionLabel.h"
@@ -295,5 +297,52 @@ TEST(LaunchItemDetail, ValuesStayWithinANarrowPaneWithoutAManager) {
       const int right = shown->mapTo(viewport, QPoint(shown->width(), 0)).x();
       EXPECT_LE(right, viewport->width()) << shown->metaObject()->className();
     }
+  }
+}
+
+TEST(LaunchItemDetail, AnotherItemStartsAtTheTopAndARefreshKeepsTheScroll) {
+  const LaunchItem a = job("a");
+  const LaunchItem b = job("b");
+  LaunchItem aRunning = a;
+  aRunning.isLoaded = true;
+  struct Case {
+    const char* name;
+    std::function<void(LaunchPaneHarness&)> change;
+    bool atTop;
+  };
+  const Case cases[] = {
+      {"the same item, unchanged", [&](LaunchPaneHarness& h) { h.store->setLaunchItems({a, b}); }, false},
+      {"the same item, its state changed", [&](LaunchPaneHarness& h) { h.store->setLaunchItems({aRunning, b}); },
+       false},
+      {"another item", [&](LaunchPaneHarness& h) { h.select(b); }, true},
+      {"the item again after no selection",
+       [&](LaunchPaneHarness& h) {
+         h.store->setLaunchSelection(std::nullopt);
+         EXPECT_TRUE(h.idle());
+         h.select(a);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchPaneHarness h;
+    h.open({a, b});
+    h.pane->resize(ContentView::kPaneMinWidth, 260);  // shorter than the cards
+    h.select(a);
+    QScrollBar* bar = h.pane->pane()->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+      QApplication::processEvents();
+      return bar->maximum() > 0;
+    }));
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    c.change(h);
+    EXPECT_TRUE(h.idle());
+    QApplication::processEvents();
+    if (c.atTop)
+      EXPECT_EQ(bar->value(), 0);
+    else
+      EXPECT_EQ(bar->value(), scrolled);
   }
 }

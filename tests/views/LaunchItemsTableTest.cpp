@@ -1,8 +1,10 @@
 #include <QClipboard>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -12,6 +14,8 @@
 #include "views/kit/ContentUnavailableView.h"
 #include "views/kit/ToggleChip.h"
 #include "views/kit/SortableHeader.h"
+#include "views/kit/FilterBar.h"
+#include "views/kit/TextBlock.h"
 #include "views/kit/Theme.h"
 #include "views/launch/LaunchColumn.h"
 #include "views/launch/LaunchItemActionsMenu.h"
@@ -196,18 +200,47 @@ TEST(LaunchItemsTable, SummaryAndEmptyStateFollowTheRowsAndTheAppleFlag) {
   EXPECT_FALSE(h.store->showAppleLaunchItems());
   EXPECT_EQ(h.defaults->object(QStringLiteral("LaunchShowAppleItems")), QVariant(false));
 
-  // No rows: the header stays, the placeholder explains what is hidden.
+  // No rows: the header stays, the placeholder explains what is hidden: the search that the
+  // views share, and the distribution's units.
   h.store->setSearchText(QStringLiteral("nothing-matches"));
   EXPECT_TRUE(h.idle());
   EXPECT_TRUE(h.table->showsEmptyState());
   EXPECT_TRUE(h.table->emptyState()->isVisible());
   EXPECT_TRUE(h.table->header()->isVisible());
-  EXPECT_EQ(h.table->emptyState()->title(), "No Launch Items");
-  EXPECT_EQ(h.table->emptyState()->description(), "The distribution's own units are hidden.");
+  EXPECT_EQ(h.table->emptyState()->title(), "No items match \u201C\u2068nothing-matches\u2069\u201D");
+  EXPECT_EQ(h.table->emptyState()->description(),
+            "The search applies to every view.\nThe distribution's own units are hidden.");
   EXPECT_EQ(h.table->summary(), "0 items · 0 running");
   h.store->setShowAppleLaunchItems(true);
   EXPECT_TRUE(h.idle());
-  EXPECT_EQ(h.table->emptyState()->description(), "");
+  EXPECT_EQ(h.table->emptyState()->description(), "The search applies to every view.");
+  ASSERT_NE(h.table->emptyState()->actionButton(), nullptr);
+  h.table->emptyState()->actionButton()->click();
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.store->searchText(), QString());
+  EXPECT_FALSE(h.table->showsEmptyState());
+
+  // Nothing listed at all: no search to blame.
+  h.store->setLaunchItems({});
+  EXPECT_TRUE(h.idle());
+  EXPECT_TRUE(h.table->showsEmptyState());
+  EXPECT_EQ(h.table->emptyState()->title(), "No Launch Items");
+  EXPECT_EQ(h.table->emptyState()->actionButton(), nullptr);
+  h.store->setSearchText(QStringLiteral("bash"));
+  EXPECT_TRUE(h.idle());
+  EXPECT_EQ(h.table->emptyState()->title(), "No Launch Items");
+  h.store->setSearchText(QString());
+  // In a table narrower than its columns the empty state stays whole in view, and the rows take
+  // their width again when they come back.
+  h.table->resize(ContentView::kTableMinWidth, 500);
+  QApplication::processEvents();
+  const QWidget* empty = h.table->emptyState();
+  EXPECT_LE(empty->mapTo(h.table.get(), QPoint(empty->width(), 0)).x(), h.table->width());
+  EXPECT_GE(empty->mapTo(h.table.get(), QPoint(0, 0)).x(), 0);
+  h.store->setLaunchItems({job("one")});
+  EXPECT_TRUE(h.idle());
+  QApplication::processEvents();
+  EXPECT_GE(h.table->tableView()->width(), LaunchColumn::tableMinWidth());
 }
 
 TEST(LaunchItemsTable, SaysOnceWhenNoServiceManagerAnswered) {
@@ -222,6 +255,16 @@ TEST(LaunchItemsTable, SaysOnceWhenNoServiceManagerAnswered) {
   EXPECT_TRUE(h.table->managerNote()->isVisible());
   EXPECT_EQ(h.table->managerNote()->text(), "No service manager answered: each item shows what its files say, and whether it runs is unknown.");
   EXPECT_EQ(h.table->summary(), "2 items · 0 running");
+  // In the narrowest table the sentence takes two lines of the bar and is cut after a word there;
+  // the whole of it is in the tool tip.
+  h.table->resize(ContentView::kTableMinWidth, 500);
+  QApplication::processEvents();
+  const TextBlock* note = h.table->managerNote();
+  EXPECT_TRUE(note->toolTip().contains(QStringLiteral("whether it runs is unknown.")));
+  EXPECT_GT(note->width(), 0);
+  EXPECT_EQ(note->maxLines(), 2);
+  EXPECT_LE(note->mapTo(h.table.get(), QPoint(0, note->height())).y(), FilterBar::kHeight);
+  EXPECT_LE(2 * QFontMetrics(note->font()).lineSpacing(), FilterBar::kHeight);
 
   h.machine->live.systemAnswered = true;
   done = false;

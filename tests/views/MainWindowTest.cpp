@@ -116,6 +116,31 @@ TEST(MainWindow, CtrlDigitsSwitchTheView) {
   EXPECT_EQ(h.store->mode(), AppMode::triage);
 }
 
+TEST(MainWindow, ModeButtonsNameTheViewsInThisSystemsWords) {
+  WindowHarness h;
+  h.open({process(10, "alpha")});
+  struct Case {
+    AppMode mode;
+    QString caption;
+    QString toolTip;
+  };
+  const Case cases[] = {
+      {AppMode::processes, "Processes", "Processes"},
+      {AppMode::ports, "Ports", "Ports"},
+      {AppMode::triage, "Triage", "Triage"},
+      {AppMode::ask, "Ask", "Ask"},
+      {AppMode::launchAgents, "Launch", "Services & Autostart"},
+  };
+  for (const Case& c : cases) {
+    QAbstractButton* button = h.content().titleBar()->modeSwitcher()->button(c.mode);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), c.caption);
+    EXPECT_EQ(button->toolTip(), c.toolTip);
+  }
+  // The stored name stays what it was.
+  EXPECT_EQ(toRaw(AppMode::launchAgents), QStringLiteral("Launch Agents"));
+}
+
 TEST(MainWindow, TypingSearchesAndCountsResults) {
   WindowHarness h;
   h.open({process(10, "firefox"), process(11, "firefox"), process(12, "bash")});

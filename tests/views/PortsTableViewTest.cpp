@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -377,8 +378,9 @@ TEST(PortsTable, EmptyStateNamesTheRootNote) {
   EXPECT_TRUE(h.idle());
   ASSERT_TRUE(h.table->showsEmptyState());
   EXPECT_TRUE(h.table->emptyState()->isVisible());
-  EXPECT_EQ(h.table->emptyState()->title(), QStringLiteral("No Ports"));
-  EXPECT_EQ(h.table->emptyState()->description(), QStringLiteral("1 process needs root to inspect its sockets"));
+  EXPECT_EQ(h.table->emptyState()->title(), QStringLiteral("No ports match \u201C\u2068nothing-matches\u2069\u201D"));
+  EXPECT_EQ(h.table->emptyState()->description(),
+            QStringLiteral("The search applies to every view.\n1 process needs root to inspect its sockets"));
   EXPECT_TRUE(h.table->filterBar()->isVisible());
   EXPECT_TRUE(h.table->header()->isVisible());
   EXPECT_EQ(PortsTableView::rootCaveat(3), QStringLiteral("3 processes need root to inspect their sockets"));
@@ -500,3 +502,49 @@ TEST(PortsTable, APointerAtRestLetsTheLinesFollowTheirOrder) {
 }
 
 }  // namespace
+
+TEST(PortsTable, AnEmptyListNamesTheSearchThatEmptiedItAndClearsIt) {
+  struct Case {
+    const char* name;
+    bool anyPorts;
+    QString search;
+    QString title;
+    bool offersClear;
+  };
+  const Case cases[] = {
+      {"no sockets at all", false, QString(), "No Ports", false},
+      {"no sockets, a search", false, "bash", "No Ports", false},
+      {"a search from another view", true, "bash", "No ports match \u201C\u2068bash\u2069\u201D", true},
+      {"spaces around it are not shown", true, "  bash\t", "No ports match \u201C\u2068bash\u2069\u201D", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortsHarness h;
+    if (c.anyPorts) {
+      h.open();
+    } else {
+      h.setScan({process(10, "quiet")});
+      h.make();
+      h.store->setInterval(RefreshInterval::paused);
+      EXPECT_TRUE(h.refreshNow());
+      h.table = std::make_unique<PortsTableView>(*h.store);
+      h.table->resize(1000, 600);
+      h.table->show();
+    }
+    h.store->setSearchText(c.search);
+    EXPECT_TRUE(h.idle());
+    ASSERT_TRUE(h.table->showsEmptyState());
+    EXPECT_EQ(h.table->emptyState()->title(), c.title);
+    QPushButton* clear = h.table->emptyState()->actionButton();
+    ASSERT_EQ(clear != nullptr, c.offersClear);
+    if (!clear) continue;
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear Search"));
+    const int focusRequests = h.store->searchFocusRequest();
+    clear->click();
+    EXPECT_TRUE(h.idle());
+    EXPECT_EQ(h.store->searchText(), QString());
+    EXPECT_EQ(h.store->searchFocusRequest(), focusRequests + 1);
+    EXPECT_FALSE(h.table->showsEmptyState());
+  }
+}

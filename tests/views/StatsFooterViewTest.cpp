@@ -267,3 +267,48 @@ TEST(StatsFooter, ColumnsGrowToHoldEachLabelBesideItsFigure) {
   EXPECT_EQ(StatsFooterView::shownColumnCount(1050, QList<int>{180, 180}), 2);
   EXPECT_EQ(StatsFooterView::shownColumnCount(1050, QList<int>{180, 240}), 1);
 }
+
+TEST(StatsFooter, FiguresOfTwoReadingsShowADashUntilTheSecond) {
+  FooterHarness h;
+  h.open();
+  const QString dash = QStringLiteral("\u2014");
+  struct Case {
+    const char* name;
+    StatsTab tab;
+    bool measured;
+    QString meter;
+    QStringList firstColumn;  // values, in order
+  };
+  const Case cases[] = {
+      {"cpu, one reading", StatsTab::cpu, false, dash, {dash, dash, dash}},
+      {"cpu, two readings", StatsTab::cpu, true, "30.00 %", {"10.00 %", "20.00 %", "70.00 %"}},
+      {"disk, one reading", StatsTab::disk, false, dash, {"7", "3", dash, dash}},
+      {"disk, two readings", StatsTab::disk, true, Format::bytesPerSecond(0),
+       {"7", "3", Format::rate(0), Format::rate(0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Field by field: the refresh reads the machine on its own thread between refreshes.
+    h.machine->cpu.user = 20;
+    h.machine->cpu.system = 10;
+    h.machine->cpu.idle = 70;
+    h.machine->cpu.sharesMeasured = c.measured;
+    h.machine->disk.reads = 7;
+    h.machine->disk.writes = 3;
+    h.machine->disk.readsPerSecond = 0;
+    h.machine->disk.writesPerSecond = 0;
+    h.machine->disk.bytesReadPerSecond = 0;
+    h.machine->disk.bytesWrittenPerSecond = 0;
+    h.machine->disk.ratesMeasured = c.measured;
+    h.store->setStatsTab(c.tab);
+    ASSERT_TRUE(h.refreshNow());
+    EXPECT_EQ(h.footer->meter().value, c.meter);
+    EXPECT_EQ(h.footer->chart().value, c.meter);
+    const QList<StatsFooterView::Column> columns = h.footer->columns();
+    QStringList values;
+    for (const StatsFooterView::Row& row : columns.at(0)) values.append(row.value);
+    EXPECT_EQ(values, c.firstColumn);
+    // Counts read at once stay figures.
+    EXPECT_NE(columns.at(1).at(0).value, dash);
+  }
+}

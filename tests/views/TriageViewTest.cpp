@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include "viewmodels/StoreFixture.h"
@@ -275,7 +276,7 @@ TEST(TriageEmpty, ExplainsWhyNothingIsListed) {
        "1 finding is hidden by the severity filter."},
       {threeSeverities(), false, {Severity::critical, Severity::medium}, {}, "Hidden by Filter",
        "line.3.horizontal.decrease", "3 findings are hidden by the severity filter."},
-      {{crit}, false, {}, "nosuchthing", "No Matching Findings", "magnifyingglass",
+      {{crit}, false, {}, "nosuchthing", "No findings match \u201C\u2068nosuchthing\u2069\u201D", "magnifyingglass",
        "Findings exist, but none match your search."},
   };
   for (const Case& c : cases) {
@@ -294,6 +295,17 @@ TEST(TriageEmpty, ExplainsWhyNothingIsListed) {
     EXPECT_EQ(h.view->emptyView()->symbolColour(),
               c.symbol == QStringLiteral("checkmark.shield") ? Theme::accent() : Theme::textTertiary());
     EXPECT_TRUE(h.view->emptyView()->isVisible());
+    // Only a search is cleared from here; the filter and the mutes have their own controls.
+    QPushButton* clear = h.view->emptyView()->actionButton();
+    ASSERT_EQ(clear != nullptr, !c.search.isEmpty());
+    if (!clear) continue;
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear Search"));
+    const int focusRequests = h.store->searchFocusRequest();
+    clear->click();
+    EXPECT_EQ(h.store->searchText(), QString());
+    EXPECT_EQ(h.store->searchFocusRequest(), focusRequests + 1);
+    EXPECT_TRUE(h.idle());
+    EXPECT_FALSE(h.view->showsEmptyState());
   }
 }
 

@@ -67,6 +67,13 @@ QWidget* footer(StatsTab tab) {
                          s.setOnlyListening(true);
                        });
                      }});
+  ShotRegistry::add({QStringLiteral("main-ports-search"),
+                     QStringLiteral("the main window in the Ports view emptied by a search typed in another view"), [] {
+                       return fixtureWindow([](ProcessListViewModel& s) {
+                         s.setMode(AppMode::ports);
+                         s.setSearchText(QStringLiteral("bash"));
+                       });
+                     }});
   ShotRegistry::add({QStringLiteral("footer-cpu"), QStringLiteral("the statistics footer, CPU tab (size 1200x96)"),
                      [] { return footer(StatsTab::cpu); }});
   ShotRegistry::add({QStringLiteral("footer-memory"), QStringLiteral("the statistics footer, Memory tab (size 1200x96)"),

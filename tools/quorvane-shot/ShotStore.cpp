@@ -171,6 +171,7 @@ ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, 
     c.loadAverage = {2.41, 1.87, 1.52};
     c.threads = 1834;
     c.threadsArePartial = false;
+    c.sharesMeasured = true;
     return c;
   };
   s.sampleDisk = [tick] {
@@ -184,6 +185,7 @@ ProcessListViewModel* ShotStore::changingFixture(QObject* owner, int refreshes, 
     d.writesPerSecond = 40;
     d.bytesReadPerSecond = (4 + 3 * std::sin(n / 1.7)) * 1048576.0;
     d.bytesWrittenPerSecond = (n % 9 == 0 ? 9.5 : 1.2) * 1048576.0;
+    d.ratesMeasured = true;
     return d;
   };
   s.now = [tick] { return kNow.addSecs(tick->load()); };

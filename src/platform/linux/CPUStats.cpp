@@ -68,6 +68,7 @@ CPUSnapshot sampleLoad(qint64 threads, const KernelRoot& root, State& state) {
         snapshot.user = double(user) / double(total) * 100.0;
         snapshot.system = double(system) / double(total) * 100.0;
         snapshot.idle = double(idle) / double(total) * 100.0;
+        snapshot.sharesMeasured = true;
       }
     }
     state.previousTicks = *ticks;

@@ -82,6 +82,7 @@ DiskSnapshot sample(const KernelRoot& root, State& state, std::chrono::steady_cl
       snapshot.writesPerSecond = rate(snapshot.writes, before.writes);
       snapshot.bytesReadPerSecond = rate(snapshot.bytesRead, before.bytesRead);
       snapshot.bytesWrittenPerSecond = rate(snapshot.bytesWritten, before.bytesWritten);
+      snapshot.ratesMeasured = true;
     }
   }
   state.previous = std::make_pair(snapshot, now);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include "views/kit/FocusRing.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -43,6 +44,7 @@ class DisclosureGroup::Toggle : public QAbstractButton {
     p.setPen(Theme::textSecondary());
     p.setFont(font());
     p.drawText(QRectF(box + 6, 0, width() - box - 6, height()), Qt::AlignLeft | Qt::AlignVCenter, m_group->m_label);
+    if (FocusRing::shows(*this)) FocusRing::paint(p, QRectF(rect()), 5);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "views/kit/FocusRing.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -93,4 +94,5 @@ void InspectorActionLabel::paintEvent(QPaintEvent*) {
   p.setFont(font());
   const QRectF textBox(x, 0, all.width() - x - kHorizontalInset + 1, all.height());
   p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  if (FocusRing::shows(*this)) FocusRing::paint(p, all, 7);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/UserDefaults.h"
 #include "services/Prefs.h"
+#include "views/kit/FocusRing.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/RoundedBox.h"
 #include "views/kit/Symbols.h"
@@ -78,6 +79,7 @@ class InspectorSection::Header : public QAbstractButton {
     p.setFont(headerFont());
     const QString title = QFontMetricsF(headerFont()).elidedText(shownTitle(), Qt::ElideRight, right - x);
     p.drawText(QRectF(x, 0, std::max<qreal>(0, right - x), all.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (FocusRing::shows(*this)) FocusRing::paint(p, all, 5);
   }
 
  private:

@@ -1,9 +1,12 @@
 #include "views/kit/ContentUnavailableView.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "views/kit/EmptyStateButtonStyle.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -40,6 +43,18 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QStr
   layout->addWidget(m_title);
   layout->addSpacing(6);
   layout->addWidget(m_description);
+  m_actionRow = new QWidget(this);
+  auto* actionRow = new QHBoxLayout(m_actionRow);
+  actionRow->setContentsMargins(0, 18, 0, 0);
+  m_action = new QPushButton(m_actionRow);
+  EmptyStateButtonStyle::apply(m_action, true);
+  actionRow->addWidget(m_action, 0, Qt::AlignHCenter);
+  connect(m_action, &QPushButton::clicked, this, [this] {
+    // Copied: the action may restate this view and replace itself.
+    if (const std::function<void()> run = m_run) run();
+  });
+  m_actionRow->hide();
+  layout->addWidget(m_actionRow);
   layout->addStretch(1);
   setContent(symbol, title, description);
 }
@@ -61,4 +76,12 @@ void ContentUnavailableView::setContent(const QString& symbol, const QString& ti
 }
 
 QString ContentUnavailableView::title() const { return m_title->text(); }
+
+void ContentUnavailableView::setAction(const QString& title, std::function<void()> action) {
+  m_run = title.isEmpty() ? std::function<void()>() : std::move(action);
+  if (m_action->text() != title) m_action->setText(title);
+  m_actionRow->setVisible(!title.isEmpty());
+}
+
+QPushButton* ContentUnavailableView::actionButton() const { return m_actionRow->isHidden() ? nullptr : m_action; }
 QString ContentUnavailableView::description() const { return m_description->text(); }

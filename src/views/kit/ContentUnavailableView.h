@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
+class QPushButton;
 
 // The empty state of a table or pane: a large symbol over a title and a description,
 // centred in the space given.
@@ -22,6 +24,12 @@ class ContentUnavailableView : public QWidget {
   QString title() const;
   QString description() const;
 
+  // A way out under the description, in the empty state's primary button; an empty title
+  // removes it. The action runs on a click.
+  void setAction(const QString& title, std::function<void()> action);
+  // The button, none while there is no action.
+  QPushButton* actionButton() const;
+
  private:
   QString m_symbol;
   QColor m_colour;
@@ -29,4 +37,7 @@ class ContentUnavailableView : public QWidget {
   QLabel* m_image = nullptr;
   QLabel* m_title = nullptr;
   QLabel* m_description = nullptr;
+  QWidget* m_actionRow = nullptr;
+  QPushButton* m_action = nullptr;
+  std::function<void()> m_run;
 };

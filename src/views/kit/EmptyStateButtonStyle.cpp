@@ -8,6 +8,7 @@
 #include <QStyleOptionButton>
 #include <QtMath>
 
+#include "views/kit/FocusRing.h"
 #include "views/kit/Fonts.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
@@ -76,11 +77,8 @@ void EmptyStateButtonStyle::drawControl(ControlElement element, const QStyleOpti
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(button->rect).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
   }
-  if (button->state & State_HasFocus && button->state & State_KeyboardFocusChange) {
-    painter->setPen(QPen(Theme::info(), 1.5));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(QRectF(button->rect).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-  }
+  if (button->state & State_HasFocus && button->state & State_KeyboardFocusChange)
+    FocusRing::paint(*painter, QRectF(button->rect), radius);
 
   const QFont font = labelFont();
   const QFontMetricsF metrics(font);

@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <QtMath>
 
+#include "views/kit/WordElide.h"
+
 namespace {
 
 // Line breaks in outside text would break the layout's line handling; they become spaces.
@@ -147,7 +149,7 @@ void TextBlock::paintEvent(QPaintEvent*) {
     }
     const QFont font = style ? style->font : this->font();
     const QFontMetricsF metrics(font);
-    const QString rest = metrics.elidedText(m_text.mid(from).trimmed(), Qt::ElideRight, inner.width());
+    const QString rest = WordElide::elided(m_text.mid(from).trimmed(), metrics, inner.width());
     const qreal width = metrics.horizontalAdvance(rest);
     qreal x = inner.left();
     if (m_alignment & Qt::AlignHCenter) x += (inner.width() - width) / 2.0;

@@ -10,7 +10,7 @@ class QTextLayout;
 
 // Painted, wrapping text made of styled runs: never read as markup, so outside text (search
 // terms, process names) is safe in it. Lines wrap at word boundaries (anywhere when a word is
-// too long); with a line limit the last line shown is elided.
+// too long); with a line limit the last line shown is cut after a word, with "…".
 class TextBlock : public QWidget {
   Q_OBJECT
  public:

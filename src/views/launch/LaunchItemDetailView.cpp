@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -183,8 +185,10 @@ void LaunchItemDetailView::follow() {
     loadRaw(item->plistPath, item->nativePlistPath(), item->dropInPaths);
   }
   if (reasonKey(*item) != m_reasonLoadingKey) loadReason(*item);
-  // A refresh that changes nothing shown keeps the content, its scroll position and its selection.
+  // A refresh that changes nothing shown keeps the content, its scroll position and its selection;
+  // another item starts at the top, where its title and actions are.
   if (stale) build();
+  if (!previous || previous->id() != item->id()) m_pane->scrollArea()->verticalScrollBar()->setValue(0);
   m_pane->showColumn();
 }
 

@@ -15,7 +15,7 @@ class ProcessListViewModel;
 class QAbstractButton;
 class QVBoxLayout;
 
-// The detail pane of the Launch Agents view: the selected job's label and status, its actions,
+// The detail pane of the Launch view: the selected job's label and status, its actions,
 // its definition, program and arguments, the process that runs it, its program's signature and,
 // on request, its property list as text. Everything comes from the store; the actions only ask
 // the store, which has the window confirm an unload or a removal.

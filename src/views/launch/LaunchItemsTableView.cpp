@@ -24,6 +24,8 @@
 #include "views/kit/PointerHold.h"
 #include "views/kit/OwnedItemView.h"
 #include "views/kit/PlainText.h"
+#include "views/kit/SearchMiss.h"
+#include "views/kit/TextBlock.h"
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/SortableHeader.h"
 #include "views/kit/Theme.h"
@@ -86,15 +88,13 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   m_summary->setTextFormat(Qt::PlainText);
   m_summary->setFont(Fonts::system(11));
   setColour(m_summary, QPalette::WindowText, Theme::textTertiary());
-  m_managerNote = new QLabel(noManagerText(), bar);
-  m_managerNote->setTextFormat(Qt::PlainText);
-  m_managerNote->setFont(Fonts::system(11));
-  setColour(m_managerNote, QPalette::WindowText, Theme::warn());
+  // Two lines fit the bar; a narrower table cuts the sentence after a word, whole in the tool tip.
+  m_managerNote = new TextBlock(noManagerText(), Fonts::system(11), Theme::warn(), Qt::AlignLeft | Qt::AlignVCenter, 2, bar);
   showManagerNote();
   bar->row()->addWidget(m_chip);
   bar->row()->addSpacing(10);
-  bar->row()->addWidget(m_managerNote);
-  bar->row()->addStretch(1);
+  bar->row()->addWidget(m_managerNote, 1);
+  bar->row()->addStretch(0);  // holds the count at the end while the note is hidden
   bar->row()->addWidget(m_summary);
   connect(m_chip, &ToggleChip::clicked, this, [this] {
     setFocus(Qt::MouseFocusReason);
@@ -154,15 +154,15 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   column->addWidget(m_header);
   column->addWidget(m_stack, 1);
 
-  HorizontalOverflow* overflow = horizontalOverflow(block, LaunchColumn::tableMinWidth(), this);
-  overflow->setFocusPolicy(Qt::NoFocus);
-  overflow->viewport()->setAutoFillBackground(false);
+  m_overflow = horizontalOverflow(block, LaunchColumn::tableMinWidth(), this);
+  m_overflow->setFocusPolicy(Qt::NoFocus);
+  m_overflow->viewport()->setAutoFillBackground(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(bar);
-  layout->addWidget(overflow, 1);
+  layout->addWidget(m_overflow, 1);
 
   // A refresh's new order waits while it would move the row an aiming pointer is on; what the user
   // changed shows at once.
@@ -231,6 +231,10 @@ void LaunchItemsTableView::ensureCurrent() {
   m_grid->layoutNow();
   syncSelection();
   m_summary->setText(summary(m_rows));
+  if (m_rows.isEmpty()) updateEmptyState();
+  // Without rows nothing needs the columns' width: the empty state is centred in what shows,
+  // not cut at the edge of a block wider than the view.
+  m_overflow->setMinWidth(m_rows.isEmpty() ? 0 : LaunchColumn::tableMinWidth());
   m_stack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
   m_grid->viewport()->update();
 }
@@ -249,8 +253,9 @@ void LaunchItemsTableView::dropHiddenSelection() {
 }
 
 void LaunchItemsTableView::updateEmptyState() {
-  m_empty->setContent(QStringLiteral("gearshape.2"), QStringLiteral("No Launch Items"),
-                      m_store.showAppleLaunchItems() ? QString() : QStringLiteral("The distribution's own units are hidden."));
+  SearchMiss::show(*m_empty, m_store, !m_store.launchItems().isEmpty(),
+                   {QStringLiteral("gearshape.2"), QStringLiteral("No Launch Items"), QStringLiteral("items"),
+                    m_store.showAppleLaunchItems() ? QString() : QStringLiteral("The distribution's own units are hidden.")});
 }
 
 void LaunchItemsTableView::syncSelection() {
@@ -286,6 +291,7 @@ QString LaunchItemsTableView::summary() { return summary(rows()); }
 void LaunchItemsTableView::showManagerNote() {
   const QString note = m_store.launchManagerNote();
   m_managerNote->setText(note.isEmpty() ? noManagerText() : note);
+  m_managerNote->setToolTip(plainToolTip(m_managerNote->text()));
   m_managerNote->setVisible(!note.isEmpty() || !m_store.launchManagerAnswered());
 }
 

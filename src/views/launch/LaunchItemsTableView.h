@@ -9,6 +9,7 @@
 #include "views/launch/LaunchColumn.h"
 
 class ContentUnavailableView;
+class HorizontalOverflow;
 class ToggleChip;
 class LaunchItemRowDelegate;
 class LaunchItemsModel;
@@ -18,8 +19,10 @@ class QLabel;
 class QStackedWidget;
 class QTableView;
 class SortableHeader;
+class TextBlock;
 
-// The table of the Launch Agents view: the filter bar (the Apple chip and a count), the column
+// The table of the Launch view (systemd units and autostart entries): the filter bar (the
+// System chip, a note when no manager answered, and a count), the column
 // header and the job rows, or the empty state when no job is listed. The rows are the store's
 // visible launch items, already filtered, searched and sorted; the table only shows them and
 // writes the selection, the sort order and the Apple flag back into the store.
@@ -54,7 +57,7 @@ class LaunchItemsTableView : public QWidget {
   ToggleChip* appleChip() const { return m_chip; }
   QLabel* summaryLabel() const { return m_summary; }
   // Shown while no service manager answers the store's launch refreshes.
-  QLabel* managerNote() const { return m_managerNote; }
+  TextBlock* managerNote() const { return m_managerNote; }
   static QString noManagerText();
   // The store's word on a manager that does not answer, or noManagerText() while none answered at all.
   void showManagerNote();
@@ -91,10 +94,11 @@ class LaunchItemsTableView : public QWidget {
   Grid* m_grid = nullptr;
   ToggleChip* m_chip = nullptr;
   QLabel* m_summary = nullptr;
-  QLabel* m_managerNote = nullptr;
+  TextBlock* m_managerNote = nullptr;
   SortableHeader* m_header = nullptr;
   QStackedWidget* m_stack = nullptr;
   ContentUnavailableView* m_empty = nullptr;
+  HorizontalOverflow* m_overflow = nullptr;
 
   QList<LaunchItem> m_rows;
   bool m_dirty = true;

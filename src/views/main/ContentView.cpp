@@ -37,7 +37,7 @@ namespace {
 
 // The view of a mode that is not built yet: its name on the app background.
 QWidget* modePlaceholder(AppMode mode, const QColor& background) {
-  auto* label = new QLabel(toRaw(mode));
+  auto* label = new QLabel(title(mode));
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   label->setFont(Fonts::system(15, QFont::DemiBold));

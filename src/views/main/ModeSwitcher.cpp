@@ -18,7 +18,7 @@ class ModeButton : public QAbstractButton {
  public:
   ModeButton(AppMode mode, QWidget* parent) : QAbstractButton(parent), m_mode(mode) {
     setText(title(mode));
-    setToolTip(toRaw(mode));
+    setToolTip(ModeSwitcher::toolTip(mode));
     setAccessibleName(title(mode));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -100,6 +100,12 @@ QString ModeSwitcher::symbolName(AppMode mode) {
     case AppMode::launchAgents: return QStringLiteral("power");
   }
   return {};
+}
+
+QString ModeSwitcher::toolTip(AppMode mode) {
+  // The stored name keeps the other platform's word; what is listed here are units and entries.
+  if (mode == AppMode::launchAgents) return QStringLiteral("Services & Autostart");
+  return toRaw(mode);
 }
 
 QAbstractButton* ModeSwitcher::button(AppMode mode) const {

@@ -16,6 +16,8 @@ class ModeSwitcher : public QWidget {
   explicit ModeSwitcher(ProcessListViewModel& model, QWidget* parent = nullptr);
 
   static QString symbolName(AppMode mode);
+  // What a button's tool tip names: the view's stored name, in this system's words.
+  static QString toolTip(AppMode mode);
   QAbstractButton* button(AppMode mode) const;
   QShortcut* shortcut(AppMode mode) const;
 

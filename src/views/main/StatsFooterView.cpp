@@ -27,6 +27,12 @@ constexpr int kBarsHeight = 34;
 
 QString percent(double value) { return QString::asprintf("%.2f %%", value); }
 
+// A figure made from two readings shows no number before the second one: a placeholder of 0 %
+// load or 100 % idle would read as a measurement.
+QString notYet() { return QStringLiteral("\u2014"); }
+
+QString percent(double value, bool measured) { return measured ? percent(value) : notYet(); }
+
 QString bytes(quint64 value) {
   constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
   return Format::bytes(std::min(value, largest));
@@ -241,7 +247,7 @@ StatsFooterView::Meter StatsFooterView::meter() const {
     case StatsTab::cpu: {
       const double l = load();
       const QColor& tint = l > 80 ? Theme::danger() : l > 60 ? Theme::warn() : Theme::accent();
-      return {QStringLiteral("CPU LOAD"), percent(l), l / 100.0, tint};
+      return {QStringLiteral("CPU LOAD"), percent(l, m_store.cpu().sharesMeasured), l / 100.0, tint};
     }
     case StatsTab::memory: {
       QString word = QStringLiteral("Normal");
@@ -252,7 +258,8 @@ StatsFooterView::Meter StatsFooterView::meter() const {
     case StatsTab::disk: {
       const DiskSnapshot& d = m_store.disk();
       const QList<double>& history = m_store.diskHistory();
-      return {QStringLiteral("DISK THROUGHPUT"), Format::bytesPerSecond(d.bytesReadPerSecond + d.bytesWrittenPerSecond),
+      return {QStringLiteral("DISK THROUGHPUT"),
+              d.ratesMeasured ? Format::bytesPerSecond(d.bytesReadPerSecond + d.bytesWrittenPerSecond) : notYet(),
               history.isEmpty() ? 0.0 : history.last(), Theme::info()};
     }
   }
@@ -284,9 +291,9 @@ QList<StatsFooterView::Column> StatsFooterView::columns() const {
       const CPUSnapshot& c = m_store.cpu();
       QStringList loads;
       for (double v : c.loadAverage) loads.append(QString::asprintf("%.2f", v));
-      return {{{QStringLiteral("System"), percent(c.system)},
-               {QStringLiteral("User"), percent(c.user)},
-               {QStringLiteral("Idle"), percent(c.idle)}},
+      return {{{QStringLiteral("System"), percent(c.system, c.sharesMeasured)},
+               {QStringLiteral("User"), percent(c.user, c.sharesMeasured)},
+               {QStringLiteral("Idle"), percent(c.idle, c.sharesMeasured)}},
               {{QStringLiteral("Processes"), QString::number(m_store.processes().size())},
                {QStringLiteral("Threads"),
                 QString::number(c.threads) + (c.threadsArePartial ? QStringLiteral("+") : QString())},
@@ -309,14 +316,15 @@ QList<StatsFooterView::Column> StatsFooterView::columns() const {
     }
     case StatsTab::disk: {
       const DiskSnapshot& d = m_store.disk();
+      const auto measured = [&d](const QString& text) { return d.ratesMeasured ? text : notYet(); };
       return {{{QStringLiteral("Reads in"), count(d.reads)},
                {QStringLiteral("Writes out"), count(d.writes)},
-               {QStringLiteral("Reads in/sec"), Format::rate(d.readsPerSecond)},
-               {QStringLiteral("Writes out/sec"), Format::rate(d.writesPerSecond)}},
+               {QStringLiteral("Reads in/sec"), measured(Format::rate(d.readsPerSecond))},
+               {QStringLiteral("Writes out/sec"), measured(Format::rate(d.writesPerSecond))}},
               {{QStringLiteral("Data read"), bytes(d.bytesRead)},
                {QStringLiteral("Data written"), bytes(d.bytesWritten)},
-               {QStringLiteral("Data read/sec"), Format::bytesPerSecond(d.bytesReadPerSecond)},
-               {QStringLiteral("Data written/sec"), Format::bytesPerSecond(d.bytesWrittenPerSecond)}}};
+               {QStringLiteral("Data read/sec"), measured(Format::bytesPerSecond(d.bytesReadPerSecond))},
+               {QStringLiteral("Data written/sec"), measured(Format::bytesPerSecond(d.bytesWrittenPerSecond))}}};
     }
   }
   return {};

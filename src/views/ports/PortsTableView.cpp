@@ -21,6 +21,7 @@
 #include "views/kit/PointerHold.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/ScrollAnchor.h"
+#include "views/kit/SearchMiss.h"
 #include "views/kit/SortHeader.h"
 #include "views/kit/Theme.h"
 #include "views/ports/PortRow.h"
@@ -375,10 +376,15 @@ void PortsTableView::ensureCurrent() {
       bar->maximum()));
   syncSelection();
 
-  if (m_empty->description() != rootCaveat().value_or(QString()))
-    m_empty->setContent(m_empty->symbol(), m_empty->title(), rootCaveat().value_or(QString()));
+  if (m_rows.isEmpty()) updateEmptyState();
   m_stack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
   m_grid->viewport()->update();
+}
+
+void PortsTableView::updateEmptyState() {
+  SearchMiss::show(*m_empty, m_store, !m_store.ports().isEmpty(),
+                   {QStringLiteral("network.slash"), QStringLiteral("No Ports"), QStringLiteral("ports"),
+                    rootCaveat().value_or(QString())});
 }
 
 void PortsTableView::fitHeights() {

@@ -98,6 +98,8 @@ class PortsTableView : public QWidget {
   // `byUser`: the user changed what the table shows, which shows at once even under the pointer.
   void invalidate(bool byUser = true);
   void ensureCurrent();
+  // "No Ports", or the search that hides them with the way to clear it.
+  void updateEmptyState();
   // The lines to show for `fresh`: the same while no pointer holds a line, else `fresh` with the
   // held line and those above it in their places.
   // `held`: the line the pointer holds, read once per update (it lapses with time).

@@ -9,6 +9,7 @@
 #include "views/kit/EmptyStateButtonStyle.h"
 #include "views/kit/FlowLayout.h"
 #include "views/kit/Fonts.h"
+#include "views/kit/SearchMiss.h"
 #include "views/kit/HiddenMatchRow.h"
 #include "views/kit/IconTile.h"
 #include "views/kit/PlainText.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr int kUnlimited = QWIDGETSIZE_MAX;
 
-QString clearSearchText() { return QStringLiteral("Clear Search"); }
+QString clearSearchText() { return SearchMiss::clearTitle(); }
 
 QFont withLetterSpacing(QFont font, qreal spacing) {
   font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
@@ -245,10 +246,7 @@ TextBlock* ProcessSearchEmptyState::sectionLabel(const QString& text) {
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-void ProcessSearchEmptyState::clearSearch() {
-  m_model.setSearchText(QString());
-  m_model.requestSearchFocus();
-}
+void ProcessSearchEmptyState::clearSearch() { SearchMiss::clear(m_model); }
 
 void ProcessSearchEmptyState::insert(const QString& token) {
   const QString trimmed = SearchQuery::trimmedHorizontally(m_model.searchText());

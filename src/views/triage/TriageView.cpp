@@ -22,6 +22,7 @@
 #include "views/kit/PointerHold.h"
 #include "views/kit/ProcessActionsMenu.h"
 #include "views/kit/RoundedBox.h"
+#include "views/kit/SearchMiss.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/Theme.h"
 #include "views/triage/FindingRow.h"
@@ -231,6 +232,10 @@ void TriageView::ensureCurrent() {
   if (m_rows.isEmpty()) {
     const EmptyState state = emptyState(m_store);
     m_empty->setContent(state.symbol, state.title, state.description, state.colour);
+    if (state.offersClearSearch)
+      m_empty->setAction(SearchMiss::clearTitle(), [this] { SearchMiss::clear(m_store); });
+    else
+      m_empty->setAction(QString(), {});
     m_stack->setCurrentWidget(m_empty);
   } else {
     m_stack->setCurrentWidget(m_list);
@@ -305,8 +310,8 @@ TriageView::EmptyState TriageView::emptyState(const ProcessListViewModel& store)
             QString::number(n) + QStringLiteral(" finding") + (n == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
                 QStringLiteral(" hidden by the severity filter.")};
   }
-  return {QStringLiteral("No Matching Findings"), QStringLiteral("magnifyingglass"), Theme::textTertiary(),
-          QStringLiteral("Findings exist, but none match your search.")};
+  return {SearchMiss::title(QStringLiteral("findings"), store.searchText()), QStringLiteral("magnifyingglass"),
+          Theme::textTertiary(), QStringLiteral("Findings exist, but none match your search."), true};
 }
 
 void TriageView::updateTiles() {

@@ -56,6 +56,7 @@ class TriageView : public QWidget {
     QString symbol;
     QColor colour;
     QString description;
+    bool offersClearSearch = false;  // the search hides the findings
   };
   // Why the list is empty, from the unmuted findings and the severity filter.
   static EmptyState emptyState(const ProcessListViewModel& store);
