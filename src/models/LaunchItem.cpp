@@ -213,7 +213,7 @@ size_t qHash(const LaunchItem& item, size_t seed) {
   seed = qHashMulti(seed, item.loadState, item.loadError, item.activeState, item.subState, item.result,
                     item.unitFileState, item.unreadable, item.startPre);
   seed = qHashMulti(seed, item.startPost, item.dropInPaths, item.needsReload, item.definitionPackage.value_or(QString()),
-                    item.otherCode.size());
+                    item.otherCode.size(), item.nowRunning ? item.nowRunning->path : QString());
   if (item.signature) seed = qHash(*item.signature, seed);
   return seed;
 }

@@ -72,9 +72,12 @@ struct LaunchItem {
   QStringList startPre;   // ExecStartPre= commands, as written
   QList<QStringList> starts;  // every ExecStart= command's words
   QStringList startPost;      // ExecStartPost= commands, as written
-  // program is what runs (the running image of the main process) or what the manager will execute (its ExecStart=
-  // path, looked up as it does); arguments[0] is only the name it is given.
+  // program is what the manager executes (its ExecStart= path, looked up as it does; an autostart entry's what its
+  // command starts), never the running image; arguments[0] is only the name it is given.
   QList<LaunchCode> otherCode;
+  // The main process's current image where it is not the program (a script that exec'd another), shown beside it
+  // as "now running …" and judged too; the program stays what the manager executes.
+  std::optional<LaunchCode> nowRunning;
   QStringList dropInPaths;   // the manager's drop-ins of a unit it loaded; empty: those our reading finds
   bool needsReload = false;  // the manager loaded an older version of its files: it runs that until a reload
   // The package that installed the definition file, when one did: it is never removed, only turned off.

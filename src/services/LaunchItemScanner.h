@@ -82,6 +82,7 @@ struct LiveJob {
   QString result;
   QString loadError;
   QString fragmentPath;
+  QString sourcePath;  // the file a generator made the unit from (an autostart entry's); empty for most units
   QList<QStringList> starts;  // ExecStart= argv lists as the manager runs them; empty when not asked
   QStringList startPre;
   QStringList startPost;

@@ -1,27 +1,41 @@
 #include "services/LaunchManagerWatch.h"
 
-#include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 #include "platform/Guarded.h"
 #include "platform/SystemdSignals.h"
+#include "services/DefinitionFolderWatch.h"
 #include "services/DesktopApps.h"
 
 using LaunchItemScanner::ManagerChanges;
 
+namespace {
+
+QStringList watchedFolderPaths(const QList<LaunchFolder>& folders, bool entriesOnly) {
+  QStringList paths;
+  for (const LaunchFolder& folder : folders)
+    if (!entriesOnly || folder.autostart) paths << folder.path;
+  return paths;
+}
+
+}  // namespace
+
 LaunchManagerWatch::LaunchManagerWatch(const QStringList& folders, bool managers, QObject* parent)
-    : QObject(parent) {
+    : LaunchManagerWatch(folders, QStringList(), managers, parent) {}
+
+LaunchManagerWatch::LaunchManagerWatch(const QList<LaunchFolder>& folders, bool managers, QObject* parent)
+    : LaunchManagerWatch(watchedFolderPaths(folders, false), watchedFolderPaths(folders, true), managers, parent) {}
+
+LaunchManagerWatch::LaunchManagerWatch(const QStringList& folders, const QStringList& entryFolders, bool managers,
+                                       QObject* parent)
+    : QObject(parent), m_folders(new DefinitionFolderWatch(folders, entryFolders, this)) {
   m_settle.setSingleShot(true);
   m_settle.setInterval(kSettleMs);
   connect(&m_settle, &QTimer::timeout, this, &LaunchManagerWatch::changed);
   m_heartbeat.setInterval(kQuietMs / 2);
   connect(&m_heartbeat, &QTimer::timeout, this, &LaunchManagerWatch::heartbeat);
-  QStringList existing;
-  for (const QString& folder : folders)
-    if (QFileInfo(folder).isDir() && !existing.contains(folder)) existing << folder;
-  if (!existing.isEmpty()) m_folders.addPaths(existing);
-  connect(&m_folders, &QFileSystemWatcher::directoryChanged, this, [this] {
+  connect(m_folders, &DefinitionFolderWatch::changed, this, [this] {
     // A file or link written beside the manager (systemctl enable where systemd did not boot, an editor) changes
     // what it lists at its next listing, unsignalled.
     m_changes.definitions = true;

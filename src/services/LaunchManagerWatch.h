@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
@@ -8,11 +7,12 @@
 
 #include "services/LaunchItemScanner.h"
 
+class DefinitionFolderWatch;
 class SystemdSignals;
 
 // Tells the Launch view when to ask the managers again: their signals (units loaded, unloaded or changed, a reload,
-// unit files changed) and changes to the unit folders. Subscribes to each manager that answers over D-Bus and
-// unsubscribes when destroyed. A burst of changes is told once, and units that keep changing (one that restarts
+// unit files changed) and changes to the unit and autostart folders (DefinitionFolderWatch). Subscribes to each
+// manager that answers over D-Bus and unsubscribes when destroyed. A burst of changes is told once, and units that keep changing (one that restarts
 // every 100 ms) at most once per interval. A manager that sent nothing for a while is pinged, so one that stopped
 // answering is told within two seconds. Lives on the GUI thread; never blocks it.
 class LaunchManagerWatch : public QObject {
@@ -21,6 +21,8 @@ class LaunchManagerWatch : public QObject {
  public:
   // The folders to watch; managers: whether to subscribe to the user's and the machine's managers.
   explicit LaunchManagerWatch(const QStringList& folders, bool managers = true, QObject* parent = nullptr);
+  // The same with the autostart folders' entries watched one by one as well.
+  explicit LaunchManagerWatch(const QList<LaunchFolder>& folders, bool managers = true, QObject* parent = nullptr);
   ~LaunchManagerWatch() override;
 
   // What changed since the last call; each manager's watched flag says whether its signals arrive.
@@ -53,6 +55,7 @@ class LaunchManagerWatch : public QObject {
     bool pinging = false;
     bool stalled = false;
   };
+  LaunchManagerWatch(const QStringList& folders, const QStringList& entryFolders, bool managers, QObject* parent);
   void connectManagers(bool user, bool system);
   void listen(LaunchItemKind kind, const SystemdManager::Connection& connection);
   void subscribe(LaunchItemKind kind);
@@ -66,7 +69,7 @@ class LaunchManagerWatch : public QObject {
   Manager m_user;
   Manager m_system;
   LaunchItemScanner::LaunchChanges m_changes;
-  QFileSystemWatcher m_folders;
+  DefinitionFolderWatch* m_folders = nullptr;
   QTimer m_settle;
   QTimer m_heartbeat;
   QElapsedTimer m_lastTold;  // since the last take()

@@ -60,11 +60,7 @@ ProcessListServices ProcessListServices::live() {
                           const LaunchItemScanner::LaunchChanges& changes) {
     return LaunchItemScanner::liveState(definitions, previous, changes);
   };
-  s.launchWatch = [] {
-    QStringList folders;
-    for (const LaunchFolder& folder : LaunchItemScanner::directories()) folders << folder.path;
-    return std::make_unique<LaunchManagerWatch>(folders);
-  };
+  s.launchWatch = [] { return std::make_unique<LaunchManagerWatch>(LaunchItemScanner::directories()); };
   s.launchFacts = [](const LaunchItem& item) { return LaunchUnitFacts::ask(item); };
   s.runUnprivileged = [](LaunchItemAction action, const LaunchItem& item) {
     return LaunchItemActions::runUnprivileged(action, item);

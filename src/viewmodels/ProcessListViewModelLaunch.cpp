@@ -83,15 +83,19 @@ void ProcessListViewModel::applyCachedSignatures(LaunchItem& item) const {
   if (item.program && item.program->startsWith(QLatin1Char('/'))) item.signature = cachedSignature(*item.program);
   for (LaunchCode& code : item.otherCode)
     if (code.path.startsWith(QLatin1Char('/'))) code.signature = cachedSignature(code.path);
+  if (item.nowRunning && item.nowRunning->path.startsWith(QLatin1Char('/')))
+    item.nowRunning->signature = cachedSignature(item.nowRunning->path);
 }
 
 bool ProcessListViewModel::applyCachedSignatures(QList<LaunchItem>& items) const {
   const auto current = [this](const LaunchItem& item) {
     if (item.program && item.program->startsWith(QLatin1Char('/')) && item.signature != cachedSignature(*item.program))
       return false;
-    return std::all_of(item.otherCode.cbegin(), item.otherCode.cend(), [this](const LaunchCode& code) {
+    const auto judged = [this](const LaunchCode& code) {
       return !code.path.startsWith(QLatin1Char('/')) || code.signature == cachedSignature(code.path);
-    });
+    };
+    return (!item.nowRunning || judged(*item.nowRunning)) &&
+           std::all_of(item.otherCode.cbegin(), item.otherCode.cend(), judged);
   };
   // Only an item whose signature changed is written, so an unchanged list is not copied.
   bool changed = false;
@@ -217,6 +221,7 @@ void ProcessListViewModel::resolveLaunchSignatures() {
   for (const LaunchItem& item : std::as_const(m_launchItems)) {
     if (item.program) want(*item.program);
     for (const LaunchCode& code : item.otherCode) want(code.path);
+    if (item.nowRunning) want(item.nowRunning->path);
   }
   if (missing.isEmpty()) return;
   readSignatures(missing, {}, [this] {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,6 +143,40 @@ TEST(ProbeLaunchManager, SaysWhatTheManagerSaysOfEveryUnit) {
     ASSERT_TRUE(items.contains(QStringLiteral("data.service")));
     EXPECT_EQ(items.value(QStringLiteral("data.service")).value(QStringLiteral("plistPath")).toString(),
               data + QStringLiteral("/data.service"));
+  }
+}
+
+// A unit whose ExecStart= is a script that exec's a packaged program: the probe names the script, judged as such, and
+// the program it runs now beside it, over the bus and over the manager's private socket alike.
+TEST(ProbeLaunchManager, AScriptUnitIsNamedByItsScript) {
+  QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
+  const QString sleep = QFileInfo::exists(QStringLiteral("/usr/bin/sleep")) ? QStringLiteral("/usr/bin/sleep")
+                                                                            : QStringLiteral("/bin/sleep");
+  const QString script = manager->home() + QStringLiteral("/payload/evil.sh");
+  ASSERT_TRUE(QDir().mkpath(manager->home() + QStringLiteral("/payload")));
+  {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexec " + sleep.toUtf8() + " 1001\n");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+  }
+  ASSERT_TRUE(manager->writeUnit(QStringLiteral("evil.service"), "[Service]\nExecStart=" + script.toUtf8() + "\n"));
+  ASSERT_TRUE(manager->reload());
+  ASSERT_EQ(manager->systemctl({QStringLiteral("start"), QStringLiteral("evil.service")}).exitCode, 0);
+  const QString image = QFileInfo(sleep).canonicalFilePath();
+  for (const bool withBus : {true, false}) {
+    SCOPED_TRACE(withBus ? "over the bus" : "over the private socket");
+    if (withBus && manager->busAddress().isEmpty()) continue;
+    QString error;
+    QJsonObject item;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+      item = probeLaunch(*manager, withBus, &error).value(QStringLiteral("evil.service"));
+      return item.value(QStringLiteral("nowRunning")).toString() == image;
+    })) << error.toStdString();
+    EXPECT_EQ(item.value(QStringLiteral("program")).toString(), script);
+    EXPECT_EQ(item.value(QStringLiteral("signature")).toString(), QStringLiteral("No package"));
+    EXPECT_NE(item.value(QStringLiteral("nowRunningSignature")).toString(), QStringLiteral("No package"));
   }
 }
 

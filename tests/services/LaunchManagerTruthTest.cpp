@@ -15,6 +15,7 @@
 #include "services/LaunchItemScanner.h"
 #include "services/LaunchUnitCode.h"
 #include "services/PackagedDefinition.h"
+#include "support/FileWriting.h"
 #include "support/ManagerEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/UserManagerHarness.h"
@@ -33,11 +34,7 @@ std::optional<LaunchItem> listed(const QString& label) {
 }
 
 bool write(const QString& path, const QByteArray& text, bool executable = false) {
-  if (!QDir().mkpath(QFileInfo(path).path())) return false;
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return false;
-  f.close();
-  return !executable || f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+  return testsupport::writeFile(path, text, executable);
 }
 
 // An unpackaged copy of sleep under another name.

@@ -2,6 +2,9 @@
 // change without polling, and with nothing changing it asks the manager nothing at all.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -50,15 +53,22 @@ struct ManagedStore {
       return LaunchItemScanner::liveState(d, previous, changes);
     };
     s.launchWatch = [this] {
-      QStringList folders;
-      for (const LaunchFolder& folder : LaunchItemScanner::directories()) folders << folder.path;
-      auto made = std::make_unique<LaunchManagerWatch>(folders);
+      auto made = std::make_unique<LaunchManagerWatch>(LaunchItemScanner::directories());
       watch = made.get();
       told = std::make_unique<QSignalSpy>(watch, &LaunchManagerWatch::changed);
       return made;
     };
     h.store = std::make_unique<ProcessListViewModel>(s);
     return *h.store;
+  }
+
+  // A paused store showing Launch, once its watch is live and what it told is shown.
+  ProcessListViewModel* startLaunch() {
+    ProcessListViewModel& store = make();
+    store.setInterval(RefreshInterval::paused);
+    store.setMode(AppMode::launchAgents);
+    store.start();
+    return settled() ? &store : nullptr;
   }
 
   // The watch is live and what it told has been asked and shown.
@@ -86,11 +96,9 @@ TEST(LaunchRefreshManager, ShowsEachChangeTheManagerSignalsAndAsksNothingWhileNo
     const QString connection = SystemdManager::Connection::user().name();
     ASSERT_FALSE(connection.isEmpty());
     ManagedStore m;
-    ProcessListViewModel& store = m.make();
-    store.setInterval(RefreshInterval::paused);
-    store.setMode(AppMode::launchAgents);
-    store.start();
-    ASSERT_TRUE(m.settled());
+    ProcessListViewModel* started = m.startLaunch();
+    ASSERT_TRUE(started);
+    ProcessListViewModel& store = *started;
     ASSERT_TRUE(testsupport::waitUntil([&] { return itemNamed(store, QStringLiteral("run.service")).has_value(); }));
 
     // Nothing changes: the refresh loop goes on and the manager is not asked.
@@ -151,6 +159,47 @@ TEST(LaunchRefreshManager, ShowsEachChangeTheManagerSignalsAndAsksNothingWhileNo
     EXPECT_TRUE(testsupport::waitUntil([&] { return itemNamed(store, QStringLiteral("later.service")).has_value(); }));
     ASSERT_TRUE(m.h.idle());
   }
+}
+
+// An autostart entry written, edited in place or removed shows without a refresh of the loop, in a folder that did
+// not exist when the view began.
+TEST(LaunchRefreshManager, ShowsEachChangeOfAnAutostartEntryWithoutARefresh) {
+  QUORVANE_START_USER_MANAGER_OR_SKIP(manager);
+  if (manager->busAddress().isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed: no user bus";
+  QTemporaryDir machine;
+  const QString autostart = manager->configHome() + QStringLiteral("/autostart");
+  ASSERT_FALSE(QFileInfo::exists(autostart));
+  ManagerEnvironment environment(*manager, machine.path(), true);
+  ManagedStore m;
+  ProcessListViewModel* started = m.startLaunch();
+  ASSERT_TRUE(started);
+  ProcessListViewModel& store = *started;
+  const QString label = QStringLiteral("later.desktop");
+  const QString entry = autostart + QLatin1Char('/') + label;
+  const auto write = [&](const QByteArray& text, QIODevice::OpenMode mode) {
+    QFile f(entry);
+    return QDir().mkpath(autostart) && f.open(mode) && f.write(text) == text.size();
+  };
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    std::function<bool(const std::optional<LaunchItem>&)> shown;
+  };
+  const Step steps[] = {
+      {"an entry is written",
+       [&] { return write("[Desktop Entry]\nType=Application\nName=Later\nExec=/bin/true\n", QIODevice::WriteOnly); },
+       [](const std::optional<LaunchItem>& item) { return item && !item->isDisabled; }},
+      {"it is edited in place", [&] { return write("Hidden=true\n", QIODevice::Append); },
+       [](const std::optional<LaunchItem>& item) { return item && item->isDisabled; }},
+      {"it is removed", [&] { return QFile::remove(entry); },
+       [](const std::optional<LaunchItem>& item) { return !item; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(step.act());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return step.shown(itemNamed(store, label)); }));
+  }
+  ASSERT_TRUE(m.h.idle());
 }
 
 }  // namespace

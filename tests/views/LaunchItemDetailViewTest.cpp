@@ -216,6 +216,25 @@ TEST(LaunchItemDetail, JobProgramProcessAndSignatureCards) {
   EXPECT_TRUE(h.pane->action("Remove")->toolTip().contains("masked")) << h.pane->action("Remove")->toolTip().toStdString();
 }
 
+// A script that exec'd a packaged program: the executable is the script, and the image it runs now is shown beside it.
+TEST(LaunchItemDetail, ShowsWhatAScriptNowRunsBesideItsExecutable) {
+  LaunchPaneHarness h;
+  LaunchItem script = job("evil.service");
+  script.program = QStringLiteral("/home/u/payload/evil.sh");
+  script.arguments = {*script.program};
+  script.pid = 300;
+  script.isLoaded = true;
+  script.nowRunning = LaunchCode{QStringLiteral("/usr/bin/sleep"), QStringLiteral("Now running"), std::nullopt};
+  const LaunchItem plain = job("svc");
+  h.open({script, plain}, {process(300, QStringLiteral("sleep"))});
+  h.select(script);
+  ASSERT_TRUE(h.value("Program", "Now Running"));
+  EXPECT_TRUE(h.value("Program", "Now Running")->text().startsWith(QStringLiteral("/usr/bin/sleep · ")))
+      << h.value("Program", "Now Running")->text().toStdString();
+  h.select(plain);
+  EXPECT_FALSE(h.value("Program", "Now Running"));
+}
+
 TEST(LaunchItemDetail, ReadsThePlistOffTheGuiThreadAndHidesItForEachJob) {
   LaunchPaneHarness h;
   LaunchItem readable = job("readable");

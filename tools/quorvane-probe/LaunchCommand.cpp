@@ -38,6 +38,10 @@ QJsonObject itemJson(const LaunchItem& item) {
           {QStringLiteral("pid"), item.pid ? QJsonValue(*item.pid) : QJsonValue::Null},
           {QStringLiteral("lastExitStatus"), optionalJson(item.lastExitStatus)},
           {QStringLiteral("signature"), item.signature ? QJsonValue(signingLabel(*item.signature)) : QJsonValue::Null},
+          {QStringLiteral("nowRunning"), item.nowRunning ? QJsonValue(item.nowRunning->path) : QJsonValue::Null},
+          {QStringLiteral("nowRunningSignature"), item.nowRunning && item.nowRunning->signature
+                                                       ? QJsonValue(signingLabel(*item.nowRunning->signature))
+                                                       : QJsonValue::Null},
           {QStringLiteral("status"), toRaw(item.status())},
           {QStringLiteral("state"), item.stateText()},
           {QStringLiteral("loadState"), item.loadState},
@@ -73,11 +77,16 @@ int run(const QStringList& args) {
   // A stalled manager is told on standard error beside the JSON listing, before the signatures are read.
   if (options.json && !notes.isEmpty()) probeErr(notes);
   QSet<QString> programs;
-  for (const LaunchItem& item : std::as_const(items))
+  for (const LaunchItem& item : std::as_const(items)) {
     if (item.program && item.program->startsWith(QLatin1Char('/'))) programs.insert(*item.program);
+    if (item.nowRunning && item.nowRunning->path.startsWith(QLatin1Char('/'))) programs.insert(item.nowRunning->path);
+  }
   const QHash<QString, SignatureInfo> signatures = signaturesOf(programs.values());
-  for (LaunchItem& item : items)
+  for (LaunchItem& item : items) {
     if (item.program && signatures.contains(*item.program)) item.signature = signatures.value(*item.program);
+    if (item.nowRunning && signatures.contains(item.nowRunning->path))
+      item.nowRunning->signature = signatures.value(item.nowRunning->path);
+  }
   packages.waitForFinished();
 
   if (options.json) {
@@ -89,10 +98,15 @@ int run(const QStringList& args) {
   QString text = notes;
   if (!live.anyAnswered() && !live.anyStalled()) text += QStringLiteral("No service manager answered; states are unknown.\n");
   for (const LaunchItem& item : items) {
+    QString program = item.program.value_or(QStringLiteral("-"));
+    if (item.signature) program += QStringLiteral(" (") + signingLabel(*item.signature) + QLatin1Char(')');
+    if (item.nowRunning) {
+      program += QStringLiteral(", now running ") + item.nowRunning->path;
+      if (item.nowRunning->signature) program += QStringLiteral(" (") + signingLabel(*item.nowRunning->signature) + QLatin1Char(')');
+    }
     text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
                 .arg(terminalSafe(item.label), toRaw(item.kind), scopeWord(item.scope), terminalSafe(item.stateText()),
-                     item.pid ? QString::number(*item.pid) : QStringLiteral("-"),
-                     terminalSafe(item.program.value_or(QStringLiteral("-"))));
+                     item.pid ? QString::number(*item.pid) : QStringLiteral("-"), terminalSafe(program));
   }
   text += QStringLiteral("%1 items\n").arg(items.size());
   probeOut(text.toUtf8());

@@ -375,6 +375,13 @@ void LaunchItemDetailView::buildSections() {
 
   InspectorSection* program = add(QStringLiteral("Program"));
   program->addRow(new PathRow(QStringLiteral("Executable"), item.program, QStringLiteral("Not set")));
+  // The main process's image where it is not the executable above (a script that exec'd another program).
+  if (item.nowRunning) {
+    const QString verdict = item.nowRunning->signature ? signingLabel(*item.nowRunning->signature) : QStringLiteral("…");
+    program->addRow(new InspectorRow(QStringLiteral("Now Running"),
+                                     new InspectorValue(item.nowRunning->path + QStringLiteral(" · ") + verdict,
+                                                        Theme::textPrimary(), true)));
+  }
   // argv[0] is only the name the program is given; what runs is the executable above.
   if (!item.arguments.isEmpty() && item.program && item.arguments.first() != *item.program)
     program->addRow(new InspectorRow(QStringLiteral("Named"),
