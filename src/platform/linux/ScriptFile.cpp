@@ -1,5 +1,7 @@
 #include "platform/ScriptFile.h"
 
+#include "platform/linux/OwnedFd.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,21 +20,6 @@ namespace ScriptFile {
 namespace {
 
 constexpr qsizetype kMaxCommandLineBytes = 64 * 1024;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-  bool valid() const { return m_fd >= 0; }
-
- private:
-  int m_fd;
-};
 
 std::optional<QString> linkText(int folder, const char* name) {
   std::array<char, PATH_MAX> buffer;
@@ -64,7 +51,7 @@ std::optional<QString> inside(const QString& path, const QString& rootText) {
 
 Place placeOf(qint32 pid, const KernelRoot& root) {
   Place place;
-  const Fd folder(::open(root.procPath(QByteArray::number(pid)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd folder(::open(root.procPath(QByteArray::number(pid)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return place;
   struct stat rootInfo{}, own{}, mounts{}, ownMounts{}, users{}, ownUsers{};
   place.readable = ::fstatat(folder.get(), "root", &rootInfo, 0) == 0 && ::faccessat(folder.get(), "cwd", X_OK, 0) == 0;
@@ -85,9 +72,9 @@ Place placeOf(qint32 pid, const KernelRoot& root) {
 std::optional<Found> find(qint32 pid, const QString& word, const Place& place, const KernelRoot& root) {
   if (word.isEmpty() || word.contains(QChar(0))) return std::nullopt;
   const QByteArray base = root.procPath(QByteArray::number(pid));
-  const Fd folder(::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd folder(::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return std::nullopt;
-  const Fd rootFd(::openat(folder.get(), "root", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd rootFd(::openat(folder.get(), "root", O_PATH | O_DIRECTORY | O_CLOEXEC));
   const std::optional<QString> rootText = linkText(folder.get(), "root");
   if (!rootFd.valid() || !rootText) return std::nullopt;
 
@@ -106,12 +93,12 @@ std::optional<Found> find(qint32 pid, const QString& word, const Place& place, c
     } else {
       if (!place.sameRoot) return std::nullopt;  // no name to give it
       // A working folder out of sight of its root: from the folder itself, through no link at all.
-      const Fd cwdFd(::openat(folder.get(), "cwd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      const OwnedFd cwdFd(::openat(folder.get(), "cwd", O_PATH | O_DIRECTORY | O_CLOEXEC));
       if (cwdFd.valid()) fd = openBeneath(cwdFd.get(), QFile::encodeName(word), RESOLVE_NO_SYMLINKS);
     }
   }
   if (fd < 0) return std::nullopt;
-  const Fd file(fd);
+  const OwnedFd file(fd);
   struct stat info{};
   if (::fstat(file.get(), &info) != 0) return std::nullopt;
   Found found;
