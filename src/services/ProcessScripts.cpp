@@ -88,31 +88,45 @@ ScriptRef ProcessScripts::read(const ProcessEntry& process) {
 }
 
 void ProcessScripts::attach(QList<ProcessEntry>& processes, bool deferNew) {
-  QSet<ProcessIdentity> listed;
-  for (ProcessEntry& process : processes) {
-    if (!interpreterImage(process)) continue;
-    const ProcessIdentity id = process.identity();
-    listed.insert(id);
-    {
-      QMutexLocker lock(&m_lock);
+  // Asked at every refresh of every process: one lock for the known ones, the new ones read
+  // outside it, and the cache pruned only when a process it knows is gone.
+  QList<qsizetype> unread;
+  qsizetype interpreters = 0;
+  {
+    QMutexLocker lock(&m_lock);
+    for (qsizetype i = 0; i < processes.size(); ++i) {
+      ProcessEntry& process = processes[i];
+      if (!interpreterImage(process)) continue;
+      ++interpreters;
+      const ProcessIdentity id = process.identity();
       const auto it = m_read.constFind(id);
       if (it != m_read.cend()) {
         process.script = *it;
-        continue;
-      }
-      if (deferNew && !m_waiting.contains(id)) {
+      } else if (deferNew && !m_waiting.contains(id)) {
         m_waiting.insert(id);
-        continue;
+      } else {
+        unread.append(i);
       }
     }
-    ScriptRef script = read(process);
-    process.script = script;
-    QMutexLocker lock(&m_lock);
+  }
+  QList<std::pair<ProcessIdentity, ScriptRef>> read;
+  read.reserve(unread.size());
+  for (const qsizetype i : std::as_const(unread)) {
+    ProcessEntry& process = processes[i];
+    process.script = this->read(process);
+    read.append({process.identity(), process.script});
+  }
+  QMutexLocker lock(&m_lock);
+  for (const auto& [id, script] : std::as_const(read)) {
     m_waiting.remove(id);
-    m_read.insert(id, std::move(script));
+    m_read.insert(id, script);
   }
   // Processes that are gone are never asked about again (a pid taken again is another process).
-  QMutexLocker lock(&m_lock);
+  if (m_read.size() + m_waiting.size() <= interpreters) return;
+  QSet<ProcessIdentity> listed;
+  listed.reserve(interpreters);
+  for (const ProcessEntry& process : std::as_const(processes))
+    if (interpreterImage(process)) listed.insert(process.identity());
   m_read.removeIf([&listed](const auto& it) { return !listed.contains(it.key()); });
   m_waiting.removeIf([&listed](const ProcessIdentity& id) { return !listed.contains(id); });
 }
