@@ -9,6 +9,7 @@
 #include "models/BundleInfo.h"
 #include "models/LaunchOrigin.h"
 #include "models/ProcessIdentity.h"
+#include "models/ScriptInfo.h"
 #include "models/SignatureInfo.h"
 #include "models/SocketInfo.h"
 
@@ -29,6 +30,8 @@ struct ProcessDetail {
   std::optional<QStringList> openFiles;      // paths among the first 500 descriptors
   int openFileCount = 0;                     // every descriptor; 0 when the table is unreadable
   SignatureInfo signature;
+  // What an interpreter runs (its script and the script's verdict, or inline code); none for other images.
+  std::optional<ScriptInfo> script;
   LaunchOrigin launchOrigin;
   std::optional<BundleInfo> bundle;
 

@@ -29,10 +29,11 @@ QString ProcessEntry::signatureSortKey() const {
 
 bool ProcessEntry::sameButLoad(const ProcessEntry& other) const {
   // Every field but cpu and rss; a field added to the entry belongs here too.
-  static_assert(sizeof(void*) != 8 || sizeof(ProcessEntry) == 448, "a new field of ProcessEntry: compare it here");
+  static_assert(sizeof(void*) != 8 || sizeof(ProcessEntry) == 464, "a new field of ProcessEntry: compare it here");
   return pid == other.pid && ppid == other.ppid && uid == other.uid && isAccessible == other.isAccessible &&
          startTime == other.startTime && name == other.name && user == other.user && path == other.path &&
-         listeningPorts == other.listeningPorts && signature == other.signature && image == other.image;
+         listeningPorts == other.listeningPorts && signature == other.signature && image == other.image &&
+         script == other.script;
 }
 
 size_t qHash(const ProcessEntry& e, size_t seed) {
@@ -42,6 +43,7 @@ size_t qHash(const ProcessEntry& e, size_t seed) {
                     e.listeningPorts, e.isAccessible, e.signature.has_value());
   if (e.signature) seed = qHash(*e.signature, seed);
   if (e.image) seed = qHash(*e.image, seed);
+  if (e.script) seed = qHash(*e.script, seed);
   return seed;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/ProcessIdentity.h"
+#include "models/ScriptInfo.h"
 #include "models/SignatureInfo.h"
 
 struct ListeningPort {
@@ -51,6 +52,8 @@ struct ProcessEntry {
   bool isAccessible = false;
   std::optional<SignatureInfo> signature;
   std::optional<ImageIdentity> image;  // none when /proc/<pid>/exe cannot be read
+  // What an interpreter runs (its script, or inline code); none for other images, or not read yet.
+  ScriptRef script;
 
   qint32 id() const { return pid; }
   ProcessIdentity identity() const { return {pid, startTime}; }

@@ -5,12 +5,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "platform/KernelRoot.h"
 #include "platform/SystemdManager.h"
 #include "services/LaunchItemScanner.h"
+#include "services/ScriptArguments.h"
 
 namespace LaunchJobLookup {
 
@@ -29,11 +28,6 @@ constexpr qsizetype kMaxCmdlineBytes = 64 * 1024;
 constexpr auto kDefinitionAge = std::chrono::seconds(60);
 // A manager that stalled is not asked again for this long: every refresh meanwhile takes the folders' word.
 constexpr auto kStallPause = std::chrono::seconds(10);
-
-// Interpreters whose first non-option argument is the script they run.
-const QRegularExpression kInterpreter(QStringLiteral(
-    "^(python[0-9.]*|pypy[0-9.]*|perl[0-9.]*|ruby[0-9.]*|node|nodejs|bash|sh|dash|zsh|ksh|mksh|fish|php[0-9.]*|"
-    "lua[0-9.]*|luajit|tclsh[0-9.]*|Rscript|pwsh|osascript|deno|bun|java)$"));
 
 // What the manager said of a unit: its files (fragment, drop-ins, its triggers' and theirs) and its commands.
 struct Facts {
@@ -213,111 +207,11 @@ std::optional<QDateTime> newestDate(const QStringList& paths) {
   return QDateTime::fromMSecsSinceEpoch(*newest, Qt::UTC);
 }
 
-namespace {
-
-enum class Family { python, shell, perl, node, ruby, java, other };
-
-Family familyOf(const QString& name) {
-  if (name.startsWith(QLatin1String("python")) || name.startsWith(QLatin1String("pypy"))) return Family::python;
-  if (name == QLatin1String("bash") || name == QLatin1String("sh") || name == QLatin1String("dash") ||
-      name == QLatin1String("zsh") || name == QLatin1String("ksh") || name == QLatin1String("mksh"))
-    return Family::shell;
-  if (name.startsWith(QLatin1String("perl"))) return Family::perl;
-  if (name == QLatin1String("node") || name == QLatin1String("nodejs")) return Family::node;
-  if (name.startsWith(QLatin1String("ruby"))) return Family::ruby;
-  if (name == QLatin1String("java")) return Family::java;
-  return Family::other;
-}
-
-// One-letter options that take the next word (when nothing follows them in the same word), and those whose
-// argument is code or a module rather than a file.
-struct Letters {
-  const char* withArgument;
-  const char* inlineCode;
-  const char* restIsArgument = "";  // the rest of the word is the option's argument ("-Mstrict")
-};
-
-Letters lettersOf(Family family) {
-  switch (family) {
-    case Family::python: return {"WXQ", "cm"};
-    case Family::shell: return {"oO", "cs"};
-    case Family::perl: return {"I", "eE", "MmxilCdDV0F"};
-    case Family::node: return {"rC", "ep"};
-    case Family::ruby: return {"IrCEF", "e", "xKTW0l"};
-    case Family::java: return {"", ""};
-    case Family::other: return {"", "ceEmr"};
-  }
-  return {"", ""};
-}
-
-// Long options that take the next word, and those that give code.
-bool longTakesArgument(Family family, const QString& word) {
-  static const QSet<QString> shell{QStringLiteral("--rcfile"), QStringLiteral("--init-file")};
-  static const QSet<QString> python{QStringLiteral("--check-hash-based-pycs")};
-  static const QSet<QString> node{QStringLiteral("--require"), QStringLiteral("--import"), QStringLiteral("--loader"),
-                                  QStringLiteral("--experimental-loader"), QStringLiteral("--conditions"),
-                                  QStringLiteral("--input-type"), QStringLiteral("--title"),
-                                  QStringLiteral("--env-file"), QStringLiteral("--stack-size")};
-  switch (family) {
-    case Family::shell: return shell.contains(word);
-    case Family::python: return python.contains(word);
-    case Family::node: return node.contains(word);
-    default: return false;
-  }
-}
-
-bool longGivesCode(const QString& word) {
-  return word == QLatin1String("--eval") || word == QLatin1String("--print") || word == QLatin1String("--command");
-}
-
-QString fromCwd(const QString& word, const QString& cwd) {
-  return word.startsWith(QLatin1Char('/')) || cwd.isEmpty() ? word : cwd + QLatin1Char('/') + word;
-}
-
-}  // namespace
-
 std::optional<QString> scriptOf(const QStringList& argv, const QString& cwd, const QString& program) {
-  if (argv.size() < 2) return std::nullopt;
-  const QString runs = program.isEmpty() ? argv.first() : program;
-  const QString name = runs.mid(runs.lastIndexOf(QLatin1Char('/')) + 1);
-  if (!kInterpreter.match(name).hasMatch()) return std::nullopt;
-  const Family family = familyOf(name);
-  const Letters letters = lettersOf(family);
-  for (qsizetype i = 1; i < argv.size(); ++i) {
-    const QString& word = argv[i];
-    if (word == QLatin1String("--")) {
-      if (i + 1 >= argv.size()) return std::nullopt;
-      return fromCwd(argv[i + 1], cwd);
-    }
-    if (family == Family::java && word == QLatin1String("-jar")) {
-      if (i + 1 >= argv.size()) return std::nullopt;
-      return fromCwd(argv[i + 1], cwd);
-    }
-    if (word == QLatin1String("-")) return std::nullopt;  // the script comes on standard input
-    if (word.startsWith(QLatin1String("--"))) {
-      if (longGivesCode(word) || word.startsWith(QLatin1String("--eval=")) || word.startsWith(QLatin1String("--print=")))
-        return std::nullopt;
-      if (!word.contains(QLatin1Char('=')) && longTakesArgument(family, word)) ++i;
-      continue;
-    }
-    // A shell's "+o option" takes a word too.
-    if (word.startsWith(QLatin1Char('-')) || (family == Family::shell && word.startsWith(QLatin1Char('+')))) {
-      for (qsizetype at = 1; at < word.size(); ++at) {
-        const char letter = word[at].toLatin1();
-        if (letter == 0) break;
-        if (std::strchr(letters.inlineCode, letter)) return std::nullopt;
-        if (std::strchr(letters.restIsArgument, letter)) break;
-        if (std::strchr(letters.withArgument, letter)) {
-          if (at + 1 == word.size()) ++i;  // its argument is the next word
-          break;                           // else the rest of this word is
-        }
-      }
-      continue;
-    }
-    if (family == Family::java) return std::nullopt;  // a class name, not a file
-    return fromCwd(word, cwd);
-  }
-  return std::nullopt;
+  const ScriptArguments::Reading reading = ScriptArguments::read(argv, program);
+  if (reading.kind != ScriptArguments::Reading::Kind::file) return std::nullopt;
+  const QString& word = reading.word;
+  return word.startsWith(QLatin1Char('/')) || cwd.isEmpty() ? word : cwd + QLatin1Char('/') + word;
 }
 
 bool managerStalled() { return lastStalled.load(); }

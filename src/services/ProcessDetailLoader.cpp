@@ -1,6 +1,7 @@
 #include "services/ProcessDetailLoader.h"
 
 #include "platform/CodeSignatureReader.h"
+#include "services/ProcessScripts.h"
 #include "platform/LibProc.h"
 #include "platform/SocketReader.h"
 #include "services/AppResolver.h"
@@ -129,6 +130,8 @@ ProcessDetail load(const ProcessEntry& entry, const std::optional<QString>& pare
   CodeSignatureReader::Roots roots;
   roots.proc = root.proc;
   detail.signature = pid == 0 ? SignatureInfo::unknown() : CodeSignatureReader::read(pid, entry.path, roots);
+  if (pid > 0)
+    if (const ScriptRef script = ProcessScripts(root).read(entry)) detail.script = *script;
   detail.launchOrigin = launchOrigin(entry, parentName, resolver);
   detail.bundle = bundleInfo(entry, root, AppResolver::shared());
   return detail;

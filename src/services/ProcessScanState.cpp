@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <unistd.h>
 
 #include "platform/ProcessDir.h"
 #include "platform/SocketReader.h"
@@ -21,11 +22,12 @@ qint64 monotonicMs() {
 // A socket a process row shows: one with a port on either side (a raw socket has none).
 bool shown(const SocketInfo& socket) { return socket.localPort != 0 || socket.remotePort != 0; }
 
-// The shown sockets no process was seen holding, listeners and connections alike. While some
-// process's descriptors could not be read, that process may hold one; only when every one was
-// read does none.
+// The shown sockets no process was seen holding, listeners and connections alike. A process of
+// the socket's owner whose descriptors could not be read may hold one; where every process of the
+// owner was read (root reads all, another account its own), none does: a socket left only in a
+// socket queue (sent with SCM_RIGHTS, its descriptor closed) is no one's.
 QList<HiddenSocket> hiddenSockets(const QSet<quint64>& unplaced, const SocketTable& table,
-                                  const SocketOwners& owners, const QList<ProcessEntry>& processes) {
+                                  const SocketOwners& owners, const QList<ProcessEntry>& processes, quint32 reader) {
   QList<quint64> inodes;
   for (quint64 inode : unplaced) {
     const auto socket = table.constFind(inode);
@@ -33,11 +35,17 @@ QList<HiddenSocket> hiddenSockets(const QSet<quint64>& unplaced, const SocketTab
   }
   if (inodes.isEmpty()) return {};
   std::sort(inodes.begin(), inodes.end());
-  const bool someUnread =
-      std::any_of(processes.cbegin(), processes.cend(), [](const ProcessEntry& e) { return !e.isAccessible; });
+  QSet<quint32> unread;
+  for (const ProcessEntry& e : processes)
+    if (!e.isAccessible) unread.insert(e.uid);
   QList<HiddenSocket> out;
   out.reserve(inodes.size());
-  for (quint64 inode : std::as_const(inodes)) out.append({table.value(inode), owners.value(inode), someUnread});
+  for (quint64 inode : std::as_const(inodes)) {
+    const quint32 owner = owners.value(inode);
+    // Another account's processes may be out of sight altogether (hidepid), so only root's eyes or its own tell.
+    const bool needsRoot = (reader != 0 && owner != reader) || unread.contains(owner);
+    out.append({table.value(inode), owner, needsRoot});
+  }
   return out;
 }
 
@@ -313,7 +321,8 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     place(entry, k);
   }
   if (walkedLate) unplaced = unplacedNow();
-  result.hiddenSockets = hiddenSockets(unplaced, socketTable, socketOwners, result.processes);
+  result.hiddenSockets = hiddenSockets(unplaced, socketTable, socketOwners, result.processes,
+                                       state.m_reader.value_or(quint32(::geteuid())));
   if (full) state.m_unplacedAtFull = unplaced;
   state.m_unplaced = std::move(unplaced);
   state.m_statHandles.retain([&state](qint32 pid) { return state.m_known.contains(pid); });

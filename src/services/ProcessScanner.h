@@ -74,8 +74,13 @@ class State {
   // Whether the last scan read the process list afresh instead of keeping the previous one.
   bool lastListed() const { return m_listed; }
 
+  // The account whose eyes the scans read with (root reads every process's descriptors, another
+  // account its own); this program's effective user unless set (a canned tree's tests).
+  void setReader(quint32 uid) { m_reader = uid; }
+
  private:
   friend Result scan(const KernelRoot& root, PSSampler::History& history, State& state);
+  std::optional<quint32> m_reader;
 
   struct Known {
     quint64 startTicks = 0;

@@ -23,6 +23,7 @@
 #include "services/LaunchOriginResolver.h"
 #include "services/ProcessDetailLoader.h"
 #include "services/ProcessScanner.h"
+#include "services/ProcessScripts.h"
 #include "services/AppResolver.h"
 #include "services/SystemActions.h"
 
@@ -51,6 +52,9 @@ ProcessListServices ProcessListServices::live() {
     return CodeSignatureReader::read(entry.pid, entry.path, CodeSignatureReader::Roots{}, image);
   };
   s.fileIdentity = [](const QString& path) { return FileIdentity::of(path); };
+  s.attachScripts = [scripts = std::make_shared<ProcessScripts>()](QList<ProcessEntry>& processes) {
+    scripts->attach(processes, true);
+  };
   s.loadDetail = [](const ProcessEntry& entry, const std::optional<QString>& parentName) {
     return ProcessDetailLoader::load(entry, parentName);
   };

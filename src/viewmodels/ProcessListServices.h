@@ -67,6 +67,9 @@ struct ProcessListServices {
   // identity of the image read (none: it could not be opened). Unset: read by path.
   std::function<SignatureInfo(const ProcessEntry& entry, std::optional<ImageIdentity>* image)> readProcessSignature;
   std::function<std::optional<FileIdentity>(const QString& path)> fileIdentity;
+  // Gives each interpreter among the processes the script it runs (ProcessScripts::attach), a
+  // process seen for the first time at the next refresh. Unset: none is read.
+  std::function<void(QList<ProcessEntry>& processes)> attachScripts;
   std::function<ProcessDetail(const ProcessEntry& entry, const std::optional<QString>& parentName)> loadDetail;
   std::function<QList<LaunchItem>()> launchDefinitions;
   // The service managers' view of the given definitions.

@@ -43,6 +43,7 @@ void shareTexts(QList<ProcessEntry>& processes, const QList<ProcessEntry>& last)
     if (entry.path == before.path) entry.path = before.path;
     if (entry.listeningPorts == before.listeningPorts) entry.listeningPorts = before.listeningPorts;
     if (entry.signature == before.signature) entry.signature = before.signature;
+    if (entry.script == before.script) entry.script = before.script;
   }
 }
 
@@ -77,6 +78,7 @@ RefreshPrepared prepare(ScanResult& scan, RefreshBasis basis, const ProcessListS
   out.signatureGeneration = basis.signatureGeneration;
   for (ProcessEntry& entry : scan.processes)
     entry.signature = signatureOf(entry, basis.signatures, scan.replacedExecutables);
+  if (services.attachScripts) services.attachScripts(scan.processes);
   shareTexts(scan.processes, basis.processes);
   out.ports = PortTable::of(scan.processes, std::exchange(scan.sockets, {}), basis.ports,
                             std::exchange(scan.hiddenSockets, {}));

@@ -3,7 +3,13 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/LibProc.h"
 #include "services/ProcessScanner.h"
@@ -493,15 +499,25 @@ TEST(ProcessScanner, LiveScanListsNoKernelThreads) {
 }
 
 // A socket of the kernel's table that no process was seen holding, listener or connection, is
-// still reported with its uid: "needs root" while some process's descriptors could not be read,
-// else held by none. A socket with no port on either side is no row anywhere.
+// still reported with its uid: "needs root" while a process of its owner could not be read, or
+// the reader is neither root nor that owner (another account's processes may be out of sight),
+// else held by none (a socket left in a socket queue). A socket with no port on either side is no
+// row anywhere.
 TEST(ProcessScanner, ReportsSocketsNoProcessIsSeenHolding) {
   struct Case {
     const char* name;
-    bool removeUnreadable;  // pid 4242, whose descriptors cannot be read
-    bool needsRoot;
+    bool removeUnreadable;  // pid 4242, here of uid 1000, whose descriptors cannot be read
+    quint32 reader;
+    bool listenerNeedsRoot;    // owned by uid 0
+    bool connectionNeedsRoot;  // owned by uid 1000
   };
-  const Case cases[] = {{"some descriptors unread", false, true}, {"every descriptor read", true, false}};
+  const Case cases[] = {
+      {"root, a process of uid 1000 unread", false, 0, false, true},
+      {"root, every descriptor read", true, 0, false, false},
+      {"uid 1000, one of its own processes unread", false, 1000, true, true},
+      {"uid 1000, all of its own read", true, 1000, true, false},
+      {"uid 1001, owning neither", true, 1001, true, true},
+  };
   for (const Case& c : cases) {
     const CannedCopy canned;
     ASSERT_TRUE(canned.dir.isValid());
@@ -517,9 +533,12 @@ TEST(ProcessScanner, ReportsSocketsNoProcessIsSeenHolding) {
             "0000000000000000 20 4 30 10 -1\n";
     canned.write("proc/net/tcp", text);
     if (c.removeUnreadable) std::filesystem::remove_all(canned.path / "proc/4242");
+    else canned.write("proc/4242/status", "Name:\twe ) (ird\nPid:\t4242\nPPid:\t812\nUid:\t1000\t1000\t1000\t1000\n");
 
     PSSampler::History history;
-    const auto result = ProcessScanner::scan(canned.root, history);
+    ProcessScanner::State state;
+    state.setReader(c.reader);
+    const auto result = ProcessScanner::scan(canned.root, history, state);
     ASSERT_EQ(result.hiddenSockets.size(), 2) << c.name;
     const HiddenSocket& listener = result.hiddenSockets[0];
     EXPECT_EQ(listener.socket.localAddress, QStringLiteral("*")) << c.name;
@@ -527,19 +546,20 @@ TEST(ProcessScanner, ReportsSocketsNoProcessIsSeenHolding) {
     EXPECT_EQ(listener.socket.proto, QStringLiteral("TCP")) << c.name;
     EXPECT_TRUE(listener.socket.isListening) << c.name;
     EXPECT_EQ(listener.uid, 0u) << c.name;
-    EXPECT_EQ(listener.needsRoot, c.needsRoot) << c.name;
+    EXPECT_EQ(listener.needsRoot, c.listenerNeedsRoot) << c.name;
     const HiddenSocket& connection = result.hiddenSockets[1];
     EXPECT_EQ(connection.socket,
               (SocketInfo{0, QStringLiteral("TCP"), QStringLiteral("10.0.0.5"), 52001, QStringLiteral("93.184.216.34"), 443,
                           QStringLiteral("ESTABLISHED"), false}))
         << c.name;
     EXPECT_EQ(connection.uid, 1000u) << c.name;
-    EXPECT_EQ(connection.needsRoot, c.needsRoot) << c.name;
+    EXPECT_EQ(connection.needsRoot, c.connectionNeedsRoot) << c.name;
 
     const QList<PortEntry> rows = ProcessScanner::hiddenRows(result.hiddenSockets);
     ASSERT_EQ(rows.size(), 2) << c.name;
     for (const PortEntry& row : rows) {
-      EXPECT_EQ(row.processName, c.needsRoot ? QStringLiteral("needs root") : QStringLiteral("no process")) << c.name;
+      const bool needsRoot = row.uid == 0 ? c.listenerNeedsRoot : c.connectionNeedsRoot;
+      EXPECT_EQ(row.processName, needsRoot ? QStringLiteral("needs root") : QStringLiteral("no process")) << c.name;
       EXPECT_EQ(row.pidText(), QStringLiteral("\u2014")) << c.name;
       EXPECT_FALSE(row.hasProcess()) << c.name;
     }
@@ -548,4 +568,57 @@ TEST(ProcessScanner, ReportsSocketsNoProcessIsSeenHolding) {
     EXPECT_EQ(rows[1].remoteText(), QStringLiteral("93.184.216.34:443")) << c.name;
     EXPECT_EQ(rows[1].id(), QStringLiteral("0/TCP/10.0.0.5:52001/93.184.216.34:443")) << c.name;
   }
+}
+
+// A real listener sent to its own process with SCM_RIGHTS and closed there lives only in a socket
+// queue: no process holds a descriptor of it. Where every process of its owner (this account) was
+// read, it is no one's, not "needs root".
+TEST(ProcessScanner, AListenerLeftInASocketQueueIsNoOnesWhereItsOwnersProcessesWereRead) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const quint16 port = ntohs(address.sin_port);
+  char byte = 'x';
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &listener, sizeof(int));
+  ASSERT_EQ(::sendmsg(pair[0], &message, 0), 1);
+  ::close(listener);
+
+  PSSampler::History history;
+  ProcessScanner::State state;
+  const ProcessScanner::Result result = ProcessScanner::scan(KernelRoot{}, history, state);
+  const quint32 me = quint32(::geteuid());
+  const HiddenSocket* queued = nullptr;
+  for (const HiddenSocket& hidden : result.hiddenSockets)
+    if (hidden.socket.localPort == port && hidden.socket.isListening) queued = &hidden;
+  ASSERT_NE(queued, nullptr) << "the queued listener on port " << port << " is not reported";
+  EXPECT_EQ(queued->uid, me);
+  QStringList unread;
+  for (const ProcessEntry& p : result.processes)
+    if (p.uid == me && !p.isAccessible) unread << QString::number(p.pid);
+  // A process of this account that keeps its descriptors from it (not dumpable) may hold it.
+  EXPECT_EQ(queued->needsRoot, !unread.isEmpty()) << unread.join(QLatin1Char(' ')).toStdString();
+  const QList<PortEntry> rows = ProcessScanner::hiddenRows({*queued});
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].owner, unread.isEmpty() ? PortOwner::noProcess : PortOwner::needsRoot);
+  ::close(pair[0]);
+  ::close(pair[1]);
 }

@@ -633,3 +633,51 @@ TEST(InspectorCards, LaunchOrigins) {
 }
 
 }  // namespace
+
+// A packaged interpreter's card names what it runs beside its own verdict: the script and its
+// package's word on it, or inline code, which nothing vouches for.
+TEST(InspectorCards, ScriptRowsBesideTheInterpreter) {
+  struct Case {
+    const char* what;
+    ScriptInfo script;
+    QList<std::pair<QString, QString>> rows;  // after the interpreter's own
+  };
+  ScriptInfo temporary;
+  temporary.interpreter = QStringLiteral("/usr/bin/python3.11");
+  temporary.path = QStringLiteral("/tmp/x.py");
+  temporary.signature.kind = SigningKind::unsigned_;
+  ScriptInfo shipped = temporary;
+  shipped.path = QStringLiteral("/usr/share/tool/serve.py");
+  shipped.signature.kind = SigningKind::apple;
+  shipped.signature.identifier = QStringLiteral("tool");
+  shipped.signature.packageVersion = QStringLiteral("1.0");
+  ScriptInfo inlined;
+  inlined.kind = ScriptInfo::Kind::inlineCode;
+  inlined.interpreter = QStringLiteral("/usr/bin/perl");
+  inlined.path = QStringLiteral("-e");
+  inlined.signature.kind = SigningKind::unsigned_;
+  const Case cases[] = {
+      {"an unpackaged script", temporary,
+       {{"Script", "/tmp/x.py"}, {"Script package", "Not from a package"}}},
+      {"a packaged script", shipped,
+       {{"Script", "/usr/share/tool/serve.py"},
+        {"Script package", "tool 1.0 \u00B7 verified against the package's checksum"}}},
+      {"inline code", inlined, {{"Runs", "Inline code (-e)"}, {"Script package", inlineCodeReason()}}},
+  };
+  for (const Case& c : cases) {
+    ProcessDetail d;
+    d.pid = 5;
+    d.signature.kind = SigningKind::apple;
+    d.signature.identifier = QStringLiteral("python3.11-minimal");
+    SignatureSection bare(d);
+    const qsizetype own = bare.rows().size();
+    d.script = c.script;
+    SignatureSection card(d);
+    QList<std::pair<QString, QString>> rows;
+    for (qsizetype i = own; i < card.rows().size(); ++i) {
+      auto* row = qobject_cast<InspectorRow*>(card.rows()[i]);
+      rows.append({row->label(), qobject_cast<InspectorValue*>(row->value())->text()});
+    }
+    EXPECT_EQ(rows, c.rows) << c.what;
+  }
+}

@@ -621,3 +621,38 @@ TEST(ProcessRows, CellTextsAndColours) {
 }
 
 }  // namespace
+
+// The name cell shows what an interpreter runs beside its name; each part keeps its own writing
+// direction, so a hostile script name cannot reorder the name.
+TEST(ProcessRows, AnInterpretersRowNamesItsScript) {
+  struct Case {
+    const char* what;
+    std::optional<ScriptInfo::Kind> kind;
+    QString path;
+    QString cell;
+    QString tip;
+  };
+  const QChar fsi(0x2068), pdi(0x2069);
+  const QString name = fsi + QStringLiteral("python3") + pdi;
+  const Case cases[] = {
+      {"no script", std::nullopt, QString(), name, QStringLiteral("/usr/bin/python3.11")},
+      {"a script", ScriptInfo::Kind::file, QStringLiteral("/tmp/job/x.py"),
+       name + QStringLiteral(" \u00B7 ") + fsi + QStringLiteral("x.py") + pdi,
+       QStringLiteral("/usr/bin/python3.11\nScript: /tmp/job/x.py")},
+      {"inline code", ScriptInfo::Kind::inlineCode, QStringLiteral("-c"),
+       name + QStringLiteral(" \u00B7 ") + fsi + QStringLiteral("inline code") + pdi,
+       QStringLiteral("/usr/bin/python3.11\nInline code (-c)")},
+  };
+  for (const Case& c : cases) {
+    ProcessEntry e = process(98, QStringLiteral("python3"), 501, QStringLiteral("/usr/bin/python3.11"));
+    if (c.kind) {
+      ScriptInfo script;
+      script.kind = *c.kind;
+      script.interpreter = *e.path;
+      script.path = c.path;
+      e.script = ScriptRef(script);
+    }
+    EXPECT_EQ(ProcessRow::nameText(e), c.cell) << c.what;
+    EXPECT_EQ(ProcessRow::nameToolTip(e), c.tip) << c.what;
+  }
+}

@@ -33,6 +33,16 @@ QJsonObject toJson(const SignatureInfo& s) {
   };
 }
 
+QJsonValue toJson(const std::optional<ScriptInfo>& script) {
+  if (!script) return QJsonValue(QJsonValue::Null);
+  return QJsonObject{
+      {QStringLiteral("kind"), script->isInline() ? QStringLiteral("inline") : QStringLiteral("file")},
+      {QStringLiteral("interpreter"), script->interpreter},
+      {script->isInline() ? QStringLiteral("option") : QStringLiteral("path"), script->path},
+      {QStringLiteral("signature"), script->isInline() ? QJsonValue(inlineCodeReason()) : QJsonValue(toJson(script->signature))},
+  };
+}
+
 QJsonObject toJson(const LaunchOrigin& o) {
   switch (o.kind) {
     case LaunchOrigin::Kind::launchdJob:
@@ -75,6 +85,7 @@ QJsonObject toJson(const ProcessDetail& d) {
       {QStringLiteral("openFiles"), orNull(d.openFiles)},
       {QStringLiteral("openFileCount"), d.openFileCount},
       {QStringLiteral("signature"), toJson(d.signature)},
+      {QStringLiteral("script"), toJson(d.script)},
       {QStringLiteral("launchOrigin"), toJson(d.launchOrigin)},
       {QStringLiteral("bundle"), bundle},
   };

@@ -7,6 +7,7 @@
 #include "platform/PackageIndex.h"
 #include "platform/PackageOrigins.h"
 #include "services/LaunchJobLookup.h"
+#include "services/ProcessScripts.h"
 #include "services/TriageRules.h"
 
 QFuture<void> readPackagesAhead() {
@@ -76,6 +77,8 @@ ProbeMachine probeMachine(const std::function<void()>& managerStalled) {
       process.signature = byReader.value(firstOfPath.value(*process.path));
     machine.ports += PortEntry::rows(process, machine.scan.sockets.value(process.pid));
   }
+  // What each interpreter runs, as the window's refresh reads it.
+  ProcessScripts::shared().attach(machine.scan.processes);
   machine.ports += ProcessScanner::hiddenRows(machine.scan.hiddenSockets);
   packages.waitForFinished();
   machine.findings = TriageRules::evaluate(machine.scan.processes, machine.ports, jobsFound,

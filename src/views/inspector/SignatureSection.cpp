@@ -64,6 +64,37 @@ InspectorRow* storeRow(const SignatureInfo& signature) {
                                                     Theme::textTertiary(), false));
 }
 
+// What a packaged interpreter runs, beside the interpreter's own verdict: the script and its
+// package's word on it, or inline code, which no file holds.
+QList<InspectorRow*> scriptRows(const ScriptInfo& script) {
+  if (script.isInline())
+    return {new InspectorRow(QStringLiteral("Runs"), new InspectorValue(QStringLiteral("Inline code (") + script.path +
+                                                                             QLatin1Char(')'),
+                                                                         Theme::textPrimary(), true)),
+            new InspectorRow(QStringLiteral("Script package"),
+                             new InspectorValue(inlineCodeReason(), Theme::warn(), false))};
+  const SignatureInfo& verdict = script.signature;
+  QString text;
+  QColor colour = Theme::textPrimary();
+  if (verdict.error) {
+    text = *verdict.error;
+    colour = Theme::danger();
+  } else if (verdict.kind == SigningKind::unsigned_) {
+    text = QStringLiteral("Not from a package");
+    colour = Theme::warn();
+  } else if (verdict.kind == SigningKind::unknown) {
+    text = packageText(verdict).value_or(QStringLiteral("Unknown: the script could not be checked"));
+    colour = Theme::textSecondary();
+  } else {
+    text = packageText(verdict).value_or(signingName(verdict));
+    if (verdict.kind == SigningKind::apple || verdict.kind == SigningKind::developerID ||
+        verdict.kind == SigningKind::development)
+      text += QStringLiteral(" \u00B7 verified against the package's checksum");
+  }
+  return {new InspectorRow(QStringLiteral("Script"), new InspectorValue(script.path, Theme::textPrimary(), true)),
+          new InspectorRow(QStringLiteral("Script package"), new InspectorValue(text, colour, false))};
+}
+
 }  // namespace
 
 SignatureSection::SignatureSection(const std::optional<ProcessDetail>& detail, QWidget* parent)
@@ -121,6 +152,8 @@ void SignatureSection::build() {
     addRow(new InspectorRow(memory || container ? QStringLiteral("Reason") : QStringLiteral("Error"),
                             new InspectorValue(*signature.error, container ? Theme::textSecondary() : Theme::danger(), false)));
   }
+  if (m_detail->script)
+    for (InspectorRow* row : scriptRows(*m_detail->script)) addRow(row);
 }
 
 QList<InspectorRow*> SignatureSection::packageRows(const SignatureInfo& signature) {

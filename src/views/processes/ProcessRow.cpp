@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "services/Format.h"
+#include "views/kit/PlainText.h"
 #include "views/kit/SignatureBadge.h"
 #include "views/kit/Theme.h"
 
@@ -39,7 +40,20 @@ const QColor& ProcessRow::userColor(const ProcessEntry& entry, quint32 myUID) {
   return entry.uid == myUID ? Theme::textSecondary() : Theme::textTertiary();
 }
 
-QString ProcessRow::nameToolTip(const ProcessEntry& entry) { return entry.path.value_or(entry.name); }
+QString ProcessRow::nameToolTip(const ProcessEntry& entry) {
+  QString tip = entry.path.value_or(entry.name);
+  if (entry.script)
+    tip += entry.script->isInline() ? QStringLiteral("\nInline code (") + entry.script->path + QLatin1Char(')')
+                                    : QStringLiteral("\nScript: ") + entry.script->path;
+  return tip;
+}
+
+QString ProcessRow::nameText(const ProcessEntry& entry) {
+  if (!entry.script) return isolatedText(entry.name);
+  const QString& path = entry.script->path;
+  const QString what = entry.script->isInline() ? QStringLiteral("inline code") : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  return isolatedText(entry.name) + QStringLiteral(" \u00B7 ") + isolatedText(what);
+}
 
 QColor ProcessRow::rowFill(bool isSelected, bool isAlternate) {
   if (isSelected) return Theme::bgElevated();

@@ -18,6 +18,9 @@ QString portsCell(const ProcessEntry& entry);
 const QColor& portsColor(const ProcessEntry& entry);
 const QColor& userColor(const ProcessEntry& entry, quint32 myUID);
 QString nameToolTip(const ProcessEntry& entry);
+// The name cell: the process's name, and beside it what its interpreter runs (the script's file
+// name, or "inline code"); each part isolated from the other's writing direction.
+QString nameText(const ProcessEntry& entry);
 // Elevated when selected, else the stripe on odd lines, else clear (invalid colour).
 QColor rowFill(bool isSelected, bool isAlternate);
 QString accessibilityLabel(const ProcessEntry& entry);

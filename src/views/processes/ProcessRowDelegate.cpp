@@ -70,7 +70,7 @@ bool ProcessRowDelegate::looksTheSame(const ProcessTableItem& before, const Proc
   const ProcessEntry& a = before.entry;
   const ProcessEntry& b = after.entry;
   switch (column) {
-    case name: return a.path == b.path && a.name == b.name;
+    case name: return a.path == b.path && a.name == b.name && a.script == b.script;
     case pid: return a.pid == b.pid;
     case user:
       return a.user == b.user && (a.uid == b.uid || ProcessRow::userColor(a, m_store.myUID()) ==
@@ -127,7 +127,7 @@ void ProcessRowDelegate::paintCell(QPainter& p, const QRectF& section, const Pro
         else if (m_store.groupMode() != GroupMode::none) x += kChevronRoom;
         ProcessIcon::paint(p, iconBox(x, cell), e, kIconRadius);
         x += kIconSize + kNameGap;
-        m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), isolatedText(e.name), m_name,
+        m_cells.draw(p, QRectF(x, cell.top(), cell.right() - x, cell.height()), ProcessRow::nameText(e), m_name,
                      Theme::textPrimary());
       }
       break;
