@@ -336,8 +336,12 @@ TEST(StorePipelineTest, AProcessWhoseCodeIsNotReadYetWaits) {
   ProcessEntry e = process(40, "listen", 501, QStringLiteral("/usr/bin/sleep"));
   e.image = ImageIdentity{64769, 100, 64769, 2, 1, 0};
   h.setScan({e});
-  ASSERT_TRUE(h.refreshNow());
-  ASSERT_TRUE(h.refreshNow());
+  for (int i = 0; i < 2; ++i) {
+    // Not idle: its verdict stays awaited.
+    bool finished = false;
+    h.store->refresh([&finished] { finished = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return finished; }));
+  }
   EXPECT_EQ(reads->load(), 0);
   EXPECT_FALSE(h.store->byPid().value(40).signature.has_value());
   EXPECT_EQ(h.machine->signatureReads.load(), 0);  // never by path meanwhile
