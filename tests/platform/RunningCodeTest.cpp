@@ -115,7 +115,9 @@ TEST(RunningCodeTest, APreloadedLibraryIsJudgedWithTheProgram) {
   ASSERT_FALSE(library.isEmpty());
   const QString real = QFileInfo(library).canonicalFilePath();
   Child plain({sleep, QStringLiteral("30")});
-  Child preloaded({sleep, QStringLiteral("30")}, {"LD_PRELOAD=" + QFile::encodeName(real)});
+  // By name through the library path: a preload list splits at spaces, which a temporary folder may hold.
+  Child preloaded({sleep, QStringLiteral("30")},
+                  {"LD_PRELOAD=preload.so", "LD_LIBRARY_PATH=" + QFile::encodeName(QFileInfo(real).path())});
   ASSERT_TRUE(preloaded.maps(QStringLiteral("/preload.so")));
   ASSERT_TRUE(plain.maps(QStringLiteral("/sleep")));
 
