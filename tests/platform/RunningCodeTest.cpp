@@ -74,9 +74,10 @@ class Child {
   }
   qint32 pid() const { return m_pid; }
   // Until its maps hold a file whose name ends in `leaf`, and the C library: all loaded.
-  bool maps(const QString& leaf) const {
+  bool maps(const QString& leaf) const { return mapsOf(m_pid, leaf); }
+  static bool mapsOf(qint32 pid, const QString& leaf) {
     return testsupport::waitUntil([&] {
-      QFile maps(QStringLiteral("/proc/%1/maps").arg(m_pid));
+      QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
       if (!maps.open(QIODevice::ReadOnly)) return false;
       const QByteArray text = maps.readAll();
       return text.contains(QFile::encodeName(leaf)) && text.contains("/libc.so");
@@ -295,9 +296,11 @@ TEST_P(UserNamespaceTest, OnlyTheHostVouches) {
     child.waitForFinished();
     GTEST_SKIP() << "the kernel refuses user namespaces here: " << child.readAll().trimmed().toStdString();
   }
+  // All loaded: the code it runs is all mapped.
+  ASSERT_TRUE(Child(-1).mapsOf(pid, QStringLiteral("/libc.so")));
   const SignatureInfo signature = CodeSignatureReader::read(pid, sleep);
   if (c.vouched) {
-    EXPECT_EQ(signature.kind, host.kind);
+    EXPECT_EQ(signature.kind, host.kind) << signature.error.value_or(QString()).toStdString();
     EXPECT_EQ(signature.identifier, host.identifier);
   } else {
     EXPECT_EQ(signature.kind, SigningKind::unknown);

@@ -61,15 +61,17 @@ bool isMapped(int fd, const struct stat& info, const ProcessMaps::CodeFile& file
 
 // The mapped file itself, by its name from our root or else from the process's; none when neither
 // name leads to it any more.
-Fd openMapped(int rootFd, const ProcessMaps::CodeFile& file, struct stat& info) {
+Fd openMapped(int rootFd, const ProcessMaps::CodeFile& file, struct stat& info, int* base = nullptr) {
   const QByteArray name = QFile::encodeName(file.path);
   for (const int at : {AT_FDCWD, rootFd}) {
     if (at == rootFd && rootFd < 0) continue;
     const QByteArray path = at == AT_FDCWD ? name : name.sliced(1);
     if (path.isEmpty()) continue;
     Fd fd(::openat(at, path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && isMapped(fd.get(), info, file))
+    if (fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && isMapped(fd.get(), info, file)) {
+      if (base) *base = at;
       return fd;
+    }
   }
   return Fd();
 }
@@ -81,16 +83,17 @@ bool temporaryPlace(const QString& path) {
 }
 
 // Code its user could have put there: a file not root's, or writable by others, or in a folder
-// that is; a file no name leads to any more counts when it was in such a place.
-bool userReachable(const Fd& fd, const struct stat& info, const QString& path) {
-  if (fd.get() < 0) return temporaryPlace(path);
+// that is (the folder as seen from where the file was found); a file no name leads to any more
+// counts when it was in a temporary or home folder.
+bool userReachable(const Fd& fd, const struct stat& info, const ProcessMaps::CodeFile& file, int base) {
+  const QString& path = file.path;
+  // Out of reach by either name (another mount namespace's): only a removed file's place speaks.
+  if (fd.get() < 0) return file.deleted && temporaryPlace(path);
   if (info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH))) return true;
-  if (path.startsWith(QLatin1String("/tmp/")) || path.startsWith(QLatin1String("/var/tmp/")) ||
-      path.startsWith(QLatin1String("/dev/shm/")))
-    return true;
+  QByteArray parent = QFile::encodeName(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+  if (base != AT_FDCWD) parent = parent.size() > 1 ? parent.sliced(1) : QByteArray(".");
   struct stat folder{};
-  const QString parent = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-  if (::stat(QFile::encodeName(parent).constData(), &folder) != 0) return true;
+  if (::fstatat(base, parent.constData(), &folder, 0) != 0) return false;
   return folder.st_uid != 0 || (folder.st_mode & S_IWOTH);
 }
 
@@ -193,8 +196,9 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
       if (i == exeAt || i == programAt) continue;
       const ProcessMaps::CodeFile& file = maps->at(i);
       struct stat info{};
-      const Fd fd = openMapped(rootFd.get(), file, info);
-      if (userReachable(fd, info, file.path)) foreign.append(file.path);
+      int base = AT_FDCWD;
+      const Fd fd = openMapped(rootFd.get(), file, info, &base);
+      if (userReachable(fd, info, file, base)) foreign.append(file.path);
     }
   }
   const auto finish = [&](SignatureInfo info) {
