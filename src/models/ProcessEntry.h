@@ -32,8 +32,16 @@ struct ImageIdentity {
   quint64 rootDevice = 0;
   quint64 rootInode = 0;
   quint64 mountNamespace = 0;  // 0 when it cannot be read
+  // The files it maps to execute (ProcessMaps::fingerprint): two processes of one image with
+  // another preload are two verdicts. 0 until its maps are read.
+  quint64 code = 0;
 
   bool operator==(const ImageIdentity&) const = default;
+  // The same file in the same root and mount namespace, whatever was mapped besides.
+  bool sameFile(const ImageIdentity& other) const {
+    return device == other.device && inode == other.inode && rootDevice == other.rootDevice &&
+           rootInode == other.rootInode && mountNamespace == other.mountNamespace;
+  }
 };
 
 size_t qHash(const ImageIdentity& image, size_t seed = 0);

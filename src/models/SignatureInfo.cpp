@@ -43,7 +43,8 @@ size_t qHash(const SignatureInfo& info, size_t seed) {
                     info.identifier.has_value(), info.teamID.value_or(QString()), info.teamID.has_value(),
                     info.authorities, info.hardenedRuntime, info.missingProtections, info.isPlatformBinary,
                     info.error.value_or(QString()), info.error.has_value(), info.packageVersion.value_or(QString()),
-                    info.packageVersion.has_value(), info.store.value_or(QString()), info.store.has_value());
+                    info.packageVersion.has_value(), info.store.value_or(QString()), info.store.has_value(),
+                    info.image.value_or(QString()), info.loader.value_or(QString()), info.foreignCode);
 }
 
 const QString& distributionName() { return distribution(); }

@@ -25,6 +25,14 @@ struct SignatureInfo {
   // With hardenedRuntime off, the protections an ELF image lacks ("PIE", "full RELRO",
   // "non-executable stack"); empty when its headers could not be read.
   QStringList missingProtections;
+  // The program judged when it is not the file the process's exe link names: one started through
+  // the dynamic loader (`loader` names that), or one whose link is too long to read.
+  std::optional<QString> image;
+  std::optional<QString> loader;
+  // Executable files the process maps besides its program that no package installed, from places
+  // its user can write (a preload, a plugin): a verdict that vouches for the program does not
+  // vouch for them, so it carries kind unknown with the reason.
+  QStringList foreignCode;
 
   static SignatureInfo unknown() { return {}; }
 

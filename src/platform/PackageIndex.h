@@ -28,8 +28,11 @@ class PackageIndex {
 
   // Empty (no database) when <dpkg>/info holds no lists.
   static std::shared_ptr<const PackageIndex> build(const QString& dpkgFolder);
-  // Built once per database (whatever path reaches its files) and rebuilt when it changes; safe on any thread.
+  // Built once per database and per root and mount namespace it is read through, and rebuilt when
+  // it changes; safe on any thread.
   static std::shared_ptr<const PackageIndex> shared(const QString& dpkgFolder);
+  // Whether two paths reach the very same database folders.
+  static bool sameFiles(const QString& first, const QString& second);
 
   bool isEmpty() const { return m_hashes.empty(); }
   qsizetype pathCount() const { return qsizetype(m_hashes.size()); }

@@ -8,6 +8,7 @@
 
 #include "models/ProcessEntry.h"
 #include "platform/LibProc.h"
+#include "platform/ProcessMaps.h"
 
 // One open /proc/<pid> folder: every file of the process is read relative to it, so the kernel
 // looks the process up once per scan instead of once per file.
@@ -33,6 +34,8 @@ class ProcessDir {
   std::optional<ExecutablePath> executablePath();
   // The image /proc/<pid>/exe leads to, with the root and mount namespace the process sees.
   std::optional<ImageIdentity> imageIdentity();
+  // The files the process maps to execute; absent when its maps cannot be read.
+  std::optional<QList<ProcessMaps::CodeFile>> codeFiles();
   std::optional<QString> firstArgument();
   // "cgroup" as it reads (its first 64 KiB).
   std::optional<QByteArray> controlGroup();

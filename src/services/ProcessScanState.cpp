@@ -124,6 +124,17 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     if (!kept.isEmpty()) result.sockets.insert(entry.pid, kept);
   };
 
+  // The code a process maps; a link too long to read is named by the image's own mapping.
+  auto readCode = [](ProcessDir& dir, State::Known& k) {
+    const auto files = dir.codeFiles();
+    k.image->code = files ? ProcessMaps::fingerprint(*files) : ProcessMaps::kUnreadable;
+    if (k.path || !files) return;
+    for (const ProcessMaps::CodeFile& file : *files)
+      if (file.inode == k.image->inode && file.device == k.image->device && !file.deleted) {
+        k.path = file.path;
+        break;
+      }
+  };
   for (const auto& [pid, inode] : entries) {
     // A kernel thread is shown nowhere and has one thread; it stays what it is while its folder
     // is the same inode (a task that takes the pid later gets a folder of its own), so even the
@@ -147,7 +158,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       // What the stat line leaves unchanged since the last scan; the rest is read afresh.
       return stat && before->startTicks == stat->startTicks && before->cpuTicks == stat->utime + stat->stime &&
              before->comm == stat->comm && before->statRss == stat->rssPages && before->walked &&
-             !before->argumentDeferred;
+             !before->argumentDeferred && !(before->image && before->image->code == 0);
     };
     // Between complete walks, a full walk passes over a process that did not run, whose user holds
     // no socket newly unplaced and whose descriptor count and owner held: a descriptor handed to
@@ -192,6 +203,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
       next.uid = *uid;
     } else {
       next.startTicks = stat->startTicks;
+      next.listening = seen && before->listening;
       next.cpuTicks = cpuTicks;
       next.comm = stat->comm;
       next.uid = *uid;
@@ -205,6 +217,9 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         // Only an exec (or a replaced file's mark) changes the image a process runs.
         const bool sameImage = seen && !execed && next.path == before->path && next.deleted == before->deleted;
         next.image = sameImage ? before->image : dir->imageIdentity();
+        // Its maps wait for the next scan as its descriptors do, unless those are read now.
+        const bool later = !seen && !full && !unplacedUsers.contains(*uid);
+        if (next.image && next.image->code == 0 && !later) readCode(*dir, next);
         // Reading the command line costs the kernel a walk of the process's memory. A new process
         // named by its executable waits for the next scan, as its descriptors do: most of those a
         // build starts are gone by then, and the first argument would rename it only where it is a
@@ -222,6 +237,7 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
         next.path = before->path;
         next.deleted = before->deleted;
         next.image = before->image;
+        if (next.image && next.image->code == 0) readCode(*dir, next);
         next.argv0 = before->argumentDeferred ? dir->firstArgument() : before->argv0;
       }
       // A renamed process (comm) or an exec is named anew; the rest keep their name.
@@ -270,6 +286,16 @@ Result scan(const KernelRoot& root, PSSampler::History& history, State& state) {
     entry.image = next.image;
     if (next.deleted) result.deletedExecutables.insert(pid);
     place(entry, next);
+    // What a process listens with may have been loaded since its start: its maps are read again.
+    if (entry.listeningPorts.isEmpty()) {
+      next.listening = false;
+    } else if (!next.listening && next.image) {
+      if (!dir) dir.emplace(proc.fd(), pid);
+      readCode(*dir, next);
+      entry.image = next.image;
+      entry.path = next.path;
+      next.listening = true;
+    }
     if (full && !dir) passed.append(result.processes.size() - 1);
     entry.user = UserNames::name(*uid);
     entry.name = next.name;

@@ -89,7 +89,8 @@ class State {
     quint32 uid = 0;
     std::optional<QString> path;
     bool deleted = false;
-    std::optional<ImageIdentity> image;
+    std::optional<ImageIdentity> image;  // its code fingerprint 0 while its maps wait for the next scan
+    bool listening = false;  // its maps were read again when it started listening
     std::optional<QString> argv0;
     bool argumentDeferred = false;  // argv0 not read yet: the next scan reads it
     QString name;  // shown, worked out from the path, comm and first argument whenever one of them changes

@@ -293,7 +293,7 @@ void ProcessListViewModel::resolveSignatures(const QHash<QString, std::optional<
   QSet<ImageIdentity> seenImages;
   for (const ProcessEntry& entry : std::as_const(m_processes)) {
     if (entry.image && m_signatureCache.readsImages) {
-      if (seenImages.contains(*entry.image)) continue;
+      if (entry.image->code == 0 || seenImages.contains(*entry.image)) continue;
       seenImages.insert(*entry.image);
       const auto it = m_signatureCache.byImage.constFind(*entry.image);
       if (it == m_signatureCache.byImage.cend() || due(*it)) images.append(entry);
@@ -354,8 +354,10 @@ void ProcessListViewModel::readSignatures(const QStringList& paths, const QList<
                         std::optional<ImageIdentity> image;
                         SignatureInfo signature = readProcess(entry, &image);
                         // Kept only for the image the scan saw: a pid taken by another process since
-                        // is read again at the next refresh.
-                        if (image && image == entry.image) out.images.append({*image, std::move(signature)});
+                        // is read again at the next refresh. Code loaded since the scan (a process
+                        // still starting) is judged as read, under the scan's key.
+                        if (image && image->sameFile(*entry.image))
+                          out.images.append({*entry.image, std::move(signature)});
                       }
                       return out;
                     })

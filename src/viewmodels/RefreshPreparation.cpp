@@ -8,6 +8,8 @@ std::optional<SignatureInfo> signatureOf(const ProcessEntry& entry, const Signat
                                          const QSet<qint32>& replacedExecutables) {
   // The image itself tells a replaced file from code that never was one.
   if (entry.image && cache.readsImages) {
+    // Its maps wait for the next scan: judged then, by the code it maps.
+    if (entry.image->code == 0) return std::nullopt;
     const auto it = cache.byImage.constFind(*entry.image);
     if (it == cache.byImage.cend()) return std::nullopt;
     return it->signature;

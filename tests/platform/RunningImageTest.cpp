@@ -60,6 +60,11 @@ TEST(RunningImageTest, AMemfdProgramRunsFromMemory) {
   ::close(memfd);
   const QString exe = QStringLiteral("/proc/%1/exe").arg(child);
   ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::symLinkTarget(exe).contains(QLatin1String("memfd:demo")); }));
+  // Its libraries mapped: the code it runs is all there.
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(child));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libc.so");
+  }));
 
   ProcessScanner::Result scan;
   const auto entry = scanned(child, &scan);
@@ -139,9 +144,16 @@ TEST(RunningImageTest, AProcessInItsOwnMountNamespaceIsJudgedByItsOwnFiles) {
   const SignatureInfo signature = CodeSignatureReader::read(pid, entry->path);
   EXPECT_NE(signature.kind, host.kind);
   EXPECT_EQ(signature.kind, SigningKind::unknown);
-  EXPECT_EQ(signature.identifier, host.identifier);  // the package that owns the name
   ASSERT_TRUE(signature.error.has_value());
-  EXPECT_TRUE(signature.error->contains(QLatin1String("differs"))) << signature.error->toStdString();
+  if (::geteuid() == 0) {
+    // A root set up by root: judged against its own database.
+    EXPECT_EQ(signature.identifier, host.identifier);  // the package that owns the name
+    EXPECT_TRUE(signature.error->contains(QLatin1String("differs"))) << signature.error->toStdString();
+  } else {
+    // One its own user set up vouches for nothing.
+    EXPECT_EQ(*signature.error,
+              QStringLiteral("runs in a namespace its own user set up; its packages cannot be vouched for"));
+  }
 
   ProcessEntry judged = *entry;
   judged.signature = signature;

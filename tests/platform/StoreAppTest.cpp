@@ -188,6 +188,15 @@ TEST(StoreAppTest, AProcessInAFlatpakStyleSandboxIsAFlatpak) {
   ASSERT_TRUE(shut);
 
   const SignatureInfo signature = CodeSignatureReader::read(pid, sleep);
+  if (::geteuid() != 0) {
+    // A sandbox its own user set up, of no root-owned installation: its /.flatpak-info is no evidence.
+    EXPECT_EQ(signature.kind, SigningKind::unknown);
+    EXPECT_EQ(signature.error,
+              QStringLiteral("runs in a namespace its own user set up; its packages cannot be vouched for"));
+    child.kill();
+    child.waitForFinished();
+    return;
+  }
   EXPECT_EQ(signature.kind, SigningKind::appStore);
   EXPECT_EQ(signature.store, QStringLiteral("Flatpak"));
   EXPECT_EQ(signature.identifier, QStringLiteral("org.example.App"));

@@ -276,7 +276,7 @@ TEST(StorePipelineTest, SignaturesAreKeptByTheRunningImageNotByPath) {
   StoreHarness h;
   const QString path = QStringLiteral("/usr/bin/sleep");
   const auto image = [](quint64 inode, quint64 mountNamespace) {
-    return ImageIdentity{64769, inode, 64769, 2, mountNamespace};
+    return ImageIdentity{64769, inode, 64769, 2, mountNamespace, 5};
   };
   const auto running = [&](qint32 pid, const ImageIdentity& identity) {
     ProcessEntry e = process(pid, "sleep", 501, path);
@@ -317,6 +317,40 @@ TEST(StorePipelineTest, SignaturesAreKeptByTheRunningImageNotByPath) {
   EXPECT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(33).signature.has_value(); }));
   EXPECT_EQ(reads->load(), 3);
   EXPECT_EQ(h.store->byPid().value(31).signature, packaged);
+}
+
+// A process whose maps wait for its second scan is judged then, by the code it maps, and not before.
+TEST(StorePipelineTest, AProcessWhoseCodeIsNotReadYetWaits) {
+  StoreHarness h;
+  auto reads = std::make_shared<std::atomic<int>>(0);
+  ProcessListServices services = h.services();
+  services.readProcessSignature = [reads](const ProcessEntry& e, std::optional<ImageIdentity>* read) {
+    ++*reads;
+    *read = e.image;
+    ImageIdentity judged = *e.image;
+    SignatureInfo info;
+    info.kind = judged.code == 0 ? SigningKind::apple : SigningKind::unsigned_;
+    return info;
+  };
+  h.store = std::make_unique<ProcessListViewModel>(services);
+  ProcessEntry e = process(40, "listen", 501, QStringLiteral("/usr/bin/sleep"));
+  e.image = ImageIdentity{64769, 100, 64769, 2, 1, 0};
+  h.setScan({e});
+  for (int i = 0; i < 2; ++i) {
+    // Not idle: its verdict stays awaited.
+    bool finished = false;
+    h.store->refresh([&finished] { finished = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return finished; }));
+  }
+  EXPECT_EQ(reads->load(), 0);
+  EXPECT_FALSE(h.store->byPid().value(40).signature.has_value());
+  EXPECT_EQ(h.machine->signatureReads.load(), 0);  // never by path meanwhile
+  e.image->code = 9;
+  h.setScan({e});
+  ASSERT_TRUE(h.refreshNow());
+  EXPECT_TRUE(testsupport::waitUntil([&] { return h.store->byPid().value(40).signature.has_value(); }));
+  EXPECT_EQ(h.store->byPid().value(40).signature->kind, SigningKind::unsigned_);
+  EXPECT_EQ(reads->load(), 1);
 }
 
 }  // namespace

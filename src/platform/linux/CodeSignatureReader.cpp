@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "platform/ElfHardening.h"
+#include "platform/linux/FileVerdict.h"
 #include "platform/FileIdentity.h"
 #include "platform/LibProc.h"
 #include "platform/OSRelease.h"
@@ -28,23 +29,22 @@
 // who packaged it (the distribution, a third party, nobody's archive); a file of no package is unsigned.
 namespace CodeSignatureReader {
 
+using namespace detail;
+
 namespace {
 
-struct Contents {
-  std::optional<ElfHardening> elf;
-  QByteArray md5;  // hex; empty until hashed, or when the file could not be read to its end
-};
-
-// Hashes and headers by file identity, so each file is read once however many processes run it.
+// Hashes and headers by place and file identity, so each file is read once however many processes run it.
 class ContentsCache {
  public:
-  std::optional<Contents> find(const FileIdentity& id) {
+  // A file's contents read through one root answer for that root alone.
+  using Key = std::pair<Place, FileIdentity>;
+  std::optional<Contents> find(const Key& id) {
     QMutexLocker locker(&m_lock);
     const auto it = m_entries.constFind(id);
     if (it == m_entries.cend()) return std::nullopt;
     return *it;
   }
-  void insert(const FileIdentity& id, const Contents& contents) {
+  void insert(const Key& id, const Contents& contents) {
     QMutexLocker locker(&m_lock);
     if (m_entries.size() >= kLimit) m_entries.clear();  // a file identity per replaced file; rarely reached
     m_entries.insert(id, contents);
@@ -53,7 +53,7 @@ class ContentsCache {
  private:
   static constexpr qsizetype kLimit = 8192;
   QMutex m_lock;
-  QHash<FileIdentity, Contents> m_entries;
+  QHash<Key, Contents> m_entries;
 };
 
 ContentsCache& contentsCache() {
@@ -103,42 +103,6 @@ QList<QByteArray> aliases(const QByteArray& path) {
 }
 
 
-// An open regular file's ELF headers, and its MD5 once asked for: the whole file is read only where
-// a package recorded a checksum to compare (a program built here is hashed for nothing). Each is
-// read once per file identity. The descriptor stays the caller's and open while this is used.
-class OpenFile {
- public:
-  OpenFile(int fd, const struct stat& info) : m_fd(fd), m_identity(FileIdentity::of(info)) {
-    if (const auto cached = contentsCache().find(m_identity)) {
-      m_contents = *cached;
-    } else {
-      m_contents.elf = ElfHeaders::read(fd);
-      contentsCache().insert(m_identity, m_contents);
-    }
-  }
-  const std::optional<ElfHardening>& elf() const { return m_contents.elf; }
-  // Empty when the file could not be read to its end.
-  const QByteArray& md5() {
-    if (m_contents.md5.isEmpty() && !m_hashed) {
-      m_contents.md5 = md5Of(m_fd);
-      m_hashed = true;
-      if (!m_contents.md5.isEmpty()) contentsCache().insert(m_identity, m_contents);
-    }
-    return m_contents.md5;
-  }
-
- private:
-  int m_fd;
-  FileIdentity m_identity;
-  Contents m_contents;
-  bool m_hashed = false;
-};
-
-void harden(SignatureInfo& result, const std::optional<ElfHardening>& elf) {
-  result.hardenedRuntime = elf && elf->hardened();
-  result.missingProtections = elf ? elf->missing() : QStringList();
-}
-
 // Who packaged a verified file: the archives apt knows for the installed version of its package.
 void classify(SignatureInfo& result, const QString& stem, const Roots& roots) {
   const auto distribution = [&] {
@@ -182,6 +146,34 @@ void classify(SignatureInfo& result, const QString& stem, const Roots& roots) {
   result.authorities = {who};
 }
 
+}  // namespace
+
+namespace detail {
+
+OpenFile::OpenFile(int fd, const struct stat& info, const Place& place)
+    : m_fd(fd), m_place(place), m_identity(FileIdentity::of(info)) {
+  if (const auto cached = contentsCache().find({m_place, m_identity})) {
+    m_contents = *cached;
+  } else {
+    m_contents.elf = ElfHeaders::read(fd);
+    contentsCache().insert({m_place, m_identity}, m_contents);
+  }
+}
+
+const QByteArray& OpenFile::md5() {
+  if (m_contents.md5.isEmpty() && !m_hashed) {
+    m_contents.md5 = md5Of(m_fd);
+    m_hashed = true;
+    if (!m_contents.md5.isEmpty()) contentsCache().insert({m_place, m_identity}, m_contents);
+  }
+  return m_contents.md5;
+}
+
+void harden(SignatureInfo& result, const std::optional<ElfHardening>& elf) {
+  result.hardenedRuntime = elf && elf->hardened();
+  result.missingProtections = elf ? elf->missing() : QStringList();
+}
+
 // The verdict of the database for a file whose contents were read, by the name the database uses.
 SignatureInfo verdict(OpenFile& file, const QString& inside, const PackageIndex& index, const Roots& roots) {
   SignatureInfo result;
@@ -223,10 +215,6 @@ SignatureInfo verdict(OpenFile& file, const QString& inside, const PackageIndex&
 }
 
 // This program's own root and mount namespace, which a process sharing both sees files as we do.
-struct Place {
-  quint64 rootDevice = 0, rootInode = 0, mountNamespace = 0;
-  bool operator==(const Place&) const = default;
-};
 const Place& ownPlace() {
   static const Place place = [] {
     Place p;
@@ -251,7 +239,12 @@ bool runsFromMemory(int fd, const QString& link) {
   return leaf == QLatin1Char('#') + QString::number(quint64(info.st_ino));
 }
 
-}  // namespace
+bool vouches(const SignatureInfo& info) {
+  return !info.error && (info.kind == SigningKind::apple || info.kind == SigningKind::developerID ||
+                         info.kind == SigningKind::development || info.kind == SigningKind::appStore);
+}
+
+}  // namespace detail
 
 SignatureInfo replacedImage() {
   SignatureInfo info;
@@ -295,83 +288,10 @@ SignatureInfo read(const QString& path, const Roots& roots) {
     ::close(fd);
     return SignatureInfo::unknown();
   }
-  OpenFile file(fd, info);
+  OpenFile file(fd, info, ownPlace());
   SignatureInfo result = verdict(file, inside, *index, roots);
   ::close(fd);
   return result;
-}
-
-SignatureInfo read(qint32 pid, const std::optional<QString>& path) { return read(pid, path, Roots{}); }
-
-SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& roots,
-                   std::optional<ImageIdentity>* image) {
-  if (image) image->reset();
-  const KernelRoot kernel{roots.proc, QString(), roots.proc == QLatin1String("/proc")};
-  const auto link = pid > 0 ? LibProc::executablePath(pid, kernel) : std::nullopt;
-  if (!link) return path ? read(*path, roots) : SignatureInfo::unknown();
-
-  // The image itself, whatever mount namespace or root the process sees it through.
-  const QByteArray base = kernel.procPath(QByteArray::number(pid));
-  const int folder = ::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return SignatureInfo::unknown();
-  const int exe = ::openat(folder, "exe", O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  const int rootFd = ::openat(folder, "root", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  const auto finish = [&](SignatureInfo info) {
-    for (const int fd : {exe, rootFd, folder})
-      if (fd >= 0) ::close(fd);
-    return info;
-  };
-  struct stat running{}, rootInfo{}, mounts{};
-  if (exe < 0 || ::fstat(exe, &running) != 0 || !S_ISREG(running.st_mode)) return finish(SignatureInfo::unknown());
-  const bool rootKnown = rootFd >= 0 && ::fstat(rootFd, &rootInfo) == 0;
-  const bool mountsKnown = ::fstatat(folder, "ns/mnt", &mounts, 0) == 0;
-  ImageIdentity identity{quint64(running.st_dev), quint64(running.st_ino), rootKnown ? quint64(rootInfo.st_dev) : 0,
-                         rootKnown ? quint64(rootInfo.st_ino) : 0, mountsKnown ? quint64(mounts.st_ino) : 0};
-  if (image) *image = identity;
-
-  if (link->deleted) return finish(runsFromMemory(exe, link->path) ? memoryImage() : replacedImage());
-  const Place place{identity.rootDevice, identity.rootInode, identity.mountNamespace};
-  const bool ownRoot = rootKnown && place.rootDevice == ownPlace().rootDevice &&
-                       place.rootInode == ownPlace().rootInode &&
-                       (!mountsKnown || !ownPlace().mountNamespace || place.mountNamespace == ownPlace().mountNamespace);
-
-  // The link names the image from our root; a chroot's own name for it lacks the chroot's folder.
-  QString inside = link->path;
-  if (!ownRoot) {
-    std::array<char, PATH_MAX> target;
-    const ssize_t n = ::readlinkat(folder, "root", target.data(), target.size());
-    const QString prefix = n > 0 ? QFile::decodeName(QByteArray(target.data(), n)) : QString();
-    if (prefix.size() > 1 && inside.startsWith(prefix + QLatin1Char('/'))) inside = inside.sliced(prefix.size());
-  }
-  // The file at that name, as the process sees it, must still be the running image.
-  struct stat named{};
-  if (rootKnown && ::fstatat(rootFd, QFile::encodeName(inside.sliced(1)).constData(), &named, 0) == 0 &&
-      (running.st_dev != named.st_dev || running.st_ino != named.st_ino))
-    return finish(replacedImage());
-
-  OpenFile file(exe, running);
-  if (!ownRoot || inside.startsWith(QLatin1String("/snap/"))) {
-    if (rootKnown)
-      if (auto app = StoreApp::read(rootFd, inside)) {
-        harden(*app, file.elf());
-        return finish(*app);
-      }
-  }
-  if (ownRoot) {
-    const auto index = PackageIndex::shared(roots.packages);
-    if (!index || index->isEmpty()) return finish(SignatureInfo::unknown());
-    return finish(verdict(file, inside, *index, roots));
-  }
-
-  // Another root: its own package database and apt data, never ours.
-  const QString theirs = QFile::decodeName(base) + QStringLiteral("/root");
-  const auto index = rootKnown ? PackageIndex::shared(theirs + QStringLiteral("/var/lib/dpkg")) : nullptr;
-  if (!index || index->isEmpty()) return finish(unreadableRoot());
-  Roots own = roots;
-  own.packages = theirs + QStringLiteral("/var/lib/dpkg");
-  own.files = theirs;
-  own.apt = theirs;
-  return finish(verdict(file, inside, *index, own));
 }
 
 }  // namespace CodeSignatureReader

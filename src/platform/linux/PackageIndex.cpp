@@ -35,6 +35,25 @@ std::pair<QByteArray, QByteArray> stamp(const QString& dpkgFolder) {
   return {identity, times};
 }
 
+// The root and mount namespace a folder is read through: a process's, for a path through its
+// /proc/<pid>/root, else our own.
+QByteArray placeOf(const QString& folder) {
+  QByteArray base = "/proc/self/";
+  if (folder.startsWith(QLatin1String("/proc/"))) {
+    const qsizetype end = folder.indexOf(QLatin1Char('/'), 6);
+    if (end > 6) base = QFile::encodeName(folder.first(end + 1));
+  }
+  QByteArray out;
+  for (const char* name : {"root", "ns/mnt"}) {
+    struct stat info{};
+    if (::stat((base + name).constData(), &info) == 0)
+      out += QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino)) + ';';
+    else
+      out += "-;";
+  }
+  return out;
+}
+
 template <typename F>
 void eachLine(QByteArrayView text, F&& f) {
   qsizetype start = 0;
@@ -123,7 +142,10 @@ std::shared_ptr<const PackageIndex> PackageIndex::shared(const QString& dpkgFold
   // Never destroyed: a signature read on the utility pool may still run while the program exits.
   static auto* lock = new QMutex;
   static auto* built = new QHash<QByteArray, Built>;
-  const auto [identity, now] = stamp(dpkgFolder);
+  const auto [files, now] = stamp(dpkgFolder);
+  // Read through one root and mount namespace, an index answers for them alone: another root may
+  // show other files at the same names as the very same folders.
+  const QByteArray identity = placeOf(dpkgFolder) + '|' + files;
   QMutexLocker locker(lock);
   auto it = built->find(identity);
   if (it != built->end() && it->stamp == now) return it->index;
@@ -131,6 +153,11 @@ std::shared_ptr<const PackageIndex> PackageIndex::shared(const QString& dpkgFold
   Built fresh{now, build(dpkgFolder)};
   built->insert(identity, fresh);
   return fresh.index;
+}
+
+bool PackageIndex::sameFiles(const QString& first, const QString& second) {
+  const QByteArray a = stamp(first).first;
+  return a == stamp(second).first && !a.contains('-');
 }
 
 size_t PackageIndex::memoryBytes() const {

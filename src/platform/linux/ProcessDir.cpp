@@ -125,6 +125,11 @@ std::optional<ImageIdentity> ProcessDir::imageIdentity() {
   return out;
 }
 
+std::optional<QList<ProcessMaps::CodeFile>> ProcessDir::codeFiles() {
+  if (m_fd < 0) return std::nullopt;
+  return ProcessMaps::read(m_fd);
+}
+
 std::optional<QString> ProcessDir::firstArgument() {
   const auto text = read("cmdline");
   if (!text) return std::nullopt;

@@ -145,6 +145,14 @@ void SignatureSection::build() {
     addRow(new InspectorRow(QStringLiteral("Identifier"), optionalValue(signature.identifier, Theme::textPrimary())));
     addRow(hardeningRow(signature));
   }
+  // The code judged when it is not the exe link's file, and what else of its user's it maps.
+  if (signature.image)
+    addRow(new InspectorRow(QStringLiteral("Program"), new InspectorValue(*signature.image, Theme::textPrimary(), true)));
+  if (signature.loader)
+    addRow(new InspectorRow(QStringLiteral("Loader"), new InspectorValue(*signature.loader, Theme::textSecondary(), true)));
+  if (!signature.foreignCode.isEmpty())
+    addRow(new InspectorRow(QStringLiteral("Unpackaged code"),
+                            new InspectorValue(signature.foreignCode.join(QLatin1Char('\n')), Theme::danger(), true)));
   if (signature.error) {
     // Why code is unknown when nothing failed: it never was a file, or its root's packages are out of reach.
     const bool memory = signature == CodeSignatureReader::memoryImage();
