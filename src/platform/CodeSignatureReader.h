@@ -49,6 +49,13 @@ SignatureInfo replacedImage();
 SignatureInfo memoryImage();
 // What a process in another root whose package database cannot be read carries.
 SignatureInfo unreadableRoot();
+// What a process whose executable link names a file it does not map to execute carries.
+SignatureInfo notItsCode();
+// What a process in a namespace its own user set up carries where the host vouches for none of its code.
+SignatureInfo userMadeNamespace();
+// Whether a verdict says no package vouches for the code that runs, though a file of one may be named:
+// such code is as unpackaged as a program built here.
+bool unvouched(const SignatureInfo& info);
 // Condenses what the service reported.
 SignatureInfo info(const SigningInformation& information);
 

@@ -44,8 +44,9 @@ void evaluateProcess(const ProcessEntry& p, const QList<PortEntry>& listening, c
   bool raisedUnsignedExposed = false;
   bool raisedDebugPort = false;
 
-  // 1. Unsigned or ad-hoc code reachable from the network.
-  if (sig && isUnsignedOrAdhoc(sig->kind) && !exposed.isEmpty()) {
+  // 1. Unsigned or ad-hoc code reachable from the network. Code no package vouches for, whatever
+  // packaged file its process names, is reachable unpackaged code as much as a program built here.
+  if (sig && (isUnsignedOrAdhoc(sig->kind) || CodeSignatureReader::unvouched(*sig)) && !exposed.isEmpty()) {
     raisedUnsignedExposed = true;
     QList<Evidence> evidence{signatureRow(code)};
     evidence << script;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "platform/CodeSignatureReader.h"
 #include "services/TriageRules.h"
 #include "services/TriageWorld.h"
 
@@ -149,6 +150,33 @@ TEST_F(TriageRulesTest, WhichRulesFire) {
       {"developer ID without hardened runtime",
        [&](TriageWorld& w) { w.process(p, "svcd", kSvc, kDevID).signature->hardenedRuntime = false; },
        {R::noHardenedRuntime}},
+      {"a named file that is not the code it runs, on every interface",
+       [&](TriageWorld& w) {
+         w.process(p, "sleep", QStringLiteral("/usr/bin/sleep"), std::nullopt).signature = CodeSignatureReader::notItsCode();
+         w.listen(p, "TCP", "0.0.0.0", 26602);
+       },
+       {R::unsignedExposed, R::signatureUnverified}},
+      {"a namespace its own user set up, on every interface",
+       [&](TriageWorld& w) {
+         w.process(p, "sleep", QStringLiteral("/usr/bin/sleep"), std::nullopt).signature =
+             CodeSignatureReader::userMadeNamespace();
+         w.listen(p, "TCP", "*", 26602);
+       },
+       {R::unsignedExposed, R::signatureUnverified}},
+      {"a packaged program carrying unpackaged code, on every interface",
+       [&](TriageWorld& w) {
+         auto& e = w.process(p, "sleep", QStringLiteral("/usr/bin/sleep"), SigningKind::unknown);
+         e.signature->foreignCode = {QStringLiteral("/home/alice/.cache/svc/preload.so")};
+         e.signature->error = QStringLiteral("It also runs code no package installed: /home/alice/.cache/svc/preload.so");
+         w.listen(p, "TCP", "*", 26602);
+       },
+       {R::unsignedExposed, R::signatureUnverified}},
+      {"unvouched code on loopback only is not exposed",
+       [&](TriageWorld& w) {
+         w.process(p, "sleep", QStringLiteral("/usr/bin/sleep"), std::nullopt).signature = CodeSignatureReader::notItsCode();
+         w.listen(p, "TCP", "127.0.0.1", 26602);
+       },
+       {R::signatureUnverified}},
       {"signature error",
        [&](TriageWorld& w) {
          auto& e = w.process(p, "svcd", QStringLiteral("/nonexistent/svcd"), SigningKind::unknown);

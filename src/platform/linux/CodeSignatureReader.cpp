@@ -264,6 +264,23 @@ SignatureInfo unreadableRoot() {
   return info;
 }
 
+SignatureInfo notItsCode() {
+  SignatureInfo info;
+  info.error = QStringLiteral("the file it names is not the code it runs");
+  return info;
+}
+
+SignatureInfo userMadeNamespace() {
+  SignatureInfo info;
+  info.error = QStringLiteral("runs in a namespace its own user set up; its packages cannot be vouched for");
+  return info;
+}
+
+bool unvouched(const SignatureInfo& info) {
+  if (info.kind != SigningKind::unknown || !info.error) return false;
+  return *info.error == *notItsCode().error || *info.error == *userMadeNamespace().error || !info.foreignCode.isEmpty();
+}
+
 SignatureInfo read(const QString& path) { return read(path, Roots{}); }
 
 SignatureInfo read(const QString& path, const Roots& roots) {

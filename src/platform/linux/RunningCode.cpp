@@ -124,9 +124,6 @@ bool flatpakOnHost(int rootFd, const QString& inside, const struct stat& running
   return false;
 }
 
-constexpr auto kNotItsCode = "the file it names is not the code it runs";
-constexpr auto kUserNamespace = "runs in a namespace its own user set up; its packages cannot be vouched for";
-
 }  // namespace
 
 SignatureInfo read(qint32 pid, const std::optional<QString>& path) { return read(pid, path, Roots{}); }
@@ -170,7 +167,7 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
     qsizetype exeAt = -1;
     for (qsizetype i = 0; i < maps->size() && exeAt < 0; ++i)
       if (isMapped(exe.get(), running, maps->at(i))) exeAt = i;
-    if (exeAt < 0) return failed(QString::fromLatin1(kNotItsCode));
+    if (exeAt < 0) return notItsCode();
     if (!name) shown = name = maps->at(exeAt).path;
     qsizetype programAt = exeAt;
     if (ProcessMaps::isLoaderName(maps->at(exeAt).path)) {
@@ -231,7 +228,7 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
           harden(*app, file.elf());
           return finish(*app);
         }
-    SignatureInfo info = failed(QString::fromLatin1(kUserNamespace));
+    SignatureInfo info = userMadeNamespace();
     harden(info, file.elf());
     return finish(info);
   }
