@@ -25,7 +25,9 @@
 #include "views/main/TitleSearchField.h"
 #include "models/SearchField.h"
 #include "models/SearchQuery.h"
+#include "views/inspector/InspectorActionLabel.h"
 #include "views/launch/LaunchColumn.h"
+#include "views/launch/LaunchItemDetailView.h"
 #include "views/launch/LaunchItemsTableView.h"
 #include "views/processes/ProcessColumn.h"
 #include "views/processes/ProcessSearchEmptyState.h"
@@ -423,6 +425,7 @@ TEST(MainWindow, TablesFitWithoutSidewaysScrolling) {
   item.program = QStringLiteral("/usr/bin/example-sync");
   item.pid = 10;
   h.store->setLaunchItems({item});
+  h.store->setLaunchSelection(item.plistPath);
   auto* processes = h.content().processTable();
   // A wide window shows every column at its own width beside the pane at its first width; a
   // narrow one lets columns give up width or leave, and the pane yield down to its minimum.
@@ -491,6 +494,16 @@ TEST(MainWindow, TablesFitWithoutSidewaysScrolling) {
       if (column.width && (c.wide || whole)) {
         EXPECT_GE(cell.width(), *column.width) << column.title.toStdString();
       }
+    }
+    // The pane yields no further than its buttons stay whole.
+    auto* pane = qobject_cast<LaunchItemDetailView*>(h.content().currentPane());
+    ASSERT_NE(pane, nullptr);
+    for (const QString& title : {QStringLiteral("Start"), QStringLiteral("Reveal"), QStringLiteral("Copy"),
+                                 QStringLiteral("Remove")}) {
+      const InspectorActionLabel* button = pane->action(title);
+      ASSERT_NE(button, nullptr) << title.toStdString();
+      EXPECT_GE(button->width(), button->sizeHint().width()) << title.toStdString();
+      EXPECT_LE(button->mapTo(pane, QPoint(button->width(), 0)).x(), pane->width()) << title.toStdString();
     }
   }
 }

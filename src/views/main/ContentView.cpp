@@ -238,7 +238,10 @@ void ContentView::resizeEvent(QResizeEvent* event) {
 void ContentView::fitPane() {
   if (!m_sizedPane || m_panes->isHidden()) return;
   const int total = m_split->width() - m_split->handleWidth();
-  const int pane = std::clamp(total - m_tableWanted, kPaneMinWidth, std::max(kPaneMinWidth, m_paneWanted));
+  // No narrower than the pane's own content stays whole (the launch pane's buttons).
+  const int wanted = std::max(kPaneMinWidth, m_paneWanted);
+  const int least = std::clamp(m_panes->currentWidget()->minimumSizeHint().width(), kPaneMinWidth, wanted);
+  const int pane = std::clamp(total - m_tableWanted, least, wanted);
   if (pane != m_split->sizes().value(1)) m_split->setSizes({std::max(kTableMinWidth, total - pane), pane});
 }
 
