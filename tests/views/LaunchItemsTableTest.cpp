@@ -232,7 +232,7 @@ TEST(LaunchItemsTable, SummaryAndEmptyStateFollowTheRowsAndTheAppleFlag) {
   h.store->setSearchText(QString());
   // In a table narrower than its columns the empty state stays whole in view, and the rows take
   // their width again when they come back.
-  h.table->resize(ContentView::kTableMinWidth, 500);
+  h.table->resize(h.table->leastWidth() - 40, 500);
   QApplication::processEvents();
   const QWidget* empty = h.table->emptyState();
   EXPECT_LE(empty->mapTo(h.table.get(), QPoint(empty->width(), 0)).x(), h.table->width());
@@ -240,7 +240,7 @@ TEST(LaunchItemsTable, SummaryAndEmptyStateFollowTheRowsAndTheAppleFlag) {
   h.store->setLaunchItems({job("one")});
   EXPECT_TRUE(h.idle());
   QApplication::processEvents();
-  EXPECT_GE(h.table->tableView()->width(), LaunchColumn::tableMinWidth());
+  EXPECT_GE(h.table->tableView()->width(), h.table->leastWidth());
 }
 
 TEST(LaunchItemsTable, SaysOnceWhenNoServiceManagerAnswered) {

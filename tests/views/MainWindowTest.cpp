@@ -1,5 +1,7 @@
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QTableView>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -24,7 +26,13 @@
 #include "views/main/TitleSearchField.h"
 #include "models/SearchField.h"
 #include "models/SearchQuery.h"
+#include "views/inspector/InspectorActionLabel.h"
+#include "views/launch/LaunchColumn.h"
+#include "views/launch/LaunchItemDetailView.h"
+#include "views/launch/LaunchItemsTableView.h"
+#include "views/processes/ProcessColumn.h"
 #include "views/processes/ProcessSearchEmptyState.h"
+#include "views/processes/ProcessTableHeader.h"
 #include "views/processes/ProcessTableView.h"
 
 using namespace storetest;
@@ -446,14 +454,32 @@ TEST(MainWindow, FindFocusesTheSearchFieldInEveryView) {
 }
 
 // At the default size and on a 1366x768 screen, beside the detail pane, no table scrolls sideways:
-// every column, the Ports traffic and its exposure marks included, is in sight.
+// every column, the Ports traffic and its exposure marks included, is in sight. At 900x600 the
+// process and launch tables still do not, and show no title or figure cut within itself.
 TEST(MainWindow, TablesFitWithoutSidewaysScrolling) {
   WindowHarness h;
   h.open({process(10, "alpha")});
-  for (const QSize size : {MainWindow::kDefaultSize, QSize(1366, 768)}) {
-    h.window->resize(size);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return h.window->size() == size; }));
+  LaunchItem item;
+  item.label = QStringLiteral("org.example.sync");
+  item.plistPath = QStringLiteral("/jobs/org.example.sync.service");
+  item.program = QStringLiteral("/usr/bin/example-sync");
+  item.pid = 10;
+  h.store->setLaunchItems({item});
+  h.store->setLaunchSelection(item.plistPath);
+  auto* processes = h.content().processTable();
+  // A wide window shows every column at its own width beside the pane at its first width; a
+  // narrow one lets columns give up width or leave, and the pane yield down to its minimum.
+  struct Case {
+    QSize size;
+    bool wide;
+  };
+  const Case cases[] = {{MainWindow::kDefaultSize, true}, {QSize(1366, 768), true}, {QSize(900, 600), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    h.window->resize(c.size);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return h.window->size() == c.size; }));
     for (AppMode mode : {AppMode::processes, AppMode::ports, AppMode::launchAgents}) {
+      if (!c.wide && mode == AppMode::ports) continue;
       h.store->setMode(mode);
       ASSERT_TRUE(h.content().isInspectorShown());
       EXPECT_TRUE(h.idle());
@@ -461,8 +487,63 @@ TEST(MainWindow, TablesFitWithoutSidewaysScrolling) {
       for (QAbstractScrollArea* area : h.content().currentTable()->findChildren<QAbstractScrollArea*>()) {
         if (!area->isVisible()) continue;
         EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0)
-            << toRaw(mode).toStdString() << " at " << size.width() << ": " << area->metaObject()->className();
+            << toRaw(mode).toStdString() << " at " << c.size.width() << ": " << area->metaObject()->className();
       }
+      const int pane = h.content().currentPane()->width();
+      if (c.wide)
+        EXPECT_EQ(pane, ContentView::kPaneIdealWidth);
+      else
+        EXPECT_GE(pane, ContentView::kPaneMinWidth);
+    }
+
+    // Every title shown is whole and inside the header; figures keep their columns' widths.
+    h.store->setMode(AppMode::processes);
+    QCoreApplication::processEvents();
+    const QFontMetricsF processTitles(processes->header()->font());
+    for (int i = 0; i < ProcessColumn::all().size(); ++i) {
+      const ProcessColumn& column = ProcessColumn::all()[i];
+      const QRectF title = processes->header()->titleRect(i);
+      const bool figure = column.trailing || column.keyPath == ProcessSortKey::pid;
+      if (c.wide || figure || column.keyPath == ProcessSortKey::name) {
+        EXPECT_FALSE(processes->tableView()->isColumnHidden(i)) << column.title.toStdString();
+      }
+      if (processes->tableView()->isColumnHidden(i)) continue;
+      EXPECT_GE(title.width(), processTitles.horizontalAdvance(column.title)) << column.title.toStdString();
+      EXPECT_LE(title.right(), processes->header()->width()) << column.title.toStdString();
+      if (column.width && (c.wide || figure)) {
+        EXPECT_GE(title.width(), *column.width) << column.title.toStdString();
+      }
+    }
+
+    h.store->setMode(AppMode::launchAgents);
+    QCoreApplication::processEvents();
+    auto* launch = qobject_cast<LaunchItemsTableView*>(h.content().currentTable());
+    ASSERT_NE(launch, nullptr);
+    const QFontMetricsF launchTitles(launch->header()->font());
+    for (int i = 0; i < LaunchColumn::all().size(); ++i) {
+      const LaunchColumn& column = LaunchColumn::all()[i];
+      const QRectF cell = launch->header()->cellRect(i);
+      const bool kept = column.keyPath == LaunchSortKey::label || column.keyPath == LaunchSortKey::status;
+      if (c.wide || kept) {
+        EXPECT_GT(cell.width(), 0) << column.title.toStdString();
+      }
+      if (cell.width() <= 0) continue;
+      EXPECT_GE(cell.width(), launchTitles.horizontalAdvance(column.title)) << column.title.toStdString();
+      EXPECT_LE(cell.right(), launch->header()->width()) << column.title.toStdString();
+      const bool whole = !kept && column.keyPath != LaunchSortKey::program;
+      if (column.width && (c.wide || whole)) {
+        EXPECT_GE(cell.width(), *column.width) << column.title.toStdString();
+      }
+    }
+    // The pane yields no further than its buttons stay whole.
+    auto* pane = qobject_cast<LaunchItemDetailView*>(h.content().currentPane());
+    ASSERT_NE(pane, nullptr);
+    for (const QString& title : {QStringLiteral("Start"), QStringLiteral("Reveal"), QStringLiteral("Copy"),
+                                 QStringLiteral("Remove")}) {
+      const InspectorActionLabel* button = pane->action(title);
+      ASSERT_NE(button, nullptr) << title.toStdString();
+      EXPECT_GE(button->width(), button->sizeHint().width()) << title.toStdString();
+      EXPECT_LE(button->mapTo(pane, QPoint(button->width(), 0)).x(), pane->width()) << title.toStdString();
     }
   }
 }

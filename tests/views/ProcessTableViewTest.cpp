@@ -7,6 +7,7 @@
 
 #include "viewmodels/StoreFixture.h"
 #include "views/PointerHover.h"
+#include "views/kit/ColumnFit.h"
 #include "views/kit/Theme.h"
 #include "views/processes/ProcessColumn.h"
 #include "views/processes/ProcessGroupRow.h"
@@ -655,4 +656,46 @@ TEST(ProcessRows, AnInterpretersRowNamesItsScript) {
     EXPECT_EQ(ProcessRow::nameText(e), c.cell) << c.what;
     EXPECT_EQ(ProcessRow::nameToolTip(e), c.tip) << c.what;
   }
+}
+
+// Short of room, columns give up width in their yield order, then leave in their drop order.
+TEST(ColumnFit, ColumnsGiveUpWidthThenLeaveInTheirOrder) {
+  using Column = ColumnFit::Column;
+  // A name that yields first, a figure that never yields, a user that yields second and leaves
+  // second, and a flexible package column that yields last and leaves first.
+  const QList<Column> kColumns = {
+      {200, 80, 0, -1, false},
+      {60, 60, -1, -1, false},
+      {100, 40, 1, 1, false},
+      {100, 50, 2, 0, true},
+  };
+  constexpr int kGap = 10;
+  struct Case {
+    int room;
+    QList<int> widths;
+  };
+  const Case cases[] = {
+      {600, {200, 60, 100, 210}},  // the flexible column takes what is left
+      {490, {200, 60, 100, 100}},  // exactly the wanted widths
+      {400, {110, 60, 100, 100}},  // the name gives up width first
+      {290, {80, 60, 40, 80}},     // then the user, then the package
+      {260, {80, 60, 40, 50}},     // down to every least width
+      {259, {80, 60, 99, 0}},      // one pixel short: the package leaves, the others take its room
+      {190, {120, 60, 0, 0}},      // then the user leaves too
+      {150, {80, 60, 0, 0}},
+      {100, {80, 60, 0, 0}},       // the staying columns never leave, even past the room
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColumnFit::widths(kColumns, c.room, kGap), c.widths) << c.room;
+    int used = 0;
+    int shown = 0;
+    for (int w : c.widths) {
+      used += w;
+      shown += w > 0;
+    }
+    if (c.room >= ColumnFit::leastRoom(kColumns, kGap)) {
+      EXPECT_LE(used + kGap * (shown - 1), c.room) << c.room;
+    }
+  }
+  EXPECT_EQ(ColumnFit::leastRoom(kColumns, kGap), 80 + kGap + 60);
 }

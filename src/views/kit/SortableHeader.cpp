@@ -16,7 +16,8 @@ constexpr qreal kChevronGap = 4;
 }  // namespace
 
 SortableHeader::SortableHeader(const QStringList& titles, Source source, QWidget* parent)
-    : QWidget(parent), m_titles(titles), m_source(std::move(source)), m_font(Fonts::system(11.5, QFont::DemiBold)) {
+    : QWidget(parent), m_titles(titles), m_source(std::move(source)) {
+  setFont(Fonts::system(11.5, QFont::DemiBold));
   setFixedHeight(kHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -24,11 +25,15 @@ SortableHeader::SortableHeader(const QStringList& titles, Source source, QWidget
 
 QSize SortableHeader::sizeHint() const { return {200, kHeight}; }
 
+qreal SortableHeader::titleNeed(const QString& title) const {
+  return QFontMetricsF(font()).horizontalAdvance(title) + kChevronGap + Symbols::boxSize(kChevronSize);
+}
+
 void SortableHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Theme::bgPanel());
-  const QFontMetricsF metrics(m_font);
-  p.setFont(m_font);
+  const QFontMetricsF metrics(font());
+  p.setFont(font());
   const int side = Symbols::boxSize(kChevronSize);
   for (int i = 0; i < m_titles.size(); ++i) {
     const QRectF box = m_source.cellRect(i);

@@ -27,6 +27,8 @@ class SortableHeader : public QWidget {
   QRectF cellRect(int column) const { return m_source.cellRect(column); }
 
   QSize sizeHint() const override;
+  // The width a title needs whole in this header's font, with room for the sort chevron.
+  qreal titleNeed(const QString& title) const;
 
  Q_SIGNALS:
   void titleClicked(int column);
@@ -38,5 +40,4 @@ class SortableHeader : public QWidget {
  private:
   QStringList m_titles;
   Source m_source;
-  QFont m_font;
 };

@@ -7,6 +7,9 @@
 
 #include "viewmodels/SortOrders.h"
 
+class QFontMetricsF;
+class SortableHeader;
+
 // One column of the launch items table: its title, its width (none for the one flexible
 // column) and the key it sorts on.
 struct LaunchColumn {
@@ -36,4 +39,15 @@ struct LaunchColumn {
 
   // The cells of a line `width` wide whose right padding is `trailing`, left to right.
   static QList<QRectF> cells(qreal width, qreal height, int trailing);
+  // The same with the columns `widths` wide (an empty cell for a column left out), the flexible one
+  // taking the rest.
+  static QList<QRectF> cells(const QList<int>& widths, qreal width, qreal height, int trailing);
+
+  // The widths for a header `width` wide: as set above where all fit; narrower, the Label gives up
+  // width first, then Program and Status, and the Package, Program, PID, Kind and Scope columns
+  // leave in turn, so that the header's titles, the kinds, scopes and PIDs stay whole (labels are
+  // measured in `text`). 0 is a column left out.
+  static QList<int> fittedWidths(int width, const SortableHeader& header, const QFontMetricsF& text);
+  // The narrowest header that shows the columns that never leave.
+  static int leastWidth(const SortableHeader& header, const QFontMetricsF& text);
 };

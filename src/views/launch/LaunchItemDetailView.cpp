@@ -2,6 +2,7 @@
 #include "platform/Guarded.h"
 
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -487,6 +488,17 @@ void LaunchItemDetailView::updateRunning() {
   if (!m_running || !m_entry) return;
   // Measured to the last refresh, so it stands still while refreshing is paused.
   m_running->setText(Format::duration(double(m_entry->startTime.msecsTo(m_store.lastRefresh())) / 1000.0));
+}
+
+QSize LaunchItemDetailView::minimumSizeHint() const {
+  const QSize least = QWidget::minimumSizeHint();
+  if (m_actions.isEmpty()) return least;
+  const QWidget* row = m_actions.first()->parentWidget();
+  // The pane's margins on both sides of the row, and its scroll bar.
+  int need = 2 * row->mapTo(this, QPoint(0, 0)).x() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (const InspectorActionLabel* button : m_actions) need += button->sizeHint().width();
+  need += row->layout()->spacing() * int(m_actions.size() - 1);
+  return {std::max(least.width(), need), least.height()};
 }
 
 InspectorActionLabel* LaunchItemDetailView::action(const QString& title) const {

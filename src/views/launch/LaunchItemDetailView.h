@@ -25,6 +25,9 @@ class LaunchItemDetailView : public QWidget {
   explicit LaunchItemDetailView(ProcessListViewModel& model, QWidget* parent = nullptr);
   ~LaunchItemDetailView() override;
 
+  // As narrow as the action buttons stay whole, so a narrow window's split does not cut them.
+  QSize minimumSizeHint() const override;
+
   // The slot of the "What is this?" card, between the actions and the Job card. The pane takes
   // ownership; null empties the slot.
   void setReferenceCard(QWidget* card);

@@ -51,8 +51,9 @@ void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   if (fill.isValid()) p.fillRect(line, fill);
   if (isSelected) p.fillRect(QRectF(line.left(), line.top(), 2, line.height()), Theme::accent());
 
-  QList<QRectF> cells = LaunchColumn::cells(line.width(), line.height(), LaunchColumn::kInset);
+  QList<QRectF> cells = LaunchColumn::cells(m_widths, line.width(), line.height(), LaunchColumn::kInset);
   for (QRectF& cell : cells) cell.translate(line.topLeft());
+  const auto shown = [&](LaunchColumn::Cell cell) { return !cells[cell].isEmpty(); };
 
   // The job icon: the running process's own icon when the store knows it, else the kind's symbol.
   const QRectF& labelBox = cells[LaunchColumn::labelCell];
@@ -66,15 +67,22 @@ void LaunchItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   m_cells.draw(p, QRectF(x, labelBox.top(), labelBox.right() - x, labelBox.height()), isolatedText(item.label), m_label,
                Theme::textPrimary(), Qt::AlignLeft, Qt::ElideMiddle);
 
-  m_cells.draw(p, cells[LaunchColumn::kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
-  m_cells.draw(p, cells[LaunchColumn::scopeCell], LaunchItemRow::scopeWord(item), m_small, LaunchItemRow::scopeColor(item));
+  if (shown(LaunchColumn::kindCell))
+    m_cells.draw(p, cells[LaunchColumn::kindCell], LaunchItemRow::kindWord(item), m_small, Theme::textSecondary());
+  if (shown(LaunchColumn::scopeCell))
+    m_cells.draw(p, cells[LaunchColumn::scopeCell], LaunchItemRow::scopeWord(item), m_small,
+                 LaunchItemRow::scopeColor(item));
   LaunchStatusLabel::paint(p, cells[LaunchColumn::statusCell], item.status(), LaunchStatusLabel::word(item));
-  m_cells.draw(p, cells[LaunchColumn::pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
-  m_cells.draw(p, cells[LaunchColumn::programCell], isolatedText(LaunchItemRow::programText(item)), m_mono,
-               LaunchItemRow::programColor(item), Qt::AlignLeft, Qt::ElideMiddle);
-  if (LaunchItemRow::showsSignature(item))
-    SignatureBadge::paint(p, cells[LaunchColumn::signerCell], item.signature, m_badge);
-  else
-    m_cells.draw(p, cells[LaunchColumn::signerCell], LaunchItemRow::dash(), m_body, Theme::textTertiary());
+  if (shown(LaunchColumn::pidCell))
+    m_cells.draw(p, cells[LaunchColumn::pidCell], LaunchItemRow::pidText(item), m_mono, LaunchItemRow::pidColor(item));
+  if (shown(LaunchColumn::programCell))
+    m_cells.draw(p, cells[LaunchColumn::programCell], isolatedText(LaunchItemRow::programText(item)), m_mono,
+                 LaunchItemRow::programColor(item), Qt::AlignLeft, Qt::ElideMiddle);
+  if (shown(LaunchColumn::signerCell)) {
+    if (LaunchItemRow::showsSignature(item))
+      SignatureBadge::paint(p, cells[LaunchColumn::signerCell], item.signature, m_badge);
+    else
+      m_cells.draw(p, cells[LaunchColumn::signerCell], LaunchItemRow::dash(), m_body, Theme::textTertiary());
+  }
   p.restore();
 }

@@ -18,6 +18,10 @@ class LaunchItemRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // The columns' widths the table fitted to its width (0 for a column left out).
+  void setColumnWidths(const QList<int>& widths) { m_widths = widths; }
+  const QList<int>& columnWidths() const { return m_widths; }
+
  private:
   const ProcessListViewModel& m_store;
   const LaunchItemsModel& m_model;
@@ -27,4 +31,5 @@ class LaunchItemRowDelegate : public QStyledItemDelegate {
   QFont m_body;
   QFont m_badge;
   mutable CellText m_cells;
+  QList<int> m_widths;
 };

@@ -1,6 +1,7 @@
 #include "views/launch/LaunchItemsTableView.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -107,7 +108,8 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   for (const LaunchColumn& column : LaunchColumn::all()) titles.append(column.title);
   SortableHeader::Source source;
   source.cellRect = [this](int column) {
-    return LaunchColumn::cells(m_header->width(), SortableHeader::kHeight, LaunchColumn::kHeaderTrailing)
+    return LaunchColumn::cells(m_delegate->columnWidths(), m_header->width(), SortableHeader::kHeight,
+                               LaunchColumn::kHeaderTrailing)
         .at(column);
   };
   source.isSorted = [this](int column) { return isSorted(LaunchColumn::all().at(column)); };
@@ -154,7 +156,10 @@ LaunchItemsTableView::LaunchItemsTableView(ProcessListViewModel& model, QWidget*
   column->addWidget(m_header);
   column->addWidget(m_stack, 1);
 
-  m_overflow = horizontalOverflow(block, LaunchColumn::tableMinWidth(), this);
+  // Narrower than all columns, columns give up width and leave before anything scrolls sideways.
+  m_leastWidth = LaunchColumn::leastWidth(*m_header, QFontMetricsF(Fonts::system(12.5)));
+  m_header->installEventFilter(this);
+  m_overflow = horizontalOverflow(block, m_leastWidth, this);
   m_overflow->setFocusPolicy(Qt::NoFocus);
   m_overflow->viewport()->setAutoFillBackground(false);
 
@@ -234,7 +239,7 @@ void LaunchItemsTableView::ensureCurrent() {
   if (m_rows.isEmpty()) updateEmptyState();
   // Without rows nothing needs the columns' width: the empty state is centred in what shows,
   // not cut at the edge of a block wider than the view.
-  m_overflow->setMinWidth(m_rows.isEmpty() ? 0 : LaunchColumn::tableMinWidth());
+  m_overflow->setMinWidth(m_rows.isEmpty() ? 0 : m_leastWidth);
   m_stack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
   m_grid->viewport()->update();
 }
@@ -393,9 +398,21 @@ QString LaunchItemsTableView::toolTipAt(const QPoint& viewportPos) const {
   if (!index.isValid()) return {};
   const LaunchItem& item = m_model->rowAt(index.row());
   const QRect line = m_grid->visualRect(index);
-  const QList<QRectF> cells = LaunchColumn::cells(line.width(), line.height(), LaunchColumn::kInset);
+  const QList<QRectF> cells = LaunchColumn::cells(m_delegate->columnWidths(), line.width(), line.height(), LaunchColumn::kInset);
   const qreal x = viewportPos.x() - line.left();
   if (cells[LaunchColumn::programCell].left() <= x && x < cells[LaunchColumn::programCell].right()) return LaunchItemRow::programToolTip(item);
   if (cells[LaunchColumn::signerCell].left() <= x && LaunchItemRow::showsSignature(item)) return SignatureBadge::toolTipText(item.signature);
   return {};
+}
+
+bool LaunchItemsTableView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_header && event->type() == QEvent::Resize) fitColumns();
+  return QWidget::eventFilter(watched, event);
+}
+
+void LaunchItemsTableView::fitColumns() {
+  m_delegate->setColumnWidths(
+      LaunchColumn::fittedWidths(m_header->width(), *m_header, QFontMetricsF(Fonts::system(12.5))));
+  m_header->update();
+  m_grid->viewport()->update();
 }

@@ -62,6 +62,8 @@ class LaunchItemsTableView : public QWidget {
   // The store's word on a manager that does not answer, or noManagerText() while none answered at all.
   void showManagerNote();
   SortableHeader* header() const { return m_header; }
+  // The narrowest the rows go before they scroll sideways: the columns that never leave.
+  int leastWidth() const { return m_leastWidth; }
   QTableView* tableView() const;
   LaunchItemsModel* tableModel() const { return m_model; }
   ContentUnavailableView* emptyState() const { return m_empty; }
@@ -75,6 +77,7 @@ class LaunchItemsTableView : public QWidget {
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Grid;
@@ -87,6 +90,8 @@ class LaunchItemsTableView : public QWidget {
   void syncSelection();
   void select(int row);
   void updateEmptyState();
+  // Shares the header's width among the columns, the rows following.
+  void fitColumns();
 
   ProcessListViewModel& m_store;
   LaunchItemsModel* m_model = nullptr;
@@ -99,6 +104,7 @@ class LaunchItemsTableView : public QWidget {
   QStackedWidget* m_stack = nullptr;
   ContentUnavailableView* m_empty = nullptr;
   HorizontalOverflow* m_overflow = nullptr;
+  int m_leastWidth = 0;
 
   QList<LaunchItem> m_rows;
   bool m_dirty = true;

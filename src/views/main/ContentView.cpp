@@ -1,6 +1,7 @@
 #include "views/main/ContentView.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QApplication>
 #include <QPushButton>
 #include <QShortcut>
@@ -16,6 +17,7 @@
 #include "viewmodels/ExplainStore.h"
 #include "models/LaunchActionWords.h"
 #include "views/launch/LaunchConfirmationTexts.h"
+#include "views/launch/LaunchColumn.h"
 #include "views/launch/LaunchItemDetailView.h"
 #include "views/main/ReferenceCards.h"
 #include "views/inspector/ProcessInspectorView.h"
@@ -28,6 +30,7 @@
 #include "views/ports/PortDetailView.h"
 #include "views/ports/PortsTableView.h"
 #include "views/processes/ProcessQueryWarning.h"
+#include "views/processes/ProcessColumn.h"
 #include "views/processes/ProcessSearchEmptyState.h"
 #include "views/processes/ProcessTableView.h"
 #include "views/triage/FindingDetailView.h"
@@ -117,6 +120,12 @@ ContentView::ContentView(ProcessListViewModel& model, QWidget* parent) : QWidget
   m_split->setStretchFactor(0, 1);
   m_split->setStretchFactor(1, 0);
   m_split->setMinimumWidth(kTableMinWidth + 1 + kPaneMinWidth);
+  // Until the user drags, the table wants the room that shows all its columns at their widths.
+  m_tableWanted = std::max(ProcessColumn::tableMinWidth(), LaunchColumn::tableMinWidth());
+  connect(m_split, &QSplitter::splitterMoved, this, [this] {
+    m_paneWanted = m_panes->width();
+    m_tableWanted = m_tables->width();
+  });
 
   m_footer = new StatsFooterView(m_store);
 
@@ -168,6 +177,7 @@ void ContentView::followMode() {
   m_tables->setCurrentIndex(index);
   m_panes->setCurrentIndex(index);
   m_panes->setVisible(isInspectorShown());
+  fitPane();
   if (m_findKey) m_findKey->setEnabled(m_store.mode() != AppMode::ask);
   followAsk();
   updateResultCount();
@@ -214,11 +224,25 @@ void ContentView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!m_sizedPane && width() > 0) {
     m_sizedPane = true;
-    const int total = m_split->width();
-    m_split->setSizes({std::max(kTableMinWidth, total - 1 - kPaneIdealWidth), kPaneIdealWidth});
+    fitPane();
   }
   m_store.start();
   syncAlerts();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitPane();
+}
+
+void ContentView::fitPane() {
+  if (!m_sizedPane || m_panes->isHidden()) return;
+  const int total = m_split->width() - m_split->handleWidth();
+  // No narrower than the pane's own content stays whole (the launch pane's buttons).
+  const int wanted = std::max(kPaneMinWidth, m_paneWanted);
+  const int least = std::clamp(m_panes->currentWidget()->minimumSizeHint().width(), kPaneMinWidth, wanted);
+  const int pane = std::clamp(total - m_tableWanted, least, wanted);
+  if (pane != m_split->sizes().value(1)) m_split->setSizes({std::max(kTableMinWidth, total - pane), pane});
 }
 
 // ---------------------------------------------------------------------------------------------

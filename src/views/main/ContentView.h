@@ -75,12 +75,15 @@ class ContentView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   enum class Alert { none, kill, launch, error };
 
   void followMode();
   void followAsk();
+  // The detail pane gives the table its room back, down to the pane's own minimum.
+  void fitPane();
   void updateResultCount();
   void syncAlerts();
   void presentNext();
@@ -102,6 +105,9 @@ class ContentView : public QWidget {
   QShortcut* m_findKey = nullptr;
   bool m_showInspector = true;
   bool m_sizedPane = false;
+  // What the pane and the table were given last (by the user's drag); the pane yields first.
+  int m_paneWanted = kPaneIdealWidth;
+  int m_tableWanted = 0;
 
   QPointer<AlertDialog> m_alert;
   Alert m_alertKind = Alert::none;

@@ -1,5 +1,11 @@
 #include "views/processes/ProcessColumn.h"
 
+#include <QFontMetricsF>
+#include <cmath>
+
+#include "views/kit/ColumnFit.h"
+#include "views/kit/Symbols.h"
+
 const QList<ProcessColumn>& ProcessColumn::all() {
   static const QList<ProcessColumn> columns = {
       {QStringLiteral("name"), QStringLiteral("Name"), 230, false, ProcessSortKey::name, SortOrder::forward},
@@ -37,6 +43,53 @@ int ProcessColumn::fixedSectionsWidth() {
 QRectF ProcessColumn::cellRect(int column, const QRectF& section) {
   const ProcessColumn& c = all().at(column);
   const qreal left = section.left() + (column == 0 ? kInset : 0);
-  const qreal width = c.width ? *c.width : std::max<qreal>(0, section.width() - kInset);
-  return {left, section.top(), width, section.height()};
+  const qreal width = section.width() - (column == 0 ? kInset : 0) - (c.width ? kGap : kInset);
+  return {left, section.top(), std::max<qreal>(0, width), section.height()};
+}
+
+QList<int> ProcessColumn::fittedSections(int width, const QFontMetricsF& header, const QFontMetricsF& text) {
+  // The header keeps room for the sort mark beside each title, so sorting never cuts one.
+  const qreal markRoom = Symbols::boxSize(8) + 4;
+  const auto titleNeed = [&](const ProcessColumn& c) { return int(std::ceil(header.horizontalAdvance(c.title) + markRoom)); };
+  // The name keeps its icon, a group's chevron and a few letters; a user name a few letters.
+  const int letters = int(std::ceil(text.averageCharWidth()));
+  QList<ColumnFit::Column> fit;
+  for (const ProcessColumn& c : all()) {
+    ColumnFit::Column f;
+    f.wanted = std::max(c.width.value_or(kFlexibleMin), titleNeed(c));
+    f.least = c.trailing || c.keyPath == ProcessSortKey::pid ? f.wanted : titleNeed(c);
+    f.flexible = !c.width;
+    switch (c.keyPath) {
+      case ProcessSortKey::name:
+        f.least = std::max(f.least, 60 + 8 * letters);
+        f.yieldRank = 0;
+        break;
+      case ProcessSortKey::signature:
+        f.yieldRank = 1;
+        f.dropRank = 0;
+        break;
+      case ProcessSortKey::ports:
+        f.yieldRank = 2;
+        f.dropRank = 1;
+        break;
+      case ProcessSortKey::user:
+        f.least = std::max(f.least, 5 * letters);
+        f.yieldRank = 3;
+        f.dropRank = 2;
+        break;
+      default:
+        break;
+    }
+    fit.append(f);
+  }
+  const QList<int> cells = ColumnFit::widths(fit, width - 2 * kInset, kGap);
+  QList<int> sections;
+  for (int i = 0; i < cells.size(); ++i) {
+    if (cells[i] == 0) {
+      sections.append(0);
+      continue;
+    }
+    sections.append((i == 0 ? kInset : 0) + cells[i] + (all().at(i).width ? kGap : kInset));
+  }
+  return sections;
 }

@@ -7,6 +7,8 @@
 
 #include "viewmodels/SortOrders.h"
 
+class QFontMetricsF;
+
 // One column of the process table: its title, its width (none for the one flexible column),
 // whether its cells are right-aligned, and the key it sorts on.
 struct ProcessColumn {
@@ -36,4 +38,9 @@ struct ProcessColumn {
   static int fixedSectionsWidth();
   // Where a cell's content lies inside its section.
   static QRectF cellRect(int column, const QRectF& section);
+
+  // The sections for a table `width` wide: as above where all columns fit; narrower, the Name
+  // column gives up width first, then the text columns, and the Package, Ports and User columns
+  // leave in turn, so that titles (measured in `header`) and figures stay whole. 0 is a column left out.
+  static QList<int> fittedSections(int width, const QFontMetricsF& header, const QFontMetricsF& text);
 };

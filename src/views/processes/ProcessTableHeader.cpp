@@ -12,7 +12,9 @@
 #include "views/processes/ProcessTableView.h"
 
 ProcessTableHeader::ProcessTableHeader(ProcessTableView& table, QWidget* parent)
-    : QWidget(parent), m_table(table), m_font(Fonts::system(11.5, QFont::DemiBold)) {
+    : QWidget(parent), m_table(table) {
+  // The table measures its titles in the widget's font to keep them whole.
+  setFont(Fonts::system(11.5, QFont::DemiBold));
   setFixedHeight(ProcessColumn::kRowHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -30,11 +32,11 @@ void ProcessTableHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Theme::bgPanel());
   const QList<ProcessColumn>& columns = ProcessColumn::all();
-  const QFontMetricsF metrics(m_font);
-  p.setFont(m_font);
+  const QFontMetricsF metrics(font());
+  p.setFont(font());
   for (int i = 0; i < columns.size(); ++i) {
     const QRectF box = titleRect(i);
-    if (box.right() < 0 || box.left() > width()) continue;
+    if (box.right() < 0 || box.left() > width() || box.width() <= 0) continue;
     const bool sorted = m_table.isSorted(columns[i]);
     p.setPen(sorted ? Theme::textPrimary() : Theme::textSecondary());
     // A column of figures aligned to its right edge has its title there too, the sort mark before it.

@@ -23,5 +23,4 @@ class ProcessTableHeader : public QWidget {
 
  private:
   ProcessTableView& m_table;
-  QFont m_font;
 };

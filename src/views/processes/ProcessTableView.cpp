@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "models/SearchQuery.h"
 #include "viewmodels/ProcessListViewModel.h"
 #include "views/kit/ColumnSort.h"
+#include "views/kit/Fonts.h"
 #include "views/kit/HeldOrder.h"
 #include "views/kit/OwnedItemView.h"
 #include "views/kit/PointerHold.h"
@@ -131,7 +133,7 @@ class ProcessTableView::Grid : public OwnedItemView<QTableView, ProcessTableView
   }
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
-    m_owner.fitFlexibleColumn();
+    m_owner.fitColumns();
   }
 
  private:
@@ -297,7 +299,7 @@ void ProcessTableView::invalidate(bool byUser) {
 void ProcessTableView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ensureCurrent();
-  fitFlexibleColumn();
+  fitColumns();
   // Shown means focused, so the arrow keys work at once.
   if (m_stack->currentWidget() == m_grid) m_grid->setFocus(Qt::OtherFocusReason);
 }
@@ -503,10 +505,13 @@ void ProcessTableView::syncSelection() {
   }
 }
 
-void ProcessTableView::fitFlexibleColumn() {
-  const int last = int(ProcessColumn::all().size()) - 1;
-  const int room = m_grid->viewport()->width() - ProcessColumn::fixedSectionsWidth();
-  m_grid->horizontalHeader()->resizeSection(last, std::max(ProcessColumn::sectionWidth(last), room));
+void ProcessTableView::fitColumns() {
+  const QList<int> sections = ProcessColumn::fittedSections(
+      m_grid->viewport()->width(), QFontMetricsF(m_header->font()), QFontMetricsF(Fonts::system(12.5)));
+  for (int i = 0; i < sections.size(); ++i) {
+    m_grid->setColumnHidden(i, sections[i] == 0);
+    if (sections[i] > 0) m_grid->horizontalHeader()->resizeSection(i, sections[i]);
+  }
   m_header->update();
 }
 

@@ -104,7 +104,7 @@ class ProcessTableView : public QWidget {
   void repaintUptimes();
   void syncSelection();
   void scrollToId(const QString& id);
-  void fitFlexibleColumn();
+  void fitColumns();
   void setSlot(QVBoxLayout* host, QWidget*& current, QWidget* widget);
 
   ProcessListViewModel& m_store;
