@@ -190,6 +190,13 @@ TEST(PackageSignatureTest, LiveFiles) {
   EXPECT_EQ(CodeSignatureReader::read(copy).kind, SigningKind::unsigned_);
 }
 
+// Whether a process maps a file yet: an exec names its file before it maps it, and the verdict is
+// of the code once mapped.
+bool maps(qint32 pid, const QString& file) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(file));
+}
+
 // A running copy of a tool whose file is replaced, then one whose file is deleted.
 TEST(PackageSignatureTest, ReplacedAndDeletedRunningExecutables) {
   QTemporaryDir dir;
@@ -204,6 +211,7 @@ TEST(PackageSignatureTest, ReplacedAndDeletedRunningExecutables) {
     ASSERT_TRUE(child.waitForStarted());
     const qint32 pid = qint32(child.processId());
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == sleeper; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return maps(pid, sleeper); }));
     EXPECT_FALSE(CodeSignatureReader::read(pid, sleeper).error.has_value());
 
     const auto started = ProcessScanner::startTime(pid);
@@ -257,6 +265,7 @@ TEST(PackageSignatureTest, AFileNamedLikeTheDeletedMarkKeepsItsName) {
   ASSERT_TRUE(child.waitForStarted());
   const qint32 pid = qint32(child.processId());
   ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == odd; }));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return maps(pid, odd); }));
   const auto path = LibProc::executablePath(pid);
   ASSERT_TRUE(path.has_value());
   EXPECT_EQ(path->path, odd);

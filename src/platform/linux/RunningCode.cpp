@@ -6,6 +6,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -148,7 +149,14 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
   const Fd rootFd(::openat(folder.get(), "root", O_PATH | O_DIRECTORY | O_CLOEXEC));
   const bool rootKnown = rootFd.get() >= 0 && ::fstat(rootFd.get(), &rootInfo) == 0;
   const bool mountsKnown = ::fstatat(folder.get(), "ns/mnt", &mounts, 0) == 0;
-  const auto maps = ProcessMaps::read(folder.get());
+  auto maps = ProcessMaps::read(folder.get());
+  // Between an exec naming its file and mapping it, the new memory holds no code file at all; that
+  // lasts microseconds, so a short look again tells it from code that lives in anonymous memory.
+  for (int again = 0; again < 5 && maps && maps->isEmpty(); ++again) {
+    const struct timespec pause{0, 2'000'000};
+    ::nanosleep(&pause, nullptr);
+    maps = ProcessMaps::read(folder.get());
+  }
   ImageIdentity identity{quint64(running.st_dev), quint64(running.st_ino), rootKnown ? quint64(rootInfo.st_dev) : 0,
                          rootKnown ? quint64(rootInfo.st_ino) : 0, mountsKnown ? quint64(mounts.st_ino) : 0,
                          maps ? ProcessMaps::fingerprint(*maps) : ProcessMaps::kUnreadable};
