@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "support/TestSupport.h"
+
 namespace {
 
 QByteArray runProbe(const QStringList& args) {
@@ -96,4 +98,31 @@ TEST(ProbeScript, DetailAndFindingsNameTheScriptAndItsTemporaryFolder) {
     EXPECT_TRUE(evidence.contains(QStringLiteral("Location: /tmp"))) << evidence.join('\n').toStdString();
   }
   EXPECT_TRUE(temporary) << "no temporary-location finding for " << script.toStdString();
+}
+
+// A program started through the dynamic loader is named and judged as itself, the loader noted.
+TEST(ProbeScript, DetailNamesTheProgramTheLoaderRuns) {
+  const QString loader = QStringLiteral("/lib64/ld-linux-x86-64.so.2");
+  if (!QFileInfo(loader).isExecutable()) GTEST_SKIP() << "no x86-64 dynamic loader at " << loader.toStdString();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString copy = QFileInfo(folder.path()).canonicalFilePath() + QStringLiteral("/worker");
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), copy));
+  QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner);
+  Child child(loader, {copy, QStringLiteral("600")});
+  const qint64 pid = child.process.processId();
+  ASSERT_GT(pid, 0);
+  // The loader maps the program after the exec.
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(copy));
+  }));
+  const QJsonObject signature = QJsonDocument::fromJson(runProbe({QStringLiteral("detail"), QString::number(pid),
+                                                                  QStringLiteral("--json")}))
+                                    .object()
+                                    .value(QStringLiteral("signature"))
+                                    .toObject();
+  EXPECT_EQ(signature.value(QStringLiteral("program")).toString(), copy);
+  EXPECT_TRUE(signature.value(QStringLiteral("loader")).toString().contains(QLatin1String("ld-linux")));
+  EXPECT_EQ(signature.value(QStringLiteral("kind")).toString(), QStringLiteral("unsigned"));
 }
