@@ -50,15 +50,18 @@ SignatureInfo ProcessScripts::verdictOf(const Verdict& key, const QString& path,
   return verdict;
 }
 
-ScriptRef ProcessScripts::read(const ProcessEntry& process) {
-  if (!interpreterImage(process)) return {};
+ScriptRef ProcessScripts::read(const ProcessEntry& process) { return readOnce(process).value_or(ScriptRef()); }
+
+std::optional<ScriptRef> ProcessScripts::readOnce(const ProcessEntry& process) {
+  if (!interpreterImage(process)) return ScriptRef();
   const std::optional<QStringList> argv = ScriptFile::arguments(process.pid, m_root);
-  if (!argv) return {};
+  if (!argv) return ScriptRef();
+  if (argv->isEmpty()) return std::nullopt;
   const ScriptArguments::Reading reading = ScriptArguments::read(*argv, *process.path);
   ScriptInfo script;
   script.interpreter = *process.path;
   switch (reading.kind) {
-    case ScriptArguments::Reading::Kind::none: return {};
+    case ScriptArguments::Reading::Kind::none: return ScriptRef();
     case ScriptArguments::Reading::Kind::inlineCode:
       script.kind = ScriptInfo::Kind::inlineCode;
       script.path = reading.word;
@@ -71,12 +74,12 @@ ScriptRef ProcessScripts::read(const ProcessEntry& process) {
       place.readable ? ScriptFile::find(process.pid, reading.word, place, m_root) : std::nullopt;
   if (!found) {
     // Gone, out of its root, or not ours to look into: judged by its name alone, and unknown.
-    if (!reading.word.startsWith(QLatin1Char('/'))) return {};
+    if (!reading.word.startsWith(QLatin1Char('/'))) return ScriptRef();
     script.path = reading.word;
     return ScriptRef(std::move(script));
   }
   script.path = found->path;
-  if (!found->regular) return {};  // a FIFO, a device, a folder: no script file
+  if (!found->regular) return ScriptRef();  // a FIFO, a device, a folder: no script file
   if (!place.ownUserNamespace) {
     // Its root, its files and its package database are its user's choice.
     script.signature = userMadeRoot();
@@ -113,8 +116,9 @@ void ProcessScripts::attach(QList<ProcessEntry>& processes, bool deferNew) {
   read.reserve(unread.size());
   for (const qsizetype i : std::as_const(unread)) {
     ProcessEntry& process = processes[i];
-    process.script = this->read(process);
-    read.append({process.identity(), process.script});
+    const std::optional<ScriptRef> script = readOnce(process);
+    process.script = script.value_or(ScriptRef());
+    if (script) read.append({process.identity(), *script});
   }
   QMutexLocker lock(&m_lock);
   for (const auto& [id, script] : std::as_const(read)) {

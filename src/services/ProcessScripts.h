@@ -29,6 +29,9 @@ class ProcessScripts {
   static ProcessScripts& shared();
 
  private:
+  // What one process runs; absent while its command line is not there to read yet (an exec that
+  // has named its program but not yet laid out its arguments), so the next refresh asks again.
+  std::optional<ScriptRef> readOnce(const ProcessEntry& process);
   struct Verdict {
     FileIdentity file;
     quint64 rootDevice = 0, rootInode = 0, mountNamespace = 0;

@@ -33,14 +33,18 @@ class RunningInterpreter {
     m_process.waitForFinished(20000);
   }
   qint32 pid() const { return qint32(m_process.processId()); }
-  // The live scan's entry of the process once its image is the interpreter's.
+  // The live scan's entry of the process once its image is the interpreter's and its exec has laid
+  // out its arguments (an exec names its program first).
   std::optional<ProcessEntry> entry(const QString& image) {
     std::optional<ProcessEntry> found;
     testsupport::waitUntil([&] {
       for (const ProcessEntry& e : ProcessScanner::scan().processes)
         if (e.pid == pid()) {
           m_seen = e.path.value_or(QStringLiteral("(no path)"));
-          if (e.path && QFileInfo(*e.path).canonicalFilePath() == image) found = e;
+          QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid()));
+          if (e.path && QFileInfo(*e.path).canonicalFilePath() == image && cmdline.open(QIODevice::ReadOnly) &&
+              !cmdline.readAll().isEmpty())
+            found = e;
         }
       return found.has_value();
     });
@@ -181,4 +185,30 @@ TEST(ProcessScriptsTest, ANewProcessWaitsForTheNextRefreshWhenAsked) {
   scripts.attach(second, true);
   ASSERT_TRUE(second.first().script);
   EXPECT_TRUE(second.first().script->isInline());
+}
+
+// An exec names its program before it lays out the arguments: a command line read empty then is
+// not taken for "no script" for the rest of the process's life.
+TEST(ProcessScriptsTest, AnEmptyCommandLineIsReadAgainLater) {
+  QTemporaryDir tree;
+  ASSERT_TRUE(tree.isValid());
+  ASSERT_TRUE(QDir().mkpath(tree.filePath(QStringLiteral("proc/4242"))));
+  const QString cmdline = tree.filePath(QStringLiteral("proc/4242/cmdline"));
+  ASSERT_TRUE(writeScript(cmdline, QByteArray()));
+  ProcessEntry perl;
+  perl.pid = 4242;
+  perl.name = QStringLiteral("perl");
+  perl.path = QStringLiteral("/usr/bin/perl");
+  perl.startTime = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+  ProcessScripts scripts(KernelRoot::canned(tree.path()));
+  QList<ProcessEntry> list{perl};
+  scripts.attach(list);
+  EXPECT_FALSE(list.first().script);
+
+  ASSERT_TRUE(writeScript(cmdline, QByteArray("perl\0-e\0sleep 600\0", 19)));
+  list = {perl};
+  scripts.attach(list);
+  ASSERT_TRUE(list.first().script);
+  EXPECT_EQ(list.first().script->kind, ScriptInfo::Kind::inlineCode);
+  EXPECT_EQ(list.first().script->path, QStringLiteral("-e"));
 }

@@ -244,36 +244,32 @@ bool vouches(const SignatureInfo& info) {
                          info.kind == SigningKind::development || info.kind == SigningKind::appStore);
 }
 
+SignatureInfo failed(const QString& reason) {
+  SignatureInfo info;
+  info.error = reason;
+  return info;
+}
+
 }  // namespace detail
 
 SignatureInfo replacedImage() {
-  SignatureInfo info;
-  info.error = QStringLiteral("The running executable was replaced or deleted after it started.");
-  return info;
+  return failed(QStringLiteral("The running executable was replaced or deleted after it started."));
 }
 
 SignatureInfo memoryImage() {
-  SignatureInfo info;
-  info.error = QStringLiteral("The running code lives in memory only: no file on disk holds it.");
-  return info;
+  return failed(QStringLiteral("The running code lives in memory only: no file on disk holds it."));
 }
 
 SignatureInfo unreadableRoot() {
-  SignatureInfo info;
-  info.error = QStringLiteral("runs in a container whose packages cannot be read");
-  return info;
+  return failed(QStringLiteral("runs in a container whose packages cannot be read"));
 }
 
 SignatureInfo notItsCode() {
-  SignatureInfo info;
-  info.error = QStringLiteral("the file it names is not the code it runs");
-  return info;
+  return failed(QStringLiteral("the file it names is not the code it runs"));
 }
 
 SignatureInfo userMadeNamespace() {
-  SignatureInfo info;
-  info.error = QStringLiteral("runs in a namespace its own user set up; its packages cannot be vouched for");
-  return info;
+  return failed(QStringLiteral("runs in a namespace its own user set up; its packages cannot be vouched for"));
 }
 
 bool unvouched(const SignatureInfo& info) {

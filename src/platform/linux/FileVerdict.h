@@ -49,6 +49,9 @@ class OpenFile {
   bool m_hashed = false;
 };
 
+// A verdict of no signature, for the reason given.
+SignatureInfo failed(const QString& reason);
+
 void harden(SignatureInfo& result, const std::optional<ElfHardening>& elf);
 // The verdict of the database for a file whose contents were read, by the name the database uses.
 SignatureInfo verdict(OpenFile& file, const QString& inside, const PackageIndex& index, const Roots& roots);

@@ -19,6 +19,7 @@
 #include "platform/StoreApp.h"
 #include "platform/UserNamespace.h"
 #include "platform/linux/FileVerdict.h"
+#include "platform/linux/OwnedFd.h"
 
 namespace CodeSignatureReader {
 
@@ -26,30 +27,7 @@ using namespace detail;
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : m_fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(m_fd, other.m_fd);
-    return *this;
-  }
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-SignatureInfo failed(const QString& reason) {
-  SignatureInfo info;
-  info.error = reason;
-  return info;
-}
+using Fd = OwnedFd;
 
 // Whether an open file is the one a maps line names. The maps give the file system's device,
 // which btrfs alone shows otherwise than stat does (a device per subvolume).

@@ -11,25 +11,15 @@
 
 #include <cerrno>
 
+#include "platform/linux/OwnedFd.h"
+
 namespace StoreApp {
 
 namespace {
 
 constexpr qsizetype kInfoLimit = 256 * 1024;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : m_fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+using Fd = OwnedFd;
 
 // A handle on the path itself (O_PATH: nothing is opened for reading, so a FIFO's writer is never
 // woken), its links resolved inside the root.
