@@ -76,7 +76,7 @@ void BM_MachineSnapshotBuild(benchmark::State& state) {
     p.startTime = start.addSecs(i);
     if (i % 9) p.cpu = (i * 37 % 1000) / 10.0;
     if (i % 11) p.rss = quint64(i * 7919 % 4096) * 1024 * 1024;
-    p.signature = SignatureInfo{SigningKind::developerID, {}, QStringLiteral("TEAM%1").arg(i % 20), {}, false, false, {}, {}, {}, {}, {}, {}, {}};
+    p.signature = SignatureInfo{SigningKind::developerID, {}, QStringLiteral("TEAM%1").arg(i % 20), {}, false, false, {}, {}, {}, {}, {}};
     processes.append(p);
   }
   for (int i = 0; i < 8000; ++i) {

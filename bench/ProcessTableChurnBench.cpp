@@ -22,7 +22,7 @@ ProcessEntry process(qint32 pid) {
   e.rss = 9'000'000;
   e.isAccessible = true;
   e.signature = SignatureInfo{SigningKind::apple, QStringLiteral("python3.11"), {}, {QStringLiteral("Debian")},
-                              true, true, {}, QStringLiteral("3.11.2-6"), {}, {}, {}, {}, {}};
+                              true, true, {}, QStringLiteral("3.11.2-6"), {}, {}, {}};
   return e;
 }
 

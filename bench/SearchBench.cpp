@@ -26,7 +26,7 @@ const Machine& machine() {
       p.path = QStringLiteral("/usr/local/lib/app%1/bin/").arg(i % 97) + p.name;
       if (i % 10 == 0) p.listeningPorts = {{QStringLiteral("TCP"), quint16(3000 + i % 400)}};
       p.signature = SignatureInfo{i % 7 == 0 ? SigningKind::adhoc : SigningKind::developerID, {}, {}, {}, false,
-                                  false, {}, {}, {}, {}, {}, {}, {}};
+                                  false, {}, {}, {}, {}, {}};
       m.processes.append(p);
       m.context.byPid.insert(p.pid, p);
     }

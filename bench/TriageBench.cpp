@@ -24,7 +24,7 @@ struct World {
     p.user = QStringLiteral("alice");
     p.uid = pid % 7 == 0 ? 0 : 501;
     p.startTime = now.addSecs(-pid);
-    p.signature = SignatureInfo{kinds[pid % 5], {}, {}, {}, pid % 2 == 0, false, {}, {}, {}, {}, {}, {}, {}};
+    p.signature = SignatureInfo{kinds[pid % 5], {}, {}, {}, pid % 2 == 0, false, {}, {}, {}, {}, {}};
     processes << p;
     for (int i = 0; i < 3; ++i)
       ports << PortEntry{pid, p.name, p.uid, p.user, QStringLiteral("TCP"),

@@ -29,7 +29,7 @@ QString ProcessEntry::signatureSortKey() const {
 
 bool ProcessEntry::sameButLoad(const ProcessEntry& other) const {
   // Every field but cpu and rss; a field added to the entry belongs here too.
-  static_assert(sizeof(void*) != 8 || sizeof(ProcessEntry) == 560, "a new field of ProcessEntry: compare it here");
+  static_assert(sizeof(void*) != 8 || sizeof(ProcessEntry) == 488, "a new field of ProcessEntry: compare it here");
   return pid == other.pid && ppid == other.ppid && uid == other.uid && isAccessible == other.isAccessible &&
          startTime == other.startTime && name == other.name && user == other.user && path == other.path &&
          listeningPorts == other.listeningPorts && signature == other.signature && image == other.image &&

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "models/SharedValue.h"
 #include "models/SignatureInfo.h"
 
 // What a packaged interpreter runs: the script file its arguments name, or code given on its
@@ -24,26 +25,8 @@ struct ScriptInfo {
 
 size_t qHash(const ScriptInfo& script, size_t seed = 0);
 
-// What a process entry carries of its script: shared between refreshes and lists (most entries
-// carry none), compared by value.
-class ScriptRef {
- public:
-  ScriptRef() = default;
-  explicit ScriptRef(ScriptInfo info) : m_info(std::make_shared<const ScriptInfo>(std::move(info))) {}
-
-  explicit operator bool() const { return bool(m_info); }
-  const ScriptInfo& operator*() const { return *m_info; }
-  const ScriptInfo* operator->() const { return m_info.get(); }
-  const ScriptInfo* get() const { return m_info.get(); }
-
-  bool operator==(const ScriptRef& other) const {
-    if (m_info == other.m_info) return true;
-    return m_info && other.m_info && *m_info == *other.m_info;
-  }
-
- private:
-  std::shared_ptr<const ScriptInfo> m_info;
-};
+// What a process entry carries of its script (most carry none).
+using ScriptRef = SharedValue<ScriptInfo>;
 
 // Why inline code is not verified, as the detail says it.
 QString inlineCodeReason();

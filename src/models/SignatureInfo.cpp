@@ -44,7 +44,9 @@ size_t qHash(const SignatureInfo& info, size_t seed) {
                     info.authorities, info.hardenedRuntime, info.missingProtections, info.isPlatformBinary,
                     info.error.value_or(QString()), info.error.has_value(), info.packageVersion.value_or(QString()),
                     info.packageVersion.has_value(), info.store.value_or(QString()), info.store.has_value(),
-                    info.image.value_or(QString()), info.loader.value_or(QString()), info.foreignCode);
+                    info.code ? info.code->image.value_or(QString()) : QString(),
+                    info.code ? info.code->loader.value_or(QString()) : QString(),
+                    info.code ? info.code->foreignCode : QStringList());
 }
 
 const QString& distributionName() { return distribution(); }

@@ -5,12 +5,25 @@
 #include <optional>
 
 #include "models/RawValue.h"
+#include "models/SharedValue.h"
 
 enum class SigningKind { apple, appStore, developerID, development, adhoc, unsigned_, unknown };
 
 QString toRaw(SigningKind kind);
 template <>
 std::optional<SigningKind> fromRaw<SigningKind, QString>(const QString& raw);
+
+// The program judged when it is not the file the process's exe link names: one started through the
+// dynamic loader (`loader` names that), or one whose link is too long to read. Executable files the
+// process maps besides its program that no package installed, from places its user can write (a
+// preload, a plugin): a verdict that vouches for the program does not vouch for them, so it
+// carries kind unknown with the reason.
+struct RunningCodeNotes {
+  std::optional<QString> image;
+  std::optional<QString> loader;
+  QStringList foreignCode;
+  bool operator==(const RunningCodeNotes&) const = default;
+};
 
 struct SignatureInfo {
   SigningKind kind = SigningKind::unknown;
@@ -25,14 +38,9 @@ struct SignatureInfo {
   // With hardenedRuntime off, the protections an ELF image lacks ("PIE", "full RELRO",
   // "non-executable stack"); empty when its headers could not be read.
   QStringList missingProtections;
-  // The program judged when it is not the file the process's exe link names: one started through
-  // the dynamic loader (`loader` names that), or one whose link is too long to read.
-  std::optional<QString> image;
-  std::optional<QString> loader;
-  // Executable files the process maps besides its program that no package installed, from places
-  // its user can write (a preload, a plugin): a verdict that vouches for the program does not
-  // vouch for them, so it carries kind unknown with the reason.
-  QStringList foreignCode;
+  // What the running code was found to be beside the program's own verdict; none for a file on disk
+  // and for most processes.
+  SharedValue<RunningCodeNotes> code;
 
   static SignatureInfo unknown() { return {}; }
 

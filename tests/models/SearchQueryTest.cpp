@@ -159,7 +159,7 @@ TEST(SearchQueryTest, TrimsHorizontalWhiteSpaceOnly) {
 
 TEST(SearchQueryTest, SignatureTest) {
   using K = SigningKind;
-  auto sig = [](K kind) { return std::optional<SignatureInfo>(SignatureInfo{kind, {}, {}, {}, false, false, {}, {}, {}, {}, {}, {}, {}}); };
+  auto sig = [](K kind) { return std::optional<SignatureInfo>(SignatureInfo{kind, {}, {}, {}, false, false, {}, {}, {}, {}, {}}); };
   struct Case {
     const char* value;
     QList<K> matching;
@@ -223,7 +223,7 @@ ProcessEntry process(qint32 pid, quint32 uid, const char* user, const char* name
   e.name = u8(name);
   e.path = path;
   e.listeningPorts = ports;
-  if (kind) e.signature = SignatureInfo{*kind, {}, {}, {}, false, false, {}, {}, {}, {}, {}, {}, {}};
+  if (kind) e.signature = SignatureInfo{*kind, {}, {}, {}, false, false, {}, {}, {}, {}, {}};
   return e;
 }
 

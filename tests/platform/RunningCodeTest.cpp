@@ -100,9 +100,10 @@ TEST(RunningCodeTest, AProgramStartedByTheLoaderIsJudgedAsItself) {
   ASSERT_TRUE(child.maps(QStringLiteral("/listen")));
 
   const SignatureInfo signature = CodeSignatureReader::read(child.pid(), std::nullopt);
-  EXPECT_EQ(signature.image, QFileInfo(copy).canonicalFilePath());
-  ASSERT_TRUE(signature.loader.has_value());
-  EXPECT_TRUE(ProcessMaps::isLoaderName(*signature.loader)) << signature.loader->toStdString();
+  ASSERT_TRUE(signature.code);
+  EXPECT_EQ(signature.code->image, QFileInfo(copy).canonicalFilePath());
+  ASSERT_TRUE(signature.code && signature.code->loader.has_value());
+  EXPECT_TRUE(ProcessMaps::isLoaderName(*signature.code->loader)) << signature.code->loader->toStdString();
   EXPECT_EQ(signature.kind, SigningKind::unsigned_);
   EXPECT_FALSE(signature.identifier.has_value());  // not the loader's package
 }
@@ -125,9 +126,10 @@ TEST(RunningCodeTest, APreloadedLibraryIsJudgedWithTheProgram) {
   std::optional<ImageIdentity> plainImage, preloadedImage;
   const SignatureInfo clean = CodeSignatureReader::read(plain.pid(), sleep, {}, &plainImage);
   const SignatureInfo carrying = CodeSignatureReader::read(preloaded.pid(), sleep, {}, &preloadedImage);
-  EXPECT_TRUE(clean.foreignCode.isEmpty()) << clean.foreignCode.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(clean.code && !clean.code->foreignCode.isEmpty()) << clean.code->foreignCode.join(QLatin1Char(' ')).toStdString();
   EXPECT_NE(clean.kind, SigningKind::unknown);
-  EXPECT_EQ(carrying.foreignCode, QStringList{real});
+  ASSERT_TRUE(carrying.code);
+  EXPECT_EQ(carrying.code->foreignCode, QStringList{real});
   EXPECT_EQ(carrying.kind, SigningKind::unknown);
   ASSERT_TRUE(carrying.error.has_value());
   EXPECT_TRUE(carrying.error->contains(real));
@@ -180,9 +182,9 @@ TEST(RunningCodeTest, AProgramDeeperThanAPathIsJudged) {
 
   const SignatureInfo signature = CodeSignatureReader::read(pid, std::nullopt);
   EXPECT_EQ(signature.kind, SigningKind::unsigned_) << signature.error.value_or(QString()).toStdString();
-  ASSERT_TRUE(signature.image.has_value());
-  EXPECT_TRUE(signature.image->endsWith(QLatin1String("/deep")));
-  EXPECT_GT(signature.image->size(), 4096);
+  ASSERT_TRUE(signature.code && signature.code->image.has_value());
+  EXPECT_TRUE(signature.code->image->endsWith(QLatin1String("/deep")));
+  EXPECT_GT(signature.code->image->size(), 4096);
 }
 
 // An exe link pointed at a packaged file after the program's own pages were copied away.

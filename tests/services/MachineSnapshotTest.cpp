@@ -89,7 +89,7 @@ TEST_F(MachineSnapshotTest, ExampleByteForByte) {
   editor.path = QStringLiteral("/home/alice/Applications/Editor.app/Contents/MacOS/Editor");
   editor.startTime = at("2025-03-14T08:01:10Z");
   editor.signature = SignatureInfo{SigningKind::developerID, QStringLiteral("com.example.editor"),
-                                   QStringLiteral("TEAM000001"), {}, false, false, std::nullopt, std::nullopt, std::nullopt, {}, {}, {}, {}};
+                                   QStringLiteral("TEAM000001"), {}, false, false, std::nullopt, std::nullopt, std::nullopt, {}, {}};
   ProcessEntry daemon = process(88, std::nullopt, std::nullopt);
   daemon.path.reset();
   daemon.startTime = at("2025-03-14T07:59:58Z");

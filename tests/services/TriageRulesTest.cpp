@@ -166,7 +166,8 @@ TEST_F(TriageRulesTest, WhichRulesFire) {
       {"a packaged program carrying unpackaged code, on every interface",
        [&](TriageWorld& w) {
          auto& e = w.process(p, "sleep", QStringLiteral("/usr/bin/sleep"), SigningKind::unknown);
-         e.signature->foreignCode = {QStringLiteral("/home/alice/.cache/svc/preload.so")};
+         e.signature->code = SharedValue<RunningCodeNotes>(
+             RunningCodeNotes{std::nullopt, std::nullopt, {QStringLiteral("/home/alice/.cache/svc/preload.so")}});
          e.signature->error = QStringLiteral("It also runs code no package installed: /home/alice/.cache/svc/preload.so");
          w.listen(p, "TCP", "*", 26602);
        },

@@ -30,9 +30,9 @@ QJsonObject toJson(const SignatureInfo& s) {
       {QStringLiteral("missingProtections"), QJsonArray::fromStringList(s.missingProtections)},
       {QStringLiteral("isPlatformBinary"), s.isPlatformBinary},
       {QStringLiteral("error"), orNull(s.error)},
-      {QStringLiteral("program"), orNull(s.image)},
-      {QStringLiteral("loader"), orNull(s.loader)},
-      {QStringLiteral("unpackagedCode"), QJsonArray::fromStringList(s.foreignCode)},
+      {QStringLiteral("program"), s.code ? orNull(s.code->image) : QJsonValue(QJsonValue::Null)},
+      {QStringLiteral("loader"), s.code ? orNull(s.code->loader) : QJsonValue(QJsonValue::Null)},
+      {QStringLiteral("unpackagedCode"), QJsonArray::fromStringList(s.code ? s.code->foreignCode : QStringList())},
   };
 }
 

@@ -274,7 +274,8 @@ SignatureInfo userMadeNamespace() {
 
 bool unvouched(const SignatureInfo& info) {
   if (info.kind != SigningKind::unknown || !info.error) return false;
-  return *info.error == *notItsCode().error || *info.error == *userMadeNamespace().error || !info.foreignCode.isEmpty();
+  return *info.error == *notItsCode().error || *info.error == *userMadeNamespace().error ||
+         (info.code && !info.code->foreignCode.isEmpty());
 }
 
 SignatureInfo read(const QString& path) { return read(path, Roots{}); }

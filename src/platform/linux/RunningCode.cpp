@@ -29,6 +29,12 @@ namespace {
 
 using Fd = OwnedFd;
 
+SharedValue<RunningCodeNotes> notes(const std::optional<QString>& image, const std::optional<QString>& loader,
+                                    const QStringList& foreign) {
+  if (!image && !loader && foreign.isEmpty()) return {};
+  return SharedValue<RunningCodeNotes>(RunningCodeNotes{image, loader, foreign});
+}
+
 // Whether an open file is the one a maps line names. The maps give the file system's device,
 // which btrfs alone shows otherwise than stat does (a device per subvolume).
 bool isMapped(int fd, const struct stat& info, const ProcessMaps::CodeFile& file) {
@@ -168,8 +174,7 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
         program = openMapped(rootFd.get(), maps->at(programAt), judgedInfo);
         if (program.get() < 0) {
           SignatureInfo info = failed(QStringLiteral("The program the loader runs cannot be opened."));
-          info.image = shown;
-          info.loader = loader;
+          info.code = notes(shown, loader, {});
           return info;
         }
         judged = program.get();
@@ -185,9 +190,7 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
     }
   }
   const auto finish = [&](SignatureInfo info) {
-    info.image = shown;
-    info.loader = loader;
-    info.foreignCode = foreign;
+    info.code = notes(shown, loader, foreign);
     if (!foreign.isEmpty() && vouches(info)) {
       info.kind = SigningKind::unknown;
       info.isPlatformBinary = false;

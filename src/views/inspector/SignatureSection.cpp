@@ -146,13 +146,13 @@ void SignatureSection::build() {
     addRow(hardeningRow(signature));
   }
   // The code judged when it is not the exe link's file, and what else of its user's it maps.
-  if (signature.image)
-    addRow(new InspectorRow(QStringLiteral("Program"), new InspectorValue(*signature.image, Theme::textPrimary(), true)));
-  if (signature.loader)
-    addRow(new InspectorRow(QStringLiteral("Loader"), new InspectorValue(*signature.loader, Theme::textSecondary(), true)));
-  if (!signature.foreignCode.isEmpty())
+  if (signature.code && signature.code->image)
+    addRow(new InspectorRow(QStringLiteral("Program"), new InspectorValue(*signature.code->image, Theme::textPrimary(), true)));
+  if (signature.code && signature.code->loader)
+    addRow(new InspectorRow(QStringLiteral("Loader"), new InspectorValue(*signature.code->loader, Theme::textSecondary(), true)));
+  if (signature.code && !signature.code->foreignCode.isEmpty())
     addRow(new InspectorRow(QStringLiteral("Unpackaged code"),
-                            new InspectorValue(signature.foreignCode.join(QLatin1Char('\n')), Theme::danger(), true)));
+                            new InspectorValue(signature.code->foreignCode.join(QLatin1Char('\n')), Theme::danger(), true)));
   if (signature.error) {
     // Why code is unknown when nothing failed: it never was a file, or its root's packages are out of reach.
     const bool memory = signature == CodeSignatureReader::memoryImage();
