@@ -6,6 +6,7 @@
 
 #include "models/ProcessEntry.h"
 #include "models/SignatureInfo.h"
+#include "platform/FileIdentity.h"
 
 // Who signed a running process or an executable on disk, condensed into a SignatureInfo.
 // Failures are values, never errors; safe on any thread.
@@ -43,6 +44,9 @@ SignatureInfo read(qint32 pid, const std::optional<QString>& path, const Roots& 
 // Signature of the file on disk; unknown when it cannot be opened.
 SignatureInfo read(const QString& path);
 SignatureInfo read(const QString& path, const Roots& roots);
+// The same, unknown unless the file the path leads to is still the one found as `expected`: a name
+// another account can change may lead elsewhere by the time it is read.
+SignatureInfo read(const QString& path, const Roots& roots, const FileIdentity& expected);
 // What a process whose running image is no longer the file at its path carries.
 SignatureInfo replacedImage();
 // What a process whose code was never a file on disk (a memfd, an unlinked memory file) carries.

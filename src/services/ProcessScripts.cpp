@@ -40,7 +40,7 @@ SignatureInfo ProcessScripts::verdictOf(const Verdict& key, const QString& path,
     roots.files = rootFolder;
     roots.apt = rootFolder;
   }
-  const SignatureInfo verdict = CodeSignatureReader::read(path, roots);
+  const SignatureInfo verdict = CodeSignatureReader::read(path, roots, key.file);
   // A root's verdict is kept for its own files only: another root's file is another key.
   if (sameRoot) {
     QMutexLocker lock(&m_lock);

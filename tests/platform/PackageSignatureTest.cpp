@@ -328,3 +328,31 @@ TEST(PackageSignatureTest, TriageOfARootListener) {
 }
 
 }  // namespace
+
+// A file judged as the one found earlier: a name that leads elsewhere by now is judged as nothing.
+TEST(PackageSignatureTest, AFileReadAsTheOneFoundIsJudgedOnlyWhileItIsThatFile) {
+  if (!hasPackageDatabase()) GTEST_SKIP() << "no package database on this machine";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString found = dir.filePath(QStringLiteral("found"));
+  const QString other = dir.filePath(QStringLiteral("other"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), found));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), other));
+  const std::optional<FileIdentity> foundId = FileIdentity::of(found);
+  const std::optional<FileIdentity> otherId = FileIdentity::of(other);
+  ASSERT_TRUE(foundId && otherId);
+  struct Case {
+    const char* what;
+    FileIdentity expected;
+    bool judged;
+  };
+  const Case cases[] = {{"still the file found", *foundId, true}, {"another file at its name", *otherId, false}};
+  for (const Case& c : cases) {
+    const SignatureInfo info = CodeSignatureReader::read(found, CodeSignatureReader::Roots{}, c.expected);
+    const SignatureInfo plain = CodeSignatureReader::read(found);
+    EXPECT_EQ(info == plain, c.judged) << c.what;
+    if (!c.judged) {
+      EXPECT_EQ(info, SignatureInfo::unknown()) << c.what;
+    }
+  }
+}

@@ -280,7 +280,19 @@ bool unvouched(const SignatureInfo& info) {
 
 SignatureInfo read(const QString& path) { return read(path, Roots{}); }
 
-SignatureInfo read(const QString& path, const Roots& roots) {
+namespace {
+SignatureInfo readFile(const QString& path, const Roots& roots, const std::optional<FileIdentity>& expected);
+}  // namespace
+
+SignatureInfo read(const QString& path, const Roots& roots) { return readFile(path, roots, std::nullopt); }
+
+SignatureInfo read(const QString& path, const Roots& roots, const FileIdentity& expected) {
+  return readFile(path, roots, expected);
+}
+
+namespace {
+
+SignatureInfo readFile(const QString& path, const Roots& roots, const std::optional<FileIdentity>& expected) {
   if (!path.startsWith(QLatin1Char('/'))) return SignatureInfo::unknown();
   const auto index = PackageIndex::shared(roots.packages);
   if (!index || index->isEmpty()) return SignatureInfo::unknown();
@@ -298,7 +310,7 @@ SignatureInfo read(const QString& path, const Roots& roots) {
   const int fd = ::open(QFile::encodeName(*resolved).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return SignatureInfo::unknown();
   struct stat info{};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (expected && FileIdentity::of(info) != *expected)) {
     ::close(fd);
     return SignatureInfo::unknown();
   }
@@ -307,5 +319,7 @@ SignatureInfo read(const QString& path, const Roots& roots) {
   ::close(fd);
   return result;
 }
+
+}  // namespace
 
 }  // namespace CodeSignatureReader

@@ -52,8 +52,15 @@ Fd openMapped(int rootFd, const ProcessMaps::CodeFile& file, struct stat& info, 
     if (at == rootFd && rootFd < 0) continue;
     const QByteArray path = at == AT_FDCWD ? name : name.sliced(1);
     if (path.isEmpty()) continue;
-    Fd fd(::openat(at, path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && isMapped(fd.get(), info, file)) {
+    // The name is the process's user's to choose: only the mapped regular file itself is opened for
+    // reading, never a device or FIFO put at that name.
+    const Fd handle(::openat(at, path.constData(), O_PATH | O_CLOEXEC));
+    if (handle.get() < 0 || ::fstat(handle.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !isMapped(handle.get(), info, file))
+      continue;
+    Fd fd(::open(QByteArray("/proc/self/fd/" + QByteArray::number(handle.get())).constData(),
+                 O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() >= 0) {
       if (base) *base = at;
       return fd;
     }
